@@ -1,0 +1,35 @@
+#include "controls/ParDes.h"
+
+#include "controls/PopupLookAndFeel.h"
+
+void ParDes::addItem (int id, juce::String text)
+{
+    ids.add (id);
+    names.add (std::move (text));
+}
+
+juce::PopupMenu buildParDesMenu (const ParDes& list)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < list.names.size(); ++i)
+    {
+        if (i < list.ids.size() && list.ids[i] > 0)
+            menu.addItem (list.ids[i], list.names[i], true, false);
+        else
+            menu.addSeparator();
+    }
+    return menu;
+}
+
+int showParDesMenu (const ParDes& list, juce::Component* target)
+{
+    auto menu = buildParDesMenu (list);
+    const auto lookAndFeel = createPanelPopupLookAndFeel();
+    menu.setLookAndFeel (lookAndFeel.get());
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    return menu.showAt (target);
+   #else
+    juce::ignoreUnused (target);
+    return 0;
+   #endif
+}

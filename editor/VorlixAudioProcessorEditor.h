@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class VorlixAudioProcessor;
+
+// The editor window's content. A plain panel until the editor page exists.
+class VorlixAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit VorlixAudioProcessorEditor (VorlixAudioProcessor& processor);
+    ~VorlixAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessorEditor)
+};

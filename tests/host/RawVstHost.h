@@ -1,0 +1,61 @@
+#pragma once
+
+// A deliberately small VST2 host on the raw ABI: dlopen, VSTPluginMain, a
+// recording audioMaster callback and the dispatcher. The JUCE-based host
+// checks behaviour; this one pins exact opcodes and structure fields.
+#include "pluginterfaces/vst2.x/aeffectx.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorlix::test
+{
+class RawVstHost
+{
+public:
+    struct Call
+    {
+        int opcode;
+        int index;
+        intptr_t value;
+        float opt;
+    };
+
+    explicit RawVstHost (const std::string& sharedObjectPath);
+    ~RawVstHost();
+
+    bool isLoaded() const noexcept { return effect != nullptr; }
+    const std::string& loadError() const noexcept { return error; }
+
+    AEffect* operator->() const noexcept { return effect; }
+    AEffect* get() const noexcept { return effect; }
+
+    intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+    std::string dispatchString (int opcode, int index = 0);
+
+    std::vector<Call> callsWithOpcode (int opcode) const;
+    void clearCalls();
+
+    // What the host answers for audioMasterGetTime (null until set).
+    VstTimeInfo* timeInfo = nullptr;
+
+private:
+    static intptr_t callback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);
+    intptr_t handle (int opcode, int index, intptr_t value, void* ptr, float opt);
+
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    std::string error;
+    mutable std::mutex callsLock;
+    std::vector<Call> calls;
+};
+
+// Names of the symbols that a shared object exports (defined entries of its
+// dynamic symbol table), read from the ELF file itself.
+std::vector<std::string> exportedSymbols (const std::string& sharedObjectPath);
+
+// The built plug-ins, by deliverable name.
+std::string pluginPath (const std::string& name);
+}

@@ -1,0 +1,45 @@
+// main() of every test binary: a private HOME, then JUCE's message thread on
+// the main thread, then GoogleTest.
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
+#include <cstdlib>
+
+namespace
+{
+// A test that opens a real window (under xvfb-run) makes this process the
+// host of JUCE's windows; like a host, it sets up Xlib for threads and keeps
+// non-fatal X errors (a missing window manager's atoms) from ending it.
+void prepareXlibLikeAHost()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using InitThreads = int (*)();
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto initThreads = reinterpret_cast<InitThreads> (dlsym (x11, "XInitThreads")))
+        initThreads();
+    if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
+}
+}
+
+int main (int argc, char** argv)
+{
+    const auto home = vorlix::test::testHome();
+    prepareXlibLikeAHost();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
+}
