@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The plug-in's own files live in "DeraZedozire", the sibling of the user's
+// application-data folder (on Linux: ~/DeraZedozire beside ~/.config). Both
+// deliverables read and write the same files there.
+namespace SettingsFolder
+{
+constexpr const char* folderName = "DeraZedozire";
+
+// The folder (not created).
+juce::File location();
+
+// The folder, created when missing; an invalid File when it cannot be made.
+juce::File ensureExists();
+
+// A file of ours in the folder.
+juce::File file (const juce::String& name);
+
+// Writes data to target so that target always holds either its previous
+// content or all of data, never a part: a temporary file in the same folder
+// is written, flushed to disk and renamed over target. The folder is created
+// when missing. Returns false (and leaves target untouched) on any failure.
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
+}
