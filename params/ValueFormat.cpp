@@ -32,9 +32,26 @@ const juce::String& emptyText()
     return text;
 }
 
+// Numbers of a byte's range, the offset ones included, make up nearly every
+// text a host polls (the sequence alone is 721 parameters): they too are
+// built once.
+constexpr int firstCachedNumber = -128;
+constexpr int lastCachedNumber = 255;
+
+std::array<juce::String, lastCachedNumber - firstCachedNumber + 1> makeNumberTexts()
+{
+    std::array<juce::String, lastCachedNumber - firstCachedNumber + 1> texts;
+    for (int v = firstCachedNumber; v <= lastCachedNumber; ++v)
+        texts[(size_t) (v - firstCachedNumber)] = juce::String (v);
+    return texts;
+}
+
 // 64-bit, so that an offset taken from any int cannot overflow.
 juce::String numberText (juce::int64 value)
 {
+    static const auto texts = makeNumberTexts();
+    if (value >= firstCachedNumber && value <= lastCachedNumber)
+        return texts[(size_t) (value - firstCachedNumber)];
     return juce::String (value);
 }
 

@@ -92,7 +92,9 @@ TEST (HostParameterMap, VisibleIdsFollowTheTable)
         EXPECT_EQ (isHostVisible (m->parameterToHost, id), named && ! nameOrCategory && id != 232) << id;
         // No host normalises by a maximum of 0.
         if (isHostVisible (m->parameterToHost, id))
+        {
             EXPECT_GT (t.maxValue[id], 0.0f) << id;
+        }
     }
 }
 
@@ -199,7 +201,9 @@ TEST (NrpnMap, ReverseNumbers)
         const int id = rev[(size_t) n];
         EXPECT_EQ (id == none, nowhere.count (n) == 1) << n;
         if (id != none)
+        {
             EXPECT_EQ (fwd[(size_t) id], n) << n;
+        }
     }
 }
 }

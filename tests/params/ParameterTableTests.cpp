@@ -70,7 +70,9 @@ TEST (PanelParameters, GroupAndControlTypeCounts)
 
     for (int id : namedPanelIds (*t))
         if (t->controlType[(size_t) id] == 101)
+        {
             EXPECT_TRUE (t->minValue[(size_t) id] == 0 && t->maxValue[id] == 1.0f) << "switch " << id;
+        }
 }
 
 TEST (PanelParameters, EachFormatIsCarriedByItsParameters)
@@ -215,7 +217,9 @@ TEST (PanelParameters, RangesBoxesAndVacantEntries)
         EXPECT_EQ (t->minValue[i], nameChar ? 32 : 0) << id;
         EXPECT_EQ (t->maxValue[id], nameChar ? 126.0f : (id == 215 ? 127.0f : 0.0f)) << id;
         if (g == 0)
+        {
             EXPECT_TRUE (t->shortName[id].isEmpty()) << id;
+        }
     }
 
     EXPECT_EQ (t->maxValue[2], 1400.0f);
@@ -272,7 +276,9 @@ TEST (ParameterTableFills, EachFillWritesOnlyItsOwnCells)
         const bool plugin = id >= ParameterId::bank && id <= ParameterId::volume;
         EXPECT_EQ (isMarked (*sequencer, id), ! sequence && ! plugin) << id;
         if (plugin)
+        {
             EXPECT_TRUE (isMarked (*sequencer, id, false)) << id << ": only the name and range are written";
+        }
     }
 }
 
@@ -342,7 +348,9 @@ TEST (SequencerParameters, NamesAndRanges)
             << id;
         EXPECT_EQ (t->minValue[i], id == 231 ? 1 : 0) << id;
         if (name.contains ("Vel"))
+        {
             EXPECT_EQ (t->maxValue[id], 127.0f) << id;
+        }
     }
     EXPECT_EQ (names.size(), 722u);
     EXPECT_EQ (families, (std::map<std::string, int> { { "Note", 320 }, { "RestFlags ", 40 }, { "TieFlags ", 40 }, { "Vel", 320 } }));
@@ -418,7 +426,9 @@ TEST (EffectCaptions, FollowTheEffectTypeShown)
     const auto fresh = makeFilledTable();
     for (int id = 0; id < ParameterTable::size; ++id)
         if (id < 47 || id > 49)
+        {
             EXPECT_TRUE (t->shortName[id] == fresh->shortName[id] && t->maxValue[id] == fresh->maxValue[id]) << id;
+        }
 
     // Filling again writes the panel's own captions and maxima.
     t->updateEffectCaptions (5);

@@ -54,9 +54,12 @@ TEST (ValueFormat, CodesWithoutARuleGiveTheMarker)
 {
     const std::set<int> withRule { 0, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 16, 17, 19, 20, 21, 22, 23, 161, 191, 223, 224, 400, 477, 478 };
     for (int code = -3; code <= 1000; ++code)
-        if (withRule.count (code) == 0)
-            for (int value : { 0, 1, 127, 255, -1 })
-                ASSERT_EQ (format (code, value), "*/*") << "code " << code << " value " << value;
+    {
+        if (withRule.count (code) != 0)
+            continue;
+        for (int value : { 0, 1, 127, 255, -1 })
+            ASSERT_EQ (format (code, value), "*/*") << "code " << code << " value " << value;
+    }
 }
 
 TEST (ValueFormat, EachListNamesExactlyItsValues)
