@@ -347,10 +347,8 @@ TEST (SequencerParameters, NamesAndRanges)
                      && t->width[i] == 0 && t->height[i] == 0 && t->controlType[i] == -1 && t->valueFormat[i] == 0)
             << id;
         EXPECT_EQ (t->minValue[i], id == 231 ? 1 : 0) << id;
-        if (name.contains ("Vel"))
-        {
-            EXPECT_EQ (t->maxValue[id], 127.0f) << id;
-        }
+        const float max = id == 231 ? 64.0f : (id == 232 ? 1.0f : (name.contains ("Vel") ? 127.0f : 255.0f));
+        EXPECT_EQ (t->maxValue[id], max) << id;
     }
     EXPECT_EQ (names.size(), 722u);
     EXPECT_EQ (families, (std::map<std::string, int> { { "Note", 320 }, { "RestFlags ", 40 }, { "TieFlags ", 40 }, { "Vel", 320 } }));
