@@ -35,10 +35,11 @@ constexpr int volume = 1004;
 // index the columns directly by id (below 1200), without bounds checks.
 // Cells that no fill writes are zero or empty.
 //
-// After the fills only the effect group writes: the captions of 47-49 and
-// the maxima of 47 and 49 follow the effect type last shown, while hosts read
-// names and normalise on their own threads. So those captions come from
-// constant sets chosen by an atomic index, and the maxima are atomic.
+// After the fills the columns change in one way only: the captions of 47-49
+// and the maxima of 47 and 49 follow the effect type the editor last showed,
+// while hosts read names and normalise on their own threads. So those
+// captions come from constant sets chosen by an atomic index, and the maxima
+// are atomic.
 class ParameterTable
 {
 public:
