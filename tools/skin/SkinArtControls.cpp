@@ -405,20 +405,21 @@ void addControlImages (std::vector<SkinImageSpec>& specs)
                        [] (juce::Graphics& g) { paintKnobStrip (g, smallKnobFrames, smallKnobPitch, smallKnobSize, smallKnobSize, false); } });
     specs.push_back ({ "skin_knob_large.png", 8000, 94, { largeKnobFrames, largeKnobWidth, largeKnobHeight, largeKnobPitch, 0 },
                        [] (juce::Graphics& g) { paintKnobStrip (g, largeKnobFrames, largeKnobPitch, largeKnobWidth, largeKnobHeight, true); } });
-    specs.push_back ({ "skin_led.png", 24, 24, { 2, 12, 12, 12, 0 },
+    specs.push_back ({ "skin_led.png", 24, 24, {},
                        [] (juce::Graphics& g)
                        {
                            paintLedQuarter (g, 0, 0, false);
                            paintLedQuarter (g, 12, 0, true);
-                       } });
+                       },
+                       { { 12, 0, 12, 12 } } });
     specs.push_back ({ "skin_switch_on.png", 21, 19, {}, [] (juce::Graphics& g) { paintToggle (g, true); } });
     specs.push_back ({ "skin_switch_off.png", 21, 19, {}, [] (juce::Graphics& g) { paintToggle (g, false); } });
-    specs.push_back ({ "skin_value_bar.png", 200, 18, { 2, 196, 18, 196, 0 }, paintValueBar });
+    specs.push_back ({ "skin_value_bar.png", 200, 18, {}, paintValueBar, { { 0, 0, 196, 18 }, { 196, 0, 4, 18 } } });
     specs.push_back ({ "skin_envelope_bg.png", 202, 76, {}, paintEnvelopeBackground });
     specs.push_back ({ "skin_check_on.png", 20, 11, {}, [] (juce::Graphics& g) { paintCheckBox (g, 1); } });
     specs.push_back ({ "skin_check_off.png", 20, 11, {}, [] (juce::Graphics& g) { paintCheckBox (g, 0); } });
     specs.push_back ({ "skin_check_pressed.png", 20, 11, {}, [] (juce::Graphics& g) { paintCheckBox (g, 2); } });
-    specs.push_back ({ "skin_window_tools.png", 54, 30, { 1, 17, 15, 0, 0, 36, 0 }, paintCloseGlyph });
+    specs.push_back ({ "skin_window_tools.png", 54, 30, {}, paintCloseGlyph, { { 36, 0, 17, 15 } } });
     specs.push_back ({ "skin_grid_row.png", 240, 62, {}, paintGridRow });
     specs.push_back ({ "skin_grid_thumb.png", 14, 31, {},
                        [] (juce::Graphics& g) { paintThumb (g, { 1.0f, 0.5f, 12.0f, 30.0f }, true); } });
@@ -451,12 +452,12 @@ void addControlImages (std::vector<SkinImageSpec>& specs)
         specs.push_back ({ "skin_button_" + juce::String (height) + ".png", 100, height, {},
                            [height] (juce::Graphics& g) { paintButton (g, height); } });
 
-    specs.push_back ({ "skin_zoom_corner.png", 50, 14, { 2, 37, 14, 38, 0 }, paintZoomCorner });
+    specs.push_back ({ "skin_zoom_corner.png", 50, 14, {}, paintZoomCorner, { { 0, 0, 37, 14 }, { 38, 0, 12, 14 } } });
     specs.push_back ({ "skin_zoom_grip.png", 14, 14, {}, [] (juce::Graphics& g) { paintHatchedGrip (g, { 0, 0, 14, 14 }); } });
-    specs.push_back ({ "skin_page_scroll.png", 153, 18, { 1, 2, 14, 0, 0, 5, 0 }, paintPageScroll });
+    specs.push_back ({ "skin_page_scroll.png", 153, 18, {}, paintPageScroll, { { 5, 0, 2, 14 } } });
     specs.push_back ({ "skin_lcd.png", 238, 64, {}, paintLcd });
-    specs.push_back ({ "skin_switch_led.png", 28, 9, { 2, 14, 9, 14, 0 }, paintSwitchLed });
+    specs.push_back ({ "skin_switch_led.png", 28, 9, {}, paintSwitchLed, { { 0, 0, 14, 9 }, { 15, 0, 13, 9 } } });
     specs.push_back ({ "skin_seven_seg_glyphs.png", 24, 600, { glyphCount, glyphWidth, glyphHeight, 0, glyphPitch, 0, 1 },
                        paintSevenSegmentGlyphs });
-    specs.push_back ({ "skin_seven_seg_panel.png", 160, 79, { 1, 144, 70 }, paintSevenSegmentPanel });
+    specs.push_back ({ "skin_seven_seg_panel.png", 160, 79, {}, paintSevenSegmentPanel, { { 0, 0, 144, 70 } } });
 }

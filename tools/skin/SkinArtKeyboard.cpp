@@ -26,7 +26,7 @@ void paintWhiteKey (juce::Graphics& g, bool down)
     g.fillRect (0.0f, h - lip - 1.0f, w, 1.0f);
     if (down)
     {
-        g.setColour (colours::accent.withAlpha (0.12f));
+        g.setColour (colours::accent.withAlpha (0.07f));
         g.fillRect (0.0f, 0.0f, w, h - lip);
     }
     // Edges: light on the left, the gap to the next key on the right.
@@ -63,7 +63,7 @@ void paintBlackKey (juce::Graphics& g, bool down)
     g.fillRect (1.0f, h - front - 1.5f, w - 2.0f, front + 0.5f);
     if (down)
     {
-        g.setColour (colours::accent.withAlpha (0.18f));
+        g.setColour (colours::accent.withAlpha (0.1f));
         g.fillRect (top);
     }
 }
@@ -200,5 +200,5 @@ void addKeyboardImages (std::vector<SkinImageSpec>& specs)
     specs.push_back ({ "skin_wheel_well.png", 81, 206, {}, paintWheelWell });
     specs.push_back ({ "skin_wheel_strip.png", 1888, 200, { 35, 55, 200, 54, 0 }, paintWheelStrip });
     specs.push_back ({ "skin_velocity_display.png", 27, 13, {}, paintVelocityDisplay });
-    specs.push_back ({ "skin_octave_keys.png", 269, 18, { 11, 25, 18, 25, 0 }, paintOctaveKeys });
+    specs.push_back ({ "skin_octave_keys.png", 269, 18, {}, paintOctaveKeys });
 }

@@ -127,8 +127,8 @@ void paintMixer (juce::Graphics& g)
 {
     constexpr float w = 199, h = 210;
     sectionEdges (g, w, h);
-    screws (g, w, h);
-    drawTitle (g, "MIXER", 8, 4, 191);
+    screws (g, w, h, { 1, 2, 3 });
+    drawTitle (g, "MIXER", 8, 4, 184);
     const juce::Colour pink (0xffe98aa6);
     for (auto [x, y] : { std::pair<int, int> { 15, 27 }, { 15, 112 }, { 108, 27 }, { 108, 112 } })
     {
@@ -146,7 +146,7 @@ void paintMixer (juce::Graphics& g)
     switchRecess (g, 71, 77, 50);
 }
 
-void paintKeyAndVolume (juce::Graphics& g, int imageWidth, int imageHeight)
+void paintPlainTile (juce::Graphics& g, int imageWidth, int imageHeight)
 {
     // The plain panel (the bottom strip's tile): the same in every column.
     fillBrushedPanel (g, { 0, 0, imageWidth, imageHeight }, colours::panelTop, colours::panelBottom, 3);
@@ -265,8 +265,9 @@ void paintReverb (juce::Graphics& g)
     auto endMarks = [&g] (int x, const char* low, const char* high)
     {
         const auto c = knobCentre (x, 20, 80);
-        label (g, low, c.x - 40, c.y + 12, 24, 8, juce::Justification::centredRight, 7.0f);
-        label (g, high, c.x + 16, c.y + 12, 24, 8, juce::Justification::centredLeft, 7.0f);
+        // Beside the ends of the scale, clear of the value shown below the knob.
+        label (g, low, c.x - 47, c.y + 9, 25, 8, juce::Justification::centredRight, 7.0f);
+        label (g, high, c.x + 22, c.y + 9, 25, 8, juce::Justification::centredLeft, 7.0f);
     };
     endMarks (64, "DRY", "WET");
     endMarks (401, "LPF", "HPF");
@@ -400,7 +401,7 @@ void paintArpeggiator (juce::Graphics& g)
         }
         // Ticks at the knob positions the selector uses.
         const juce::Point<float> c (127.0f, (float) top + 22.0f);
-        const auto frames = row == 0 ? std::initializer_list<int> { 1, 30, 59 } : std::initializer_list<int> { 1, 20, 40, 59 };
+        const std::vector<int> frames = row == 0 ? std::vector<int> { 1, 30, 59 } : std::vector<int> { 1, 20, 40, 59 };
         for (auto f : frames)
         {
             const auto a = knobAngle (f, 60);
@@ -537,8 +538,8 @@ void addPanelImages (std::vector<SkinImageSpec>& specs)
 {
     specs.push_back (groupImage ("skin_group_oscillators.png", 629, 270, 1, paintOscillators));
     specs.push_back (groupImage ("skin_group_mixer.png", 259, 270, 2, paintMixer));
-    specs.push_back ({ "skin_panel_tile.png", 366, 249, { 1, 125, 249 },
-                       [] (juce::Graphics& g) { paintKeyAndVolume (g, 366, 249); } });
+    specs.push_back ({ "skin_panel_tile.png", 366, 249, {}, [] (juce::Graphics& g) { paintPlainTile (g, 366, 249); },
+                       { { 0, 0, 125, 100 } } });
     specs.push_back (groupImage ("skin_group_filter.png", 342, 270, 4, paintFilter));
     specs.push_back ({ "skin_group_output.png", 120, 742, {}, [] (juce::Graphics& g) { paintOutputStrip (g, 120, 742); } });
     specs.push_back (groupImage ("skin_group_envelopes.png", 1136, 270, 6, paintEnvelopes));

@@ -90,15 +90,13 @@ int layoutEntry (juce::Graphics* g, const SkinImageSpec& spec, const juce::Image
             g->drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), sx, sy, unitW, unitH);
             g->setColour (framed ? gridColour : juce::Colour (0xff808080));
             g->drawRect (dest.expanded (1), 1);
-            if (! framed && f.width > 0)
+            if (! framed)
             {
-                // A single marked area (the part that is drawn) or a row of frames.
+                // The parts of the image that the controls draw.
                 g->setColour (gridColour);
-                for (int k = 0; k < f.count; ++k)
-                    g->drawRect (juce::Rectangle<float> ((float) (f.originX + k * f.pitchX), (float) (f.originY + k * f.pitchY),
-                                                         (float) f.width, (float) f.height)
-                                     .transformedBy (juce::AffineTransform::scale (scale).translated ((float) dest.getX(),
-                                                                                                      (float) dest.getY())),
+                for (const auto& area : spec.areas)
+                    g->drawRect (area.toFloat().transformedBy (
+                                     juce::AffineTransform::scale (scale).translated ((float) dest.getX(), (float) dest.getY())),
                                  1.0f);
             }
             if (framed)

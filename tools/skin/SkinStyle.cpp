@@ -251,21 +251,25 @@ void paintSmallKnob (juce::Graphics& g, float cx, float cy, float angle)
 
 void paintLargeKnob (juce::Graphics& g, float cx, float cy, float angle)
 {
-    constexpr float skirt = 41.0f, ring = 31.5f, cap = 28.5f;
+    // A ring: the group prints the knob's caption in its middle, and the
+    // value shows there too, so the centre stays open to the panel.
+    constexpr float skirt = 41.0f, ring = 31.5f, hole = 27.0f;
+    juce::Path shape;
+    shape.addEllipse (juce::Rectangle<float> (2 * skirt + 14, 2 * skirt + 14).withCentre ({ cx, cy }));
+    shape.addEllipse (juce::Rectangle<float> (2 * hole, 2 * hole).withCentre ({ cx, cy }));
+    shape.setUsingNonZeroWinding (false);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (shape);
+
     softShadow (g, cx, cy, skirt);
     knurledRing (g, cx, cy, ring, skirt, angle, 72, juce::Colour (0xff121315), juce::Colour (0xff73777d));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffa2a6ac), cx - ring, cy - ring, juce::Colour (0xff0e0f10),
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffa2a6ac), cx - ring, cy - ring, juce::Colour (0xff16171a),
                                              cx + ring, cy + ring, false));
     g.fillEllipse (juce::Rectangle<float> (2 * ring, 2 * ring).withCentre ({ cx, cy }));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2f33), cx - cap * 0.5f, cy - cap * 0.7f,
-                                             juce::Colour (0xff141517), cx + cap * 0.6f, cy + cap, true));
-    g.fillEllipse (juce::Rectangle<float> (2 * cap, 2 * cap).withCentre ({ cx, cy }));
-    for (int i = 1; i < 10; ++i)
-    {
-        g.setColour (juce::Colours::white.withAlpha (i % 2 == 0 ? 0.03f : 0.015f));
-        const auto r = cap * (float) i / 10.0f;
-        g.drawEllipse (juce::Rectangle<float> (2 * r, 2 * r).withCentre ({ cx, cy }), 0.8f);
-    }
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2e3135), cx - hole, cy - hole, juce::Colour (0xff5d6167),
+                                             cx + hole, cy + hole, false));
+    g.drawEllipse (juce::Rectangle<float> (2 * hole + 1.6f, 2 * hole + 1.6f).withCentre ({ cx, cy }), 1.6f);
+
     const auto dir = juce::Point<float> (std::sin (angle), -std::cos (angle));
     const juce::Point<float> centre (cx, cy);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -274,7 +278,7 @@ void paintLargeKnob (juce::Graphics& g, float cx, float cy, float angle)
                 3.6f);
     g.setColour (juce::Colour (0xfff6f2ea));
     g.drawLine ({ centre + dir * (ring + 0.5f), centre + dir * (skirt - 1.0f) }, 3.0f);
-    // A lit dot on the cap's rim points the way too.
-    paintLed (g, centre + dir * (cap - 4.5f), 1.9f, true);
+    // A lit dot on the inner ring points the way too.
+    paintLed (g, centre + dir * ((ring + hole) / 2.0f + 0.3f), 1.7f, true);
 }
 }
