@@ -1,7 +1,6 @@
 #include "controls/SkinLookAndFeel.h"
 
 #include <SkinData.h>
-
 #include <cstring>
 
 namespace
@@ -14,11 +13,11 @@ juce::Typeface::Ptr createTypeface (const char* fileName)
             continue;
         int size = 0;
         if (const auto* data = SkinData::getNamedResource (SkinData::namedResourceList[i], size))
-            return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+            return juce::Typeface::createSystemTypefaceFor (data, (size_t)size);
     }
     return nullptr;
 }
-}
+} // namespace
 
 SkinLookAndFeel::SkinLookAndFeel()
 {

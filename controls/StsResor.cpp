@@ -1,7 +1,6 @@
 #include "controls/StsResor.h"
 
 #include <SkinData.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +22,7 @@ int roundHalfToEven (double t)
     const auto rest = t - whole;
     if (rest > 0.5 || (rest == 0.5 && std::fmod (whole, 2.0) != 0.0))
         whole += 1.0;
-    return (int) whole;
+    return (int)whole;
 }
 
 void drawScaled (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source, juce::Rectangle<int> dest)
@@ -31,7 +30,7 @@ void drawScaled (juce::Graphics& g, const juce::Image& image, juce::Rectangle<in
     g.drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), source.getX(), source.getY(),
                  source.getWidth(), source.getHeight());
 }
-}
+} // namespace
 
 StsResor::StsResor()
 {
@@ -75,16 +74,15 @@ juce::Image StsResor::loadImage (const char* resourceName)
 
 juce::Rectangle<int> StsResor::scaled (int x, int y, int width, int height, float zoom)
 {
-    return { (int) ((float) x * zoom), (int) ((float) y * zoom), (int) ((float) width * zoom),
-             (int) ((float) height * zoom) };
+    return {(int)((float)x * zoom), (int)((float)y * zoom), (int)((float)width * zoom), (int)((float)height * zoom)};
 }
 
 int StsResor::knobFrame (int range, int position)
 {
     if (range == 0)
         return 0;
-    const auto t = (frameScale - (double) (range - position) * (frameScale / (double) range)) / frameDivisor;
-    return roundHalfToEven (juce::jlimit (0.0, (double) smallKnobLastFrame, t));
+    const auto t = (frameScale - (double)(range - position) * (frameScale / (double)range)) / frameDivisor;
+    return roundHalfToEven (juce::jlimit (0.0, (double)smallKnobLastFrame, t));
 }
 
 int StsResor::largeKnobFrame (int range, int position)
@@ -94,15 +92,15 @@ int StsResor::largeKnobFrame (int range, int position)
 
 void StsResor::drawSmallKnob (juce::Graphics& g, int x, int frame, float zoom) const
 {
-    drawScaled (g, knobStripSmall, { smallKnobPitch * frame, 0, smallKnobSize, smallKnobSize },
+    drawScaled (g, knobStripSmall, {smallKnobPitch * frame, 0, smallKnobSize, smallKnobSize},
                 scaled (x, knobSmallY, smallKnobSize, smallKnobSize, zoom));
 }
 
 void StsResor::drawLed (juce::Graphics& g, float x, float y, float zoom) const
 {
-    const auto size = (int) (ledSize * (double) zoom);
-    drawScaled (g, ledImage, { ledSourceX, 0, ledSourceSize, ledSourceSize },
-                { (int) (x * zoom), (int) (y * zoom), size, size });
+    const auto size = (int)(ledSize * (double)zoom);
+    drawScaled (g, ledImage, {ledSourceX, 0, ledSourceSize, ledSourceSize},
+                {(int)(x * zoom), (int)(y * zoom), size, size});
 }
 
 void StsResor::drawSwitchState (juce::Graphics& g, int width, int value, float zoom) const
@@ -115,14 +113,14 @@ void StsResor::drawSwitchState (juce::Graphics& g, int width, int value, float z
         image = &switchOnImage;
     if (image == nullptr)
         return;
-    drawScaled (g, *image, { 0, 0, switchWidth, switchHeight },
+    drawScaled (g, *image, {0, 0, switchWidth, switchHeight},
                 scaled ((width - switchWidth) / 2, 0, switchWidth, switchHeight, zoom));
 }
 
 void StsResor::drawBar (juce::Graphics& g, int width, float zoom) const
 {
     g.setColour (juce::Colour (0xff000000));
-    drawScaled (g, barImage, { 0, 0, barWidth, barHeight }, scaled (0, 0, barWidth, barHeight, zoom));
-    drawScaled (g, barImage, { barWidth - barCapWidth, 0, barCapWidth, barHeight },
+    drawScaled (g, barImage, {0, 0, barWidth, barHeight}, scaled (0, 0, barWidth, barHeight, zoom));
+    drawScaled (g, barImage, {barWidth - barCapWidth, 0, barCapWidth, barHeight},
                 scaled (width - barCapWidth, 0, barCapWidth, barHeight, zoom));
 }

@@ -69,4 +69,4 @@ TEST (SkinLookAndFeel, StaysTheDefaultWhileHeldAndStepsBackAfter)
     // JUCE's own default look is back (never a deleted one).
     EXPECT_EQ (dynamic_cast<SkinLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
-}
+} // namespace

@@ -8,15 +8,14 @@
 #include "PngWriter.h"
 #include "SkinArt.h"
 
-#include <juce_events/juce_events.h>
-
 #include <iostream>
+#include <juce_events/juce_events.h>
 
 namespace
 {
 int run (bool verify, const juce::File& folder)
 {
-    if (! verify && ! folder.createDirectory())
+    if (!verify && !folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
@@ -31,20 +30,20 @@ int run (bool verify, const juce::File& folder)
         if (verify)
         {
             juce::MemoryBlock existing;
-            if (! file.loadFileAsData (existing) || existing != png)
+            if (!file.loadFileAsData (existing) || existing != png)
             {
                 std::cerr << (file.existsAsFile() ? "differs: " : "missing: ") << spec.fileName << "\n";
                 ++failures;
             }
         }
-        else if (! file.replaceWithData (png.getData(), png.getSize()))
+        else if (!file.replaceWithData (png.getData(), png.getSize()))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             ++failures;
         }
     }
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.png"))
-        if (! drawn.contains (file.getFileName()))
+        if (!drawn.contains (file.getFileName()))
         {
             std::cerr << "not drawn by the generator: " << file.getFileName() << "\n";
             ++failures;
@@ -53,7 +52,7 @@ int run (bool verify, const juce::File& folder)
               << ", " << failures << " failed\n";
     return failures == 0 ? 0 : 1;
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {

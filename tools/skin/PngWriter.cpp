@@ -12,7 +12,7 @@ const std::array<juce::uint32, 256>& crcTable()
 {
     static const auto table = []
     {
-        std::array<juce::uint32, 256> t {};
+        std::array<juce::uint32, 256> t{};
         for (juce::uint32 n = 0; n < 256; ++n)
         {
             auto c = n;
@@ -35,14 +35,14 @@ juce::uint32 crc32 (const juce::uint8* data, size_t size, juce::uint32 crc = 0xf
 
 void writeBigEndian (juce::MemoryOutputStream& out, juce::uint32 value)
 {
-    const juce::uint8 bytes[] = { (juce::uint8) (value >> 24), (juce::uint8) (value >> 16), (juce::uint8) (value >> 8),
-                                  (juce::uint8) value };
+    const juce::uint8 bytes[] = {(juce::uint8) (value >> 24), (juce::uint8) (value >> 16), (juce::uint8) (value >> 8),
+                                 (juce::uint8)value};
     out.write (bytes, sizeof (bytes));
 }
 
 void writeChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& data)
 {
-    writeBigEndian (out, (juce::uint32) data.getSize());
+    writeBigEndian (out, (juce::uint32)data.getSize());
     juce::MemoryBlock typed (type, 4);
     typed.append (data.getData(), data.getSize());
     out.write (typed.getData(), typed.getSize());
@@ -62,7 +62,8 @@ int paeth (int a, int b, int c)
 // The row filtered with each of the five PNG filters; the one with the
 // smallest sum of absolute values wins (the usual heuristic, ties to the
 // lower filter number).
-void appendFilteredRow (juce::MemoryBlock& out, const std::vector<juce::uint8>& row, const std::vector<juce::uint8>& above)
+void appendFilteredRow (juce::MemoryBlock& out, const std::vector<juce::uint8>& row,
+                        const std::vector<juce::uint8>& above)
 {
     const auto n = row.size();
     std::vector<juce::uint8> best;
@@ -74,17 +75,26 @@ void appendFilteredRow (juce::MemoryBlock& out, const std::vector<juce::uint8>& 
         long sum = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            const int a = i >= (size_t) bytesPerPixel ? row[i - bytesPerPixel] : 0;
+            const int a = i >= (size_t)bytesPerPixel ? row[i - bytesPerPixel] : 0;
             const int b = above[i];
-            const int c = i >= (size_t) bytesPerPixel ? above[i - bytesPerPixel] : 0;
+            const int c = i >= (size_t)bytesPerPixel ? above[i - bytesPerPixel] : 0;
             int predictor = 0;
             switch (filter)
             {
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: predictor = paeth (a, b, c); break;
-                default: break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
+            case 4:
+                predictor = paeth (a, b, c);
+                break;
+            default:
+                break;
             }
             const auto v = (juce::uint8) (row[i] - predictor);
             candidate[i] = v;
@@ -97,11 +107,11 @@ void appendFilteredRow (juce::MemoryBlock& out, const std::vector<juce::uint8>& 
             best = candidate;
         }
     }
-    const auto filterByte = (juce::uint8) bestFilter;
+    const auto filterByte = (juce::uint8)bestFilter;
     out.append (&filterByte, 1);
     out.append (best.data(), best.size());
 }
-}
+} // namespace
 
 juce::MemoryBlock encodeDeterministicPng (const juce::Image& source)
 {
@@ -110,13 +120,13 @@ juce::MemoryBlock encodeDeterministicPng (const juce::Image& source)
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
 
     juce::MemoryBlock raw;
-    std::vector<juce::uint8> above ((size_t) width * bytesPerPixel, 0), row (above.size());
+    std::vector<juce::uint8> above ((size_t)width * bytesPerPixel, 0), row (above.size());
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
         {
             const auto c = pixels.getPixelColour (x, y);
-            auto* p = row.data() + (size_t) x * bytesPerPixel;
+            auto* p = row.data() + (size_t)x * bytesPerPixel;
             p[0] = c.getRed();
             p[1] = c.getGreen();
             p[2] = c.getBlue();
@@ -135,13 +145,13 @@ juce::MemoryBlock encodeDeterministicPng (const juce::Image& source)
     }
 
     juce::MemoryOutputStream png;
-    const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    const juce::uint8 signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     png.write (signature, sizeof (signature));
 
     juce::MemoryOutputStream ihdr;
-    writeBigEndian (ihdr, (juce::uint32) width);
-    writeBigEndian (ihdr, (juce::uint32) height);
-    const juce::uint8 format[] = { 8, 6, 0, 0, 0 }; // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    writeBigEndian (ihdr, (juce::uint32)width);
+    writeBigEndian (ihdr, (juce::uint32)height);
+    const juce::uint8 format[] = {8, 6, 0, 0, 0}; // 8 bits, RGBA, deflate, adaptive filters, no interlace
     ihdr.write (format, sizeof (format));
     writeChunk (png, "IHDR", ihdr.getMemoryBlock());
     writeChunk (png, "IDAT", zlibStream.getMemoryBlock());

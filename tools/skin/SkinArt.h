@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <functional>
+#include <juce_graphics/juce_graphics.h>
 #include <vector>
 
 // Every built-in skin image: its resource file name, its pixel size, the
@@ -11,8 +10,8 @@
 struct SkinFrameGrid
 {
     int count = 1;
-    int width = 0, height = 0;   // one frame; 0: the whole image
-    int pitchX = 0, pitchY = 0;  // distance between frames
+    int width = 0, height = 0;  // one frame; 0: the whole image
+    int pitchX = 0, pitchY = 0; // distance between frames
     int originX = 0, originY = 0;
 };
 

@@ -16,12 +16,12 @@ constexpr float pi = juce::MathConstants<float>::pi;
 // Where the controls put their parts, in units inside the group.
 juce::Point<float> knobCentre (int x, int y, int width)
 {
-    return { (float) (x + (width - 46) / 2 + 3) + 20.0f, (float) y + 22.0f };
+    return {(float)(x + (width - 46) / 2 + 3) + 20.0f, (float)y + 22.0f};
 }
 
 juce::Point<float> switchOrigin (int x, int y, int width)
 {
-    return { (float) (x + (width - 21) / 2), (float) y };
+    return {(float)(x + (width - 21) / 2), (float)y};
 }
 
 void knobScale (juce::Graphics& g, int x, int y, int width, bool bipolar = false)
@@ -40,25 +40,25 @@ void label (juce::Graphics& g, const juce::String& text, float x, float y, float
             juce::Justification justification = juce::Justification::centred, float height = 8.0f,
             juce::Colour colour = colours::printDim)
 {
-    drawText (g, text, { x, y, w, h }, height, colour, justification, true, 0.06f);
+    drawText (g, text, {x, y, w, h}, height, colour, justification, true, 0.06f);
 }
 
 void verticalLabel (juce::Graphics& g, const juce::String& text, float cx, float cy, float height = 9.0f)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::rotation (-pi / 2.0f, cx, cy));
-    drawText (g, text, { cx - 40.0f, cy - height / 2.0f, 80.0f, height }, height, colours::print,
+    drawText (g, text, {cx - 40.0f, cy - height / 2.0f, 80.0f, height}, height, colours::print,
               juce::Justification::centred, true, 0.12f);
 }
 
-void screws (juce::Graphics& g, float width, float height, std::initializer_list<int> corners = { 0, 1, 2, 3 })
+void screws (juce::Graphics& g, float width, float height, std::initializer_list<int> corners = {0, 1, 2, 3})
 {
     constexpr float inset = 6.5f, radius = 2.8f;
     for (auto corner : corners)
     {
         const auto x = (corner % 2 == 0) ? inset : width - inset;
         const auto y = (corner < 2) ? inset : height - inset;
-        drawScrew (g, x, y, radius, 0.4f + 0.9f * (float) corner);
+        drawScrew (g, x, y, radius, 0.4f + 0.9f * (float)corner);
     }
 }
 
@@ -74,7 +74,7 @@ void verticalRule (juce::Graphics& g, float x, float top, float bottom)
 void paintPanel (juce::Graphics& g, int imageWidth, int imageHeight, juce::uint32 seed,
                  const std::function<void (juce::Graphics&)>& art)
 {
-    fillBrushedPanel (g, { 0, 0, imageWidth, imageHeight }, colours::panelTop, colours::panelBottom, seed);
+    fillBrushedPanel (g, {0, 0, imageWidth, imageHeight}, colours::panelTop, colours::panelBottom, seed);
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (unitsToPixels));
     art (g);
@@ -82,7 +82,7 @@ void paintPanel (juce::Graphics& g, int imageWidth, int imageHeight, juce::uint3
 
 void sectionEdges (juce::Graphics& g, float width, float height)
 {
-    drawPanelEdges (g, { 0.0f, 0.0f, width, height });
+    drawPanelEdges (g, {0.0f, 0.0f, width, height});
 }
 
 // ---------------------------------------------------------------- groups
@@ -91,27 +91,27 @@ void paintOscillators (juce::Graphics& g)
 {
     constexpr float w = 404, h = 210;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 0, 2 });
+    screws (g, w, h, {0, 2});
     drawTitle (g, "OSCILLATORS", 118, 4, 396);
     verticalLabel (g, "OSC 1", 11, 49);
     verticalLabel (g, "OSC 2", 11, 134);
     // Octave selectors: LED ring at the five positions, labels outside it.
-    const char* octaves[] = { "-2", "-1", "0", "+1", "+2" };
-    const float ledX[] = { 11, 22, 37, 52, 64 }, ledY[] = { 29, 18, 14, 18, 29 };
+    const char* octaves[] = {"-2", "-1", "0", "+1", "+2"};
+    const float ledX[] = {11, 22, 37, 52, 64}, ledY[] = {29, 18, 14, 18, 29};
     for (int row = 0; row < 2; ++row)
     {
         const auto top = row == 0 ? 1 : 86;
-        const juce::Point<float> centre (65.0f, (float) top + 48.0f);
+        const juce::Point<float> centre (65.0f, (float)top + 48.0f);
         for (int i = 0; i < 5; ++i)
         {
-            const auto x = 24.0f + ledX[i], y = (float) top + ledY[i];
+            const auto x = 24.0f + ledX[i], y = (float)top + ledY[i];
             drawLedSocket (g, x, y);
             const auto led = juce::Point<float> (x + 4.8f, y + 4.8f);
             const auto out = centre + (led - centre) * 1.42f;
             label (g, octaves[i], out.x - 8, out.y - 4.5f, 16, 9);
         }
     }
-    for (int y : { 27, 112 })
+    for (int y : {27, 112})
     {
         knobScale (g, 119, y, 78, true);
         knobScale (g, 239, y, 78, true);
@@ -127,10 +127,10 @@ void paintMixer (juce::Graphics& g)
 {
     constexpr float w = 199, h = 210;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 1, 2, 3 });
+    screws (g, w, h, {1, 2, 3});
     drawTitle (g, "MIXER", 8, 4, 184);
     const juce::Colour pink (0xffe98aa6);
-    for (auto [x, y] : { std::pair<int, int> { 15, 27 }, { 15, 112 }, { 108, 27 }, { 108, 112 } })
+    for (auto [x, y] : {std::pair<int, int>{15, 27}, {15, 112}, {108, 27}, {108, 112}})
     {
         knobScale (g, x, y, 72);
         // Pink marks at both ends of the level scales.
@@ -140,7 +140,7 @@ void paintMixer (juce::Graphics& g)
             const auto a = knobAngle (end * 10, 10);
             const auto dir = juce::Point<float> (std::sin (a), -std::cos (a));
             g.setColour (pink);
-            g.drawLine ({ c + dir * 19.5f, c + dir * 23.7f }, 1.6f);
+            g.drawLine ({c + dir * 19.5f, c + dir * 23.7f}, 1.6f);
         }
     }
     switchRecess (g, 71, 77, 50);
@@ -149,7 +149,7 @@ void paintMixer (juce::Graphics& g)
 void paintPlainTile (juce::Graphics& g, int imageWidth, int imageHeight)
 {
     // The plain panel (the bottom strip's tile): the same in every column.
-    fillBrushedPanel (g, { 0, 0, imageWidth, imageHeight }, colours::panelTop, colours::panelBottom, 3);
+    fillBrushedPanel (g, {0, 0, imageWidth, imageHeight}, colours::panelTop, colours::panelBottom, 3);
     g.setColour (colours::panelEdgeLight);
     g.fillRect (0, 0, imageWidth, 1);
 }
@@ -158,7 +158,7 @@ void paintFilter (juce::Graphics& g)
 {
     constexpr float w = 264, h = 210;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 1, 2, 3 });
+    screws (g, w, h, {1, 2, 3});
     drawTitle (g, "FILTER", 8, 4, 256);
     knobScale (g, 11, 27, 80);
     knobScale (g, 11, 112, 80);
@@ -170,7 +170,7 @@ void paintFilter (juce::Graphics& g)
         const auto dir = juce::Point<float> (std::sin (a), -std::cos (a));
         const bool major = i % 2 == 0;
         g.setColour (colours::scale);
-        g.drawLine ({ c + dir * 45.5f, c + dir * (major ? 51.0f : 48.5f) }, major ? 1.4f : 0.9f);
+        g.drawLine ({c + dir * 45.5f, c + dir * (major ? 51.0f : 48.5f)}, major ? 1.4f : 0.9f);
         if (major)
         {
             const auto p = c + dir * 57.5f;
@@ -184,8 +184,9 @@ void paintOutputStrip (juce::Graphics& g, int imageWidth, int imageHeight)
 {
     constexpr float w = 96, h = 402;
     // The strip is 402 units high; below that the image stays transparent.
-    const auto bottom = (int) std::ceil (h * unitsToPixels);
-    fillBrushedPanel (g, { 0, 0, imageWidth, juce::jmin (bottom, imageHeight) }, colours::panelTop, colours::panelBottom, 5);
+    const auto bottom = (int)std::ceil (h * unitsToPixels);
+    fillBrushedPanel (g, {0, 0, imageWidth, juce::jmin (bottom, imageHeight)}, colours::panelTop, colours::panelBottom,
+                      5);
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (unitsToPixels));
     sectionEdges (g, w, h);
@@ -196,7 +197,7 @@ void paintOutputStrip (juce::Graphics& g, int imageWidth, int imageHeight)
     // Vent slots in the empty middle.
     for (int i = 0; i < 9; ++i)
     {
-        const auto y = 208.0f + 9.0f * (float) i;
+        const auto y = 208.0f + 9.0f * (float)i;
         g.setColour (juce::Colour (0xff0a0a0b));
         g.fillRoundedRectangle (22.0f, y, 52.0f, 3.2f, 1.6f);
         g.setColour (colours::panelEdgeLight.withAlpha (0.5f));
@@ -208,10 +209,10 @@ void paintEnvelopes (juce::Graphics& g)
 {
     // Group 6 (routing) at (0, 0, 101, 210), group 7 (envelope 1) at
     // (101, 0, 807, 97) and group 8 (envelope 2) at (101, 97, 807, 114).
-    drawPanelEdges (g, { 0.0f, 0.0f, 101.0f, 210.0f });
-    drawPanelEdges (g, { 101.0f, 0.0f, 807.0f, 97.0f });
-    drawPanelEdges (g, { 101.0f, 97.0f, 807.0f, 114.0f });
-    screws (g, 101, 210, { 2, 3 });
+    drawPanelEdges (g, {0.0f, 0.0f, 101.0f, 210.0f});
+    drawPanelEdges (g, {101.0f, 0.0f, 807.0f, 97.0f});
+    drawPanelEdges (g, {101.0f, 97.0f, 807.0f, 114.0f});
+    screws (g, 101, 210, {2, 3});
 
     drawTitle (g, "ENV ROUTING", 6, 4, 0, 9.5f);
     label (g, "ENV 1", 8, 36, 30, 10, juce::Justification::centredLeft, 8.0f, colours::print);
@@ -220,7 +221,7 @@ void paintEnvelopes (juce::Graphics& g)
     {
         float y;
         const char* text;
-    } leds[] = { { 32, "FILTER" }, { 50, "AUX" }, { 117, "AMP" }, { 134, "FILTER" }, { 152, "AUX" } };
+    } leds[] = {{32, "FILTER"}, {50, "AUX"}, {117, "AMP"}, {134, "FILTER"}, {152, "AUX"}};
     for (const auto& led : leds)
     {
         drawLedSocket (g, 40, led.y);
@@ -234,7 +235,7 @@ void paintEnvelopes (juce::Graphics& g)
     for (int row = 0; row < 2; ++row)
     {
         const auto dy = row == 0 ? 27 : 97 + 17;
-        for (int x : { 11, 104, 196, 288 })
+        for (int x : {11, 104, 196, 288})
             knobScale (g, 101 + x, dy, 65);
         knobScale (g, 101 + 380, dy, 65, row == 0); // ENV 1 AMOUNT is bipolar
         knobScale (g, 101 + 731, dy, 65);
@@ -246,9 +247,9 @@ void paintEffect (juce::Graphics& g)
 {
     constexpr float w = 498, h = 98;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 0, 1 });
+    screws (g, w, h, {0, 1});
     drawTitle (g, "EFFECT", 14, 4, 484);
-    for (int x : { 148, 233, 318 })
+    for (int x : {148, 233, 318})
         knobScale (g, x, 33, 80);
     switchRecess (g, 14, 45, 40);
     switchRecess (g, 401, 45, 80);
@@ -258,9 +259,9 @@ void paintReverb (juce::Graphics& g)
 {
     constexpr float w = 498, h = 94;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 2, 3 });
+    screws (g, w, h, {2, 3});
     drawTitle (g, "REVERB", 14, 3, 484, 9.0f);
-    for (int x : { 64, 148, 233, 318, 401 })
+    for (int x : {64, 148, 233, 318, 401})
         knobScale (g, x, 20, 80);
     auto endMarks = [&g] (int x, const char* low, const char* high)
     {
@@ -280,45 +281,45 @@ juce::Path waveIcon (int shape, juce::Rectangle<float> r)
     const auto l = r.getX(), t = r.getY(), b = r.getBottom(), w = r.getWidth(), m = r.getCentreY();
     switch (shape)
     {
-        case 0: // triangle
-            p.startNewSubPath (l, m);
-            p.lineTo (l + w * 0.25f, t);
-            p.lineTo (l + w * 0.75f, b);
-            p.lineTo (l + w, m);
-            break;
-        case 1: // sawtooth
-            p.startNewSubPath (l, b);
-            p.lineTo (l + w * 0.5f, t);
-            p.lineTo (l + w * 0.5f, b);
-            p.lineTo (l + w, t);
-            break;
-        case 2: // reverse sawtooth
-            p.startNewSubPath (l, t);
-            p.lineTo (l + w * 0.5f, b);
-            p.lineTo (l + w * 0.5f, t);
-            p.lineTo (l + w, b);
-            break;
-        case 3: // square
-            p.startNewSubPath (l, b);
-            p.lineTo (l, t);
-            p.lineTo (l + w * 0.5f, t);
-            p.lineTo (l + w * 0.5f, b);
-            p.lineTo (l + w, b);
-            p.lineTo (l + w, t);
-            break;
-        default: // random steps (S&H)
+    case 0: // triangle
+        p.startNewSubPath (l, m);
+        p.lineTo (l + w * 0.25f, t);
+        p.lineTo (l + w * 0.75f, b);
+        p.lineTo (l + w, m);
+        break;
+    case 1: // sawtooth
+        p.startNewSubPath (l, b);
+        p.lineTo (l + w * 0.5f, t);
+        p.lineTo (l + w * 0.5f, b);
+        p.lineTo (l + w, t);
+        break;
+    case 2: // reverse sawtooth
+        p.startNewSubPath (l, t);
+        p.lineTo (l + w * 0.5f, b);
+        p.lineTo (l + w * 0.5f, t);
+        p.lineTo (l + w, b);
+        break;
+    case 3: // square
+        p.startNewSubPath (l, b);
+        p.lineTo (l, t);
+        p.lineTo (l + w * 0.5f, t);
+        p.lineTo (l + w * 0.5f, b);
+        p.lineTo (l + w, b);
+        p.lineTo (l + w, t);
+        break;
+    default: // random steps (S&H)
+    {
+        const float levels[] = {0.6f, 0.1f, 0.85f, 0.35f};
+        p.startNewSubPath (l, t + (b - t) * levels[0]);
+        for (int i = 0; i < 4; ++i)
         {
-            const float levels[] = { 0.6f, 0.1f, 0.85f, 0.35f };
-            p.startNewSubPath (l, t + (b - t) * levels[0]);
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto y = t + (b - t) * levels[i];
-                if (i > 0)
-                    p.lineTo (l + w * 0.25f * (float) i, y);
-                p.lineTo (l + w * 0.25f * (float) (i + 1), y);
-            }
-            break;
+            const auto y = t + (b - t) * levels[i];
+            if (i > 0)
+                p.lineTo (l + w * 0.25f * (float)i, y);
+            p.lineTo (l + w * 0.25f * (float)(i + 1), y);
         }
+        break;
+    }
     }
     return p;
 }
@@ -327,20 +328,20 @@ void paintLfos (juce::Graphics& g)
 {
     constexpr float w = 630, h = 192;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 2, 3 });
+    screws (g, w, h, {2, 3});
     drawTitle (g, "LFO 1: GLOBAL", 8, 4, 306);
     drawTitle (g, "LFO 2: PER VOICE", 326, 4, 620);
     verticalRule (g, 316, 6, 186);
     for (int half = 0; half < 2; ++half)
     {
         const auto dx = half == 0 ? 0 : 316;
-        label (g, "SHAPE", (float) dx + 10, 18, 40, 9, juce::Justification::centred, 7.5f);
+        label (g, "SHAPE", (float)dx + 10, 18, 40, 9, juce::Justification::centred, 7.5f);
         for (int v = 0; v < 5; ++v)
         {
-            const auto y = 30.0f + 17.0f * (float) v;
-            drawLedSocket (g, (float) (dx + 35), y);
+            const auto y = 30.0f + 17.0f * (float)v;
+            drawLedSocket (g, (float)(dx + 35), y);
             g.setColour (colours::print);
-            g.strokePath (waveIcon (v, { (float) dx + 15.0f, y + 1.8f, 14.0f, 6.0f }),
+            g.strokePath (waveIcon (v, {(float)dx + 15.0f, y + 1.8f, 14.0f, 6.0f}),
                           juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
         }
         knobScale (g, dx + 54, 33, 72);
@@ -356,7 +357,7 @@ void paintModSlot (juce::Graphics& g)
     // One of 16 slots, 135 x 210 units at a 134-unit pitch and a 200-unit
     // row pitch: the next row overlaps the bottom 10 units.
     constexpr float w = 135, h = 210;
-    drawPanelEdges (g, { 0.0f, 0.0f, w, h }, false, true, false, false);
+    drawPanelEdges (g, {0.0f, 0.0f, w, h}, false, true, false, false);
     verticalRule (g, 132.5f, 3, 197);
     g.setColour (juce::Colour (0xff141517));
     g.fillRoundedRectangle (8.0f, 7.0f, 117.0f, 24.0f, 3.0f);
@@ -376,7 +377,7 @@ void paintClock (juce::Graphics& g)
 {
     constexpr float w = 171, h = 192;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 2, 3 });
+    screws (g, w, h, {2, 3});
     drawTitle (g, "CLOCK", 8, 4, 163);
     knobScale (g, 3, 33, 80);
     knobScale (g, 85, 33, 80);
@@ -386,7 +387,7 @@ void paintArpeggiator (juce::Graphics& g)
 {
     constexpr float w = 174, h = 192;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 2, 3 });
+    screws (g, w, h, {2, 3});
     drawTitle (g, "ARPEGGIATOR", 8, 4, 166);
     switchRecess (g, 16, 37, 54);
     switchRecess (g, 16, 89, 54);
@@ -395,19 +396,19 @@ void paintArpeggiator (juce::Graphics& g)
         const auto top = row == 0 ? 27 : 111;
         for (int i = 0; i < 3; ++i)
         {
-            const auto y = (float) (top + 7 + 17 * i);
+            const auto y = (float)(top + 7 + 17 * i);
             drawLedSocket (g, 91, y);
             label (g, juce::String (3 - i), 80, y, 10, 9.6f);
         }
         // Ticks at the knob positions the selector uses.
-        const juce::Point<float> c (127.0f, (float) top + 22.0f);
-        const std::vector<int> frames = row == 0 ? std::vector<int> { 1, 30, 59 } : std::vector<int> { 1, 20, 40, 59 };
+        const juce::Point<float> c (127.0f, (float)top + 22.0f);
+        const std::vector<int> frames = row == 0 ? std::vector<int>{1, 30, 59} : std::vector<int>{1, 20, 40, 59};
         for (auto f : frames)
         {
             const auto a = knobAngle (f, 60);
             const auto dir = juce::Point<float> (std::sin (a), -std::cos (a));
             g.setColour (colours::scale);
-            g.drawLine ({ c + dir * 19.5f, c + dir * 23.5f }, 1.3f);
+            g.drawLine ({c + dir * 19.5f, c + dir * 23.5f}, 1.3f);
         }
     }
 }
@@ -437,7 +438,7 @@ void paintStepSequencer (juce::Graphics& g)
 {
     constexpr float w = 85, h = 192;
     sectionEdges (g, w, h);
-    screws (g, w, h, { 2, 3 });
+    screws (g, w, h, {2, 3});
     drawTitle (g, "STEP SEQ", 6, 4, 0);
     switchRecess (g, 18, 45, 52);
     switchRecess (g, 18, 130, 52);
@@ -450,17 +451,17 @@ void paintFiller (juce::Graphics& g, int imageWidth, int imageHeight)
     // Drawn twice, 150 pixels apart: the grille repeats every 10 pixels
     // across, and nothing marks the left or right edge, so the copies meet
     // without a seam.
-    fillBrushedPanel (g, { 0, 0, imageWidth, imageHeight }, colours::panelTop, colours::panelBottom, 19);
+    fillBrushedPanel (g, {0, 0, imageWidth, imageHeight}, colours::panelTop, colours::panelBottom, 19);
     g.setColour (colours::panelEdgeLight);
     g.fillRect (0, 0, imageWidth, 1);
     constexpr int pitch = 10;
     for (int row = 0; row < 20; ++row)
     {
-        const auto y = 24.0f + 10.0f * (float) row;
+        const auto y = 24.0f + 10.0f * (float)row;
         const auto shift = (row % 2) * pitch / 2;
         for (int x = shift - pitch; x < imageWidth + pitch; x += pitch)
         {
-            const juce::Rectangle<float> hole ((float) x, y, 4.2f, 4.2f);
+            const juce::Rectangle<float> hole ((float)x, y, 4.2f, 4.2f);
             g.setColour (colours::panelEdgeLight.withAlpha (0.55f));
             g.fillEllipse (hole.translated (0.0f, 0.7f));
             g.setColour (juce::Colour (0xff060607));
@@ -485,63 +486,77 @@ void paintLogo (juce::Graphics& g)
 
 void paintAboutBackground (juce::Graphics& g)
 {
-    fillBrushedPanel (g, { 0, 0, 640, 384 }, juce::Colour (0xff2e3034), juce::Colour (0xff161719), 41);
-    drawPanelEdges (g, { 0.0f, 0.0f, 640.0f, 384.0f });
+    fillBrushedPanel (g, {0, 0, 640, 384}, juce::Colour (0xff2e3034), juce::Colour (0xff161719), 41);
+    drawPanelEdges (g, {0.0f, 0.0f, 640.0f, 384.0f});
     screws (g, 640, 384);
     // Wordmark.
-    drawText (g, "VORLIX", { 40, 44, 560, 70 }, 64.0f, colours::print, juce::Justification::centredLeft, true, 0.22f);
+    drawText (g, "VORLIX", {40, 44, 560, 70}, 64.0f, colours::print, juce::Justification::centredLeft, true, 0.22f);
     g.setColour (colours::accent);
     g.fillRect (42.0f, 120.0f, 120.0f, 3.0f);
-    drawText (g, "Editor, librarian and remote control for the VIRE 5", { 42, 132, 560, 22 }, 17.0f, colours::printDim,
+    drawText (g, "Editor, librarian and remote control for the VIRE 5", {42, 132, 560, 22}, 17.0f, colours::printDim,
               juce::Justification::centredLeft);
     // A slice of front panel: a row of knobs on their scales.
     const float knobY = 236.0f;
-    const float angles[] = { -1.9f, -0.6f, 0.4f, 1.5f, -1.2f, 0.9f };
+    const float angles[] = {-1.9f, -0.6f, 0.4f, 1.5f, -1.2f, 0.9f};
     for (int i = 0; i < 6; ++i)
     {
-        const auto x = 80.0f + 96.0f * (float) i;
+        const auto x = 80.0f + 96.0f * (float)i;
         drawKnobScale (g, x, knobY, i == 2, 19.5f);
         paintSmallKnob (g, x, knobY, angles[i]);
     }
-    for (int i = 0; i < 5; ++i)
-        paintLed (g, { 100.0f + 22.0f * (float) i, 300.0f }, 3.3f, i == 1);
-    drawText (g, "Quenlow", { 42, 330, 300, 30 }, 15.0f, colours::printDim, juce::Justification::centredLeft, true,
-              0.1f);
+    drawText (g, "Quenlow", {42, 330, 300, 30}, 15.0f, colours::printDim, juce::Justification::centredLeft, true, 0.1f);
 }
 
 void paintAboutInset (juce::Graphics& g)
 {
     const juce::Rectangle<float> plate (2.0f, 2.0f, 385.0f, 158.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff34373c), 0, 0, juce::Colour (0xff17181b), 0, 162, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff34373c), 0, 0, juce::Colour (0xff17181b), 0, 162, false));
     g.fillRoundedRectangle (plate, 10.0f);
     g.setColour (colours::panelEdgeLight);
     g.drawRoundedRectangle (plate, 10.0f, 2.0f);
-    // The maker's mark: a ring with a bar through it, and the name.
+    // The maker's mark: one period of a wave inside a ring, and the name.
     const juce::Point<float> c (80.0f, 81.0f);
     g.setColour (colours::accent);
-    g.drawEllipse (juce::Rectangle<float> (84.0f, 84.0f).withCentre (c), 8.0f);
-    g.fillRect (c.x - 8.0f, c.y - 54.0f, 16.0f, 60.0f);
-    drawText (g, "QUENLOW", { 142, 48, 235, 50 }, 44.0f, colours::print, juce::Justification::centredLeft, true, 0.08f);
-    drawText (g, "VST2 plug-in for Linux", { 144, 100, 235, 22 }, 17.0f, colours::printDim,
+    g.drawEllipse (juce::Rectangle<float> (84.0f, 84.0f).withCentre (c), 7.0f);
+    juce::Path wave;
+    for (int i = 0; i <= 48; ++i)
+    {
+        const auto t = (float)i / 48.0f;
+        const juce::Point<float> p (c.x - 28.0f + 56.0f * t, c.y - 18.0f * std::sin (2.0f * pi * t));
+        if (i == 0)
+            wave.startNewSubPath (p);
+        else
+            wave.lineTo (p);
+    }
+    g.strokePath (wave, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    drawText (g, "QUENLOW", {142, 48, 235, 50}, 44.0f, colours::print, juce::Justification::centredLeft, true, 0.08f);
+    drawText (g, "VST2 plug-in for Linux", {144, 100, 235, 22}, 17.0f, colours::printDim,
               juce::Justification::centredLeft);
 }
 
 SkinImageSpec groupImage (const char* name, int width, int height, juce::uint32 seed,
                           std::function<void (juce::Graphics&)> art)
 {
-    return { name, width, height, {},
-             [width, height, seed, art] (juce::Graphics& g) { paintPanel (g, width, height, seed, art); } };
+    return {name, width, height, {}, [width, height, seed, art] (juce::Graphics& g) {
+                paintPanel (g, width, height, seed, art);
+            }};
 }
-}
+} // namespace
 
 void addPanelImages (std::vector<SkinImageSpec>& specs)
 {
     specs.push_back (groupImage ("skin_group_oscillators.png", 629, 270, 1, paintOscillators));
     specs.push_back (groupImage ("skin_group_mixer.png", 259, 270, 2, paintMixer));
-    specs.push_back ({ "skin_panel_tile.png", 366, 249, {}, [] (juce::Graphics& g) { paintPlainTile (g, 366, 249); },
-                       { { 0, 0, 125, 100 } } });
+    specs.push_back ({"skin_panel_tile.png",
+                      366,
+                      249,
+                      {},
+                      [] (juce::Graphics& g) { paintPlainTile (g, 366, 249); },
+                      {{0, 0, 125, 100}}});
     specs.push_back (groupImage ("skin_group_filter.png", 342, 270, 4, paintFilter));
-    specs.push_back ({ "skin_group_output.png", 120, 742, {}, [] (juce::Graphics& g) { paintOutputStrip (g, 120, 742); } });
+    specs.push_back (
+        {"skin_group_output.png", 120, 742, {}, [] (juce::Graphics& g) { paintOutputStrip (g, 120, 742); }});
     specs.push_back (groupImage ("skin_group_envelopes.png", 1136, 270, 6, paintEnvelopes));
     specs.push_back (groupImage ("skin_group_effect.png", 1188, 141, 10, paintEffect));
     specs.push_back (groupImage ("skin_group_reverb.png", 1249, 162, 11, paintReverb));
@@ -552,8 +567,8 @@ void addPanelImages (std::vector<SkinImageSpec>& specs)
     specs.push_back (groupImage ("skin_group_glide.png", 267, 309, 16, paintGlide));
     specs.push_back (groupImage ("skin_group_unison.png", 266, 309, 17, paintUnison));
     specs.push_back (groupImage ("skin_group_step_seq.png", 107, 262, 18, paintStepSequencer));
-    specs.push_back ({ "skin_group_filler.png", 267, 249, {}, [] (juce::Graphics& g) { paintFiller (g, 267, 249); } });
-    specs.push_back ({ "skin_logo.png", 274, 55, {}, paintLogo });
-    specs.push_back ({ "about_background.png", 640, 384, {}, paintAboutBackground });
-    specs.push_back ({ "about_inset.png", 389, 162, {}, paintAboutInset });
+    specs.push_back ({"skin_group_filler.png", 267, 249, {}, [] (juce::Graphics& g) { paintFiller (g, 267, 249); }});
+    specs.push_back ({"skin_logo.png", 274, 55, {}, paintLogo});
+    specs.push_back ({"about_background.png", 640, 384, {}, paintAboutBackground});
+    specs.push_back ({"about_inset.png", 389, 162, {}, paintAboutInset});
 }

@@ -5,14 +5,13 @@
 //   groups_z100.png       the editor page's groups with captions and
 //   groups_z050.png       controls, at zoom 1.0 and 0.5
 //   group_NN_zZZZ.png     each group on its own
+//   keyboard_zZZZ.png     the keyboard strip with its wheels and keys
 #include "GroupMockup.h"
 #include "SkinArt.h"
-
 #include "controls/SkinLookAndFeel.h"
 
-#include <juce_events/juce_events.h>
-
 #include <iostream>
+#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -48,7 +47,8 @@ void checkerboard (juce::Graphics& g, juce::Rectangle<int> area)
 juce::String frameLabel (const SkinImageSpec& spec, int i)
 {
     if (spec.fileName == "skin_seven_seg_glyphs.png")
-        return juce::StringArray ("0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "b", "C", "d", "E", "F", "G")[i];
+        return juce::StringArray ("0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "b", "C", "d", "E", "F",
+                                  "G")[i];
     return juce::String (i);
 }
 
@@ -70,10 +70,10 @@ int layoutEntry (juce::Graphics* g, const SkinImageSpec& spec, const juce::Image
 
     const bool framed = f.count > 1 && f.width > 0;
     const auto unitW = framed ? f.width : spec.width, unitH = framed ? f.height : spec.height;
-    auto scale = juce::jlimit (0.25f, 4.0f, 120.0f / (float) juce::jmax (unitW, unitH));
-    if (! framed)
-        scale = juce::jmin (scale < 1.0f ? 1.0f : scale, (float) (sheetWidth - 2 * margin) / (float) unitW);
-    const auto cellW = (int) ((float) unitW * scale) + 10, cellH = (int) ((float) unitH * scale) + (framed ? 18 : 6);
+    auto scale = juce::jlimit (0.25f, 4.0f, 120.0f / (float)juce::jmax (unitW, unitH));
+    if (!framed)
+        scale = juce::jmin (scale < 1.0f ? 1.0f : scale, (float)(sheetWidth - 2 * margin) / (float)unitW);
+    const auto cellW = (int)((float)unitW * scale) + 10, cellH = (int)((float)unitH * scale) + (framed ? 18 : 6);
     const auto count = framed ? f.count : 1;
     const auto perRow = juce::jmax (1, (sheetWidth - 2 * margin) / cellW);
     const auto rows = (count + perRow - 1) / perRow;
@@ -82,7 +82,7 @@ int layoutEntry (juce::Graphics* g, const SkinImageSpec& spec, const juce::Image
         for (int i = 0; i < count; ++i)
         {
             const auto x = margin + (i % perRow) * cellW, y = top + (i / perRow) * cellH;
-            const juce::Rectangle<int> dest (x, y, (int) ((float) unitW * scale), (int) ((float) unitH * scale));
+            const juce::Rectangle<int> dest (x, y, (int)((float)unitW * scale), (int)((float)unitH * scale));
             checkerboard (*g, dest);
             const auto sx = framed ? f.originX + i * f.pitchX : 0, sy = framed ? f.originY + i * f.pitchY : 0;
             g->setColour (juce::Colours::black);
@@ -90,20 +90,21 @@ int layoutEntry (juce::Graphics* g, const SkinImageSpec& spec, const juce::Image
             g->drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), sx, sy, unitW, unitH);
             g->setColour (framed ? gridColour : juce::Colour (0xff808080));
             g->drawRect (dest.expanded (1), 1);
-            if (! framed)
+            if (!framed)
             {
                 // The parts of the image that the controls draw.
                 g->setColour (gridColour);
                 for (const auto& area : spec.areas)
-                    g->drawRect (area.toFloat().transformedBy (
-                                     juce::AffineTransform::scale (scale).translated ((float) dest.getX(), (float) dest.getY())),
+                    g->drawRect (area.toFloat().transformedBy (juce::AffineTransform::scale (scale).translated (
+                                     (float)dest.getX(), (float)dest.getY())),
                                  1.0f);
             }
             if (framed)
             {
                 g->setColour (juce::Colour (0xffc8c8c8));
                 g->setFont (arial (11.0f));
-                g->drawText (frameLabel (spec, i), x, dest.getBottom() + 2, dest.getWidth(), 14, juce::Justification::centred);
+                g->drawText (frameLabel (spec, i), x, dest.getBottom() + 2, dest.getWidth(), 14,
+                             juce::Justification::centred);
             }
         }
     }
@@ -126,30 +127,35 @@ juce::Image contactSheet()
         top += layoutEntry (&g, skinImageSpecs()[i], images[i], top);
     return sheet;
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::SharedResourcePointer<SkinLookAndFeel> look; // "Arial" from the built-in faces
-    const juce::File folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                       : juce::File (VORLIX_GALLERY_FOLDER);
+    const juce::File folder =
+        argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) : juce::File (VORLIX_GALLERY_FOLDER);
     folder.createDirectory();
     bool ok = writePng (contactSheet(), folder.getChildFile ("contact_sheet.png"));
 
     StsResor skin;
     skin.loadSkinImages();
     skin.loadEnvelopeImage();
-    for (const auto zoom : { 1.0f, 0.5f })
+    for (const auto zoom : {1.0f, 0.5f})
     {
         const auto suffix = zoom == 1.0f ? juce::String ("z100") : juce::String ("z050");
-        const auto pageWidth = (int) (3314.0f * zoom);
-        ok = writePng (renderPageMockup (zoom, skin, pageWidth), folder.getChildFile ("groups_" + suffix + ".png")) && ok;
+        const auto pageWidth = (int)(3314.0f * zoom);
+        ok = writePng (renderPageMockup (zoom, skin, pageWidth), folder.getChildFile ("groups_" + suffix + ".png")) &&
+             ok;
+        ok = writePng (renderKeyboardMockup (zoom, skin, juce::jmin (pageWidth, 1300)),
+                       folder.getChildFile ("keyboard_" + suffix + ".png")) &&
+             ok;
         for (int type = 1; type <= 20; ++type)
             if (type != 9)
                 ok = writePng (renderGroupMockup (type, zoom, skin, pageWidth),
-                               folder.getChildFile ("group_" + juce::String (type).paddedLeft ('0', 2) + "_" + suffix + ".png"))
-                     && ok;
+                               folder.getChildFile ("group_" + juce::String (type).paddedLeft ('0', 2) + "_" + suffix +
+                                                    ".png")) &&
+                     ok;
     }
     std::cout << "gallery written to " << folder.getFullPathName() << "\n";
     return ok ? 0 : 1;

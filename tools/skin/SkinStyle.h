@@ -14,20 +14,20 @@ constexpr float unitsToPixels = 1.25f;
 
 namespace colours
 {
-    const juce::Colour panelTop (0xff2c2e32);
-    const juce::Colour panelBottom (0xff1e1f22);
-    const juce::Colour panelEdgeLight (0xff484b51);
-    const juce::Colour panelEdgeDark (0xff09090a);
-    const juce::Colour print (0xffebe6dc);
-    const juce::Colour printDim (0xffaeb2b8);
-    const juce::Colour rule (0xff5b5f66);
-    const juce::Colour scale (0xffa3a7ae);
-    const juce::Colour accent (0xffe8542e);
-    const juce::Colour ledLit (0xffff3b24);
-    const juce::Colour ledDark (0xff3c0d09);
-    const juce::Colour recess (0xff131416);
-    const juce::Colour black (0xff000000);
-}
+const juce::Colour panelTop (0xff2c2e32);
+const juce::Colour panelBottom (0xff1e1f22);
+const juce::Colour panelEdgeLight (0xff484b51);
+const juce::Colour panelEdgeDark (0xff09090a);
+const juce::Colour print (0xffebe6dc);
+const juce::Colour printDim (0xffaeb2b8);
+const juce::Colour rule (0xff5b5f66);
+const juce::Colour scale (0xffa3a7ae);
+const juce::Colour accent (0xffe8542e);
+const juce::Colour ledLit (0xffff3b24);
+const juce::Colour ledDark (0xff3c0d09);
+const juce::Colour recess (0xff131416);
+const juce::Colour black (0xff000000);
+} // namespace colours
 
 // A deterministic hash of two integers, and noise in -1..1 from it.
 juce::uint32 hash (juce::uint32 a, juce::uint32 b = 0);
@@ -52,8 +52,8 @@ void drawTitle (juce::Graphics& g, const juce::String& text, float x, float y, f
 void drawCentredTitle (juce::Graphics& g, const juce::String& text, float centreX, float y, float ruleStart,
                        float ruleEnd, float height = 10.5f);
 
-void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height, juce::Colour colour,
-               juce::Justification justification = juce::Justification::centred, bool bold = false,
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float height,
+               juce::Colour colour, juce::Justification justification = juce::Justification::centred, bool bold = false,
                float extraKerning = 0.0f);
 
 // The printed scale around a small knob centred at (cx, cy): eleven ticks
@@ -80,4 +80,4 @@ void paintLed (juce::Graphics& g, juce::Point<float> centre, float radius, bool 
 
 // The angle of frame k of n film-strip frames sweeping 270 degrees.
 float knobAngle (int frame, int lastFrame);
-}
+} // namespace skin
