@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/SkinLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VorlixAudioProcessor;
@@ -14,5 +16,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    // Declared first: it stays JUCE's default look until every child is gone.
+    juce::SharedResourcePointer<SkinLookAndFeel> skinLook;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessorEditor)
 };

@@ -18,7 +18,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-    fonts-liberation xvfb xauth
+    fonts-liberation fonts-liberation2 xvfb xauth
     clang libclang-rt-14-dev
 )
 

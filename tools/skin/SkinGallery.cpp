@@ -1,0 +1,162 @@
+// Writes pictures of the skin for a person to look at, into the build folder
+// (or the folder given as the argument):
+//   contact_sheet.png     every built-in image, film strips cut into their
+//                         frames with the frame grid and frame numbers
+//   groups_z100.png       the editor page's groups with captions and
+//   groups_z050.png       controls, at zoom 1.0 and 0.5
+//   group_NN_zZZZ.png     each group on its own
+//   keyboard_zZZZ.png     the keyboard strip with its wheels and keys
+#include "GroupMockup.h"
+#include "SkinArt.h"
+#include "controls/SkinLookAndFeel.h"
+
+#include <iostream>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr int sheetWidth = 1500;
+constexpr int margin = 16;
+constexpr int labelHeight = 22;
+const juce::Colour gridColour (0xff27c4ff);
+
+juce::Font arial (float height, bool bold = false)
+{
+    return juce::Font ("Arial", height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+void checkerboard (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    constexpr int cell = 8;
+    g.setColour (juce::Colour (0xff3a3a3a));
+    g.fillRect (area);
+    g.setColour (juce::Colour (0xff474747));
+    for (int y = area.getY(); y < area.getBottom(); y += cell)
+        for (int x = area.getX() + ((y - area.getY()) / cell % 2) * cell; x < area.getRight(); x += 2 * cell)
+            g.fillRect (juce::Rectangle<int> (x, y, cell, cell).getIntersection (area));
+}
+
+juce::String frameLabel (const SkinImageSpec& spec, int i)
+{
+    if (spec.fileName == "skin_seven_seg_glyphs.png")
+        return juce::StringArray ("0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "b", "C", "d", "E", "F",
+                                  "G")[i];
+    return juce::String (i);
+}
+
+// Lays out one entry; draws it when g is given. Returns its height.
+int layoutEntry (juce::Graphics* g, const SkinImageSpec& spec, const juce::Image& image, int top)
+{
+    const auto& f = spec.frames;
+    juce::String title = spec.fileName + "   " + juce::String (spec.width) + " x " + juce::String (spec.height);
+    if (f.count > 1)
+        title << "   " << f.count << " frames of " << f.width << " x " << f.height << " at a pitch of "
+              << juce::jmax (f.pitchX, f.pitchY);
+    if (g != nullptr)
+    {
+        g->setColour (juce::Colours::white);
+        g->setFont (arial (14.0f, true));
+        g->drawText (title, margin, top, sheetWidth - 2 * margin, labelHeight, juce::Justification::centredLeft);
+    }
+    top += labelHeight;
+
+    const bool framed = f.count > 1 && f.width > 0;
+    const auto unitW = framed ? f.width : spec.width, unitH = framed ? f.height : spec.height;
+    auto scale = juce::jlimit (0.25f, 4.0f, 120.0f / (float)juce::jmax (unitW, unitH));
+    if (!framed)
+        scale = juce::jmin (scale < 1.0f ? 1.0f : scale, (float)(sheetWidth - 2 * margin) / (float)unitW);
+    const auto cellW = (int)((float)unitW * scale) + 10, cellH = (int)((float)unitH * scale) + (framed ? 18 : 6);
+    const auto count = framed ? f.count : 1;
+    const auto perRow = juce::jmax (1, (sheetWidth - 2 * margin) / cellW);
+    const auto rows = (count + perRow - 1) / perRow;
+    if (g != nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = margin + (i % perRow) * cellW, y = top + (i / perRow) * cellH;
+            const juce::Rectangle<int> dest (x, y, (int)((float)unitW * scale), (int)((float)unitH * scale));
+            checkerboard (*g, dest);
+            const auto sx = framed ? f.originX + i * f.pitchX : 0, sy = framed ? f.originY + i * f.pitchY : 0;
+            g->setColour (juce::Colours::black);
+            g->setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g->drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), sx, sy, unitW, unitH);
+            g->setColour (framed ? gridColour : juce::Colour (0xff808080));
+            g->drawRect (dest.expanded (1), 1);
+            if (!framed)
+            {
+                // The parts of the image that the controls draw.
+                g->setColour (gridColour);
+                for (const auto& area : spec.areas)
+                    g->drawRect (area.toFloat().transformedBy (juce::AffineTransform::scale (scale).translated (
+                                     (float)dest.getX(), (float)dest.getY())),
+                                 1.0f);
+            }
+            if (framed)
+            {
+                g->setColour (juce::Colour (0xffc8c8c8));
+                g->setFont (arial (11.0f));
+                g->drawText (frameLabel (spec, i), x, dest.getBottom() + 2, dest.getWidth(), 14,
+                             juce::Justification::centred);
+            }
+        }
+    }
+    return labelHeight + rows * cellH + margin;
+}
+
+juce::Image contactSheet()
+{
+    std::vector<juce::Image> images;
+    for (const auto& spec : skinImageSpecs())
+        images.push_back (renderSkinImage (spec));
+    int height = margin;
+    for (size_t i = 0; i < images.size(); ++i)
+        height += layoutEntry (nullptr, skinImageSpecs()[i], images[i], height);
+    juce::Image sheet (juce::Image::ARGB, sheetWidth, height, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff202020));
+    int top = margin;
+    for (size_t i = 0; i < images.size(); ++i)
+        top += layoutEntry (&g, skinImageSpecs()[i], images[i], top);
+    return sheet;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::SharedResourcePointer<SkinLookAndFeel> look; // "Arial" from the built-in faces
+    const juce::File folder =
+        argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) : juce::File (VORLIX_GALLERY_FOLDER);
+    folder.createDirectory();
+    bool ok = writePng (contactSheet(), folder.getChildFile ("contact_sheet.png"));
+
+    StsResor skin;
+    skin.loadSkinImages();
+    skin.loadEnvelopeImage();
+    for (const auto zoom : {1.0f, 0.5f})
+    {
+        const auto suffix = zoom == 1.0f ? juce::String ("z100") : juce::String ("z050");
+        const auto pageWidth = (int)(3314.0f * zoom);
+        ok = writePng (renderPageMockup (zoom, skin, pageWidth), folder.getChildFile ("groups_" + suffix + ".png")) &&
+             ok;
+        ok = writePng (renderKeyboardMockup (zoom, skin, juce::jmin (pageWidth, 1300)),
+                       folder.getChildFile ("keyboard_" + suffix + ".png")) &&
+             ok;
+        for (int type = 1; type <= 20; ++type)
+            if (type != 9)
+                ok = writePng (renderGroupMockup (type, zoom, skin, pageWidth),
+                               folder.getChildFile ("group_" + juce::String (type).paddedLeft ('0', 2) + "_" + suffix +
+                                                    ".png")) &&
+                     ok;
+    }
+    std::cout << "gallery written to " << folder.getFullPathName() << "\n";
+    return ok ? 0 : 1;
+}
