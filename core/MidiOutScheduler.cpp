@@ -13,6 +13,7 @@ public:
 };
 
 constexpr int maxSendsPerPass = 256;
+constexpr double idleMs = 100.0;
 constexpr int largestInlineFraction = 4; // of the ring
 constexpr auto senderPause = std::chrono::microseconds (200);
 
@@ -70,7 +71,8 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
                 guard.lock();
                 if (sleepMs > 0.0)
                     wakeSignal.wait_for (guard, std::chrono::microseconds ((long long) (sleepMs * 1000.0) + 1),
-                                         [this] { return closing.load(); });
+                                         [this] { return closing.load() || woken; });
+                woken = false;
             }
         });
     }
@@ -377,7 +379,7 @@ double MidiOutScheduler::runOnce()
     std::lock_guard<std::mutex> guard (workLock);
     drainFifo();
     if (output == nullptr)
-        return pollMs;
+        return idleMs; // nothing is handed over while no output is open
 
     const double t = clock.nowMs();
     for (int budget = maxSendsPerPass; budget > 0; --budget)
@@ -436,6 +438,10 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput)
         activeSysEx.reset();
     }
     wireFreeAt = 0.0;
+
+    std::lock_guard<std::mutex> wake (wakeLock);
+    woken = true;
+    wakeSignal.notify_all();
 }
 
 int MidiOutScheduler::clearPending()

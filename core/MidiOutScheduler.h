@@ -37,8 +37,9 @@ public:
     // A DIN MIDI cable: 31,250 baud, 10 bits a byte.
     static constexpr double wireMsPerByte = 10.0 * 1000.0 / 31250.0;
     static constexpr size_t defaultFifoCells = 4096;
-    // Longest sleep of the sending thread: producers on the audio thread may
-    // not wake it (a system call), so it looks for new records this often.
+    // Longest sleep of the sending thread while an output is set: producers
+    // on the audio thread may not wake it (a system call), so it looks for
+    // new records this often.
     static constexpr double pollMs = 1.0;
 
     enum class Threading
@@ -162,6 +163,7 @@ private:
 
     std::mutex wakeLock;
     std::condition_variable wakeSignal;
+    bool woken = false; // an output was set: look again at once
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutScheduler)

@@ -455,3 +455,24 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
     EXPECT_GT (sink0.count() + sink1.count() + sink2.count(), 0u);
 }
 }
+
+#include "core/JuceMidiBackend.h"
+
+namespace
+{
+TEST (JuceMidiBackend, ListsTheSystemsDevicesAndRefusesUnknownOnes)
+{
+    // Whatever the machine has (here usually nothing); opening an unknown
+    // device is a clear failure, and a layer on it stays usable.
+    JuceMidiBackend backend;
+    (void) backend.getAvailableDevices (true);
+    (void) backend.getAvailableDevices (false);
+    EXPECT_EQ (backend.openOutput ("no such device"), nullptr);
+    EXPECT_EQ (backend.openInput ("no such device", nullptr), nullptr);
+
+    MIDI_PORTS_Control ports (PluginKind::instrument, std::make_unique<JuceMidiBackend>());
+    ports.refreshDeviceList (false);
+    EXPECT_FALSE (ports.openMidiPort (false, ports.outputEntries.size(), nullptr));
+    ports.sendController (1, 7, 1);
+}
+}
