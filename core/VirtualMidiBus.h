@@ -64,7 +64,7 @@ public:
     // A backend whose devices are those offered at the socket path, kept up
     // to date as the offering bus changes. Waits up to timeoutMs for the first
     // list; a socket nobody offers on gives a backend that lists nothing.
-    static std::unique_ptr<MidiBackend> connectTo (const juce::String& socketPath, int timeoutMs = 2000);
+    static std::unique_ptr<MidiBackend> connectTo (const juce::String& socketPath, int timeoutMs = 5000);
 
     struct State;
 

@@ -377,7 +377,16 @@ TEST (MidiOutScheduler, ConcurrentSendersNeverLandOnAnotherParameter)
     for (auto& t : threads)
         t.join();
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // the delayed ones
+    // Until the last change of every number has arrived (the delayed ones
+    // included), or long enough to show which did not.
+    vorlix::test::pumpUntil ([&]
+    {
+        std::lock_guard<std::mutex> guard (synth.lock);
+        for (const auto& [number, value] : lastValue)
+            if (synth.registers.values[number] != value)
+                return false;
+        return true;
+    }, 20000);
     std::lock_guard<std::mutex> guard (synth.lock);
     size_t received = 0;
     for (const auto& [number, values] : synth.registers.log)
@@ -451,6 +460,7 @@ TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
                     scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), m, 3);
             });
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        vorlix::test::pumpUntil ([&] { return output.count() > 0; }, 10000);
         stop = true;
         for (auto& t : threads)
             t.join();

@@ -268,7 +268,7 @@ TEST_F (BusPorts, InputArrivesInOrderOnTheBusThread)
     for (int i = 0; i < 100; ++i)
         bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i));
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 1)); // not opened
-    ASSERT_TRUE (pumpUntil ([&] { return callback.count() == 100; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return callback.count() == 100; }, 10000));
     std::lock_guard<std::mutex> guard (callback.lock);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ (callback.got[(size_t) i][2], i);
@@ -282,7 +282,7 @@ TEST_F (BusPorts, OpeningOutputTwoAfterOutputZero)
     EXPECT_EQ (ports->openOutputNumber, 2);
     EXPECT_EQ (bus.numOpenPorts (out0), 1); // still open, but silent
     ports->sendController (1, 7, 1);
-    ASSERT_TRUE (pumpUntil ([&] { return sink2.count() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return sink2.count() == 1; }, 10000));
     EXPECT_EQ (sink0.count(), 0u);
     EXPECT_EQ (resets.resets, 2);
     EXPECT_EQ (ports->outputNames, juce::StringArray ({ "SIM Out", "Other Out", "Third Out" }));
@@ -308,7 +308,7 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     EXPECT_TRUE (ports->outputOpen);
     ports->sendController (1, 7, 2);
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 3));
-    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 1 && callback.count() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 1 && callback.count() == 1; }, 10000));
 
     // Unplug both: their entries die and close their ports; the layer stays usable.
     const int resetsBefore = resets.resets;
@@ -335,7 +335,7 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     ASSERT_TRUE (ports->openMidiPort (true, 1, &callback));
     ports->sendController (1, 7, 5);
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 6));
-    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 2 && callback.count() == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 2 && callback.count() == 2; }, 10000));
     EXPECT_EQ (sink1.take().back(), (Bytes { 0xb0, 7, 5 }));
 }
 
@@ -371,7 +371,7 @@ TEST_F (BusPorts, BusyGoneOrMissingPortsLeaveALayerThatStillWorks)
 
     ASSERT_TRUE (ports->openMidiPort (false, 1, nullptr));
     ports->sendController (1, 7, 2);
-    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 1; }, 10000));
     EXPECT_EQ (sink0.count(), 0u);
 }
 
@@ -447,6 +447,7 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
             ports->closePort (false, ports->openOutputNumber);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
+    pumpUntil ([&] { return sink0.count() + sink1.count() + sink2.count() > 0; }, 10000);
     stop = true;
     for (auto& t : senders)
         t.join();

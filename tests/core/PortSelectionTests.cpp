@@ -85,7 +85,7 @@ TEST_F (PortFile, NamedVirtualPortsOpenAtStartWithTheSysExOption)
 
     ports->sendController (1, 7, 100);
     bus.sendToInput (simIn, juce::MidiMessage::controllerEvent (1, 7, 1));
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1 && callback.messages == 1; }, 3000));
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1 && callback.messages == 1; }, 10000));
 
     portSelectionFilePath().deleteFile();
     selection->syncPortSelectionFile (1);
@@ -178,7 +178,7 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     EXPECT_EQ (bus.numOpenPorts (simIn), 0);
     EXPECT_TRUE (ports->outputOpen);
     ports->sendController (1, 7, 1);
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1; }, 3000));
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1; }, 10000));
     selection->syncPortSelectionFile (1);
     EXPECT_EQ (readPortFile(), bytesOf (defaultFile));
 

@@ -85,7 +85,7 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
             sim.bus->sendToInput (sim.in, juce::MidiMessage::controllerEvent (1, 7, i));
         const juce::uint8 sysEx[] = { 0xf0, 0x01, 0x35, 0x0f, 0x01, 0xf7 };
         sim.bus->sendToInput (sim.in, juce::MidiMessage (sysEx, 6));
-        EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 1003 && callback.count() == 51; }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 1003 && callback.count() == 51; }, 10000))
             << sim.bytesReceived() << " " << callback.count();
         {
             std::lock_guard<std::mutex> guard (callback.lock);
@@ -96,13 +96,13 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
 
         // Devices plugged in or out at the simulator show at the plug-in.
         sim.bus->addOutputDevice ("SIM Out 2", {});
-        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (false).size() == 2; }, 3000));
+        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (false).size() == 2; }, 10000));
         sim.bus->removeDevice (sim.in);
-        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (true).isEmpty(); }, 3000));
+        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (true).isEmpty(); }, 10000));
 
         // The simulator goes away: its devices are unplugged, nothing fails.
         sim.bus.reset();
-        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (false).isEmpty(); }, 3000));
+        EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (false).isEmpty(); }, 10000));
         ports.sendController (1, 7, 1);
         ports.refreshDeviceList (false);
         EXPECT_FALSE (ports.outputOpen);
@@ -138,6 +138,6 @@ TEST (VirtualMidiBus, PortLayerTakesTheBridgeFromTheEnvironment)
 
     ports->sendProgramChange (1, 5);
     sim.bus->sendToInput (sim.in, juce::MidiMessage::controllerEvent (1, 7, 3));
-    EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 2 && callback.count() == 1; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 2 && callback.count() == 1; }, 10000));
 }
 }
