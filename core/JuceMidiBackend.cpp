@@ -7,6 +7,11 @@
 
 namespace
 {
+constexpr juce::uint8 sysExStart = 0xf0;
+constexpr juce::uint8 sysExEnd = 0xf7;
+constexpr juce::uint8 firstRealtime = 0xf8;
+constexpr juce::uint8 statusBit = 0x80;
+
 class JuceInputPort : public MidiInputPort
 {
 public:
@@ -32,17 +37,17 @@ public:
     {
         if (size <= 0)
             return;
-        const bool realtime = size == 1 && data[0] >= 0xf8;
+        const bool realtime = size == 1 && data[0] >= firstRealtime;
         if (! realtime)
         {
-            if (data[0] == 0xf0)
+            if (data[0] == sysExStart)
                 sysEx.clear();
-            else if (! sysEx.empty() && (data[0] & 0x80) != 0 && data[0] != 0xf7)
+            else if (! sysEx.empty() && (data[0] & statusBit) != 0 && data[0] != sysExEnd)
                 sysEx.clear(); // a status byte ends an unfinished SysEx
-            if (! sysEx.empty() || (data[0] == 0xf0 && data[size - 1] != 0xf7))
+            if (! sysEx.empty() || (data[0] == sysExStart && data[size - 1] != sysExEnd))
             {
                 sysEx.insert (sysEx.end(), data, data + size);
-                if (sysEx.back() != 0xf7)
+                if (sysEx.back() != sysExEnd)
                     return;
                 output->sendMessageNow (juce::MidiMessage (sysEx.data(), (int) sysEx.size(), 0.0));
                 sysEx.clear();

@@ -3,11 +3,23 @@
 namespace
 {
 constexpr int highestChannel = 16;
+constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
+constexpr int bitsPerDataByte = 7;
+constexpr double msPerSecond = 1000.0;
 
-juce::uint8 statusFor (int kindNibble, int channel) noexcept
+enum Status
 {
-    return (juce::uint8) (kindNibble | juce::jlimit (0, 15, channel - 1));
+    noteOff = 0x80,
+    noteOn = 0x90,
+    controller = 0xb0,
+    programChange = 0xc0,
+    pitchBend = 0xe0
+};
+
+juce::uint8 statusFor (Status kind, int channel) noexcept
+{
+    return (juce::uint8) (kind | juce::jlimit (0, highestChannelNibble, channel - 1));
 }
 
 bool channelAccepted (int channel) noexcept { return channel >= 0 && channel <= highestChannel; }
@@ -218,7 +230,7 @@ void MIDI_PORTS_Control::sendNow (const juce::MidiBuffer& buffer)
 void MIDI_PORTS_Control::sendBufferAt (const juce::MidiBuffer& buffer, int delayMs, double sampleRate)
 {
     if (outputOpen)
-        scheduler.sendBuffer (buffer, dueAfter (delayMs), sampleRate / 1000.0);
+        scheduler.sendBuffer (buffer, dueAfter (delayMs), sampleRate / msPerSecond);
 }
 
 void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate)
@@ -230,7 +242,7 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int sa
     {
         due += delayMs;
         if (sampleRate > 0.0)
-            due += samplePosition * 1000.0 / sampleRate;
+            due += samplePosition * msPerSecond / sampleRate;
     }
     scheduler.sendMessage (due, message.getRawData(), message.getRawDataSize());
 }
@@ -239,7 +251,7 @@ void MIDI_PORTS_Control::sendProgramChange (int channel, int program)
 {
     if (! outputOpen || program < 0 || program > sevenBits)
         return;
-    const juce::uint8 bytes[] = { statusFor (0xc0, channel), (juce::uint8) program };
+    const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
     scheduler.sendMessage (scheduler.now(), bytes, 2);
 }
 
@@ -247,7 +259,7 @@ void MIDI_PORTS_Control::sendController (int channel, int controller, int value)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (0xb0, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -255,7 +267,7 @@ void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (0x90, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (noteOn, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -263,7 +275,7 @@ void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (0x80, channel), (juce::uint8) (note & sevenBits), 0 };
+    const juce::uint8 bytes[] = { statusFor (noteOff, channel), (juce::uint8) (note & sevenBits), 0 };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -271,7 +283,7 @@ void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (0xe0, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> 7) & sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (pitchBend, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 

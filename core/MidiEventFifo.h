@@ -163,8 +163,9 @@ public:
 
 private:
     static constexpr size_t lengthBytes = sizeof (juce::uint32);
+    static constexpr size_t cacheLine = 64;
 
-    struct alignas (64) Cell
+    struct alignas (cacheLine) Cell
     {
         std::atomic<juce::uint64> sequence { 0 };
         juce::uint8 data[cellBytes];
@@ -204,8 +205,8 @@ private:
 
     std::unique_ptr<Cell[]> cells;
     size_t mask;
-    alignas (64) std::atomic<juce::uint64> writePosition { 0 };
-    alignas (64) juce::uint64 readPosition = 0;
+    alignas (cacheLine) std::atomic<juce::uint64> writePosition { 0 };
+    alignas (cacheLine) juce::uint64 readPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MidiEventFifo)
 };

@@ -17,6 +17,12 @@ constexpr double idleMs = 100.0;
 constexpr int largestInlineFraction = 4; // of the ring
 constexpr auto senderPause = std::chrono::microseconds (200);
 
+constexpr int statusMask = 0xf0;
+constexpr int controllerStatus = 0xb0;
+constexpr int firstRealtimeStatus = 0xf8;
+constexpr int highestChannelNibble = 15;
+constexpr int sevenBitRange = 128;
+
 enum Controller
 {
     dataEntryMsb = 6,
@@ -29,14 +35,14 @@ enum Controller
 
 bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
 {
-    return bytes.size() == 1 && bytes[0] >= 0xf8;
+    return bytes.size() == 1 && bytes[0] >= firstRealtimeStatus;
 }
 
 // A controller that moves or re-aims the synthesizer's data entry: after it,
 // the parameter we selected last is no longer what a short form would reach.
 bool touchesDataEntry (const juce::uint8* data, int size) noexcept
 {
-    if (size < 3 || (data[0] & 0xf0) != 0xb0)
+    if (size < 3 || (data[0] & statusMask) != controllerStatus)
         return false;
     const int controller = data[1];
     return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb
@@ -318,10 +324,10 @@ void MidiOutScheduler::write (const juce::uint8* data, int size)
 void MidiOutScheduler::emitParameter (const Pending& p)
 {
     constexpr int sevenBits = 0x7f;
-    const int channelNibble = juce::jlimit (0, 15, p.channel - 1);
-    const auto status = (juce::uint8) (0xb0 | channelNibble);
-    const int valueMsb = (p.value / 128) & sevenBits;
-    const int valueLsb = (p.value % 128) & sevenBits;
+    const int channelNibble = juce::jlimit (0, highestChannelNibble, p.channel - 1);
+    const auto status = (juce::uint8) (controllerStatus | channelNibble);
+    const int valueMsb = (p.value / sevenBitRange) & sevenBits;
+    const int valueLsb = (p.value % sevenBitRange) & sevenBits;
 
     const auto controller = [&] (int number, int value)
     {
@@ -332,8 +338,8 @@ void MidiOutScheduler::emitParameter (const Pending& p)
 
     if (p.parameterId != lastParameter || channelNibble != lastChannel)
     {
-        controller (nrpnMsb, (p.nrpnNumber / 128) & sevenBits);
-        controller (nrpnLsb, (p.nrpnNumber % 128) & sevenBits);
+        controller (nrpnMsb, (p.nrpnNumber / sevenBitRange) & sevenBits);
+        controller (nrpnLsb, (p.nrpnNumber % sevenBitRange) & sevenBits);
         controller (dataEntryMsb, valueMsb);
         controller (dataEntryLsb, valueLsb);
     }
