@@ -1,0 +1,317 @@
+#include "core/MIDI_PORTS_Control.h"
+
+namespace
+{
+constexpr int highestChannel = 16;
+constexpr int highestChannelNibble = 15;
+constexpr int sevenBits = 0x7f;
+constexpr int bitsPerDataByte = 7;
+constexpr double msPerSecond = 1000.0;
+
+enum Status
+{
+    noteOff = 0x80,
+    noteOn = 0x90,
+    controller = 0xb0,
+    programChange = 0xc0,
+    pitchBend = 0xe0
+};
+
+juce::uint8 statusFor (Status kind, int channel) noexcept
+{
+    return (juce::uint8) (kind | juce::jlimit (0, highestChannelNibble, channel - 1));
+}
+
+bool channelAccepted (int channel) noexcept { return channel >= 0 && channel <= highestChannel; }
+
+juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+    for (const auto& d : devices)
+        names.add (d.name);
+    return names;
+}
+}
+
+MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k) : MIDI_PORTS_Control (k, nullptr) {}
+
+MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k,
+                                        std::unique_ptr<MidiBackend> b,
+                                        MidiOutScheduler::Clock& clock,
+                                        MidiOutScheduler::Threading threading)
+    : kind (k),
+      backend (b != nullptr ? std::move (b) : MidiBackend::createDefault()),
+      scheduler (clock, threading)
+{
+}
+
+MIDI_PORTS_Control::~MIDI_PORTS_Control()
+{
+    closePort (true, openInputNumber);
+    // The sending thread lets go of the output before any output is deleted.
+    outputOpen = false;
+    scheduler.setOutput (nullptr);
+    outputInUse = nullptr;
+    if (auto* entry = outputEntries[openOutputNumber].get())
+        entry->output.reset();
+    inputEntries.clear();
+    outputEntries.clear();
+    inputNames.clear();
+    outputNames.clear();
+}
+
+void MIDI_PORTS_Control::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+void MIDI_PORTS_Control::removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+
+void MIDI_PORTS_Control::notifyNrpnMemoryReset()
+{
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i])
+            l->nrpnMemoryReset();
+}
+
+//==============================================================================
+juce::Array<juce::MidiDeviceInfo> MIDI_PORTS_Control::getAvailableDevices (bool isInput)
+{
+    return backend->getAvailableDevices (isInput);
+}
+
+void MIDI_PORTS_Control::refreshInputNames() { inputNames = namesOf (getAvailableDevices (true)); }
+void MIDI_PORTS_Control::refreshOutputNames() { outputNames = namesOf (getAvailableDevices (false)); }
+
+bool MIDI_PORTS_Control::deviceListChanged (const juce::Array<juce::MidiDeviceInfo>& devices, bool isInput) const
+{
+    const auto& entries = isInput ? inputEntries : outputEntries;
+    if (devices.size() != entries.size())
+        return true;
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices[i].name != entries[i]->device.name || devices[i].identifier != entries[i]->device.identifier)
+            return true;
+    return false;
+}
+
+void MIDI_PORTS_Control::refreshDeviceList (bool isInput)
+{
+    const auto devices = getAvailableDevices (isInput);
+    if (! deviceListChanged (devices, isInput))
+        return;
+
+    auto& entries = isInput ? inputEntries : outputEntries;
+    auto& openNumber = isInput ? openInputNumber : openOutputNumber;
+    const MidiDeviceListEntry::Ptr openEntry = entries[openNumber];
+
+    juce::ReferenceCountedArray<MidiDeviceListEntry> rebuilt;
+    for (const auto& d : devices)
+    {
+        MidiDeviceListEntry::Ptr kept;
+        for (auto* old : entries)
+            if (old->device.name == d.name && old->device.identifier == d.identifier && ! rebuilt.contains (old))
+            {
+                kept = old;
+                break;
+            }
+        rebuilt.add (kept != nullptr ? kept : MidiDeviceListEntry::Ptr (new MidiDeviceListEntry (d)));
+    }
+
+    openNumber = rebuilt.indexOf (openEntry.get());
+    if (openNumber < 0)
+    {
+        if (isInput)
+            inputOpen = false;
+        else if (openEntry != nullptr && openEntry->output.get() == outputInUse && outputInUse != nullptr)
+            loseOutput(); // unplugged: nothing is left to send the waiting messages to
+    }
+
+    // Entries not taken over die here and close their ports.
+    entries.swapWith (rebuilt);
+}
+
+bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInputCallback* callback)
+{
+    if (isInput)
+    {
+        openInputNumber = -1;
+        inputOpen = false;
+        refreshInputNames();
+        auto* entry = inputEntries[number].get();
+        if (entry == nullptr)
+            return false;
+        entry->input = backend->openInput (entry->device.identifier, callback);
+        if (entry->input == nullptr)
+            return false;
+        inputOpen = true;
+        entry->input->start();
+        openInputNumber = number;
+        return true;
+    }
+
+    refreshOutputNames();
+    openOutputNumber = -1;
+    outputOpen = false;
+    if (auto* entry = outputEntries[number].get())
+    {
+        if (entry->output != nullptr && entry->output.get() == outputInUse)
+        {
+            // The port in use is replaced: the sending thread lets go first.
+            scheduler.setOutput (nullptr);
+            outputInUse = nullptr;
+        }
+        entry->output = backend->openOutput (entry->device.identifier);
+        if (entry->output != nullptr)
+        {
+            useOutput (entry->output.get());
+            outputOpen = true;
+            openOutputNumber = number;
+            return true;
+        }
+    }
+    loseOutput();
+    return false;
+}
+
+void MIDI_PORTS_Control::useOutput (MidiOutputPort* output)
+{
+    scheduler.setOutput (output); // waiting messages go to the new output
+    outputInUse = output;
+    notifyNrpnMemoryReset();
+}
+
+void MIDI_PORTS_Control::loseOutput()
+{
+    outputOpen = false;
+    openOutputNumber = -1;
+    scheduler.setOutput (nullptr);
+    outputInUse = nullptr;
+    scheduler.clearPending();
+    notifyNrpnMemoryReset();
+}
+
+void MIDI_PORTS_Control::closePort (bool isInput, int number)
+{
+    if (isInput)
+    {
+        if (auto* entry = inputEntries[number].get())
+        {
+            if (entry->input != nullptr)
+                entry->input->stop();
+            entry->input.reset();
+            inputOpen = false;
+        }
+        return;
+    }
+
+    if (auto* entry = outputEntries[number].get())
+    {
+        if (entry->output != nullptr && entry->output.get() == outputInUse)
+            loseOutput();
+        entry->output.reset();
+        outputOpen = outputInUse != nullptr;
+    }
+}
+
+void MIDI_PORTS_Control::closeMidiInput()
+{
+    if (openInputNumber >= 0)
+        closePort (true, openInputNumber);
+}
+
+//==============================================================================
+double MIDI_PORTS_Control::dueAfter (double delayMs) const
+{
+    return scheduler.now() + (kind == PluginKind::instrument ? delayMs : 0.0);
+}
+
+void MIDI_PORTS_Control::sendNow (const juce::MidiBuffer& buffer)
+{
+    if (outputOpen)
+        scheduler.sendBuffer (buffer, scheduler.now(), 1.0);
+}
+
+void MIDI_PORTS_Control::sendBufferAt (const juce::MidiBuffer& buffer, int delayMs, double sampleRate)
+{
+    if (outputOpen)
+        scheduler.sendBuffer (buffer, dueAfter (delayMs), sampleRate / msPerSecond);
+}
+
+void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate)
+{
+    if (! outputOpen)
+        return;
+    double due = scheduler.now();
+    if (samplePosition >= 1)
+    {
+        due += delayMs;
+        if (sampleRate > 0.0)
+            due += samplePosition * msPerSecond / sampleRate;
+    }
+    scheduler.sendMessage (due, message.getRawData(), message.getRawDataSize());
+}
+
+void MIDI_PORTS_Control::sendProgramChange (int channel, int program)
+{
+    if (! outputOpen || program < 0 || program > sevenBits)
+        return;
+    const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
+    scheduler.sendMessage (scheduler.now(), bytes, 2);
+}
+
+void MIDI_PORTS_Control::sendController (int channel, int controller, int value)
+{
+    if (! outputOpen || ! channelAccepted (channel))
+        return;
+    const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
+    scheduler.sendMessage (scheduler.now(), bytes, 3);
+}
+
+void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)
+{
+    if (! outputOpen || ! channelAccepted (channel))
+        return;
+    const juce::uint8 bytes[] = { statusFor (noteOn, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
+    scheduler.sendMessage (scheduler.now(), bytes, 3);
+}
+
+void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
+{
+    if (! outputOpen || ! channelAccepted (channel))
+        return;
+    const juce::uint8 bytes[] = { statusFor (noteOff, channel), (juce::uint8) (note & sevenBits), 0 };
+    scheduler.sendMessage (scheduler.now(), bytes, 3);
+}
+
+void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
+{
+    if (! outputOpen || ! channelAccepted (channel))
+        return;
+    const juce::uint8 bytes[] = { statusFor (pitchBend, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
+    scheduler.sendMessage (scheduler.now(), bytes, 3);
+}
+
+int MIDI_PORTS_Control::currentSysExChunkSize() const noexcept
+{
+    return sysExBufferOption.load() != 0 ? largeSysExChunk : smallSysExChunk;
+}
+
+void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
+{
+    if (! outputOpen || data.getSize() == 0)
+        return;
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = (int) data.getSize();
+    const auto chunk = currentSysExChunkSize();
+    if (size <= chunk)
+        scheduler.sendMessage (scheduler.now(), bytes, size);
+    else
+        scheduler.sendSysEx (scheduler.now(), bytes, size, chunk);
+}
+
+void MIDI_PORTS_Control::sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs)
+{
+    if (outputOpen)
+        scheduler.sendParameter (dueAfter (juce::jmax (0, delayMs)), parameterId, nrpnNumber, value, channel);
+}
+
+juce::MidiMessage MIDI_PORTS_Control::makeRawMidiMessage (const void* bytes, int length)
+{
+    return juce::MidiMessage (bytes, length, 0.0);
+}

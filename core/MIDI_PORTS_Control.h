@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/MidiBackend.h"
+#include "core/MidiDeviceListEntry.h"
+#include "core/MidiOutScheduler.h"
+#include "core/PluginKind.h"
+
+#include <atomic>
+
+// The MIDI port layer: the lists of available inputs and outputs, the one
+// input and one output in use, and every send to the synthesizer. Sends are
+// handed to the layer's outbound scheduler with a due time and never wait
+// for the device; they may come from any thread (audio thread included) and
+// do nothing while no output is open. Lists, ports and the open numbers
+// change on the message thread only.
+class MIDI_PORTS_Control
+{
+public:
+    // Chunk sizes of a long SysEx, by sysExBufferOption (0, anything else).
+    static constexpr int smallSysExChunk = 256;
+    static constexpr int largeSysExChunk = 6000;
+
+    // Told on the message thread when the synthesizer may no longer hold
+    // the NRPN parameter sent last (the output changed, or messages waiting
+    // for it were dropped): a sender that remembers NRPN state forgets it.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void nrpnMemoryReset() = 0;
+    };
+
+    // The backend from MidiBackend::createDefault, the system clock and the
+    // scheduler's own sending thread.
+    explicit MIDI_PORTS_Control (PluginKind kind);
+    MIDI_PORTS_Control (PluginKind kind,
+                        std::unique_ptr<MidiBackend> backend,
+                        MidiOutScheduler::Clock& clock = MidiOutScheduler::systemClock(),
+                        MidiOutScheduler::Threading threading = MidiOutScheduler::Threading::ownThread);
+    ~MIDI_PORTS_Control();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    //==========================================================================
+    // Device lists (message thread).
+
+    // The devices of the kind present now, in the system's order.
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput);
+
+    void refreshInputNames();
+    void refreshOutputNames();
+
+    // True when the devices differ from the entry list of the kind in count,
+    // or at some position in name or identifier.
+    bool deviceListChanged (const juce::Array<juce::MidiDeviceInfo>& devices, bool isInput) const;
+
+    // Rebuilds the entry list of the kind when the devices changed, keeping
+    // each entry (and the port it holds) whose name and identifier are still
+    // present; the open number follows its entry. An entry that is gone
+    // closes its port.
+    void refreshDeviceList (bool isInput);
+
+    // Opens entry number of the kind (0-based) and makes it the one in use;
+    // an input delivers to callback on the backend's thread. False when the
+    // number is outside the list or the device would not open (then no port
+    // of that kind is in use). An output chosen before stays open but idle.
+    bool openMidiPort (bool isInput, int number, juce::MidiInputCallback* callback);
+
+    // Closes the port held by entry number of the kind; a negative number or
+    // one outside the list does nothing.
+    void closePort (bool isInput, int number);
+
+    // closePort (input, openInputNumber).
+    void closeMidiInput();
+
+    //==========================================================================
+    // Sends (any thread). Nothing happens while outputOpen is false.
+
+    // Each event at now + its sample position in milliseconds.
+    void sendNow (const juce::MidiBuffer& buffer);
+
+    // Each event at now + delay + its sample position counted at sampleRate.
+    // The control build has no timing offset: the delay is ignored there.
+    void sendBufferAt (const juce::MidiBuffer& buffer, int delayMs, double sampleRate);
+
+    // One message at a sample position of the current audio block: at now
+    // when the position is below 1, else at now + delay, plus the position
+    // counted at sampleRate.
+    void sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate);
+
+    void sendProgramChange (int channel, int program); // program 0-127
+    void sendController (int channel, int controller, int value); // channel 0-16
+    void sendNoteOn (int channel, int note, juce::uint8 velocity); // channel 0-16
+    void sendNoteOff (int channel, int note); // channel 0-16
+    void sendPitchBend (int channel, int value); // channel 0-16
+
+    // One complete SysEx message; one longer than the chunk size leaves in
+    // pieces paced at the wire's speed.
+    void sendSysEx (juce::MemoryBlock data);
+
+    // An NRPN parameter change (controllers 99, 98, 6, 38 on channel), due
+    // after delayMs (ignored in the control build). Which of the four
+    // controllers leave is decided in wire order: the last parameter sent,
+    // its value and anything that re-aimed the synthesizer's data entry in
+    // between are taken into account there.
+    void sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs);
+
+    static juce::MidiMessage makeRawMidiMessage (const void* bytes, int length);
+
+    int currentSysExChunkSize() const noexcept;
+
+    MidiOutScheduler& getScheduler() noexcept { return scheduler; }
+
+    //==========================================================================
+    int openOutputNumber = -1; // entry of outputEntries that every send uses; -1 none
+    int openInputNumber = -1;  // entry of inputEntries opened last; -1 none
+    juce::ReferenceCountedArray<MidiDeviceListEntry> inputEntries;
+    juce::ReferenceCountedArray<MidiDeviceListEntry> outputEntries;
+    juce::StringArray inputNames;
+    juce::StringArray outputNames;
+    std::atomic<bool> inputOpen { false };
+    std::atomic<bool> outputOpen { false };
+    // 0: long SysEx in 256-byte chunks; anything else: 6000-byte chunks.
+    std::atomic<int> sysExBufferOption { 0 };
+
+private:
+    double dueAfter (double delayMs) const;
+    void useOutput (MidiOutputPort* output);
+    void loseOutput();
+    void notifyNrpnMemoryReset();
+
+    const PluginKind kind;
+    std::unique_ptr<MidiBackend> backend;
+    MidiOutScheduler scheduler;
+    MidiOutputPort* outputInUse = nullptr;
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDI_PORTS_Control)
+};

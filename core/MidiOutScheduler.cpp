@@ -1,0 +1,463 @@
+#include "core/MidiOutScheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+class SystemClock : public MidiOutScheduler::Clock
+{
+public:
+    double nowMs() const override { return juce::Time::getMillisecondCounterHiRes(); }
+};
+
+constexpr int maxSendsPerPass = 256;
+constexpr double idleMs = 100.0;
+constexpr int largestInlineFraction = 4; // of the ring
+constexpr auto senderPause = std::chrono::microseconds (200);
+
+constexpr int statusMask = 0xf0;
+constexpr int controllerStatus = 0xb0;
+constexpr int firstRealtimeStatus = 0xf8;
+constexpr int highestChannelNibble = 15;
+constexpr int sevenBitRange = 128;
+
+enum Controller
+{
+    dataEntryMsb = 6,
+    dataEntryLsb = 38,
+    nrpnLsb = 98,
+    nrpnMsb = 99,
+    rpnLsb = 100,
+    rpnMsb = 101
+};
+
+bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
+{
+    return bytes.size() == 1 && bytes[0] >= firstRealtimeStatus;
+}
+
+// A controller that moves or re-aims the synthesizer's data entry: after it,
+// the parameter we selected last is no longer what a short form would reach.
+bool touchesDataEntry (const juce::uint8* data, int size) noexcept
+{
+    if (size < 3 || (data[0] & statusMask) != controllerStatus)
+        return false;
+    const int controller = data[1];
+    return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb
+           || controller == nrpnMsb || controller == rpnLsb || controller == rpnMsb;
+}
+
+double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+}
+
+MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
+    : clock (c),
+      threading (t),
+      fifo (fifoCells),
+      largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32))
+{
+    pending.reserve (fifo.capacity());
+    if (threading == Threading::ownThread)
+    {
+        thread = std::thread ([this]
+        {
+            std::unique_lock<std::mutex> guard (wakeLock);
+            while (! closing.load())
+            {
+                guard.unlock();
+                const auto sleepMs = runOnce();
+                guard.lock();
+                if (sleepMs > 0.0)
+                    wakeSignal.wait_for (guard, std::chrono::microseconds ((long long) (sleepMs * 1000.0) + 1),
+                                         [this] { return closing.load() || woken; });
+                woken = false;
+            }
+        });
+    }
+}
+
+MidiOutScheduler::~MidiOutScheduler()
+{
+    {
+        std::lock_guard<std::mutex> guard (wakeLock);
+        closing = true;
+    }
+    wakeSignal.notify_all();
+    if (thread.joinable())
+        thread.join();
+    clearPending(); // frees what senders handed over on the heap
+}
+
+//==============================================================================
+template <typename Fill>
+bool MidiOutScheduler::push (size_t recordBytes, Fill&& fill)
+{
+    for (bool waited = false;; waited = true)
+    {
+        if (fifo.tryPush (recordBytes, fill))
+            return true;
+        if (closing.load() || threading == Threading::manual)
+            return false;
+        if (! waited)
+            ++waits;
+        std::this_thread::sleep_for (senderPause);
+    }
+}
+
+bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return true;
+    const size_t recordBytes = 1 + sizeof (juce::uint32) + sizeof (double) + sizeof (juce::uint32) + (size_t) size;
+    if (recordBytes > largestRecord)
+        return pushHeap (dueMs, data, size, 0);
+
+    const auto due = finiteOrZero (dueMs);
+    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    {
+        w.put ((juce::uint8) eventsRecord);
+        w.put ((juce::uint32) 1);
+        w.put (due);
+        w.put ((juce::uint32) size);
+        w.put (data, (size_t) size);
+    });
+}
+
+bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
+                                   size_t recordBytes, double startMs, double samplesPerMs)
+{
+    juce::uint32 count = 0;
+    for (auto it = from; it != to; ++it)
+        ++count;
+    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    {
+        w.put ((juce::uint8) eventsRecord);
+        w.put (count);
+        for (auto it = from; it != to; ++it)
+        {
+            const auto event = *it;
+            const double due = finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs);
+            w.put (due);
+            w.put ((juce::uint32) event.numBytes);
+            w.put (event.data, (size_t) event.numBytes);
+        }
+    });
+}
+
+bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startMs, double samplesPerMs)
+{
+    if (! (samplesPerMs > 0.0) || ! std::isfinite (samplesPerMs))
+        samplesPerMs = std::numeric_limits<double>::infinity(); // every position counts as 0
+
+    // Normally one record; a buffer too big for one is handed over in parts.
+    constexpr size_t header = 1 + sizeof (juce::uint32);
+    constexpr size_t perEvent = sizeof (double) + sizeof (juce::uint32);
+    bool ok = true;
+    auto groupStart = buffer.begin();
+    size_t groupBytes = header;
+    for (auto it = buffer.begin(); it != buffer.end(); ++it)
+    {
+        const auto event = *it;
+        const size_t eventBytes = perEvent + (size_t) event.numBytes;
+        if (header + eventBytes > largestRecord)
+        {
+            if (groupStart != it)
+                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs) && ok;
+            const double due = finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs);
+            ok = pushHeap (due, event.data, event.numBytes, 0) && ok;
+            groupStart = it;
+            ++groupStart;
+            groupBytes = header;
+            continue;
+        }
+        if (groupBytes + eventBytes > largestRecord)
+        {
+            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs) && ok;
+            groupStart = it;
+            groupBytes = header;
+        }
+        groupBytes += eventBytes;
+    }
+    if (groupStart != buffer.end())
+        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs) && ok;
+    return ok;
+}
+
+bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize)
+{
+    if (data == nullptr || size <= 0)
+        return true;
+    chunkSize = juce::jmax (1, chunkSize);
+    const size_t recordBytes = 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t) size;
+    if (recordBytes > largestRecord)
+        return pushHeap (dueMs, data, size, chunkSize);
+
+    const auto due = finiteOrZero (dueMs);
+    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    {
+        w.put ((juce::uint8) sysExRecord);
+        w.put (due);
+        w.put ((juce::uint32) chunkSize);
+        w.put ((juce::uint32) size);
+        w.put (data, (size_t) size);
+    });
+}
+
+bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
+{
+    auto* bytes = new std::vector<juce::uint8> (data, data + size);
+    const auto due = finiteOrZero (dueMs);
+    const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);
+    const bool ok = push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    {
+        w.put ((juce::uint8) heapRecord);
+        w.put (due);
+        w.put ((juce::uint32) chunkSize);
+        w.put (bytes);
+    });
+    if (! ok)
+        delete bytes;
+    return ok;
+}
+
+bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNumber, int value, int channel)
+{
+    if (nrpnNumber < 0)
+        return true;
+    const auto due = finiteOrZero (dueMs);
+    const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
+    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    {
+        w.put ((juce::uint8) parameterRecord);
+        w.put (due);
+        w.put ((juce::int32) parameterId);
+        w.put ((juce::int32) nrpnNumber);
+        w.put ((juce::int32) value);
+        w.put ((juce::int32) channel);
+    });
+}
+
+//==============================================================================
+void MidiOutScheduler::addPending (Pending&& p)
+{
+    p.order = nextOrder++;
+    pending.push_back (std::move (p));
+    std::push_heap (pending.begin(), pending.end(), Later());
+}
+
+MidiOutScheduler::Pending MidiOutScheduler::popPending()
+{
+    std::pop_heap (pending.begin(), pending.end(), Later());
+    auto p = std::move (pending.back());
+    pending.pop_back();
+    return p;
+}
+
+void MidiOutScheduler::drainFifo()
+{
+    fifo.drain ([this] (MidiEventFifo::Reader& r)
+    {
+        const auto kind = r.get<juce::uint8>();
+        if (kind == eventsRecord)
+        {
+            for (auto count = r.get<juce::uint32>(); count > 0; --count)
+            {
+                Pending p;
+                p.kind = eventsRecord;
+                p.due = r.get<double>();
+                p.bytes.resize (r.get<juce::uint32>());
+                r.get (p.bytes.data(), p.bytes.size());
+                addPending (std::move (p));
+            }
+        }
+        else if (kind == parameterRecord)
+        {
+            Pending p;
+            p.kind = parameterRecord;
+            p.due = r.get<double>();
+            p.parameterId = r.get<juce::int32>();
+            p.nrpnNumber = r.get<juce::int32>();
+            p.value = r.get<juce::int32>();
+            p.channel = r.get<juce::int32>();
+            addPending (std::move (p));
+        }
+        else if (kind == sysExRecord)
+        {
+            Pending p;
+            p.kind = sysExRecord;
+            p.due = r.get<double>();
+            p.chunkSize = (int) r.get<juce::uint32>();
+            p.bytes.resize (r.get<juce::uint32>());
+            r.get (p.bytes.data(), p.bytes.size());
+            addPending (std::move (p));
+        }
+        else if (kind == heapRecord)
+        {
+            Pending p;
+            p.due = r.get<double>();
+            p.chunkSize = (int) r.get<juce::uint32>();
+            p.kind = p.chunkSize > 0 ? sysExRecord : eventsRecord;
+            std::unique_ptr<std::vector<juce::uint8>> bytes (r.get<std::vector<juce::uint8>*>());
+            p.bytes = std::move (*bytes);
+            addPending (std::move (p));
+        }
+    });
+}
+
+//==============================================================================
+void MidiOutScheduler::write (const juce::uint8* data, int size)
+{
+    if (touchesDataEntry (data, size))
+        forgetParameter();
+    output->sendMessageNow (data, size);
+    ++sent;
+}
+
+void MidiOutScheduler::emitParameter (const Pending& p)
+{
+    constexpr int sevenBits = 0x7f;
+    const int channelNibble = juce::jlimit (0, highestChannelNibble, p.channel - 1);
+    const auto status = (juce::uint8) (controllerStatus | channelNibble);
+    const int valueMsb = (p.value / sevenBitRange) & sevenBits;
+    const int valueLsb = (p.value % sevenBitRange) & sevenBits;
+
+    const auto controller = [&] (int number, int value)
+    {
+        const juce::uint8 bytes[] = { status, (juce::uint8) number, (juce::uint8) value };
+        output->sendMessageNow (bytes, 3);
+        ++sent;
+    };
+
+    if (p.parameterId != lastParameter || channelNibble != lastChannel)
+    {
+        controller (nrpnMsb, (p.nrpnNumber / sevenBitRange) & sevenBits);
+        controller (nrpnLsb, (p.nrpnNumber % sevenBitRange) & sevenBits);
+        controller (dataEntryMsb, valueMsb);
+        controller (dataEntryLsb, valueLsb);
+    }
+    else if (valueMsb != lastValueMsb)
+    {
+        controller (dataEntryMsb, valueMsb);
+        controller (dataEntryLsb, valueLsb);
+    }
+    else if (valueLsb != lastValueLsb)
+    {
+        controller (dataEntryLsb, valueLsb);
+    }
+    lastParameter = p.parameterId;
+    lastChannel = channelNibble;
+    lastValueMsb = valueMsb;
+    lastValueLsb = valueLsb;
+}
+
+void MidiOutScheduler::emit (const Pending& p)
+{
+    if (p.kind == parameterRecord)
+        emitParameter (p);
+    else
+        write (p.bytes.data(), (int) p.bytes.size());
+}
+
+void MidiOutScheduler::sendNextPiece (double t)
+{
+    auto& bytes = activeSysEx->bytes;
+    const auto n = std::min ((size_t) activeSysEx->chunkSize, bytes.size() - activeOffset);
+    write (bytes.data() + activeOffset, (int) n);
+    activeOffset += n;
+    nextPieceAt = t + (double) n * wireMsPerByte;
+    if (activeOffset >= bytes.size())
+    {
+        wireFreeAt = nextPieceAt;
+        activeSysEx.reset();
+    }
+}
+
+double MidiOutScheduler::runOnce()
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    drainFifo();
+    if (output == nullptr)
+        return idleMs; // nothing is handed over while no output is open
+
+    const double t = clock.nowMs();
+    for (int budget = maxSendsPerPass; budget > 0; --budget)
+    {
+        if (activeSysEx != nullptr)
+        {
+            if (t >= nextPieceAt)
+                sendNextPiece (t);
+            else if (! pending.empty() && pending.front().due <= t && isRealtime (pending.front().bytes)
+                     && pending.front().kind == eventsRecord)
+                emit (popPending());
+            else
+                break;
+            continue;
+        }
+        if (pending.empty() || pending.front().due > t)
+            break;
+        if (pending.front().kind == sysExRecord && (int) pending.front().bytes.size() > pending.front().chunkSize)
+        {
+            if (t < wireFreeAt)
+                break;
+            activeSysEx = std::make_unique<Pending> (popPending());
+            activeOffset = 0;
+            sendNextPiece (t);
+            continue;
+        }
+        emit (popPending());
+    }
+
+    double next = t + pollMs;
+    if (activeSysEx != nullptr)
+        next = std::min (next, nextPieceAt);
+    if (! pending.empty())
+    {
+        const auto& head = pending.front();
+        const bool waitsForWire = head.kind == sysExRecord && (int) head.bytes.size() > head.chunkSize;
+        if (activeSysEx == nullptr || isRealtime (head.bytes))
+            next = std::min (next, waitsForWire ? std::max (head.due, wireFreeAt) : head.due);
+    }
+    return std::max (0.0, next - t);
+}
+
+//==============================================================================
+void MidiOutScheduler::setOutput (MidiOutputPort* newOutput)
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    if (newOutput == output)
+        return;
+    output = newOutput;
+    forgetParameter();
+    if (activeSysEx != nullptr)
+    {
+        // The new device never saw its start: send it whole again, in its place.
+        pending.push_back (std::move (*activeSysEx));
+        std::push_heap (pending.begin(), pending.end(), Later());
+        activeSysEx.reset();
+    }
+    wireFreeAt = 0.0;
+
+    std::lock_guard<std::mutex> wake (wakeLock);
+    woken = true;
+    wakeSignal.notify_all();
+}
+
+int MidiOutScheduler::clearPending()
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    drainFifo();
+    const int n = (int) pending.size() + (activeSysEx != nullptr ? 1 : 0);
+    pending.clear();
+    activeSysEx.reset();
+    forgetParameter();
+    dropped += (juce::uint64) n;
+    return n;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/MidiBackend.h"
+#include "core/MidiEventFifo.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The one road by which bytes leave for the synthesizer. Every sender, the
+// audio thread included, hands its messages over with a due time; a single
+// sending thread passes them to the output in order of due time (equal
+// times in the order they were handed over), cuts long SysEx messages into
+// chunks paced at the wire's speed, and decides the form of each NRPN
+// parameter change at the moment it leaves, from what it sent last.
+//
+// Nothing is dropped on the way: a full hand-over ring makes a sender wait
+// for room; pending messages are dropped only by clearPending, which the
+// port layer calls when no output is left to send them to.
+class MidiOutScheduler
+{
+public:
+    // Milliseconds on a monotonic clock; tests pass one they move by hand.
+    class Clock
+    {
+    public:
+        virtual ~Clock() = default;
+        virtual double nowMs() const = 0;
+    };
+
+    // juce::Time::getMillisecondCounterHiRes.
+    static Clock& systemClock();
+
+    // A DIN MIDI cable: 31,250 baud, 10 bits a byte.
+    static constexpr double wireMsPerByte = 10.0 * 1000.0 / 31250.0;
+    static constexpr size_t defaultFifoCells = 4096;
+    // Longest sleep of the sending thread while an output is set: producers
+    // on the audio thread may not wake it (a system call), so it looks for
+    // new records this often.
+    static constexpr double pollMs = 1.0;
+
+    enum class Threading
+    {
+        ownThread, // the scheduler's thread sends
+        manual     // nothing runs by itself: the owner calls runOnce (tests)
+    };
+
+    explicit MidiOutScheduler (Clock& clock = systemClock(),
+                               Threading threading = Threading::ownThread,
+                               size_t fifoCells = defaultFifoCells);
+    ~MidiOutScheduler();
+
+    double now() const { return clock.nowMs(); }
+
+    //==========================================================================
+    // Senders, on any thread. While the ring has room none of them allocates,
+    // takes a lock or makes a system call (a message too big for the ring, a
+    // quarter of it, is the exception: it is handed over on the heap). When the
+    // ring is full they wait for the sending thread. False only when the
+    // scheduler is being destroyed (or, without its thread, is full).
+
+    // One MIDI message (or any bytes that leave in one piece).
+    bool sendMessage (double dueMs, const juce::uint8* data, int size);
+
+    // Each event of the buffer at startMs + its sample position / samplesPerMs;
+    // the events of one buffer stay together and in order.
+    bool sendBuffer (const juce::MidiBuffer& buffer, double startMs, double samplesPerMs);
+
+    // A SysEx message sent in pieces of chunkSize bytes, each piece leaving
+    // once the previous one has had its time on the wire. Only system
+    // real-time messages (clock, start, stop) may go out between the pieces;
+    // everything else waits for the last one.
+    bool sendSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize);
+
+    // An NRPN parameter change; the form (99/98/6/38, 6/38, 38 or nothing)
+    // is chosen when it leaves. Nothing is sent for a negative NRPN number.
+    bool sendParameter (double dueMs, int parameterId, int nrpnNumber, int value, int channel);
+
+    //==========================================================================
+    // Message thread.
+
+    // Where messages go from now on (nullptr: nowhere; they wait). Returns
+    // once the sending thread no longer uses the previous output. A change
+    // forgets the NRPN parameter sent last, and a SysEx caught between two
+    // pieces starts again from its first byte on the new output.
+    void setOutput (MidiOutputPort* output);
+
+    // Drops every message waiting (those still in the ring included) and
+    // forgets the NRPN parameter sent last. Returns the number dropped.
+    int clearPending();
+
+    //==========================================================================
+    // The sending thread's work: takes what the ring holds, sends what is
+    // due, and returns how long (ms) it may sleep before the next call.
+    double runOnce();
+
+    juce::uint64 messagesSent() const noexcept { return sent.load(); }
+    juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
+    juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
+
+private:
+    enum RecordKind : juce::uint8
+    {
+        eventsRecord = 1,
+        parameterRecord,
+        sysExRecord,
+        heapRecord
+    };
+
+    struct Pending
+    {
+        double due = 0.0;
+        juce::uint64 order = 0;
+        RecordKind kind = eventsRecord;
+        int chunkSize = 0; // sysEx: piece size; 0 sends whole
+        int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
+        std::vector<juce::uint8> bytes;
+    };
+
+    struct Later
+    {
+        bool operator() (const Pending& a, const Pending& b) const noexcept
+        {
+            return a.due > b.due || (a.due == b.due && a.order > b.order);
+        }
+    };
+
+    template <typename Fill>
+    bool push (size_t recordBytes, Fill&& fill);
+    bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
+    bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
+                     size_t recordBytes, double startMs, double samplesPerMs);
+
+    void drainFifo();
+    void addPending (Pending&& p);
+    Pending popPending();
+    void emit (const Pending& p);
+    void emitParameter (const Pending& p);
+    void write (const juce::uint8* data, int size);
+    void sendNextPiece (double t);
+    void forgetParameter() noexcept { lastParameter = -1; }
+
+    Clock& clock;
+    const Threading threading;
+    MidiEventFifo fifo;
+    const size_t largestRecord;
+
+    std::mutex workLock; // the sending thread's state below, and the output
+    MidiOutputPort* output = nullptr;
+    std::vector<Pending> pending; // a heap, earliest first
+    juce::uint64 nextOrder = 0;
+    std::unique_ptr<Pending> activeSysEx;
+    size_t activeOffset = 0;
+    double nextPieceAt = 0.0;
+    double wireFreeAt = 0.0;
+    int lastParameter = -1, lastChannel = 0, lastValueMsb = 0, lastValueLsb = 0;
+
+    std::atomic<bool> closing { false };
+    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 };
+
+    std::mutex wakeLock;
+    std::condition_variable wakeSignal;
+    bool woken = false; // an output was set: look again at once
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiOutScheduler)
+};

@@ -1,0 +1,212 @@
+#include "core/PortSelection.h"
+
+#include "core/SettingsFolder.h"
+
+#include <limits>
+
+namespace
+{
+constexpr int minimumNameLength = 3;
+constexpr size_t shortestFile = 3;
+
+// A name as the file holds it: UTF-8 when the bytes are valid UTF-8, else
+// one Latin-1 character per byte (files written one byte per character).
+// Reads at most size bytes, and stops at a zero byte.
+juce::String decodeText (const juce::uint8* data, size_t size)
+{
+    size_t length = 0;
+    while (length < size && data[length] != 0)
+        ++length;
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return juce::String::fromUTF8 (text, (int) length);
+
+    juce::String latin1;
+    for (size_t i = 0; i < length; ++i)
+        latin1 += juce::String::charToString ((juce::juce_wchar) data[i]);
+    return latin1;
+}
+
+// The number at the start of the range, read like atoi: blanks, a sign,
+// then digits up to the first other character; no digits gives 0.
+int leadingNumber (const juce::uint8* data, size_t size)
+{
+    size_t i = 0;
+    while (i < size && (data[i] == ' ' || (data[i] >= '\t' && data[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < size && (data[i] == '+' || data[i] == '-'))
+        negative = data[i++] == '-';
+    juce::int64 value = 0;
+    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i)
+        value = std::min (limit, value * 10 + (data[i] - '0'));
+    if (negative)
+        value = -value;
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), value);
+}
+}
+
+juce::File portSelectionFilePath()
+{
+    return SettingsFolder::file (PortSelection::fileName);
+}
+
+PortSelection::PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback* inputCallback)
+    : portNames ({ noPort, noPort, noPort, "0" }), midiPorts (ports), callback (inputCallback)
+{
+}
+
+void PortSelection::setupMidiPorts()
+{
+    syncPortSelectionFile (0);
+
+    auto k = findMidiInputNumber (portNames[0]);
+    if (midiPorts.openInputNumber >= 0)
+        midiPorts.closePort (true, midiPorts.openInputNumber);
+    if (k > 0)
+    {
+        midiPorts.refreshDeviceList (true);
+        midiPorts.openMidiPort (true, k - 1, callback);
+    }
+
+    k = findMidiOutputNumber (portNames[1]);
+    if (k > 0)
+    {
+        midiPorts.refreshDeviceList (false);
+        midiPorts.openMidiPort (false, k - 1, callback);
+    }
+}
+
+void PortSelection::syncPortSelectionFile (int mode)
+{
+    if (! portSelectionFilePath().existsAsFile())
+        savePortSelection();
+    if (! portSelectionFilePath().existsAsFile())
+        return;
+    if (mode == 0)
+        loadPortSelection();
+    else if (mode == 1)
+        savePortSelection();
+}
+
+void PortSelection::loadPortSelection()
+{
+    juce::MemoryBlock block;
+    const auto file = portSelectionFilePath();
+    if (file.existsAsFile())
+        file.loadFileAsData (block);
+    if (block.getSize() < shortestFile)
+    {
+        savePortSelection();
+        return;
+    }
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    const size_t size = block.getSize();
+
+    // Last occurrence of each separator; 0 stands for none (as a separator
+    // at offset 0 would end an empty text, it counts as none too).
+    size_t p0F = 0, p10 = 0, p11 = 0, p12 = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        switch (bytes[i])
+        {
+            case inputEnd: p0F = i; break;
+            case outputEnd: p10 = i; break;
+            case spareEnd: p11 = i; break;
+            case optionEnd: p12 = i; break;
+            default: break;
+        }
+    }
+
+    // Each text is taken only from a range whose two ends stand in order;
+    // otherwise the text held so far stays.
+    const auto text = [bytes] (size_t from, size_t to) { return decodeText (bytes + from, to - from); };
+    if (p0F != 0)
+        portNames.set (0, text (0, p0F));
+    if (p11 != 0)
+    {
+        if (p0F != 0 && p10 > p0F)
+            portNames.set (1, text (p0F + 1, p10));
+        if (p10 != 0 && p11 > p10)
+            portNames.set (2, text (p10 + 1, p11));
+    }
+
+    if (p12 == 0)
+    {
+        portNames.set (3, "0");
+    }
+    else if (p11 != 0 && p12 > p11)
+    {
+        const auto option = leadingNumber (bytes + p11 + 1, p12 - p11 - 1);
+        portNames.set (3, juce::String (option));
+        if (option != 0)
+            midiPorts.sysExBufferOption = option;
+    }
+}
+
+void PortSelection::savePortSelection()
+{
+    portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
+
+    juce::MemoryOutputStream out;
+    const juce::uint8 separators[] = { inputEnd, outputEnd, spareEnd, optionEnd };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto* utf8 = portNames[i].toRawUTF8();
+        out.write (utf8, std::strlen (utf8));
+        out.writeByte ((char) separators[i]);
+    }
+    // A failed write leaves the names in memory as they are.
+    SettingsFolder::writeFileAtomically (portSelectionFilePath(), out.getData(), out.getDataSize());
+}
+
+int PortSelection::findNumber (const juce::String& name, bool isInput)
+{
+    if (name.length() < minimumNameLength)
+        return 0;
+    const auto devices = midiPorts.getAvailableDevices (isInput);
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices[i].name == name)
+            return i + 1;
+    return 0;
+}
+
+int PortSelection::findMidiInputNumber (const juce::String& name) { return findNumber (name, true); }
+int PortSelection::findMidiOutputNumber (const juce::String& name) { return findNumber (name, false); }
+
+void PortSelection::selectMidiInput (int menuNumber)
+{
+    const auto devices = midiPorts.getAvailableDevices (true);
+    if (menuNumber == 0)
+        portNames.set (0, noPort);
+    else if (menuNumber >= 1 && menuNumber <= devices.size())
+        portNames.set (0, devices[menuNumber - 1].name);
+
+    if (midiPorts.openInputNumber >= 0)
+        midiPorts.closePort (true, midiPorts.openInputNumber);
+    if (menuNumber > 0)
+    {
+        midiPorts.refreshDeviceList (true);
+        midiPorts.openMidiPort (true, menuNumber - 1, callback);
+    }
+}
+
+void PortSelection::selectMidiOutput (int menuNumber)
+{
+    if (menuNumber < 0)
+        return;
+    if (menuNumber == 0)
+    {
+        // The output in use stays open until the next start.
+        portNames.set (1, noPort);
+        return;
+    }
+    const auto devices = midiPorts.getAvailableDevices (false);
+    if (menuNumber <= devices.size())
+        portNames.set (1, devices[menuNumber - 1].name);
+    midiPorts.refreshDeviceList (false);
+    midiPorts.openMidiPort (false, menuNumber - 1, callback);
+}

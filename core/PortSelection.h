@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/MIDI_PORTS_Control.h"
+
+// The ports the user chose, remembered by name in "Vire5plports.dat"
+// together with the SysEx chunk option, opened at start-up and changed from
+// the MIDI settings. The synth link wraps these operations (it owns the port
+// layer and is the input's callback). Message thread only.
+class PortSelection
+{
+public:
+    static constexpr const char* fileName = "Vire5plports.dat";
+    static constexpr const char* noPort = "NONE";
+
+    // The separators that end the four texts of the file.
+    static constexpr juce::uint8 inputEnd = 0x0f;
+    static constexpr juce::uint8 outputEnd = 0x10;
+    static constexpr juce::uint8 spareEnd = 0x11;
+    static constexpr juce::uint8 optionEnd = 0x12;
+
+    PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback* inputCallback);
+
+    // Start-up on a fresh port layer: reads (or first writes) the port file
+    // and opens the input and output it names, when present.
+    void setupMidiPorts();
+
+    // 0: load (writing the file first when it is missing), 1: save.
+    void syncPortSelectionFile (int mode);
+    void loadPortSelection();
+    void savePortSelection();
+
+    // 1-based position of the name among the available devices, 0 when not
+    // found; a name of at most 2 characters is never found.
+    int findMidiInputNumber (const juce::String& name);
+    int findMidiOutputNumber (const juce::String& name);
+
+    // A choice from the MIDI settings: 0 "NONE", k the k-th device now listed.
+    void selectMidiInput (int menuNumber);
+    void selectMidiOutput (int menuNumber);
+
+    // [0] input name, [1] output name, [2] spare text, [3] SysEx option.
+    juce::StringArray portNames;
+
+private:
+    int findNumber (const juce::String& name, bool isInput);
+
+    MIDI_PORTS_Control& midiPorts;
+    juce::MidiInputCallback* const callback;
+
+    JUCE_DECLARE_NON_COPYABLE (PortSelection)
+};
+
+// "Vire5plports.dat" in the settings folder.
+juce::File portSelectionFilePath();

@@ -1,0 +1,118 @@
+// Handing MIDI to the outbound scheduler from the audio thread, and how fast
+// the scheduler sends compared with a DIN cable.
+#include "core/MIDI_PORTS_Control.h"
+#include "core/VirtualMidiBus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts every allocation in this binary, to show the audio thread's
+// hand-over makes none.
+namespace
+{
+std::atomic<size_t> allocations { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+constexpr int batch = 1000; // messages handed over between two drains
+
+struct CountingOutput : MidiOutputPort
+{
+    size_t messages = 0;
+    void sendMessageNow (const juce::uint8*, int) override { ++messages; }
+};
+
+void BM_HandOverOneMessage (benchmark::State& state)
+{
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::manual);
+    const juce::uint8 message[] = { 0x90, 60, 100 };
+    size_t allocated = 0;
+    for (auto _ : state)
+    {
+        const auto before = allocations.load();
+        for (int i = 0; i < batch; ++i)
+            scheduler.sendMessage (scheduler.now(), message, 3);
+        allocated += allocations.load() - before;
+        state.PauseTiming();
+        scheduler.clearPending();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed (state.iterations() * batch);
+    state.counters["ns_per_msg"] = benchmark::Counter ((double) state.iterations() * batch,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = (double) allocated;
+}
+BENCHMARK (BM_HandOverOneMessage)->Unit (benchmark::kMicrosecond);
+
+// The same through the port layer, as the audio thread's host thru does.
+void BM_SendMessageAtFromTheAudioThread (benchmark::State& state)
+{
+    VirtualMidiBus bus;
+    bus.addOutputDevice ("SIM Out", {});
+    MIDI_PORTS_Control ports (PluginKind::instrument, bus.createBackend(), MidiOutScheduler::systemClock(),
+                              MidiOutScheduler::Threading::manual);
+    ports.refreshDeviceList (false);
+    ports.openMidiPort (false, 0, nullptr);
+    const juce::MidiMessage message (0x90, 60, 100);
+    size_t allocated = 0;
+    for (auto _ : state)
+    {
+        const auto before = allocations.load();
+        for (int i = 0; i < batch; ++i)
+            ports.sendMessageAt (message, i & 1, 30, 48000.0);
+        allocated += allocations.load() - before;
+        state.PauseTiming();
+        ports.getScheduler().clearPending();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_msg"] = benchmark::Counter ((double) state.iterations() * batch,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = (double) allocated;
+}
+BENCHMARK (BM_SendMessageAtFromTheAudioThread)->Unit (benchmark::kMicrosecond);
+
+// Hand-over, ordering and sending of 3-byte messages (and of NRPN parameter
+// records), against a DIN cable's 1041.7 three-byte messages a second.
+void throughput (benchmark::State& state, bool parameters)
+{
+    CountingOutput output;
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::manual);
+    scheduler.setOutput (&output);
+    const juce::uint8 message[] = { 0xb0, 7, 100 };
+    for (auto _ : state)
+    {
+        for (int i = 0; i < batch; ++i)
+        {
+            if (parameters)
+                scheduler.sendParameter (scheduler.now(), 40, 300, i, 1);
+            else
+                scheduler.sendMessage (scheduler.now(), message, 3);
+        }
+        const auto target = output.messages + (size_t) batch;
+        while (output.messages < target)
+            scheduler.runOnce();
+    }
+    constexpr double dinMessagesPerSecond = 31250.0 / 10.0 / 3.0;
+    state.counters["msgs_per_s"] = benchmark::Counter ((double) state.iterations() * batch, benchmark::Counter::kIsRate);
+    state.counters["x_DIN"] = benchmark::Counter ((double) state.iterations() * batch / dinMessagesPerSecond,
+                                                  benchmark::Counter::kIsRate);
+}
+void BM_SchedulerThroughput (benchmark::State& state) { throughput (state, false); }
+void BM_SchedulerThroughputNrpnShortForm (benchmark::State& state) { throughput (state, true); }
+BENCHMARK (BM_SchedulerThroughput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SchedulerThroughputNrpnShortForm)->Unit (benchmark::kMicrosecond);
+}

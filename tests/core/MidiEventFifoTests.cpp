@@ -1,0 +1,123 @@
+// The lock-free hand-over ring: records of any size up to the ring, whole
+// or not at all, in order, from many threads at once.
+#include "core/MidiEventFifo.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::vector<juce::uint8> record (int tag, size_t size)
+{
+    std::vector<juce::uint8> r (size);
+    for (size_t i = 0; i < size; ++i)
+        r[i] = (juce::uint8) (tag + (int) i);
+    return r;
+}
+
+bool push (MidiEventFifo& fifo, const std::vector<juce::uint8>& r)
+{
+    return fifo.tryPush (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); });
+}
+
+std::vector<std::vector<juce::uint8>> drainAll (MidiEventFifo& fifo)
+{
+    std::vector<std::vector<juce::uint8>> out;
+    fifo.drain ([&] (MidiEventFifo::Reader& r)
+    {
+        std::vector<juce::uint8> bytes (r.remaining());
+        r.get (bytes.data(), bytes.size());
+        out.push_back (std::move (bytes));
+    });
+    return out;
+}
+
+TEST (MidiEventFifo, RecordsSpanCellsAndWrapAroundTheRing)
+{
+    MidiEventFifo fifo (8);
+    EXPECT_EQ (fifo.capacity(), 8u);
+    // Sizes that take 1, 2 and 3 cells, many times round the ring.
+    const size_t sizes[] = { 1, 52, 53, 100, 160, 3 };
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<std::vector<juce::uint8>> sent;
+        size_t cells = 0;
+        for (size_t s : sizes)
+        {
+            if (cells + MidiEventFifo::cellsFor (s) > fifo.capacity())
+                break;
+            sent.push_back (record (round, s));
+            ASSERT_TRUE (push (fifo, sent.back()));
+            cells += MidiEventFifo::cellsFor (s);
+        }
+        EXPECT_EQ (drainAll (fifo), sent) << round;
+        EXPECT_TRUE (fifo.isEmptyForReader());
+    }
+}
+
+TEST (MidiEventFifo, FullRingRefusesWholeRecordsOnly)
+{
+    MidiEventFifo fifo (4);
+    ASSERT_TRUE (push (fifo, record (1, 100))); // 2 cells
+    ASSERT_TRUE (push (fifo, record (2, 10)));  // 1 cell
+    EXPECT_FALSE (push (fifo, record (3, 60))); // needs 2, 1 free
+    EXPECT_TRUE (push (fifo, record (4, 10)));
+    EXPECT_FALSE (push (fifo, record (5, 1)));
+    EXPECT_FALSE (push (fifo, record (6, 4 * 56))); // never fits
+    const auto out = drainAll (fifo);
+    ASSERT_EQ (out.size(), 3u);
+    EXPECT_EQ (out[2], record (4, 10));
+    EXPECT_TRUE (push (fifo, record (7, 4 * 56 - 4))); // the whole ring
+    EXPECT_EQ (drainAll (fifo).at (0), record (7, 4 * 56 - 4));
+}
+
+TEST (MidiEventFifo, ManyWritersOneReader)
+{
+    constexpr int writers = 4, perWriter = 20000;
+    MidiEventFifo fifo (64);
+    std::atomic<int> done { 0 };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back ([&, w]
+        {
+            for (int i = 0; i < perWriter; ++i)
+            {
+                // Varying length, so records of 1 to 3 cells interleave.
+                const size_t length = 8 + (size_t) (i % 3) * 50;
+                while (! fifo.tryPush (length, [&] (MidiEventFifo::Writer& out)
+                                       {
+                                           out.put (w);
+                                           out.put (i);
+                                           for (size_t k = 8; k < length; ++k)
+                                               out.put ((juce::uint8) (i + (int) k));
+                                       }))
+                    std::this_thread::yield();
+            }
+            ++done;
+        });
+
+    std::vector<int> next (writers, 0);
+    int received = 0;
+    bool intact = true;
+    while (received < writers * perWriter)
+    {
+        received += fifo.drain ([&] (MidiEventFifo::Reader& r)
+        {
+            const auto length = r.remaining();
+            const auto w = r.get<int>();
+            const auto i = r.get<int>();
+            for (size_t k = 8; k < length; ++k)
+                intact = intact && r.get<juce::uint8>() == (juce::uint8) (i + (int) k);
+            intact = intact && w >= 0 && w < writers && i == next[(size_t) w];
+            next[(size_t) w] = i + 1;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE (intact);
+    EXPECT_EQ (next, std::vector<int> (writers, perWriter));
+    EXPECT_TRUE (fifo.isEmptyForReader());
+}
+}

@@ -1,0 +1,471 @@
+// The outbound scheduler: wire order, NRPN forms decided where the bytes
+// leave, paced SysEx pieces, and many senders at once.
+#include "core/MidiOutScheduler.h"
+#include "MidiTestSupport.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <thread>
+
+namespace
+{
+using vorlix::test::Bytes;
+using vorlix::test::ManualClock;
+using vorlix::test::NrpnRegisters;
+using vorlix::test::RecordingOutput;
+
+struct ManualScheduler : ::testing::Test
+{
+    ManualClock clock;
+    RecordingOutput output { &clock };
+    MidiOutScheduler scheduler { clock, MidiOutScheduler::Threading::manual };
+
+    ManualScheduler() { scheduler.setOutput (&output); }
+
+    void send (Bytes bytes, double delay = 0.0)
+    {
+        scheduler.sendMessage (clock.nowMs() + delay, bytes.data(), (int) bytes.size());
+    }
+
+    std::vector<Bytes> runAt (double offsetFromStart)
+    {
+        clock.set (start + offsetFromStart);
+        scheduler.runOnce();
+        return output.take();
+    }
+
+    const double start = clock.nowMs();
+};
+
+Bytes cc (int controller, int value, int channelNibble = 0)
+{
+    return { (juce::uint8) (0xb0 | channelNibble), (juce::uint8) controller, (juce::uint8) value };
+}
+
+//==============================================================================
+// Each step hands one thing to the scheduler, lets it send what is due, and
+// compares the bytes that left.
+struct NrpnStep
+{
+    enum Action { parameter, raw, otherOutput, clear } action;
+    int id = 0, number = 0, value = 0, channel = 1;
+    Bytes rawBytes;
+    std::vector<Bytes> expected;
+};
+
+NrpnStep param (int id, int number, int value, std::vector<Bytes> expected, int channel = 1)
+{
+    return { NrpnStep::parameter, id, number, value, channel, {}, std::move (expected) };
+}
+
+NrpnStep raw (Bytes bytes) { return { NrpnStep::raw, 0, 0, 0, 1, bytes, { bytes } }; }
+NrpnStep switchOutput() { return { NrpnStep::otherOutput, 0, 0, 0, 1, {}, {} }; }
+NrpnStep clearQueue() { return { NrpnStep::clear, 0, 0, 0, 1, {}, {} }; }
+
+std::vector<Bytes> full (int number, int value, int nibble = 0)
+{
+    return { cc (99, number / 128, nibble), cc (98, number % 128, nibble), cc (6, value / 128, nibble), cc (38, value % 128, nibble) };
+}
+
+TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
+{
+    // Parameter 40 has NRPN 300 (msb 2, lsb 44); parameter 12 has NRPN 17.
+    const std::vector<std::pair<const char*, std::vector<NrpnStep>>> scenarios = {
+        { "dragging after another parameter",
+          { param (12, 17, 64, full (17, 64)),
+            param (40, 300, 5, full (300, 5)),
+            param (40, 300, 6, { cc (38, 6) }),
+            param (40, 300, 7, { cc (38, 7) }),
+            param (40, 300, 7, {}) } },
+        { "16-bit value whose msb changes",
+          { param (2, 2, 100, full (2, 100)),
+            param (2, 2, 1400, { cc (6, 10), cc (38, 120) }),
+            param (2, 2, 1401, { cc (38, 121) }) } },
+        { "a global NRPN in between forces the full form",
+          { param (40, 300, 5, full (300, 5)),
+            raw (cc (99, 8)), raw (cc (98, 4)), raw (cc (6, 0)), raw (cc (38, 1)),
+            param (40, 300, 6, full (300, 6)) } },
+        { "volume in between keeps the short form",
+          { param (40, 300, 5, full (300, 5)),
+            raw (cc (7, 100)),
+            param (40, 300, 6, { cc (38, 6) }) } },
+        { "RPN select passed through forces the full form",
+          { param (40, 300, 5, full (300, 5)),
+            raw (cc (101, 0)), raw (cc (100, 0)),
+            param (40, 300, 6, full (300, 6)) } },
+        { "a data entry from elsewhere makes the stored value unknown",
+          { param (40, 300, 5, full (300, 5)),
+            raw (cc (6, 3)),
+            param (40, 300, 5, full (300, 5)) } },
+        { "another channel is another parameter",
+          { param (40, 300, 5, full (300, 5)),
+            param (40, 300, 6, full (300, 6, 1), 2) } },
+        { "channel 17 goes out on channel 16",
+          { param (40, 300, 5, full (300, 5, 15), 17) } },
+        { "an output change forgets",
+          { param (40, 300, 5, full (300, 5)),
+            switchOutput(),
+            param (40, 300, 6, full (300, 6)) } },
+        { "a queue clear forgets",
+          { param (40, 300, 5, full (300, 5)),
+            clearQueue(),
+            param (40, 300, 5, full (300, 5)) } },
+        { "no NRPN number sends nothing and forgets nothing",
+          { param (40, 300, 5, full (300, 5)),
+            param (19, -1, 3, {}),
+            param (40, 300, 6, { cc (38, 6) }) } },
+        { "sequencer play",
+          { param (1002, 4198, 1, { cc (99, 32), cc (98, 102), cc (6, 0), cc (38, 1) }) } },
+    };
+
+    RecordingOutput second { &clock };
+    for (const auto& [name, steps] : scenarios)
+    {
+        SCOPED_TRACE (name);
+        scheduler.setOutput (&output);
+        scheduler.clearPending();
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            const auto& s = steps[i];
+            switch (s.action)
+            {
+                case NrpnStep::parameter: scheduler.sendParameter (clock.nowMs(), s.id, s.number, s.value, s.channel); break;
+                case NrpnStep::raw: send (s.rawBytes); break;
+                case NrpnStep::otherOutput: scheduler.setOutput (&second); break;
+                case NrpnStep::clear: scheduler.clearPending(); break;
+            }
+            scheduler.runOnce();
+            auto sent = output.take();
+            for (auto& b : second.take())
+                sent.push_back (b);
+            EXPECT_EQ (sent, s.expected) << "step " << i;
+        }
+    }
+}
+
+TEST_F (ManualScheduler, DelayedParameterTakesItsFormWhenItLeaves)
+{
+    // The delayed change was handed over first but leaves second, so it is
+    // the one that gets the short form.
+    scheduler.sendParameter (clock.nowMs() + 30.0, 40, 300, 5, 1);
+    scheduler.sendParameter (clock.nowMs(), 40, 300, 6, 1);
+    EXPECT_EQ (runAt (0.0), full (300, 6));
+    EXPECT_EQ (runAt (29.9), std::vector<Bytes> {});
+    EXPECT_EQ (runAt (30.0), std::vector<Bytes> { cc (38, 5) });
+}
+
+//==============================================================================
+TEST_F (ManualScheduler, OrderIsDueTimeThenArrival)
+{
+    send ({ 0x90, 1, 1 }, 10.0);
+    send ({ 0x90, 2, 1 }, 5.0);
+    send ({ 0x90, 3, 1 }, 10.0);
+    send ({ 0x90, 4, 1 }, 5.0);
+    send ({ 0x90, 5, 1 }, 0.0);
+    EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { { 0x90, 5, 1 } }));
+    EXPECT_EQ (runAt (4.9), std::vector<Bytes> {});
+    EXPECT_EQ (runAt (10.0), (std::vector<Bytes> { { 0x90, 2, 1 }, { 0x90, 4, 1 }, { 0x90, 1, 1 }, { 0x90, 3, 1 } }));
+}
+
+TEST_F (ManualScheduler, BufferEventsAreDueByTheirSamplePositions)
+{
+    juce::MidiBuffer buffer;
+    buffer.addEvent (juce::MidiMessage (0xf8), 0);
+    buffer.addEvent (juce::MidiMessage (0xf8), 480);
+    buffer.addEvent (juce::MidiMessage (0xfc), 960);
+    scheduler.sendBuffer (buffer, clock.nowMs() + 30.0, 48.0); // 48 kHz, 30 ms offset
+
+    EXPECT_TRUE (runAt (29.9).empty());
+    EXPECT_EQ (runAt (30.0), std::vector<Bytes> { { 0xf8 } });
+    EXPECT_EQ (runAt (39.9), std::vector<Bytes> {});
+    EXPECT_EQ (runAt (40.0), std::vector<Bytes> { { 0xf8 } });
+    EXPECT_EQ (runAt (50.0), std::vector<Bytes> { { 0xfc } });
+}
+
+TEST_F (ManualScheduler, MessagesWaitWhileNoOutputIsSet)
+{
+    scheduler.setOutput (nullptr);
+    send ({ 0x90, 60, 100 });
+    EXPECT_TRUE (runAt (5.0).empty());
+    scheduler.setOutput (&output);
+    EXPECT_EQ (runAt (6.0), (std::vector<Bytes> { { 0x90, 60, 100 } }));
+}
+
+//==============================================================================
+Bytes sysEx (int size)
+{
+    Bytes b ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        b[(size_t) i] = (juce::uint8) (i % 100);
+    b.front() = 0xf0;
+    b.back() = 0xf7;
+    return b;
+}
+
+TEST_F (ManualScheduler, LongSysExLeavesInPiecesPacedByTheWire)
+{
+    const auto message = sysEx (600);
+    const double pieceMs = 256 * MidiOutScheduler::wireMsPerByte; // 81.92 ms
+
+    send ({ 0xb0, 7, 90 });                         // before it: leaves first
+    scheduler.sendSysEx (clock.nowMs(), message.data(), (int) message.size(), 256);
+    send ({ 0xf8 }, 1.0);                           // real-time: may go between pieces
+    send ({ 0xb0, 7, 91 }, 2.0);                    // due during the SysEx: waits for its end
+    send ({ 0xf8 }, 3.0);                           // behind that one: waits too
+
+    auto first = runAt (0.0);
+    ASSERT_EQ (first.size(), 2u);
+    EXPECT_EQ (first[0], (Bytes { 0xb0, 7, 90 }));
+    EXPECT_EQ (first[1], Bytes (message.begin(), message.begin() + 256));
+
+    EXPECT_EQ (runAt (1.0), std::vector<Bytes> { { 0xf8 } });
+    EXPECT_TRUE (runAt (pieceMs - 0.01).empty());
+    EXPECT_EQ (runAt (pieceMs + 0.001), std::vector<Bytes> { Bytes (message.begin() + 256, message.begin() + 512) });
+
+    auto last = runAt (2 * pieceMs + 0.01);
+    ASSERT_EQ (last.size(), 3u);
+    EXPECT_EQ (last[0], Bytes (message.begin() + 512, message.end())); // 88 bytes, ends with F7
+    EXPECT_EQ (last[1], (Bytes { 0xb0, 7, 91 }));
+    EXPECT_EQ (last[2], (Bytes { 0xf8 }));
+}
+
+TEST_F (ManualScheduler, PieceTable)
+{
+    struct Case { int size; int chunk; std::vector<size_t> pieces; };
+    const Case cases[] = {
+        { 256, 256, { 256 } }, { 257, 256, { 256, 1 } }, { 512, 256, { 256, 256 } },
+        { 600, 256, { 256, 256, 88 } }, { 6000, 6000, { 6000 } }, { 6001, 6000, { 6000, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto message = sysEx (c.size);
+        scheduler.sendSysEx (clock.nowMs(), message.data(), c.size, c.chunk);
+        Bytes joined;
+        std::vector<size_t> sizes;
+        for (int i = 0; i < 10; ++i)
+        {
+            scheduler.runOnce();
+            for (auto& piece : output.take())
+            {
+                sizes.push_back (piece.size());
+                joined.insert (joined.end(), piece.begin(), piece.end());
+            }
+            clock.advance (c.chunk * MidiOutScheduler::wireMsPerByte);
+        }
+        EXPECT_EQ (sizes, c.pieces) << c.size;
+        EXPECT_EQ (joined, message) << c.size;
+    }
+}
+
+TEST_F (ManualScheduler, SecondLongSysExWaitsForTheWire)
+{
+    const auto a = sysEx (300), b = sysEx (300);
+    scheduler.sendSysEx (clock.nowMs(), a.data(), 300, 256);
+    scheduler.sendSysEx (clock.nowMs(), b.data(), 300, 256);
+    const double piece = 256 * MidiOutScheduler::wireMsPerByte, rest = 44 * MidiOutScheduler::wireMsPerByte;
+    EXPECT_EQ (runAt (0.0).size(), 1u);
+    EXPECT_EQ (runAt (piece).size(), 1u);               // a's last piece
+    EXPECT_TRUE (runAt (piece + rest - 0.01).empty());  // still on the wire
+    EXPECT_EQ (runAt (piece + rest).size(), 1u);        // b starts
+}
+
+TEST_F (ManualScheduler, SysExCaughtBetweenPiecesStartsAgainOnANewOutput)
+{
+    RecordingOutput second { &clock };
+    const auto message = sysEx (300);
+    scheduler.sendSysEx (clock.nowMs(), message.data(), 300, 256);
+    EXPECT_EQ (runAt (0.0).size(), 1u);
+    scheduler.setOutput (&second);
+    runAt (0.0);
+    runAt (100.0);
+    auto pieces = second.take();
+    ASSERT_EQ (pieces.size(), 2u);
+    EXPECT_EQ (pieces[0].front(), 0xf0);
+    EXPECT_EQ (pieces[0].size() + pieces[1].size(), 300u);
+}
+
+TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
+{
+    send ({ 0x90, 1, 1 }, 50.0);
+    runAt (0.0);
+    send ({ 0x90, 2, 1 }); // still in the ring
+    EXPECT_EQ (scheduler.clearPending(), 2);
+    EXPECT_EQ (scheduler.messagesDropped(), 2u);
+    EXPECT_TRUE (runAt (100.0).empty());
+}
+
+//==============================================================================
+// A device that feeds what it gets to the synthesizer's NRPN registers.
+struct SynthOutput : MidiOutputPort
+{
+    std::mutex lock;
+    NrpnRegisters registers;
+    std::set<std::pair<int, int>>* allowed = nullptr;
+    size_t messages = 0;
+
+    void sendMessageNow (const juce::uint8* data, int size) override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        registers.feed (Bytes (data, data + size));
+        ++messages;
+    }
+};
+
+TEST (MidiOutScheduler, ConcurrentSendersNeverLandOnAnotherParameter)
+{
+    // Editor-like and automation-like senders (one of them with a 30 ms
+    // timing offset) and a global-parameter sender share the output.
+    // Parameter values never have lsb 127 and global values always do, so a
+    // short form that lands on the wrong number shows as a pair never sent.
+    constexpr int parametersPerSender = 8, changesPerSender = 3000, senders = 3, globals = 4;
+    SynthOutput synth;
+    MidiOutScheduler scheduler;
+    scheduler.setOutput (&synth);
+
+    std::mutex sentLock;
+    std::set<std::pair<int, int>> sentPairs;
+    std::map<int, int> lastValue; // NRPN number -> last value its (only) sender sent
+
+    std::vector<std::thread> threads;
+    for (int s = 0; s < senders; ++s)
+    {
+        threads.emplace_back ([&, s]
+        {
+            std::mt19937 random ((unsigned) s + 1);
+            const double delay = s == 1 ? 30.0 : 0.0;
+            for (int i = 0; i < changesPerSender; ++i)
+            {
+                const int id = s * parametersPerSender + (int) (random() % parametersPerSender);
+                const int number = 100 + id;
+                int value = id * 300 + (int) (random() % 300);
+                if (value % 128 == 127)
+                    --value;
+                {
+                    std::lock_guard<std::mutex> guard (sentLock);
+                    sentPairs.insert ({ number, value });
+                    lastValue[number] = value;
+                }
+                scheduler.sendParameter (scheduler.now() + delay, id, number, value, 1);
+                if (random() % 64 == 0)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+    }
+    threads.emplace_back ([&]
+    {
+        std::mt19937 random (99);
+        for (int i = 0; i < changesPerSender / 4; ++i)
+        {
+            const int number = 1024 + (int) (random() % globals);
+            const int value = (100 + (int) (random() % 28)) * 128 + 127;
+            {
+                std::lock_guard<std::mutex> guard (sentLock);
+                sentPairs.insert ({ number, value });
+                lastValue[number] = value;
+            }
+            juce::MidiBuffer nrpn;
+            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 99, number / 128), 0);
+            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 98, number % 128), 0);
+            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 6, value / 128), 0);
+            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 38, value % 128), 0);
+            scheduler.sendBuffer (nrpn, scheduler.now(), 1.0);
+        }
+    });
+    for (auto& t : threads)
+        t.join();
+
+    // Until the last change of every number has arrived (the delayed ones
+    // included), or long enough to show which did not.
+    vorlix::test::pumpUntil ([&]
+    {
+        std::lock_guard<std::mutex> guard (synth.lock);
+        for (const auto& [number, value] : lastValue)
+            if (synth.registers.values[number] != value)
+                return false;
+        return true;
+    }, 20000);
+    std::lock_guard<std::mutex> guard (synth.lock);
+    size_t received = 0;
+    for (const auto& [number, values] : synth.registers.log)
+        for (int v : values)
+        {
+            ++received;
+            EXPECT_TRUE (sentPairs.count ({ number, v }) == 1) << "NRPN " << number << " got " << v;
+        }
+    EXPECT_GT (received, 0u);
+    for (const auto& [number, value] : lastValue)
+        EXPECT_EQ (synth.registers.values[number], value) << "NRPN " << number;
+}
+
+TEST (MidiOutScheduler, ManySendersThroughASmallRingLoseNothingAndKeepTheirOrder)
+{
+    constexpr int senders = 4, perSender = 4000;
+    RecordingOutput output;
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 16);
+    scheduler.setOutput (&output);
+
+    std::vector<std::thread> threads;
+    for (int s = 0; s < senders; ++s)
+        threads.emplace_back ([&, s]
+        {
+            for (int i = 0; i < perSender; ++i)
+            {
+                const juce::uint8 m[] = { (juce::uint8) (0x90 | s), (juce::uint8) (i & 0x7f), (juce::uint8) (i >> 7) };
+                if (s == 0)
+                {
+                    // A block of the audio thread: one buffer, one record.
+                    juce::MidiBuffer block;
+                    block.addEvent (m, 3, 0);
+                    scheduler.sendBuffer (block, scheduler.now(), 48.0);
+                }
+                else
+                {
+                    scheduler.sendMessage (scheduler.now(), m, 3);
+                }
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) senders * perSender; }, 10000))
+        << output.count();
+    std::vector<int> next (senders, 0);
+    for (const auto& m : output.take())
+    {
+        const int s = m[0] & 0x0f;
+        EXPECT_EQ (m[1] | (m[2] << 7), next[(size_t) s]) << "sender " << s;
+        next[(size_t) s] = (m[1] | (m[2] << 7)) + 1;
+    }
+    EXPECT_GT (scheduler.sendersThatWaited(), 0u); // the ring did fill up
+}
+
+TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        RecordingOutput output;
+        std::atomic<bool> stop { false };
+        auto scheduler = std::make_unique<MidiOutScheduler> (MidiOutScheduler::systemClock(),
+                                                             MidiOutScheduler::Threading::ownThread, 64);
+        scheduler->setOutput (&output);
+        std::vector<std::thread> threads;
+        for (int s = 0; s < 3; ++s)
+            threads.emplace_back ([&, s]
+            {
+                const juce::uint8 m[] = { 0x90, 60, 100 };
+                while (! stop)
+                    scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), m, 3);
+            });
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        vorlix::test::pumpUntil ([&] { return output.count() > 0; }, 10000);
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        scheduler.reset();
+        EXPECT_GT (output.count(), 0u);
+    }
+}
+}
