@@ -30,6 +30,7 @@ void Bank_Program::initialise (bool mode)
 
     if (mode)
     {
+        data.ensureStorageAllocated (FactoryBankImage::hostListBanks * FactoryBankImage::bankSize);
         for (int bank = 0; bank < FactoryBankImage::hostListBanks; ++bank)
             appendFactoryBank (bank);
         return;
