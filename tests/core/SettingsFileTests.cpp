@@ -19,6 +19,13 @@ juce::MemoryBlock patterned (size_t size)
     return block;
 }
 
+// Compares contents; juce::MemoryBlock's own comparison passes null to
+// memcmp for empty blocks.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 TEST (SettingsFile, FreshHomeGetsTheFolderAndADefaultFile)
 {
     ASSERT_FALSE (SettingsFolder::location().exists());
@@ -53,7 +60,7 @@ TEST (SettingsFile, LoadBySize)
         settings.setSettingsInt (SettingsBlock::editorWidth, 900);
         EXPECT_TRUE (syncSettingsFile (settings, 0));
         EXPECT_EQ (settings.getBlock(), c.taken ? content : SettingsBlock().getBlock()) << c.what;
-        EXPECT_EQ (readFileToBlock (settingsFilePath()), content) << c.what;
+        EXPECT_TRUE (sameBytes (readFileToBlock (settingsFilePath()), content)) << c.what;
 
         // The next save writes the block as it is: 400 bytes of defaults or the whole file.
         EXPECT_TRUE (syncSettingsFile (settings, 1));
