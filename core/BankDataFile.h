@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Bank_Program.h"
+#include "core/FactoryBankImage.h"
+
+// The bank-data file "VIRE5_data.dat": the 32 bank holders of the synth link
+// (user banks 0-15, factory banks 16-31) between the factory image's markers,
+// 65,536 bytes per bank. Read once at start-up, written once at teardown.
+namespace BankDataFile
+{
+constexpr int numBanks = 32;
+constexpr int slotsPerBank = 16;
+constexpr int size = FactoryBankImage::markerLength + numBanks * slotsPerBank * ProgramImage::size
+                     + FactoryBankImage::markerLength; // 2,097,178
+
+// 32 empty holders named "User 1" ... "Factory G", 16 slots each.
+void createBankHolders (juce::OwnedArray<Bank_Program>& holders);
+
+// The file's layout built from the holders: each bank is exactly its first
+// 16 slots, zero-padded, whatever the holder holds beyond or short of them,
+// so that the file always loads again. A missing holder is written as zeros.
+juce::MemoryBlock buildBankDataImage (const juce::OwnedArray<Bank_Program>& holders);
+
+// Writes the image of all 32 holders to the file, replacing the old file only
+// once the new one is complete. Returns false (old file kept) on failure or
+// when fewer than 32 holders are given.
+bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders);
+
+// The file's content; empty when it is missing, a folder, unreadable, or too
+// large to be a bank-data file (such a file would be refused anyway).
+juce::MemoryBlock loadBankDataFile();
+
+// Whether an image passes the size rule: size / 4096 is 512 and the last bank
+// lies wholly inside it.
+bool isLoadable (const juce::MemoryBlock& image) noexcept;
+
+// Fills holder b from bank b of a loadable image; otherwise user bank n and
+// factory bank n + 16 both from factory bank n of the built-in image.
+// Returns whether the image was used.
+bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/ByteArray.h"
+#include "core/ProgramImage.h"
+
+#include <array>
+
+// A named run of 4096-byte program slots plus one working image. The synth
+// link keeps 32 of them for the synthesizer's banks (16 slots each) and one
+// of 128 slots for the host programs, whose working image is the edit buffer.
+//
+// Slot s is the 4096 bytes at 4096 s of data. Whatever has been stored is
+// kept: a holder may hold fewer slots than slotCount (a short slot reads as
+// zeros) or more (a bank file of more than 16 programs). No lock of its own:
+// a write that grows data moves it.
+class Bank_Program
+{
+public:
+    static constexpr int workImageSize = 5000; // bytes 4096-4999 are not used
+
+    Bank_Program (juce::String holderName, int numSlots);
+    ~Bank_Program();
+
+    // true: factory banks 0-7 in the slots, the default program in the
+    // working image (the host program list). false: the default program in
+    // the working image and in slotCount slots.
+    void initialise (bool mode);
+    void appendFactoryBank (int bank);
+    void copyFactoryBank (int bank);
+    // The slotCount slots at 13 + bank * slotCount * 4096 of a bank-data image.
+    void loadBankFromImage (int bank, const juce::MemoryBlock& image);
+    // A run of 4695-byte program dumps; dump k goes to slot k.
+    void loadSyxBank (ByteArray dumps);
+
+    juce::MemoryBlock readSlot (int slot) const;     // 4096 bytes, zeros beyond the data
+    ByteArray getSlotData (int slot) const;          // the stored bytes only; slot < 0 reads slot 0
+    void writeSlot (int slot, ByteArray bytes);
+    void writeSlotBytes (int slot, const juce::MemoryBlock& bytes);
+
+    juce::String getProgramName (int slot) const;
+    void setProgramName (int slot, juce::String text);
+    int getCategory (int slot) const;
+    void setCategory (int slot, int value);
+    juce::String getUnisonTag (int slot) const;
+    juce::String getFxTag (int slot) const;
+    juce::String getReverbTag (int slot) const;
+    juce::String getArpTag (int slot) const;
+
+    juce::MemoryBlock copyEditBuffer() const;
+    ByteArray getEditBufferBytes() const;
+    void setEditBufferBytes (ByteArray bytes);
+    juce::String getEditBufferName() const;
+    int getEditBufferCategory() const;
+    juce::String getEditBufferArpTag() const;
+    void setEditBufferParameter (int id, int value);
+
+    // The first 4096 bytes of the block go into the slot and the working image.
+    void writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes);
+    // The working image into the slot; returns a copy of it.
+    juce::MemoryBlock storeEditBuffer (int slot);
+    // The 4693-byte edit-buffer dump of the slot's stored bytes.
+    ByteArray buildEditBufferDump (int slot) const;
+
+    const int slotCount;
+    juce::String name;
+    ByteArray data;
+    std::array<juce::uint8, workImageSize> workImage {};
+
+private:
+    // The writing rule: byte i goes to position + i; a negative position is
+    // skipped, one inside the data overwrites, one at or past its end is
+    // appended at the end (so a far slot lands in the first free one).
+    void writeBytes (juce::int64 position, const juce::uint8* bytes, int count);
+    int byteAt (juce::int64 position) const noexcept;
+    juce::String tag (int slot, int offset, const char* text) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bank_Program)
+};
+
+// A new 4096-byte block holding the default program "Basic Program".
+juce::MemoryBlock defaultProgramBlock();

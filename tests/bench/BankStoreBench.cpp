@@ -1,0 +1,113 @@
+// Start-up and teardown of the program store, against a goal of 50 ms each:
+// the settings file, the bank-data file, the 32 bank holders and the host
+// program list.
+#include "core/BankDataFile.h"
+#include "core/SettingsBlock.h"
+#include "core/SettingsFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+constexpr double goalSeconds = 0.050;
+
+// The benchmarks write real files: HOME points at a private folder meanwhile.
+class PrivateHome
+{
+public:
+    PrivateHome()
+        : oldHome (variable ("HOME")), oldConfig (variable ("XDG_CONFIG_HOME")),
+          folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("vorlix-bench-home-", "", false))
+    {
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~PrivateHome()
+    {
+        restore ("HOME", oldHome);
+        restore ("XDG_CONFIG_HOME", oldConfig);
+        folder.deleteRecursively();
+    }
+
+private:
+    static std::optional<std::string> variable (const char* name)
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    std::optional<std::string> oldHome, oldConfig;
+    juce::File folder;
+};
+
+void setGoalCounter (benchmark::State& state)
+{
+    // Time per iteration as a percentage of the goal.
+    state.counters["pct_of_goal"] = benchmark::Counter (goalSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void makeBanks (juce::OwnedArray<Bank_Program>& holders)
+{
+    BankDataFile::createBankHolders (holders);
+    BankDataFile::loadAllBanks (holders, {});
+}
+
+void BM_StartUpLoad (benchmark::State& state)
+{
+    PrivateHome home;
+    {
+        // The files as the previous teardown left them.
+        SettingsBlock settings;
+        syncSettingsFile (settings, 0);
+        juce::OwnedArray<Bank_Program> holders;
+        makeBanks (holders);
+        BankDataFile::saveBankDataFile (holders);
+    }
+
+    for (auto _ : state)
+    {
+        SettingsBlock settings;
+        syncSettingsFile (settings, 0);
+        juce::OwnedArray<Bank_Program> holders;
+        BankDataFile::createBankHolders (holders);
+        if (! BankDataFile::loadAllBanks (holders, BankDataFile::loadBankDataFile()))
+            state.SkipWithError ("the bank-data file did not load");
+        Bank_Program hostPrograms ("Program Bank", 128);
+        hostPrograms.initialise (true);
+        benchmark::DoNotOptimize (hostPrograms.data.getRawDataPointer());
+    }
+    setGoalCounter (state);
+}
+BENCHMARK (BM_StartUpLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_TeardownSave (benchmark::State& state)
+{
+    PrivateHome home;
+    SettingsBlock settings;
+    syncSettingsFile (settings, 0);
+    juce::OwnedArray<Bank_Program> holders;
+    makeBanks (holders);
+
+    for (auto _ : state)
+    {
+        if (! (syncSettingsFile (settings, 1) && BankDataFile::saveBankDataFile (holders)))
+            state.SkipWithError ("a save failed");
+    }
+    setGoalCounter (state);
+}
+BENCHMARK (BM_TeardownSave)->Unit (benchmark::kMillisecond)->UseRealTime();
+}

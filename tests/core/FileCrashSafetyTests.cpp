@@ -1,0 +1,156 @@
+// A save that fails part-way, or a process killed in the middle of one, never
+// costs the user the previous settings or banks.
+#include "core/BankDataFile.h"
+#include "core/SettingsBlock.h"
+#include "core/SettingsFile.h"
+#include "core/SettingsFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+struct Banks
+{
+    juce::OwnedArray<Bank_Program> holders;
+
+    // Every bank's slot 3 named after label and bank, the rest factory content.
+    explicit Banks (const juce::String& label)
+    {
+        BankDataFile::createBankHolders (holders);
+        BankDataFile::loadAllBanks (holders, {});
+        for (int b = 0; b < holders.size(); ++b)
+            holders[b]->setProgramName (3, label + " " + juce::String (b));
+    }
+};
+
+struct Start
+{
+    SettingsBlock settings;
+    juce::OwnedArray<Bank_Program> holders;
+    bool banksFromFile;
+
+    Start()
+    {
+        syncSettingsFile (settings, 0);
+        BankDataFile::createBankHolders (holders);
+        banksFromFile = BankDataFile::loadAllBanks (holders, BankDataFile::loadBankDataFile());
+    }
+};
+
+// The exit code of a child, or minus the signal that ended it.
+int waitFor (pid_t pid)
+{
+    int status = 0;
+    while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+}
+
+juce::Array<juce::File> leftovers()
+{
+    return SettingsFolder::location().findChildFiles (juce::File::findFiles, false, ".VIRE5_*");
+}
+
+TEST (FileCrashSafety, AWriteThatFailsPartWayKeepsThePreviousFiles)
+{
+    SettingsBlock settings;
+    ASSERT_TRUE (syncSettingsFile (settings, 0));
+    settings.setSettingsInt (SettingsBlock::editorWidth, 1111);
+    ASSERT_TRUE (syncSettingsFile (settings, 1));
+    Banks previous ("Previous");
+    ASSERT_TRUE (BankDataFile::saveBankDataFile (previous.holders));
+    const auto previousSettings = readFileToBlock (settingsFilePath());
+    const auto previousBanks = readFileToBlock (bankDataFilePath());
+
+    settings.setSettingsInt (SettingsBlock::editorWidth, 2222);
+    Banks changed ("Changed");
+
+    const auto pid = ::fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        // A file-size limit lets each write start and then fail part-way
+        // (as a full disk would), also for root.
+        constexpr rlim_t limit = 200;
+        ::signal (SIGXFSZ, SIG_IGN);
+        const rlimit fileSize { limit, limit };
+        ::setrlimit (RLIMIT_FSIZE, &fileSize);
+        const bool settingsSaved = syncSettingsFile (settings, 1);
+        const bool banksSaved = BankDataFile::saveBankDataFile (changed.holders);
+        ::_exit ((settingsSaved ? 1 : 0) | (banksSaved ? 2 : 0));
+    }
+    EXPECT_EQ (waitFor (pid), 0) << "both saves must report their failure";
+
+    EXPECT_EQ (readFileToBlock (settingsFilePath()), previousSettings);
+    EXPECT_EQ (readFileToBlock (bankDataFilePath()), previousBanks);
+    EXPECT_TRUE (leftovers().isEmpty()) << leftovers()[0].getFullPathName();
+
+    Start next;
+    EXPECT_EQ (next.settings.getSettingsInt (SettingsBlock::editorWidth), 1111);
+    ASSERT_TRUE (next.banksFromFile);
+    for (int b = 0; b < 32; ++b)
+        EXPECT_EQ (next.holders[b]->getProgramName (3), "Previous " + juce::String (b));
+}
+
+TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
+{
+    Banks previous ("Previous"), first ("First"), second ("Second");
+    const juce::MemoryBlock banks[] = { BankDataFile::buildBankDataImage (previous.holders),
+                                        BankDataFile::buildBankDataImage (first.holders),
+                                        BankDataFile::buildBankDataImage (second.holders) };
+    SettingsBlock settings[3];
+    for (int i = 0; i < 3; ++i)
+        settings[i].setSettingsInt (SettingsBlock::editorWidth, 1000 + i);
+
+    ASSERT_TRUE (syncSettingsFile (settings[0], 1));
+    ASSERT_TRUE (BankDataFile::saveBankDataFile (previous.holders));
+
+    // The child saves both files over and over, alternating two contents,
+    // until it is killed after a different delay each round.
+    constexpr int rounds = 40;
+    int killedInsideAWrite = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto pid = ::fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            for (int i = 0;; ++i)
+            {
+                syncSettingsFile (settings[1 + i % 2], 1);
+                BankDataFile::saveBankDataFile (i % 2 == 0 ? first.holders : second.holders);
+            }
+        }
+        ::usleep ((useconds_t) (1000 + round * 700));
+        ::kill (pid, SIGKILL);
+        ASSERT_EQ (waitFor (pid), -SIGKILL);
+
+        // A killed write leaves its temporary file behind, never a cut target.
+        if (! leftovers().isEmpty())
+            ++killedInsideAWrite;
+        for (const auto& f : leftovers())
+            f.deleteFile();
+
+        const auto bankFile = readFileToBlock (bankDataFilePath());
+        const auto whichBanks = std::find (std::begin (banks), std::end (banks), bankFile) - std::begin (banks);
+        ASSERT_LT (whichBanks, 3) << "round " << round << ": a bank-data file of " << bankFile.getSize() << " bytes";
+        const auto settingsFile = readFileToBlock (settingsFilePath());
+        ASSERT_TRUE (std::any_of (std::begin (settings), std::end (settings),
+                                  [&] (const auto& s) { return s.getBlock() == settingsFile; })) << "round " << round;
+
+        Start next;
+        ASSERT_TRUE (next.banksFromFile) << "round " << round;
+        const char* labels[] = { "Previous", "First", "Second" };
+        EXPECT_EQ (next.holders[31]->getProgramName (3), labels[whichBanks] + juce::String (" 31"));
+    }
+    // The delays spread over several saves, so some kills must land inside one.
+    EXPECT_GT (killedInsideAWrite, 0);
+    RecordProperty ("killedInsideAWrite", killedInsideAWrite);
+}
+}
