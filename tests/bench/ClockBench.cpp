@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace
 {
 constexpr double loopStart = 0.0;
@@ -28,6 +30,7 @@ void BM_ClockSenderBlock (benchmark::State& state)
     position.ppqLoopEnd = loopEnd;
     const double quarterNotesPerBlock = n * position.bpm / 60.0 / sampleRate;
 
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         buffer.clear();
@@ -38,10 +41,11 @@ void BM_ClockSenderBlock (benchmark::State& state)
             position.ppqPosition -= loopEnd - loopStart;
     }
 
-    // Elapsed time over (blocks x block period), in percent.
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    // Time taken over the blocks' own duration, in percent.
     const double blockSeconds = n / sampleRate;
-    state.counters["pct_of_block"] = benchmark::Counter ((double) state.iterations() * blockSeconds / percent,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_block"] = percent * elapsed.count() / ((double) state.iterations() * blockSeconds);
 }
 BENCHMARK (BM_ClockSenderBlock)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->Unit (benchmark::kMicrosecond);
 }
