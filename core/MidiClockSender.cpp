@@ -135,10 +135,13 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
             }
 
             // Stop once, a tick ahead of the loop end, so the synthesizer
-            // stands when the host jumps back to the loop start.
-            if (hasLoop && (pendingFlags & loopStopSent) == 0)
+            // stands when the host jumps back to the loop start. Only while
+            // the end lies ahead: a transport at or past it plays on
+            // without looping, and a stop there would leave the synthesizer
+            // standing while the host runs.
+            if (hasLoop && (pendingFlags & loopStopSent) == 0 && f < position.ppqLoopEnd)
             {
-                const double d = roundHalfUp ((std::abs (position.ppqLoopEnd - f) * (secondsPerMinute / bpm)) * sr);
+                const double d = roundHalfUp (((position.ppqLoopEnd - f) * (secondsPerMinute / bpm)) * sr);
                 if (d <= tickLength)
                 {
                     buffer->addEvent (stopMessage, i);

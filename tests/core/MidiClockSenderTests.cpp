@@ -70,7 +70,8 @@ constexpr int reservedBytes = 2048; // what the processor reserves for one block
 // A host's transport and the blocks it runs the sender with. The position at
 // a block's start is counted in whole samples from the last relocation, and
 // a block never runs past the loop end: the next one starts back at the loop
-// start. Every message is collected with its sample from the first block.
+// start, unless the block started at or past the loop end: a host plays on
+// from there. Every message is collected with its sample from the first block.
 class Host
 {
 public:
@@ -176,8 +177,9 @@ private:
         now += n;
         if (playing)
         {
+            const bool insideLoop = position.ppqPosition < loopEnd;
             since += n;
-            if (looping && ppq() >= loopEnd)
+            if (looping && insideLoop && ppq() >= loopEnd)
                 locate (loopStart + (ppq() - loopEnd));
         }
     }
@@ -244,6 +246,11 @@ const std::vector<Scenario>& scenarios()
             stopAt (192000), songPositionAt (193000, 16), continueAt (193000),
             stopAt (288000) },
           every (1000, 1000, 289000) },
+
+        { "started at the loop end: the host plays on, and so does the synthesizer",
+          [] (Host& h) { h.locate (8.0); h.loop (4.0, 8.0); h.run (1000); h.play(); h.run (48000); },
+          { stopAt (0), songPositionAt (0, 32), continueAt (1000) },
+          every (1000, 1000, 49000) },
 
         { "moved while running to 10.3: stop, song position 42, continue at 10.5",
           [] (Host& h) { h.run (1000); h.play(); h.run (48000); h.locate (10.3); h.run (48000); },
