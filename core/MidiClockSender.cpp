@@ -1,0 +1,159 @@
+#include "core/MidiClockSender.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double secondsPerMinute = 60.0;
+constexpr double quarterNotesPerSixteenth = 1.0 / MidiClockSender::sixteenthsPerQuarterNote;
+constexpr double half = 0.5;
+
+// Below this many samples from position 0, l + i cannot overflow 64 bits.
+constexpr double largestSampleCount = 4.0e18;
+
+// The nearest integer, a tie going to the even neighbour; done by hand so the
+// rounding mode the host left set on its audio thread cannot move a tick.
+double roundHalfEven (double x) noexcept
+{
+    const auto down = std::floor (x);
+    const auto fraction = x - down;
+    if (fraction != half)
+        return fraction < half ? down : down + 1.0;
+    return std::fmod (down, 2.0) == 0.0 ? down : down + 1.0;
+}
+
+// The nearest integer, a tie going up.
+double roundHalfUp (double x) noexcept
+{
+    const auto down = std::floor (x);
+    return x - down >= half ? std::ceil (x) : down;
+}
+}
+
+MidiClockSender::MidiClockSender()
+    : continueMessage (juce::MidiMessage::midiContinue()),
+      stopMessage (juce::MidiMessage::midiStop()),
+      clockMessage (juce::MidiMessage::midiClock()),
+      songPositionMessage (juce::MidiMessage::songPositionPointer (0))
+{
+}
+
+MidiClockSender::~MidiClockSender() = default;
+
+bool MidiClockSender::isJump (double x, double tolerance) const noexcept
+{
+    return lastSongPosition - tolerance > x || x > tolerance + lastSongPosition;
+}
+
+void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer)
+{
+    auto sixteenths = std::ceil (x * sixteenthsPerQuarterNote);
+    // A count-in before the song's start, or a song longer than the message
+    // can count: the nearest position it can carry, never a wrapped one.
+    if (! (sixteenths >= 0.0))
+        sixteenths = 0.0;
+    if (sixteenths > largestSongPosition)
+        sixteenths = largestSongPosition;
+
+    songPositionMessage = juce::MidiMessage::songPositionPointer ((int) sixteenths);
+    buffer.addEvent (songPositionMessage, 0);
+}
+
+void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& position,
+                               juce::MidiBuffer* buffer, int n, double sampleRate)
+{
+    if (buffer == nullptr || n <= 0)
+        return;
+
+    const double bpm = position.bpm;
+    const double c = position.ppqPosition;
+    const double sr = sampleRate;
+    if (! (bpm > 0.0) || ! (sr > 0.0) || ! std::isfinite (c))
+        return;
+
+    // A tick that rounds to no sample at all leaves nothing to count clocks
+    // by, and one beyond 32 bits nothing sensible either.
+    const double tickLength = roundHalfEven ((sr * secondsPerMinute) / (bpm * ticksPerQuarterNote));
+    if (! (tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
+        return;
+
+    const double samplesFromZero = roundHalfUp (((secondsPerMinute / bpm) * c) * sr);
+    if (! (std::abs (samplesFromZero) <= largestSampleCount))
+        return;
+
+    const double b = (bpm / secondsPerMinute) / sr; // quarter notes per sample
+    const double tolerance = (sr * jumpTolerance) * b;
+
+    if (! (position.isPlaying || position.isRecording))
+    {
+        if (wasPlaying || isJump (c, tolerance))
+        {
+            buffer->addEvent (stopMessage, 0);
+            sendSongPosition (c, *buffer);
+        }
+        lastSongPosition = c;
+        pendingFlags = continuePending;
+        wasPlaying = false;
+        return;
+    }
+
+    if (! wasPlaying)
+    {
+        // Just started: the synthesizer continues from the next sixteenth,
+        // told where that is only when the host moved while it stood.
+        nextSixteenth = std::ceil (c * sixteenthsPerQuarterNote) * quarterNotesPerSixteenth;
+        if (isJump (c, tolerance))
+            sendSongPosition (nextSixteenth, *buffer);
+    }
+    else if (isJump (c, tolerance))
+    {
+        // Moved or looped while running. After a loop stop the synthesizer
+        // stands already; otherwise it is stopped first.
+        nextSixteenth = std::ceil (c * sixteenthsPerQuarterNote) * quarterNotesPerSixteenth;
+        if (pendingFlags == 0)
+            buffer->addEvent (stopMessage, 0);
+        sendSongPosition (c, *buffer);
+        pendingFlags = continuePending;
+    }
+
+    const auto m = (juce::int64) (juce::int32) tickLength;
+    const auto l = (juce::int64) samplesFromZero;
+    const bool hasLoop = position.isLooping && position.ppqLoopStart != position.ppqLoopEnd;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = i * b + c;
+        lastSongPosition = f;
+
+        if (f >= nextSixteenth)
+        {
+            if ((pendingFlags & continuePending) != 0)
+            {
+                buffer->addEvent (continueMessage, i);
+                pendingFlags &= (juce::uint8) ~continuePending;
+            }
+
+            // Stop once, a tick ahead of the loop end, so the synthesizer
+            // stands when the host jumps back to the loop start. Only while
+            // the end lies ahead: a transport at or past it plays on
+            // without looping, and a stop there would leave the synthesizer
+            // standing while the host runs.
+            if (hasLoop && (pendingFlags & loopStopSent) == 0 && f < position.ppqLoopEnd)
+            {
+                const double d = roundHalfUp (((position.ppqLoopEnd - f) * (secondsPerMinute / bpm)) * sr);
+                if (d <= tickLength)
+                {
+                    buffer->addEvent (stopMessage, i);
+                    pendingFlags |= loopStopSent;
+                }
+            }
+        }
+
+        // Clocks keep their phase to position 0, across blocks and jumps.
+        if (enabled && (i + l) % m == 0)
+            buffer->addEvent (clockMessage, i);
+    }
+
+    wasPlaying = true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The instrument build's MIDI clock: timing clock (24 per quarter note),
+// song position, stop and continue for the synthesizer, derived block by
+// block from the host's transport. It never sends start: a synthesizer told
+// to continue from the song position follows the host wherever it starts.
+//
+// Runs on the audio thread only. process allocates nothing as long as the
+// buffer has room for the block's messages, and takes no lock.
+class MidiClockSender
+{
+public:
+    static constexpr int ticksPerQuarterNote = 24;
+    static constexpr int sixteenthsPerQuarterNote = 4;
+    static constexpr int largestSongPosition = 16383; // 14 bits of sixteenths
+
+    MidiClockSender();
+    ~MidiClockSender();
+
+    // Adds the block's clock messages to the buffer, each at its sample
+    // position within the block of n samples. The position is the host's
+    // transport at the block's start.
+    //
+    // A tempo or sample rate that is not above 0, a tick that rounds below
+    // one sample, a position that is not a finite number, an empty block or
+    // no buffer: nothing is added and nothing changes, so the clock picks up
+    // where it was once the host reports a usable transport again.
+    void process (const juce::AudioPlayHead::CurrentPositionInfo& position, juce::MidiBuffer* buffer,
+                  int n, double sampleRate);
+
+    // Song position x quarter notes, rounded up to a sixteenth and held to
+    // what the message can carry, at sample position 0.
+    void sendSongPosition (double x, juce::MidiBuffer& buffer);
+
+    // Timing clocks are produced. The processor copies "Clock ON/OFF" into
+    // it when it is prepared or released.
+    bool enabled = true;
+
+private:
+    static constexpr juce::uint8 continuePending = 2;
+    static constexpr juce::uint8 loopStopSent = 1;
+
+    bool isJump (double x, double tolerance) const noexcept;
+
+    bool wasPlaying = false;
+    double lastSongPosition = -999.0; // anything a host reports counts as a jump from here
+    double jumpTolerance = 0.001;     // seconds of music
+    double nextSixteenth = 0.0;
+    juce::uint8 pendingFlags = 0;
+
+    const juce::MidiMessage continueMessage;
+    const juce::MidiMessage stopMessage;
+    const juce::MidiMessage clockMessage;
+    juce::MidiMessage songPositionMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiClockSender)
+};

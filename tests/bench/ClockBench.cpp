@@ -1,0 +1,51 @@
+// The MIDI clock's share of an audio block: one process call with a running,
+// looping transport, as a percentage of the block's duration.
+#include "core/MidiClockSender.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+constexpr double loopStart = 0.0;
+constexpr double loopEnd = 16.0; // quarter notes: a loop stop and a jump now and then
+constexpr double percent = 100.0;
+constexpr size_t reservedBytes = 2048;
+
+void BM_ClockSenderBlock (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const auto sampleRate = (double) state.range (1);
+
+    MidiClockSender sender;
+    juce::MidiBuffer buffer;
+    buffer.ensureSize (reservedBytes);
+
+    juce::AudioPlayHead::CurrentPositionInfo position;
+    position.bpm = 120.0;
+    position.isPlaying = true;
+    position.isLooping = true;
+    position.ppqLoopStart = loopStart;
+    position.ppqLoopEnd = loopEnd;
+    const double quarterNotesPerBlock = n * position.bpm / 60.0 / sampleRate;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        sender.process (position, &buffer, n, sampleRate);
+        benchmark::DoNotOptimize (buffer);
+        position.ppqPosition += quarterNotesPerBlock;
+        if (position.ppqPosition >= loopEnd)
+            position.ppqPosition -= loopEnd - loopStart;
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    // Time taken over the blocks' own duration, in percent.
+    const double blockSeconds = n / sampleRate;
+    state.counters["pct_of_block"] = percent * elapsed.count() / ((double) state.iterations() * blockSeconds);
+}
+BENCHMARK (BM_ClockSenderBlock)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->Unit (benchmark::kMicrosecond);
+}
