@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,22 +113,35 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     ASSERT_TRUE (BankDataFile::saveBankDataFile (previous.holders));
 
     // The child saves both files over and over, alternating two contents,
-    // until it is killed after a different delay each round.
+    // and is killed after a different delay each round. The delay counts
+    // from the child's first finished save, so a slow start (a loaded
+    // machine, a sanitizer) cannot make every kill land before any write.
     constexpr int rounds = 40;
     int killedInsideAWrite = 0;
     for (int round = 0; round < rounds; ++round)
     {
+        int ready[2];
+        ASSERT_EQ (::pipe (ready), 0);
         const auto pid = ::fork();
         ASSERT_GE (pid, 0);
         if (pid == 0)
         {
+            ::close (ready[0]);
             for (int i = 0;; ++i)
             {
                 syncSettingsFile (settings[1 + i % 2], 1);
                 BankDataFile::saveBankDataFile (i % 2 == 0 ? first.holders : second.holders);
+                if (i == 0)
+                    (void) ::write (ready[1], "r", 1);
             }
         }
-        ::usleep ((useconds_t) (1000 + round * 700));
+        ::close (ready[1]);
+        char signal = 0;
+        pollfd waitReady { ready[0], POLLIN, 0 };
+        ASSERT_EQ (::poll (&waitReady, 1, 30000), 1) << "round " << round << ": the child never saved";
+        ASSERT_EQ (::read (ready[0], &signal, 1), 1);
+        ::close (ready[0]);
+        ::usleep ((useconds_t) (round * 300));
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
 
