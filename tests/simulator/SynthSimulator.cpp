@@ -329,7 +329,7 @@ struct SynthSimulator::Impl
         {
             inSysEx = false; // a status byte ends an unfinished SysEx
             runningStatus = byte < sysExStart ? byte : 0;
-            message.assign (1, byte);
+            channelMessage.assign (1, byte);
             return;
         }
         if (inSysEx)
@@ -339,13 +339,13 @@ struct SynthSimulator::Impl
         }
         if (runningStatus == 0)
             return;
-        if (message.empty())
-            message.assign (1, runningStatus);
-        message.push_back (byte);
-        if ((int) message.size() == 1 + dataBytesOf (runningStatus))
+        if (channelMessage.empty())
+            channelMessage.assign (1, runningStatus);
+        channelMessage.push_back (byte);
+        if ((int) channelMessage.size() == 1 + dataBytesOf (runningStatus))
         {
-            handleChannelMessage (message);
-            message.clear();
+            handleChannelMessage (channelMessage);
+            channelMessage.clear();
         }
     }
 
@@ -469,7 +469,7 @@ struct SynthSimulator::Impl
     bool sequencerPlaying = false, sequencerRecording = false;
     int numberMsb = -1, numberLsb = -1, valueMsb = 0;
     bool inSysEx = false;
-    Bytes sysEx, message;
+    Bytes sysEx, channelMessage;
     juce::uint8 runningStatus = 0;
     double inWireFreeAt = 0.0;
     std::vector<Request> requestLog;
