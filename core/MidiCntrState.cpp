@@ -155,6 +155,7 @@ void MidiCntrState::postLinkEvent (int code)
 {
     const juce::ScopedLock sl (linkLock);
 
+    bool keep = true;
     if (linkEvents.size() >= maxLinkEvents)
     {
         linkEvents.removeIf ([] (int queued) { return LinkEvent::isMidiShaped (queued); });
@@ -162,11 +163,10 @@ void MidiCntrState::postLinkEvent (int code)
         {
             linkEvents.clearQuick();
             linkEvents.add (LinkEvent::EditBufferReplaced);
-            if (LinkEvent::isMidiShaped (code) || code == LinkEvent::EditBufferReplaced)
-                code = 0;
+            keep = ! LinkEvent::isMidiShaped (code) && code != LinkEvent::EditBufferReplaced;
         }
     }
-    if (code != 0)
+    if (keep)
         linkEvents.add (code);
 
     for (int i = linkListeners.size(); --i >= 0;)

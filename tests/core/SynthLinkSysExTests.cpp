@@ -86,8 +86,8 @@ TEST (SynthLink, ALongGlobalsDumpFillsTheBlockAndNoMore)
     EXPECT_EQ (globalsOf (*s.link), Bytes (block.begin(), block.begin() + 100));
 
     // A dump with no payload changes no byte, and still counts as an answer.
-    s.sim.sendRaw ({ 0xf0, 0x01, 0x35, 0x0f, 0xf7 });
     s.events->take();
+    s.sim.sendRaw ({ 0xf0, 0x01, 0x35, 0x0f, 0xf7 });
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
     EXPECT_EQ (globalsOf (*s.link), Bytes (block.begin(), block.begin() + 100));
 }
@@ -415,6 +415,7 @@ TEST (SynthLink, NrpnFromTheSynthesizerReachesTheProcessor)
     s.sim.sendNrpn (1, 4198, 1);
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return pairs.size() == 4; }, linkTimeoutMs));
     EXPECT_EQ (pairs, (std::vector<std::pair<int, int>> { { 27, 1023 }, { 27, 7 * 128 + 5 }, { 1004, 90 }, { 1002, 1 } }));
+    s.fence(); // the input thread is done with the change broadcaster before the listener leaves it
 }
 
 TEST (SynthLink, PlayedNotesWheelsAndBendBecomeDisplayCodes)

@@ -113,7 +113,7 @@ TEST (SynthSimulator, AnswersTheThreeRequestsWithRealDumps)
         cable.send (c.request);
         ASSERT_TRUE (cable.received.waitFor (1));
         EXPECT_EQ (cable.received.take(), std::vector<Bytes> { c.answer });
-        ASSERT_EQ (cable.sim.requests().size(), 1u);
+        ASSERT_TRUE (pumpUntil ([&] { return cable.sim.requestCount() == 1; }, timeoutMs));
         EXPECT_EQ (cable.sim.requests()[0], c.logged);
     }
 
