@@ -470,17 +470,16 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
 
     TVI_Program program;
     program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
+    {
+        const juce::ScopedLock sl (storeLock);
+        if (auto* holder = bankHolders[bank])
+            holder->writeSlot (slot, program.image);
+    }
 
     if (partOfBulk)
     {
-        {
-            const juce::ScopedLock sl (storeLock);
-            if (auto* holder = bankHolders[bank])
-                holder->writeSlot (slot, program.image);
-        }
         if (! transferRunning.load())
             return;
-
         postLinkEvent (LinkEvent::bulkReceiveProgress (bank, slot));
         if (slot < slotsPerBank - 1)
         {
@@ -500,11 +499,6 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
         return;
     }
 
-    {
-        const juce::ScopedLock sl (storeLock);
-        if (auto* holder = bankHolders[bank])
-            holder->writeSlot (slot, program.image);
-    }
     postLinkEvent (LinkEvent::ProgramStored);
     {
         const juce::ScopedLock sl (storeLock);

@@ -130,15 +130,20 @@ struct SynthSimulator::Impl
     //==========================================================================
     // Sending.
 
-    void enqueue (Bytes message, double notBefore = 0.0)
+    void enqueue (Bytes message)
     {
-        Outgoing item;
-        item.notBefore = notBefore;
         Faults f;
         {
             std::lock_guard<std::mutex> guard (lock);
             f = faults;
         }
+        push (makeOutgoing (std::move (message), 0.0, f));
+    }
+
+    Outgoing makeOutgoing (Bytes message, double notBefore, const Faults& f) const
+    {
+        Outgoing item;
+        item.notBefore = notBefore;
         const bool isSysEx = ! message.empty() && message.front() == sysExStart;
         if (isSysEx && ! f.strayBytes.empty() && isDump (message))
         {
@@ -155,6 +160,11 @@ struct SynthSimulator::Impl
         {
             item.pieces.push_back (std::move (message));
         }
+        return item;
+    }
+
+    void push (Outgoing item)
+    {
         {
             std::lock_guard<std::mutex> guard (queueLock);
             queue.push_back (std::move (item));
@@ -279,23 +289,17 @@ struct SynthSimulator::Impl
 
     void receive (const juce::uint8* data, int size)
     {
+        // A request is logged and its answer put on the wire in one step:
+        // whoever sees the one finds the other.
+        std::lock_guard<std::mutex> guard (lock);
+        if (options.paceAtWireSpeed)
+            inWireFreeAt = std::max (inWireFreeAt, clock.nowMs()) + size * wireMsPerByte;
         Answers answers;
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            if (options.paceAtWireSpeed)
-                inWireFreeAt = std::max (inWireFreeAt, clock.nowMs()) + size * wireMsPerByte;
-            for (int i = 0; i < size; ++i)
-                receiveByte (data[i], answers);
-        }
+        for (int i = 0; i < size; ++i)
+            receiveByte (data[i], answers);
         for (auto& a : answers.dumps)
-            enqueue (std::move (a.first), a.second);
-        // Logged once the answers wait on the wire, so that a test that sees
-        // the request and then sends something finds it behind the answer.
-        if (! answers.requests.empty())
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            requestLog.insert (requestLog.end(), answers.requests.begin(), answers.requests.end());
-        }
+            push (makeOutgoing (std::move (a.first), a.second, faults));
+        requestLog.insert (requestLog.end(), answers.requests.begin(), answers.requests.end());
     }
 
     struct Answers
@@ -460,7 +464,7 @@ struct SynthSimulator::Impl
     ParameterModel::NrpnOfParameter nrpnOfParameter {};
     ParameterModel::ParameterOfNrpn parameterOfNrpn {};
 
-    mutable std::mutex lock; // everything below up to the queue
+    mutable std::mutex lock; // everything below up to the queue; taken before queueLock, never after
     std::vector<ByteArray> store;
     ByteArray editBuffer;
     Bytes globals;
@@ -660,11 +664,7 @@ void SynthSimulator::sendRaw (const Bytes& bytes)
         return;
     Impl::Outgoing item;
     item.pieces.push_back (bytes);
-    {
-        std::lock_guard<std::mutex> guard (impl->queueLock);
-        impl->queue.push_back (std::move (item));
-    }
-    impl->queueSignal.notify_all();
+    impl->push (std::move (item));
 }
 
 void SynthSimulator::sendUnterminatedSysEx (int dataBytes, int pieceSize)
