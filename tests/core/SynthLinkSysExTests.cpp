@@ -415,7 +415,6 @@ TEST (SynthLink, NrpnFromTheSynthesizerReachesTheProcessor)
     s.sim.sendNrpn (1, 4198, 1);
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return pairs.size() == 4; }, linkTimeoutMs));
     EXPECT_EQ (pairs, (std::vector<std::pair<int, int>> { { 27, 1023 }, { 27, 7 * 128 + 5 }, { 1004, 90 }, { 1002, 1 } }));
-    s.fence(); // the input thread is done with the change broadcaster before the listener leaves it
 }
 
 TEST (SynthLink, PlayedNotesWheelsAndBendBecomeDisplayCodes)
