@@ -117,16 +117,31 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     int killedInsideAWrite = 0;
     for (int round = 0; round < rounds; ++round)
     {
+        // The delay counts from the child's first save: on a busy machine
+        // (or under a sanitizer) a child takes long to start, and a kill
+        // before it writes would prove nothing.
+        int running[2];
+        ASSERT_EQ (::pipe (running), 0);
         const auto pid = ::fork();
         ASSERT_GE (pid, 0);
         if (pid == 0)
         {
+            ::close (running[0]);
+            const char started = 1;
             for (int i = 0;; ++i)
             {
+                if (i == 0 && ::write (running[1], &started, 1) != 1)
+                    ::_exit (1);
                 syncSettingsFile (settings[1 + i % 2], 1);
                 BankDataFile::saveBankDataFile (i % 2 == 0 ? first.holders : second.holders);
             }
         }
+        ::close (running[1]);
+        char started = 0;
+        while (::read (running[0], &started, 1) < 0 && errno == EINTR)
+        {
+        }
+        ::close (running[0]);
         ::usleep ((useconds_t) (1000 + round * 700));
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
