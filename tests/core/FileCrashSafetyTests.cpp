@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,35 +112,37 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     ASSERT_TRUE (BankDataFile::saveBankDataFile (previous.holders));
 
     // The child saves both files over and over, alternating two contents,
-    // and is killed after a different delay each round. The delay counts
-    // from the child's first finished save, so a slow start (a loaded
-    // machine, a sanitizer) cannot make every kill land before any write.
+    // until it is killed after a different delay each round.
     constexpr int rounds = 40;
     int killedInsideAWrite = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        int ready[2];
-        ASSERT_EQ (::pipe (ready), 0);
+        // The delay counts from the child's first save: on a busy machine
+        // (or under a sanitizer) a child takes long to start, and a kill
+        // before it writes would prove nothing.
+        int running[2];
+        ASSERT_EQ (::pipe (running), 0);
         const auto pid = ::fork();
         ASSERT_GE (pid, 0);
         if (pid == 0)
         {
-            ::close (ready[0]);
+            ::close (running[0]);
+            const char started = 1;
             for (int i = 0;; ++i)
             {
+                if (i == 0 && ::write (running[1], &started, 1) != 1)
+                    ::_exit (1);
                 syncSettingsFile (settings[1 + i % 2], 1);
                 BankDataFile::saveBankDataFile (i % 2 == 0 ? first.holders : second.holders);
-                if (i == 0)
-                    (void) ::write (ready[1], "r", 1);
             }
         }
-        ::close (ready[1]);
-        char signal = 0;
-        pollfd waitReady { ready[0], POLLIN, 0 };
-        ASSERT_EQ (::poll (&waitReady, 1, 30000), 1) << "round " << round << ": the child never saved";
-        ASSERT_EQ (::read (ready[0], &signal, 1), 1);
-        ::close (ready[0]);
-        ::usleep ((useconds_t) (round * 300));
+        ::close (running[1]);
+        char started = 0;
+        while (::read (running[0], &started, 1) < 0 && errno == EINTR)
+        {
+        }
+        ::close (running[0]);
+        ::usleep ((useconds_t) (1000 + round * 700));
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
 

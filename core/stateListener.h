@@ -1,0 +1,11 @@
+#pragma once
+
+// Told that the synth link queued a LinkEvent. Runs on the posting thread
+// with the link lock held and gets no code: an implementation only schedules
+// work (the editor triggers an asynchronous drain of the queue).
+class stateListener
+{
+public:
+    virtual ~stateListener() = default;
+    virtual void linkEventQueued() = 0;
+};

@@ -1,0 +1,146 @@
+// Receiving from the synthesizer: a bank, and all 32, with the simulator's
+// wire paced at DIN speed on a virtual clock (total time against the time
+// the bytes need on the cable), and the processor time of one received dump.
+#include "core/MidiCntrState.h"
+#include "core/ProgramPacking.h"
+#include "PrivateHome.h"
+#include "SynthSimulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+using vorlix::bench::PrivateHome;
+using vorlix::test::SynthSimulator;
+using vorlix::test::VirtualSimClock;
+
+constexpr int waitLimitMs = 600000;
+
+void chooseSimulatorPorts()
+{
+    juce::MemoryOutputStream out;
+    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
+        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
+        << "0" << juce::String::charToString (PortSelection::optionEnd);
+    portSelectionFilePath().getParentDirectory().createDirectory();
+    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
+}
+
+// Notes the clock's time when a bank receive finishes. Drains the queue
+// itself, as the editor would.
+struct DoneWatcher : stateListener
+{
+    DoneWatcher (MidiCntrState& l, VirtualSimClock& c) : link (l), clock (c) { link.addLinkListener (this); }
+    ~DoneWatcher() override { link.removeLinkListener (this); }
+
+    void linkEventQueued() override
+    {
+        // Called with the link lock held, which takeLinkEvents takes again.
+        if (! link.takeLinkEvents().contains (LinkEvent::BulkReceiveDone))
+            return;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            doneAt = clock.nowMs();
+        }
+        signal.notify_all();
+    }
+
+    double waitForDone()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        signal.wait_for (guard, std::chrono::milliseconds (waitLimitMs), [this] { return doneAt > 0.0; });
+        return std::exchange (doneAt, 0.0);
+    }
+
+    MidiCntrState& link;
+    VirtualSimClock& clock;
+    std::mutex lock;
+    std::condition_variable signal;
+    double doneAt = 0.0;
+};
+
+void receiveAtDinSpeed (benchmark::State& state, int mode)
+{
+    PrivateHome home;
+    VirtualSimClock clock (true);
+    SynthSimulator::Options options;
+    options.clock = &clock;
+    options.paceAtWireSpeed = true;
+    VirtualMidiBus bus;
+    SynthSimulator sim (bus, options);
+    chooseSimulatorPorts();
+    MidiCntrState link (PluginKind::instrument, bus.createBackend());
+    DoneWatcher watcher (link, clock);
+
+    double total = 0.0, wire = 0.0;
+    for (auto _ : state)
+    {
+        const auto bytesBefore = sim.bytesSent();
+        const auto start = clock.nowMs();
+        link.transferRunning = true;
+        link.transferMode = mode;
+        link.bulkReceive = true;
+        link.sendRequest (MidiCntrState::programDumpRequest, 0, 0);
+        const auto doneAt = watcher.waitForDone();
+        if (doneAt <= 0.0)
+        {
+            state.SkipWithError ("the receive did not finish");
+            break;
+        }
+        total += doneAt - start;
+        wire += (double) (sim.bytesSent() - bytesBefore) * MidiOutScheduler::wireMsPerByte;
+    }
+    state.counters["total_s"] = benchmark::Counter (total / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["wire_s"] = benchmark::Counter (wire / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["total_per_wire"] = wire > 0.0 ? total / wire : 0.0;
+}
+
+void BM_ReceiveOneBankAtDinSpeed (benchmark::State& state) { receiveAtDinSpeed (state, MidiCntrState::receiveOneBank); }
+BENCHMARK (BM_ReceiveOneBankAtDinSpeed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+void BM_ReceiveAllBanksAtDinSpeed (benchmark::State& state) { receiveAtDinSpeed (state, MidiCntrState::receiveAllBanks); }
+BENCHMARK (BM_ReceiveAllBanksAtDinSpeed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+
+// Drains the queue as it fills, as the editor would.
+struct Drain : stateListener
+{
+    explicit Drain (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
+    ~Drain() override { link.removeLinkListener (this); }
+    void linkEventQueued() override { link.linkEvents.clearQuick(); }
+    MidiCntrState& link;
+};
+
+// One program dump through the input callback: collect, unpack, store and
+// post. Arg 0: a single program (its slot and the edit buffer); 1: a step
+// of a bank receive (the slot, progress and the next request).
+void BM_ReceivedDumpCpu (benchmark::State& state)
+{
+    PrivateHome home;
+    VirtualMidiBus bus;
+    MidiCntrState link (PluginKind::instrument, bus.createBackend());
+    Drain drain (link);
+    if (state.range (0) == 1)
+    {
+        link.bulkReceive = true;
+        link.transferRunning = true;
+        link.transferMode = MidiCntrState::receiveOneBank;
+    }
+
+    juce::Random random (1);
+    ByteArray image;
+    for (int i = 0; i < ProgramImage::size; ++i)
+        image.add ((juce::uint8) random.nextInt (256));
+    const auto dump = packProgramDump (image, 3, 7);
+    const juce::MidiMessage message (dump.begin(), dump.size(), 0.0);
+
+    for (auto _ : state)
+        link.handleIncomingMidiMessage (nullptr, message);
+
+    state.SetBytesProcessed (state.iterations() * dump.size());
+    state.counters["per_dump"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_ReceivedDumpCpu)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+}

@@ -1,0 +1,464 @@
+// The synth link as an object: start-up, the parameter store, the two
+// queues and their listeners, program loading, the sequencer model, the
+// controller parser and the requests it sends.
+#include "core/MidiCntrState.h"
+#include "core/SettingsFile.h"
+#include "SynthLinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vorlix::test::LinkEvents;
+using vorlix::test::linkTimeoutMs;
+using vorlix::test::pumpUntil;
+using vorlix::test::SimulatorLink;
+using vorlix::test::SynthSimulator;
+using Bytes = std::vector<juce::uint8>;
+
+void writeSettings (int channel)
+{
+    SettingsBlock settings;
+    settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    settings.setOption (SettingsBlock::thruMidiInToHost, true);
+    settings.setOption (SettingsBlock::midiClockOn, true);
+    settings.setOption (SettingsBlock::programChangeWithAutomation, true);
+    ASSERT_TRUE (syncSettingsFile (settings, 1));
+}
+
+// A link without ports: no port file names any.
+struct Link
+{
+    explicit Link (PluginKind kind = PluginKind::instrument) : link (kind, bus.createBackend()) {}
+    VirtualMidiBus bus;
+    MidiCntrState link;
+};
+
+// Records in registration order which listener was told.
+struct OrderListener : stateListener
+{
+    OrderListener (std::vector<int>& l, int n) : log (l), id (n) {}
+    void linkEventQueued() override { log.push_back (id); }
+    std::vector<int>& log;
+    int id;
+};
+
+// The processor's side of the parameter queue.
+struct FakeProcessor : juce::ChangeListener
+{
+    explicit FakeProcessor (MidiCntrState& l) : link (l) { link.addChangeListener (this); }
+    ~FakeProcessor() override { link.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        const juce::ScopedLock sl (link.linkLock);
+        for (int i = 0; i < link.hostQueueIds.size(); ++i)
+            pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
+        link.hostQueueIds.clearQuick();
+        link.hostQueueValues.clearQuick();
+        ++callbacks;
+    }
+
+    MidiCntrState& link;
+    std::vector<std::pair<int, int>> pairs;
+    int callbacks = 0;
+};
+
+TEST (MidiCntrState, StartsWithTheDefaults)
+{
+    Link l;
+    auto& link = l.link;
+    EXPECT_EQ (link.volume.load(), 100);
+    EXPECT_EQ (link.currentHostProgram.load(), -1);
+    EXPECT_TRUE (link.firstProgramPending.load());
+    EXPECT_EQ (link.sampleRate.load(), 44100.0);
+    EXPECT_EQ (link.currentBank.load(), 0);
+    EXPECT_EQ (link.currentProgram.load(), 0);
+    EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
+    EXPECT_TRUE (link.linkEvents.isEmpty());
+    EXPECT_EQ (link.synthChannel.load(), 1);
+    EXPECT_EQ (link.nrpnInNumberMsb, 255);
+    EXPECT_EQ (link.nrpnInNumberLsb, 255);
+    EXPECT_EQ (link.lastSentParameter, -1);
+
+    EXPECT_EQ (link.globals.getSize(), 100u);
+    EXPECT_TRUE (std::all_of ((const juce::uint8*) link.globals.getData(), (const juce::uint8*) link.globals.getData() + 100,
+                              [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_EQ (link.heldNotes.size(), 128);
+    EXPECT_EQ (link.parameterOfNrpn[8], 0);
+    EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
+
+    ASSERT_EQ (link.bankHolders.size(), 32);
+    EXPECT_EQ (link.bankHolders[0]->name, "User 1");
+    EXPECT_EQ (link.bankHolders[31]->name, "Factory G");
+    EXPECT_EQ (link.bankHolders[16]->getProgramName (0), "80s Cali Dreamin");
+    ASSERT_NE (link.hostPrograms, nullptr);
+    EXPECT_EQ (link.hostPrograms->name, "Program Bank");
+    EXPECT_EQ (link.hostPrograms->data.size(), 128 * ProgramImage::size);
+    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), ProgramImage::defaultProgramBytes());
+
+    const auto& model = link.sequencerModel;
+    EXPECT_EQ (model.holder, link.hostPrograms.get());
+    EXPECT_EQ (model.requestListeners, juce::Array<SeqPolyClass_Listener*> { &link });
+    EXPECT_EQ (model.noteRowHeight, 18);
+    EXPECT_EQ (model.stepWidth, 30);
+    EXPECT_EQ (model.noteAreaHeight, 484);
+    EXPECT_EQ (model.stepAreaWidth, 946);
+    EXPECT_EQ (model.layoutOffset, 70);
+    EXPECT_EQ (model.windowWidth, 1024);
+    EXPECT_EQ (model.windowHeight, 748);
+    EXPECT_FALSE (model.editing);
+    EXPECT_TRUE (model.auditionNotes.isEmpty());
+}
+
+TEST (MidiCntrState, TakesTheSynthChannelAndOptionsFromTheSettings)
+{
+    struct Case { int stored; int channel; };
+    for (const auto c : { Case { 0, 1 }, Case { 17, 1 }, Case { 16, 16 }, Case { 5, 5 } })
+    {
+        SCOPED_TRACE (c.stored);
+        writeSettings (c.stored);
+        Link l;
+        EXPECT_EQ (l.link.synthChannel.load(), c.channel);
+        EXPECT_EQ (l.link.settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
+    }
+
+    // The instrument takes the thru options (host thru is on after every
+    // start); the control build only the clock and automation options.
+    writeSettings (1);
+    Link instrument;
+    EXPECT_TRUE (instrument.link.thruHostToMidiOut.load());
+    EXPECT_TRUE (instrument.link.thruMidiInToHost.load());
+    EXPECT_TRUE (instrument.link.midiClockOn.load());
+    EXPECT_TRUE (instrument.link.programChangeWithAutomation.load());
+    Link control (PluginKind::control);
+    EXPECT_FALSE (control.link.thruHostToMidiOut.load());
+    EXPECT_FALSE (control.link.thruMidiInToHost.load());
+    EXPECT_TRUE (control.link.midiClockOn.load());
+    EXPECT_TRUE (control.link.programChangeWithAutomation.load());
+}
+
+TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
+{
+    Link l;
+    auto& link = l.link;
+    const auto before = link.hostPrograms->getEditBufferBytes();
+
+    link.storeParameter (27, 1023);
+    EXPECT_EQ (link.hostPrograms->workImage[27], 255);
+    EXPECT_EQ (link.hostPrograms->workImage[28], 3);
+    EXPECT_EQ (link.readParameter (27), 1023);
+
+    link.storeParameter (2, 1400);
+    EXPECT_EQ (link.hostPrograms->workImage[2], 120);
+    EXPECT_EQ (link.hostPrograms->workImage[4], 5);
+    EXPECT_EQ (link.readParameter (2), 1400);
+
+    link.storeParameter (861, 7);
+    EXPECT_EQ (link.readParameter (861), 7);
+
+    auto image = link.hostPrograms->getEditBufferBytes();
+    for (int id : { 862, 900, 999, 1005, -1 })
+        link.storeParameter (id, 5);
+    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
+
+    link.storeParameter (1000, 6);
+    link.storeParameter (1001, 9);
+    link.storeParameter (1002, 1);
+    link.storeParameter (1003, 1);
+    link.storeParameter (1004, 64);
+    EXPECT_EQ (link.currentBank.load(), 6);
+    EXPECT_EQ (link.currentProgram.load(), 9);
+    EXPECT_EQ (link.sequencerPlay.load(), 1);
+    EXPECT_EQ (link.sequencerRec.load(), 1);
+    EXPECT_EQ (link.volume.load(), 64);
+    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
+    EXPECT_NE (image, before);
+
+    EXPECT_EQ (link.readParameter (-1), 0);
+    EXPECT_EQ (link.readParameter (4096), 0);
+}
+
+TEST (MidiCntrState, TellsLinkListenersLastRegisteredFirstAndKeepsEarlierCodes)
+{
+    Link l;
+    auto& link = l.link;
+    link.postLinkEvent (LinkEvent::LinkOffline); // nobody listens yet
+
+    std::vector<int> order;
+    OrderListener first (order, 1), second (order, 2);
+    link.addLinkListener (&first);
+    link.addLinkListener (&second);
+    link.addLinkListener (&first); // no duplicates
+    link.postLinkEvent (LinkEvent::LinkOnline);
+    EXPECT_EQ (order, (std::vector<int> { 2, 1 }));
+
+    EXPECT_EQ (link.takeLinkEvents(), (juce::Array<int> { LinkEvent::LinkOffline, LinkEvent::LinkOnline }));
+    EXPECT_TRUE (link.linkEvents.isEmpty());
+
+    link.removeLinkListener (&second);
+    order.clear();
+    link.postLinkEvent (LinkEvent::ProgramStored);
+    EXPECT_EQ (order, (std::vector<int> { 1 }));
+    link.removeLinkListener (&first);
+}
+
+TEST (MidiCntrState, AFullLinkEventQueueDropsMidiCodesFirstThenCollapses)
+{
+    Link l;
+    auto& link = l.link;
+    constexpr int limit = MidiCntrState::maxLinkEvents;
+    const int note = LinkEvent::NoteOn (1, 60, 100);
+
+    // Half display codes: they go, the rest stays in order.
+    for (int i = 0; i < limit; ++i)
+        link.postLinkEvent (i % 2 == 0 ? note : LinkEvent::parameterChanged (i % 900));
+    link.postLinkEvent (LinkEvent::LinkOnline);
+    auto codes = link.takeLinkEvents();
+    ASSERT_EQ (codes.size(), limit / 2 + 1);
+    EXPECT_EQ (codes[0], LinkEvent::parameterChanged (1));
+    EXPECT_EQ (codes.getLast(), LinkEvent::LinkOnline);
+    EXPECT_FALSE (codes.contains (note));
+
+    // Nothing but link codes: one refresh of the edit buffer, then the newest.
+    struct Case { const char* what; int code; juce::Array<int> expected; };
+    const Case cases[] = {
+        { "link code", LinkEvent::BulkReceiveDone, { LinkEvent::EditBufferReplaced, LinkEvent::BulkReceiveDone } },
+        { "display code", note, { LinkEvent::EditBufferReplaced } },
+        { "edit buffer code", LinkEvent::EditBufferReplaced, { LinkEvent::EditBufferReplaced } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int i = 0; i < limit; ++i)
+            link.postLinkEvent (LinkEvent::parameterChanged (i % 900));
+        EXPECT_EQ (link.linkEvents.size(), limit);
+        link.postLinkEvent (c.code);
+        EXPECT_EQ (link.takeLinkEvents(), c.expected);
+    }
+}
+
+TEST (MidiCntrState, QueuedParametersReachTheProcessorInOrder)
+{
+    Link l;
+    FakeProcessor processor (l.link);
+    l.link.queueParameterForHost (10, 77);
+    l.link.queueParameterForHost (1004, 90);
+    l.link.queueParameterForHost (10, 78);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.pairs.size() == 3; }, linkTimeoutMs));
+    EXPECT_EQ (processor.pairs, (std::vector<std::pair<int, int>> { { 10, 77 }, { 1004, 90 }, { 10, 78 } }));
+}
+
+TEST (MidiCntrState, LoadsTheCurrentHostProgramIntoTheEditBuffer)
+{
+    Link l;
+    auto& link = l.link;
+    LinkEvents events (link);
+
+    link.loadCurrentProgram();
+    EXPECT_EQ (link.currentHostProgram.load(), 0);
+    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), link.hostPrograms->getSlotData (0));
+    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+
+    // A slot the list's data ends inside reads as zeros past its end.
+    link.hostPrograms->data.removeRange (127 * ProgramImage::size + 100, ProgramImage::size);
+    link.currentHostProgram = 127;
+    link.loadCurrentProgram();
+    const auto image = link.hostPrograms->getEditBufferBytes();
+    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100, link.hostPrograms->data.begin() + 127 * ProgramImage::size));
+    EXPECT_TRUE (std::all_of (image.begin() + 100, image.end(), [] (juce::uint8 b) { return b == 0; }));
+}
+
+TEST (MidiCntrState, ResetHeldNotesClearsFlagsAndHostBoundMidi)
+{
+    Link l;
+    auto& link = l.link;
+    link.heldNotes.set (60, 1);
+    link.heldNotes.removeRange (100, 28);
+    link.hostBoundMidi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    link.resetHeldNotes();
+    EXPECT_EQ (link.heldNotes.size(), 128);
+    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_TRUE (link.hostBoundMidi.isEmpty());
+}
+
+TEST (MidiCntrState, StoresAProgramTheEditorLoadedOrPasted)
+{
+    Link l;
+    auto& link = l.link;
+    LinkEvents events (link);
+    juce::Random random (3);
+    auto image = SynthSimulator::randomImage (random);
+    const auto nextSlot = link.bankHolders[4]->getSlotData (8);
+
+    // A block longer than one program fills the slot and no more.
+    juce::MemoryBlock longer (image.begin(), (size_t) image.size());
+    longer.append ("\x11\x22\x33", 3);
+    link.storeReceivedProgram (true, 4, 7, longer);
+    EXPECT_EQ (link.bankHolders[4]->getSlotData (7), image);
+    EXPECT_EQ (link.bankHolders[4]->getSlotData (8), nextSlot);
+    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+
+    // Into the edit buffer, zero-filled past a short block.
+    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), 300));
+    const auto edit = link.hostPrograms->getEditBufferBytes();
+    EXPECT_TRUE (std::equal (edit.begin(), edit.begin() + 300, image.begin()));
+    EXPECT_TRUE (std::all_of (edit.begin() + 300, edit.end(), [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+}
+
+//==============================================================================
+struct FakeChangeListener : SeqPolyChange_Listener
+{
+    FakeChangeListener (std::vector<std::string>& l, const char* n) : log (l), name (n) {}
+    void sequencerValueChanged (int id, int value, bool reportToHost, bool announce) override
+    {
+        log.push_back (name + std::string (" ") + std::to_string (id) + " " + std::to_string (value) + (reportToHost ? " host" : "")
+                       + (announce ? " announce" : ""));
+    }
+    std::vector<std::string>& log;
+    std::string name;
+};
+
+struct FakeRequestListener : SeqPolyClass_Listener
+{
+    void requestEditBuffer() override { log.push_back ("request"); }
+    void sendRequest (int, int, int) override {}
+    void noteOn (int note, int velocity) override { log.push_back ("on " + std::to_string (note) + " " + std::to_string (velocity)); }
+    void noteOff (int note) override { log.push_back ("off " + std::to_string (note)); }
+    std::vector<std::string> log;
+};
+
+TEST (SeqPolyModel, TellsChangeListenersLastFirst)
+{
+    SeqPolyModel model;
+    std::vector<std::string> log;
+    FakeChangeListener processor (log, "processor"), other (log, "other");
+    model.addChangeListener (&processor);
+    model.addChangeListener (&other);
+    model.addChangeListener (&processor);
+    model.notifyParameterChange (231, 15);
+    EXPECT_EQ (log, (std::vector<std::string> { "other 231 15 host", "processor 231 15 host" }));
+}
+
+TEST (SeqPolyModel, AuditionSoundsAndReleasesEachNoteOnce)
+{
+    SeqPolyModel model;
+    FakeRequestListener first, second;
+    model.addRequestListener (&first);
+    model.addRequestListener (&second);
+
+    model.auditionNoteOn (60, 100);
+    model.auditionNoteOn (64, 90);
+    model.auditionNoteOn (200, 1); // sounds, but no flag to remember it by
+    EXPECT_EQ (model.auditionNotes.size(), 128);
+    model.auditionAllOff();
+    model.auditionAllOff();
+    const std::vector<std::string> expected { "on 60 100", "on 64 90", "on 200 1", "off 60", "off 64" };
+    EXPECT_EQ (second.log, expected);
+    EXPECT_EQ (first.log, expected);
+    EXPECT_TRUE (std::all_of (model.auditionNotes.begin(), model.auditionNotes.end(), [] (juce::uint8 b) { return b == 0; }));
+}
+
+TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
+{
+    SimulatorLink s;
+    s.sim.setGlobal (SynthSimulator::channelGlobal, 3);
+    s.link->synthChannel = 3;
+    s.link->sequencerModel.auditionNoteOn (60, 200);
+    s.link->sequencerModel.auditionAllOff();
+    s.link->sendNoteOn (17, 60, 100);  // no channel 17
+    s.link->sendNoteOn (3, 128, 100);  // no note 128
+    s.link->sendNoteOff (3, 61);
+    ASSERT_TRUE (pumpUntil ([&] { return s.sim.channelMessages().size() >= 3; }, linkTimeoutMs));
+    EXPECT_EQ (s.sim.channelMessages(), (std::vector<Bytes> { { 0x92, 60, 127 }, { 0x82, 60, 0 }, { 0x82, 61, 0 } }));
+}
+
+//==============================================================================
+// The controller parser, fed directly as the MIDI input thread would.
+struct Parser : ::testing::Test
+{
+    Link l;
+    MidiCntrState& link = l.link;
+    FakeProcessor processor { link };
+
+    void controllers (std::initializer_list<std::pair<int, int>> list, int channel = 1)
+    {
+        for (auto [number, value] : list)
+            link.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (channel, number, value));
+    }
+    void nrpn (int number, int value)
+    {
+        controllers ({ { 99, number / 128 }, { 98, number % 128 }, { 6, value / 128 }, { 38, value % 128 } });
+    }
+    std::vector<std::pair<int, int>> queued()
+    {
+        vorlix::test::pumpMessages (1);
+        processor.changeListenerCallback (nullptr);
+        return std::exchange (processor.pairs, {});
+    }
+};
+
+TEST_F (Parser, AValueBeforeAnyNumberChangesNothing)
+{
+    controllers ({ { 6, 0 }, { 38, 5 } });
+    EXPECT_TRUE (queued().empty());
+}
+
+TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
+{
+    const int idOf10 = link.nrpnOfParameter[10];
+    const int sequenceNumber = link.nrpnOfParameter[300];
+    struct Case { const char* what; int number; int value; std::vector<std::pair<int, int>> expected; };
+    const Case cases[] = {
+        { "sequencer play", 4198, 5, { { 1002, 1 } } },
+        { "sequencer rec off", 4199, 0, { { 1003, 0 } } },
+        { "id 0 through its number", 8, 12, { { 0, 12 } } },
+        { "a panel parameter", idOf10, 1400, { { 10, 1400 } } },
+        { "vacant entry 17", 5, 3, { { 17, 3 } } },
+        { "vacant entry 18", 4, 3, { { 18, 3 } } },
+        { "a sequence byte", sequenceNumber, 3, {} },
+        { "a global parameter", 1024, 3, {} },
+        { "no parameter above 999", 1000, 3, {} },
+        { "no parameter", 4095, 3, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        nrpn (c.number, c.value);
+        EXPECT_EQ (queued(), c.expected);
+    }
+}
+
+TEST_F (Parser, RegistersPersistSoALone38RepeatsTheNumber)
+{
+    const int number = link.nrpnOfParameter[10];
+    nrpn (number, 300);
+    controllers ({ { 38, 1 } });
+    controllers ({ { 6, 0 }, { 38, 2 } });
+    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 10, 300 }, { 10, 257 }, { 10, 2 } }));
+}
+
+TEST_F (Parser, VolumeQueuesAndTheModWheelPosts)
+{
+    LinkEvents events (link);
+    controllers ({ { 7, 90 }, { 1, 33 }, { 0, 5 }, { 32, 2 } });
+    controllers ({ { 1, 34 } }, 16);
+    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 1004, 90 } }));
+    EXPECT_EQ (events.take(), (std::vector<int> { 0x0b100000 | (1 << 7) | 33, (0xb0 + 16) << 20 | (1 << 7) | 34 }));
+}
+
+TEST_F (Parser, NotesAndBendPostMidiShapedCodes)
+{
+    LinkEvents events (link);
+    const auto send = [&] (juce::MidiMessage m) { link.handleIncomingMidiMessage (nullptr, m); };
+    send (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 0));
+    send (juce::MidiMessage::noteOff (16, 62));
+    send (juce::MidiMessage::pitchWheel (3, 0x1234));
+    send (juce::MidiMessage::programChange (1, 5)); // nothing while no SysEx is pending
+    send (juce::MidiMessage::aftertouchChange (1, 60, 5));
+    EXPECT_EQ (events.take(), (std::vector<int> { (0x92 << 20) | (60 << 7) | 100, (0x82 << 20) | 61, (0x90 << 20) | 62,
+                                                 (0xe3 << 20) | (0x1234 >> 7) }));
+}
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/MidiCntrState.h"
+#include "core/PortSelection.h"
+#include "SynthSimulator.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace vorlix::test
+{
+constexpr int linkTimeoutMs = 20000; // sanitizer builds are slow
+
+// The port file that opens the simulator's ports at start-up.
+inline void choosePorts (const juce::String& input, const juce::String& output)
+{
+    juce::MemoryOutputStream out;
+    out << input << juce::String::charToString (PortSelection::inputEnd) << output
+        << juce::String::charToString (PortSelection::outputEnd) << "NONE"
+        << juce::String::charToString (PortSelection::spareEnd) << "0"
+        << juce::String::charToString (PortSelection::optionEnd);
+    portSelectionFilePath().getParentDirectory().createDirectory();
+    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
+}
+
+// Stands in for the editor: told on the posting thread, it drains the
+// link's queue on the test's thread and keeps every code it saw.
+class LinkEvents : public stateListener
+{
+public:
+    explicit LinkEvents (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
+    ~LinkEvents() override { link.removeLinkListener (this); }
+
+    void linkEventQueued() override
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            ++posted;
+        }
+        signal.notify_all();
+    }
+
+    // Waits until the codes seen so far satisfy done.
+    bool waitFor (const std::function<bool (const std::vector<int>&)>& done, int timeoutMs = linkTimeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        for (;;)
+        {
+            int before;
+            {
+                std::lock_guard<std::mutex> guard (lock);
+                before = posted;
+            }
+            // Never drain while holding our lock: the poster holds the link
+            // lock when it calls us.
+            const auto codes = link.takeLinkEvents();
+            seen.insert (seen.end(), codes.begin(), codes.end());
+            if (done (seen))
+                return true;
+            std::unique_lock<std::mutex> guard (lock);
+            if (! signal.wait_until (guard, std::min (end, std::chrono::steady_clock::now() + std::chrono::milliseconds (5)),
+                                     [&] { return posted != before; })
+                && std::chrono::steady_clock::now() >= end)
+                return false;
+        }
+    }
+
+    bool waitForCode (int code, int timeoutMs = linkTimeoutMs)
+    {
+        return waitFor ([code] (const std::vector<int>& codes) { return std::find (codes.begin(), codes.end(), code) != codes.end(); },
+                        timeoutMs);
+    }
+
+    // Every code seen so far (the link's queue drained first); forgets them.
+    std::vector<int> take()
+    {
+        const auto codes = link.takeLinkEvents();
+        seen.insert (seen.end(), codes.begin(), codes.end());
+        return std::exchange (seen, {});
+    }
+
+    void forget (int code) { seen.erase (std::remove (seen.begin(), seen.end(), code), seen.end()); }
+
+private:
+    MidiCntrState& link;
+    std::mutex lock;
+    std::condition_variable signal;
+    int posted = 0;
+    std::vector<int> seen;
+};
+
+// A link whose ports are the simulator's, and the simulator.
+struct SimulatorLink
+{
+    explicit SimulatorLink (SynthSimulator::Options options = {}, PluginKind kind = PluginKind::instrument)
+        : sim (bus, options)
+    {
+        choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
+        link = std::make_unique<MidiCntrState> (kind, bus.createBackend());
+        events = std::make_unique<LinkEvents> (*link);
+    }
+
+    ~SimulatorLink()
+    {
+        events.reset();
+        link.reset();
+    }
+
+    // Waits until everything the simulator sent before has been handled by
+    // the link: a note off behind it comes back as a link event.
+    void fence()
+    {
+        const auto code = LinkEvent::NoteOff (fenceChannel, nextFenceNote);
+        sim.sendNoteOff (fenceChannel, nextFenceNote);
+        nextFenceNote = (nextFenceNote + 1) % fenceNotes;
+        ASSERT_TRUE (events->waitForCode (code));
+        events->forget (code);
+    }
+
+    bool waitForRequests (size_t count)
+    {
+        return pumpUntil ([&] { return sim.requestCount() >= count; }, linkTimeoutMs);
+    }
+
+    ByteArray editBuffer()
+    {
+        const juce::ScopedLock sl (link->storeLock);
+        return link->hostPrograms->getEditBufferBytes();
+    }
+
+    ByteArray slot (int bank, int program)
+    {
+        const juce::ScopedLock sl (link->storeLock);
+        return link->bankHolders[bank]->getSlotData (program);
+    }
+
+    static constexpr int fenceChannel = 16;
+    static constexpr int fenceNotes = 128;
+
+    VirtualMidiBus bus;
+    SynthSimulator sim;
+    std::unique_ptr<MidiCntrState> link;
+    std::unique_ptr<LinkEvents> events;
+    int nextFenceNote = 0;
+};
+}

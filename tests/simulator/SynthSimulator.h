@@ -1,0 +1,152 @@
+#pragma once
+
+#include "SimClock.h"
+
+#include "core/ByteArray.h"
+#include "core/VirtualMidiBus.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vorlix::test
+{
+// The synthesizer at the other end of the cable, for tests and benchmarks.
+// It plugs two devices into a virtual MIDI bus: "SIM In", which the plug-in
+// reads (the simulator sends there), and "SIM Out", which the plug-in writes
+// (the simulator listens there). It holds its own 32 x 16 program store, edit
+// buffer and global block, answers the program (05), edit-buffer (06) and
+// global (0E) requests with real dumps, stores the program and edit-buffer
+// dumps it receives, and applies NRPN messages with its own 99/98/6/38
+// registers, which persist between messages exactly as on the instrument.
+//
+// Everything the simulator sends leaves in order through one wire, at once
+// or paced at DIN speed (31,250 baud, 10 bits a byte) on a real or virtual
+// clock, and reaches the bus as a driver would hand it over: one message at
+// a time, or a long SysEx in pieces. Faults can be injected into its answers.
+//
+// A host-level harness offers the same bus on a socket (VirtualMidiBus::
+// offerOn) and points VORLIX_VIRTUAL_MIDI_SOCKET at it before it loads the
+// plug-in.
+class SynthSimulator
+{
+public:
+    using Bytes = std::vector<juce::uint8>;
+
+    static constexpr const char* inputName = "SIM In";
+    static constexpr const char* outputName = "SIM Out";
+    static constexpr int numBanks = 32;
+    static constexpr int programsPerBank = 16;
+    static constexpr int defaultGlobalsSize = 32;
+    static constexpr int channelGlobal = 2; // 0 all channels, 1-16
+    static constexpr int firstGlobalNrpn = 1024;
+
+    struct Options
+    {
+        SimClock* clock = nullptr; // nullptr: the real clock
+        bool paceAtWireSpeed = false;
+        // 0: every message reaches the plug-in whole; n: a SysEx message
+        // arrives in pieces of n bytes, as some drivers hand it over.
+        int sysExPieceSize = 0;
+    };
+
+    // What the simulator does wrong, applied to every answer while set.
+    struct Faults
+    {
+        bool answerRequests = true;
+        int dumpLengthChange = 0; // data bytes added before (or, negative, cut before) each dump's F7
+        int bankByte = -1;        // 0 or more: sent in place of a program dump's bank byte
+        int programByte = -1;     // 0 or more: sent in place of its program byte
+        // Bytes that reach the plug-in as a message of their own in the
+        // middle of each dump, after strayOffset of its bytes.
+        Bytes strayBytes;
+        int strayOffset = 0;
+    };
+
+    struct Request
+    {
+        int type = 0;
+        int bank = -1;
+        int program = -1;
+        bool operator== (const Request& other) const noexcept
+        {
+            return type == other.type && bank == other.bank && program == other.program;
+        }
+    };
+
+    explicit SynthSimulator (VirtualMidiBus& bus);
+    SynthSimulator (VirtualMidiBus& bus, Options options);
+    ~SynthSimulator();
+
+    juce::String inputIdentifier() const;
+    juce::String outputIdentifier() const;
+
+    //==========================================================================
+    // Its memory. The store starts with a distinct pseudo-random program in
+    // every slot (named "SIM bb-pp"), the edit buffer with the default
+    // program, the global block with channel 1.
+    ByteArray getProgram (int bank, int program) const;
+    void setProgram (int bank, int program, const ByteArray& image);
+    ByteArray getEditBuffer() const;
+    void setEditBuffer (const ByteArray& image);
+    Bytes getGlobals() const;
+    void setGlobals (const Bytes& block);
+    void setGlobal (int index, juce::uint8 value);
+
+    // Program and sequencer state that incoming messages change.
+    int getVolume() const;
+    bool isSequencerPlaying() const;
+    bool isSequencerRecording() const;
+
+    // A 4096-byte image with every byte drawn from random.
+    static ByteArray randomImage (juce::Random& random);
+
+    //==========================================================================
+    // Playback: sends to the plug-in, in order, on the simulator's wire.
+    void sendNoteOn (int channel, int note, int velocity);
+    void sendNoteOff (int channel, int note);
+    void sendController (int channel, int controller, int value);
+    void sendNrpn (int channel, int number, int value); // 99, 98, 6, 38
+    void sendPitchBend (int channel, int value);
+    void sendProgramChange (int channel, int program);
+    void sendProgramDump (int bank, int program); // as answers are sent, faults included
+    void sendEditBufferDump();
+    void sendGlobalsDump();
+    // Exactly these bytes as one message.
+    void sendRaw (const Bytes& bytes);
+    // A SysEx that never ends: F0 01 35 0F, then dataBytes data bytes in
+    // pieces of pieceSize, and no F7.
+    void sendUnterminatedSysEx (int dataBytes, int pieceSize);
+
+    // Returns once nothing waits to be sent (false on timeout).
+    bool waitUntilSent (int timeoutMs);
+    // Returns once at most maxWaiting messages wait to be sent.
+    void waitForRoom (size_t maxWaiting);
+
+    //==========================================================================
+    void setFaults (const Faults& faults);
+    Faults getFaults() const;
+
+    //==========================================================================
+    // What arrived, oldest first.
+    std::vector<Request> requests() const;
+    size_t requestCount() const;
+    // Every NRPN applied: (number, value).
+    std::vector<std::pair<int, int>> nrpnLog() const;
+    // Every channel message received on its channel (NRPN controllers included).
+    std::vector<Bytes> channelMessages() const;
+    void clearLogs();
+
+    // Bytes sent so far and the time they need on a DIN cable.
+    juce::int64 bytesSent() const;
+    double wireTimeMs() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl;
+    VirtualMidiBus& bus;
+
+    JUCE_DECLARE_NON_COPYABLE (SynthSimulator)
+};
+}
