@@ -67,6 +67,19 @@ bool getText (const juce::uint8* data, size_t size, size_t& pos, juce::String& t
     return true;
 }
 
+// A stream socket and the address of path; the socket is -1 when the path
+// does not fit a socket address or no socket can be made.
+int makeSocket (const juce::String& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    const auto* raw = path.toRawUTF8();
+    if (std::strlen (raw) + 1 > sizeof (address.sun_path))
+        return -1;
+    std::strcpy (address.sun_path, raw);
+    return ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 // One end of a bridge socket. Frames may be written from any thread; reading
 // happens on the bridge thread only.
 class Connection
@@ -311,17 +324,11 @@ struct VirtualMidiBus::State
     bool listen (const juce::String& path)
     {
         stopServer();
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto* raw = path.toRawUTF8();
-        if (std::strlen (raw) + 1 > sizeof (address.sun_path))
-            return false;
-        std::strcpy (address.sun_path, raw);
-
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address;
+        const int fd = makeSocket (path, address);
         if (fd < 0)
             return false;
-        ::unlink (raw);
+        ::unlink (address.sun_path);
         if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (fd, SOMAXCONN) != 0)
         {
             ::close (fd);
@@ -673,14 +680,8 @@ void VirtualMidiBus::State::handleUpstreamFrame (juce::uint8 type, const juce::u
 
 bool VirtualMidiBus::State::connect (const juce::String& path, int timeoutMs)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto* raw = path.toRawUTF8();
-    if (std::strlen (raw) + 1 > sizeof (address.sun_path))
-        return false;
-    std::strcpy (address.sun_path, raw);
-
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    const int fd = makeSocket (path, address);
     if (fd < 0)
         return false;
     if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
