@@ -13,7 +13,9 @@ namespace
 constexpr bool factoryBanksInSlots = true; // Bank_Program::initialise mode of the host program list
 constexpr const char* hostProgramListName = "Program Bank";
 
-constexpr int lastHostParameterId = 861;
+// Every program byte a parameter stands for, the sequence's last notes and
+// velocities (862-952) included: the host sees them like any other.
+constexpr int lastStoredParameterId = ParameterId::lastSequencer;
 constexpr int lastProgramId = ProgramImage::size - 1;
 
 constexpr juce::uint8 sysExStart = ProgramPacking::sysexStart;
@@ -264,7 +266,7 @@ void MidiCntrState::removeCableListener (Cable_Listener* listener)
 //==============================================================================
 void MidiCntrState::storeParameter (int id, int value)
 {
-    if (id >= 0 && id <= lastHostParameterId)
+    if (id >= 0 && id <= lastStoredParameterId)
     {
         if (AudioThread::isCurrent())
         {

@@ -139,7 +139,7 @@ public:
     //==========================================================================
     // The parameter store. Both take storeLock.
 
-    // Ids 0-861 into the edit buffer (16-bit rule), 1000-1004 into the link's
+    // Ids 0-952 into the edit buffer (16-bit rule), 1000-1004 into the link's
     // own fields; any other id changes nothing. On an audio thread an edit
     // buffer store goes through audioJobs.
     void storeParameter (int id, int value);

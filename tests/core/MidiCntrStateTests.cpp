@@ -156,9 +156,14 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
 
     link.storeParameter (861, 7);
     EXPECT_EQ (link.readParameter (861), 7);
+    // The sequence's last bytes are stored like every other program id.
+    link.storeParameter (862, 8);
+    link.storeParameter (952, 9);
+    EXPECT_EQ (link.readParameter (862), 8);
+    EXPECT_EQ (link.readParameter (952), 9);
 
     auto image = link.hostPrograms->getEditBufferBytes();
-    for (int id : { 862, 900, 999, 1005, -1 })
+    for (int id : { 953, 999, 1005, -1 })
         link.storeParameter (id, 5);
     EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
 
