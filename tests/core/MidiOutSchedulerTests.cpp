@@ -448,6 +448,7 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
 {
     // No output: the sending thread empties the ring only now and then, so
     // a small ring stays full.
+    RecordingOutput output;
     MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 16);
     const juce::uint8 note[] = { 0x90, 60, 100 };
     const std::vector<juce::uint8> huge (64 * 1024, 0);
@@ -468,10 +469,10 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
     EXPECT_EQ (allocations, 0u);
 
     // Off the audio thread the same sender waits for room, and nothing is lost.
-    RecordingOutput output;
     scheduler.setOutput (&output);
     for (int i = 0; i < 100; ++i)
         EXPECT_TRUE (scheduler.sendMessage (scheduler.now(), note, 3));
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() >= 100; }, 10000));
     EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
 }
 
