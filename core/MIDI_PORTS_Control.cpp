@@ -235,6 +235,11 @@ void MIDI_PORTS_Control::sendBufferAt (const juce::MidiBuffer& buffer, int delay
 
 void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate)
 {
+    sendMessageAt (message.getRawData(), message.getRawDataSize(), samplePosition, delayMs, sampleRate);
+}
+
+void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate)
+{
     if (! outputOpen)
         return;
     double due = scheduler.now();
@@ -244,7 +249,13 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int sa
         if (sampleRate > 0.0)
             due += samplePosition * msPerSecond / sampleRate;
     }
-    scheduler.sendMessage (due, message.getRawData(), message.getRawDataSize());
+    scheduler.sendMessage (due, data, size);
+}
+
+void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs)
+{
+    if (outputOpen)
+        scheduler.sendMessage (dueAfter (juce::jmax (0, delayMs)), data, size);
 }
 
 void MIDI_PORTS_Control::sendProgramChange (int channel, int program)

@@ -88,6 +88,13 @@ public:
     // when the position is below 1, else at now + delay, plus the position
     // counted at sampleRate.
     void sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate);
+    // The same for raw bytes, as a host's MIDI buffer holds them: nothing is
+    // built or copied on the way to the scheduler.
+    void sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate);
+
+    // One message (raw bytes, sent as one piece) due after delayMs; the
+    // control build ignores the delay.
+    void sendMessageAfter (const juce::uint8* data, int size, int delayMs);
 
     void sendProgramChange (int channel, int program); // program 0-127
     void sendController (int channel, int controller, int value); // channel 0-16

@@ -1,5 +1,6 @@
 #include "core/MidiCntrState.h"
 
+#include "core/AudioThread.h"
 #include "core/BankDataFile.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
@@ -12,7 +13,9 @@ namespace
 constexpr bool factoryBanksInSlots = true; // Bank_Program::initialise mode of the host program list
 constexpr const char* hostProgramListName = "Program Bank";
 
-constexpr int lastHostParameterId = 861;
+// Every program byte a parameter stands for, the sequence's last notes and
+// velocities (862-952) included: the host sees them like any other.
+constexpr int lastStoredParameterId = ParameterId::lastSequencer;
 constexpr int lastProgramId = ProgramImage::size - 1;
 
 constexpr juce::uint8 sysExStart = ProgramPacking::sysexStart;
@@ -34,14 +37,17 @@ constexpr int globalsChannelByte = 2;
 
 constexpr int statusMask = 0xf0;
 constexpr int channelMask = 0x0f;
+constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
 constexpr int sevenBitRange = 128;
+constexpr int timingClock = 0xf8;
 
 enum Status
 {
     noteOffStatus = 0x80,
     noteOnStatus = 0x90,
     controllerStatus = 0xb0,
+    programChangeStatus = 0xc0,
     pitchBendStatus = 0xe0
 };
 
@@ -50,12 +56,30 @@ enum Controller
     modWheel = 1,
     dataEntryMsb = 6,
     volumeController = 7,
+    bankSelectLsb = 32,
     dataEntryLsb = 38,
     nrpnLsb = 98,
-    nrpnMsb = 99
+    nrpnMsb = 99,
+    allNotesOff = 123
 };
 
+// A program byte: the range of an incoming value for an id whose descriptor
+// gives none (the vacant entries 17 and 18 still travel).
+constexpr int byteMaximum = 255;
+// FX DEPTH/MIX (47) and FX FBACK/MISC (49) reach 255 with some effect types.
+constexpr int widestEffectMaximum = 255;
+
 bool isRealtime (juce::uint8 byte) noexcept { return byte >= firstRealtime; }
+
+juce::uint8 statusFor (int kind, int channel) noexcept
+{
+    return (juce::uint8) (kind | juce::jlimit (0, highestChannelNibble, channel - 1));
+}
+
+bool channelAccepted (int channel) noexcept
+{
+    return (unsigned int) channel <= (unsigned int) MidiCntrState::highestChannel;
+}
 
 const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 {
@@ -79,7 +103,11 @@ MidiCntrState::CallbackScope::~CallbackScope()
 MidiCntrState::MidiCntrState (PluginKind k) : MidiCntrState (k, nullptr) {}
 
 MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
-    : kind (k), pendingBackend (std::move (backend)), portClock (clock)
+    : hostBoundMidi (clock),
+      audioJobs ([this] (const LinkJobQueue::Job& job) { runAudioJob (job); }),
+      kind (k),
+      pendingBackend (std::move (backend)),
+      portClock (clock)
 {
     initialise();
 }
@@ -89,7 +117,9 @@ void MidiCntrState::initialise()
     sequencerModel.addRequestListener (this);
     globals.setSize ((size_t) globalBlockSize, true);
     initNrpnMap();
-    heldNotes.insertMultiple (0, 0, numNotes);
+    fillIncomingRanges();
+    for (auto& flag : heldNotes)
+        flag = 0;
 
     syncSettingsFile (0);
     const auto channel = (int) settings.getSettingsByte (SettingsBlock::midiChannel);
@@ -116,13 +146,17 @@ void MidiCntrState::initialise()
         hostPrograms->initialise (factoryBanksInSlots);
     }
 
+    audioJobs.start();
     setupMidiPorts();
 }
 
 MidiCntrState::~MidiCntrState()
 {
-    // Nothing from the synthesizer may reach the store once it is saved and freed.
+    // Nothing from the synthesizer may reach the store once it is saved and
+    // freed; what audio threads handed over still lands first.
     stopMidiInput();
+    audioJobs.stop();
+    audioJobs.run();
 
     syncSettingsFile (1);
     saveBankDataFile();
@@ -153,6 +187,12 @@ void MidiCntrState::stopMidiInput()
 //==============================================================================
 void MidiCntrState::postLinkEvent (int code)
 {
+    if (AudioThread::isCurrent())
+    {
+        handToWorker (postEventJob, code);
+        return;
+    }
+
     const juce::ScopedLock sl (linkLock);
 
     bool keep = true;
@@ -184,6 +224,11 @@ juce::Array<int> MidiCntrState::takeLinkEvents()
 
 void MidiCntrState::queueParameterForHost (int id, int value)
 {
+    if (AudioThread::isCurrent())
+    {
+        handToWorker (hostQueueJob, id, value);
+        return;
+    }
     {
         const juce::ScopedLock sl (linkLock);
         hostQueueIds.add (id);
@@ -221,8 +266,13 @@ void MidiCntrState::removeCableListener (Cable_Listener* listener)
 //==============================================================================
 void MidiCntrState::storeParameter (int id, int value)
 {
-    if (id >= 0 && id <= lastHostParameterId)
+    if (id >= 0 && id <= lastStoredParameterId)
     {
+        if (AudioThread::isCurrent())
+        {
+            handToWorker (storeJob, id, value);
+            return;
+        }
         const juce::ScopedLock sl (storeLock);
         if (hostPrograms != nullptr)
             hostPrograms->setEditBufferParameter (id, value);
@@ -265,9 +315,8 @@ void MidiCntrState::loadCurrentProgram()
 
 void MidiCntrState::resetHeldNotes()
 {
-    const juce::ScopedLock sl (linkLock);
-    heldNotes.clearQuick();
-    heldNotes.insertMultiple (0, 0, numNotes);
+    for (auto& flag : heldNotes)
+        flag = 0;
     hostBoundMidi.clear();
 }
 
@@ -332,9 +381,12 @@ void MidiCntrState::sendNoteOff (int channel, int note)
 }
 
 //==============================================================================
-bool MidiCntrState::routeToHost (const juce::MidiMessage&)
+bool MidiCntrState::routeToHost (const juce::MidiMessage& message)
 {
-    return false;
+    if (! filterIncoming (message))
+        return false;
+    queueHostMessage (message);
+    return true;
 }
 
 void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -547,7 +599,7 @@ void MidiCntrState::parseController (const juce::MidiMessage& message)
     switch (data[1])
     {
         case modWheel: postLinkEvent (LinkEvent::ModWheel (channel, value)); break;
-        case volumeController: queueParameterForHost (ParameterId::volume, value); break;
+        case volumeController: queueIfChanged (ParameterId::volume, value, volume.load(), lastQueuedVolume); break;
         case nrpnMsb: nrpnInNumberMsb = value; break;
         case nrpnLsb: nrpnInNumberLsb = value; break;
         case dataEntryMsb: nrpnInValueMsb = value; break;
@@ -557,20 +609,49 @@ void MidiCntrState::parseController (const juce::MidiMessage& message)
             const int number = nrpnInNumberMsb * sevenBitRange + nrpnInNumberLsb;
             const int v = nrpnInValueMsb * sevenBitRange + nrpnInValueLsb;
             if (number == ParameterModel::sequencerPlayNrpn)
-                queueParameterForHost (ParameterId::sequencerPlay, v != 0 ? 1 : 0);
+                queueIfChanged (ParameterId::sequencerPlay, v != 0 ? 1 : 0, sequencerPlay.load(), lastQueuedPlay);
             else if (number == ParameterModel::sequencerRecNrpn)
-                queueParameterForHost (ParameterId::sequencerRec, v != 0 ? 1 : 0);
+                queueIfChanged (ParameterId::sequencerRec, v != 0 ? 1 : 0, sequencerRec.load(), lastQueuedRec);
             else if (number < ParameterModel::numNrpnNumbers)
             {
                 const int id = parameterOfNrpn[(size_t) number];
                 constexpr int idZeroNumber = 8; // the one number that changes id 0
                 if (id >= 0 && id <= ParameterId::lastPanel && (id != 0 || number == idZeroNumber))
-                    queueParameterForHost (id, v);
+                    queueParameterForHost (id, juce::jlimit ((int) lowestIncoming[(size_t) id], (int) highestIncoming[(size_t) id], v));
             }
             break;
         }
         default: break;
     }
+}
+
+void MidiCntrState::fillIncomingRanges()
+{
+    // The descriptors as the processor builds them; only their ranges stay.
+    auto table = std::make_unique<ParameterTable>();
+    ParameterModel::initPanelParameters (*table);
+    ParameterModel::initSequencerParameters (*table);
+    for (int id = 0; id < ParameterModel::numNrpnIds; ++id)
+    {
+        const auto highest = (int) table->maxValue[id];
+        const bool hasRange = highest > 0;
+        lowestIncoming[(size_t) id] = (juce::int16) (hasRange ? table->minValue[(size_t) id] : 0);
+        highestIncoming[(size_t) id] = (juce::int16) (hasRange ? highest : byteMaximum);
+    }
+    highestIncoming[(size_t) ParameterId::fxDepthMix] = widestEffectMaximum;
+    highestIncoming[(size_t) ParameterId::fxFeedbackMisc] = widestEffectMaximum;
+}
+
+void MidiCntrState::queueIfChanged (int id, int value, int stored, int& lastQueued)
+{
+    // Unchanged means equal to what the link holds and to whatever it queued
+    // last and may not have been applied yet; so an echo of the value the
+    // plug-in just sent ends the round trip, and a return to the stored
+    // value while another one waits is not lost.
+    if (value == stored && (lastQueued < 0 || lastQueued == value))
+        return;
+    lastQueued = value;
+    queueParameterForHost (id, value);
 }
 
 void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce::MemoryBlock data)
@@ -642,6 +723,7 @@ void MidiCntrState::setupMidiPorts()
         // On after every start; byte 4 keeps the last choice of the MIDI settings.
         thruHostToMidiOut = true;
     }
+    loadTimingOffsets();
 }
 
 void MidiCntrState::syncPortSelectionFile (int mode) { portSelection->syncPortSelectionFile (mode); }
@@ -651,3 +733,457 @@ void MidiCntrState::selectMidiInput (int menuNumber) { portSelection->selectMidi
 void MidiCntrState::selectMidiOutput (int menuNumber) { portSelection->selectMidiOutput (menuNumber); }
 bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
+
+//==============================================================================
+// Work that audio threads hand over.
+
+void MidiCntrState::handToWorker (AudioJob jobKind, int a, int b, int c) noexcept
+{
+    audioJobs.push ({ jobKind, a, b, c });
+}
+
+int MidiCntrState::runAudioJobs()
+{
+    return audioJobs.run();
+}
+
+void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
+{
+    switch (job.kind)
+    {
+        case postEventJob: postLinkEvent (job.a); break;
+        case recallJob:
+            copyStoredProgram (job.a, job.b);
+            if (job.c != 0)
+                announceRecallToHost (job.a, job.b);
+            break;
+        case storeJob: storeParameter (job.a, job.b); break;
+        case hostQueueJob: queueParameterForHost (job.a, job.b); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+// Parameter traffic to the synthesizer.
+
+void MidiCntrState::sendParameterChange (int id, int value)
+{
+    if (kind == PluginKind::instrument)
+        sendParameter (id, value, currentTimingOffset(), sampleRate.load());
+    else
+        sendParameter (id, value, 0, 0.0);
+}
+
+void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
+{
+    // Every message of a change stands at the start of its buffer, so the
+    // sample rate moves none of them.
+    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+        return;
+    const int channel = synthChannel.load();
+
+    if (id == ParameterId::volume)
+    {
+        const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), volumeController, (juce::uint8) (value & sevenBits) };
+        midiPorts->sendMessageAfter (bytes, (int) sizeof (bytes), delayMs);
+        return;
+    }
+
+    // An id without a number sends nothing: NRPN 0/127 would change some
+    // other parameter of the synthesizer.
+    if (id < 0 || id >= ParameterModel::numNrpnIds || nrpnOfParameter[(size_t) id] < 0)
+        return;
+    midiPorts->sendParameter (id, nrpnOfParameter[(size_t) id], value, channel, delayMs);
+    lastSentParameter = id;
+    lastSentValueMsb = (value / sevenBitRange) & sevenBits;
+    lastSentValueLsb = value & sevenBits;
+}
+
+void MidiCntrState::sendNrpn (int number, int value)
+{
+    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+        return;
+    const int channel = synthChannel.load();
+    juce::MidiBuffer buffer;
+    const auto status = statusFor (controllerStatus, channel);
+    const std::pair<int, int> controllers[] = { { nrpnMsb, number / sevenBitRange }, { nrpnLsb, number % sevenBitRange },
+                                                { dataEntryMsb, value / sevenBitRange }, { dataEntryLsb, value % sevenBitRange } };
+    for (const auto& [controller, v] : controllers)
+    {
+        const juce::uint8 bytes[] = { status, (juce::uint8) controller, (juce::uint8) (v & sevenBits) };
+        buffer.addEvent (bytes, (int) sizeof (bytes), 0);
+    }
+    // One buffer: the four leave together, whoever else sends meanwhile.
+    midiPorts->sendNow (buffer);
+    lastSentParameter = -1;
+}
+
+void MidiCntrState::sendPitchBend (int channel, int value)
+{
+    if (kind == PluginKind::instrument)
+        queueHostPitchBend (channel, value);
+    if (midiPorts != nullptr && midiPorts->outputOpen && channelAccepted (channel))
+        midiPorts->sendPitchBend (channel, value);
+}
+
+void MidiCntrState::sendControllerToHostAndSynth (int channel, int value)
+{
+    if (kind == PluginKind::instrument)
+        queueHostController (channel, modWheel, value);
+    if (midiPorts != nullptr)
+        midiPorts->sendController (channel, modWheel, value);
+}
+
+//==============================================================================
+// Program recall.
+
+void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost)
+{
+    if ((unsigned int) bank >= (unsigned int) numBanks || (unsigned int) program >= (unsigned int) slotsPerBank)
+        return;
+
+    currentBank = bank;
+    currentProgram = program;
+    const bool send = toSynth || kind == PluginKind::control;
+
+    if (AudioThread::isCurrent())
+    {
+        // The synthesizer hears it now, in step with the host's other MIDI;
+        // the copy and the announcements need locks.
+        if (send)
+            sendBankAndProgram (bank, program);
+        handToWorker (recallJob, bank, program, toHost ? 1 : 0);
+        return;
+    }
+
+    copyStoredProgram (bank, program);
+    if (toHost)
+        announceRecallToHost (bank, program);
+    if (send)
+        sendBankAndProgram (bank, program);
+}
+
+void MidiCntrState::copyStoredProgram (int bank, int program)
+{
+    {
+        const juce::ScopedLock sl (storeLock);
+        auto* holder = bankHolders[bank];
+        if (holder == nullptr || hostPrograms == nullptr)
+            return;
+        hostPrograms->setEditBufferBytes (holder->getSlotData (program));
+    }
+    postLinkEvent (LinkEvent::EditBufferReplaced);
+}
+
+void MidiCntrState::announceRecallToHost (int bank, int program)
+{
+    if (programChangeWithAutomation.load())
+    {
+        queueParameterForHost (ParameterId::bank, bank);
+        queueParameterForHost (ParameterId::program, program);
+    }
+    if (kind == PluginKind::instrument)
+    {
+        const int channel = synthChannel.load();
+        queueHostController (channel, bankSelectLsb, bank);
+        queueHostProgramChange (channel, program);
+    }
+}
+
+void MidiCntrState::sendBankAndProgram (int bank, int program)
+{
+    if (midiPorts == nullptr)
+        return;
+    const int channel = synthChannel.load();
+    midiPorts->sendController (channel, bankSelectLsb, bank);
+    midiPorts->sendProgramChange (channel, program);
+}
+
+void MidiCntrState::selectProgramFromMidi (int bank, int program)
+{
+    if (kind != PluginKind::instrument || (bank == currentBank.load() && program == currentProgram.load()))
+        return;
+    recallProgram (bank, program, false, programChangeWithAutomation.load());
+}
+
+//==============================================================================
+// Timing offsets.
+
+void MidiCntrState::loadTimingOffsets()
+{
+    const juce::ScopedLock sl (storeLock);
+    if (settings.getSettingsInt (SettingsBlock::timingMarker) != timingMarkerValue)
+    {
+        settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
+        for (int code = 0; code < maxTimingOffsets - 1; ++code)
+            settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
+        settings.setSettingsInt (SettingsBlock::latencyMode, mediumLatencyMode);
+        settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
+    }
+
+    latencyMode = 0; // the stored mode is not taken back
+    for (int code = 0; code < maxTimingOffsets - 1; ++code)
+        timingOffsets[(size_t) code] = settings.getSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32));
+    timingOffsets[maxTimingOffsets - 1] = settings.getSettingsInt (SettingsBlock::seventhTimingOffset);
+    numTimingOffsets = maxTimingOffsets;
+}
+
+void MidiCntrState::setTimingOffsets (int mode, const juce::Array<int>& offsets)
+{
+    if (kind != PluginKind::instrument)
+        return;
+
+    const int count = juce::jmin (offsets.size(), maxTimingOffsets);
+    // Readers may see the old count with new entries for a moment: each
+    // entry on its own is always a whole value.
+    numTimingOffsets = juce::jmin (numTimingOffsets.load(), count);
+    for (int i = 0; i < count; ++i)
+        timingOffsets[(size_t) i] = offsets.getUnchecked (i);
+    numTimingOffsets = count;
+    latencyMode = mode;
+
+    const juce::ScopedLock sl (storeLock);
+    settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
+    for (int code = 0; code < maxTimingOffsets - 1; ++code)
+        settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), offsets[code]);
+    settings.setSettingsInt (SettingsBlock::latencyMode, mode);
+    settings.setSettingsInt (SettingsBlock::seventhTimingOffset, offsets[maxTimingOffsets - 1]);
+}
+
+int MidiCntrState::timingOffsetForCode (int code) const noexcept
+{
+    if (kind != PluginKind::instrument)
+        return 0;
+    const int mode = latencyMode.load();
+    const bool inForce = mode == 0 || (mode >= userLatencyMode && mode <= largeLatencyMode);
+    if (! inForce || (unsigned int) code >= (unsigned int) numTimingOffsets.load())
+        return 0;
+    // A damaged settings file must not hold messages back for hours.
+    return juce::jlimit (0, maxTimingOffsetMs, timingOffsets[(size_t) code].load());
+}
+
+int MidiCntrState::currentTimingOffset() const noexcept
+{
+    return timingOffsetForCode (sampleRateCode.load());
+}
+
+juce::Array<int> MidiCntrState::getTimingOffsets() const
+{
+    juce::Array<int> list;
+    for (int i = 0; i < numTimingOffsets.load(); ++i)
+        list.add (timingOffsets[(size_t) i].load());
+    return list;
+}
+
+//==============================================================================
+// The audio-thread pass.
+
+void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
+{
+    const AudioThread::Scope audioThread;
+
+    if (kind == PluginKind::instrument)
+    {
+        const bool thru = thruHostToMidiOut.load();
+        const int offset = currentTimingOffset();
+        for (const auto event : midi)
+        {
+            if (thru && filterHostThru (event.data, event.numBytes))
+                midiPorts->sendMessageAt (event.data, event.numBytes, event.samplePosition, offset, (double) rate);
+            interpretHostMidi (event.data, event.numBytes);
+        }
+    }
+
+    // The host's own MIDI never comes back out of the plug-in.
+    midi.clear();
+    hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes);
+}
+
+bool MidiCntrState::filterHostThru (const juce::MidiMessage& message)
+{
+    return filterHostThru (message.getRawData(), message.getRawDataSize());
+}
+
+bool MidiCntrState::filterHostThru (const juce::uint8* data, int size) noexcept
+{
+    if (data == nullptr || size < 1)
+        return false;
+    const int group = data[0] & statusMask;
+    const bool channelMessage = data[0] < sysExStart;
+
+    if (channelMessage && (group == noteOnStatus || group == noteOffStatus) && size >= 3)
+    {
+        heldNotes[(size_t) (data[1] & sevenBits)] = group == noteOnStatus && data[2] > 0 ? 1 : 0;
+        return true;
+    }
+    if (channelMessage && group == controllerStatus && size >= 2)
+    {
+        const int controller = data[1];
+        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb
+            && controller != nrpnMsb && controller != bankSelectLsb;
+    }
+    return ! (channelMessage && group == programChangeStatus);
+}
+
+void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
+{
+    interpretHostMidi (message.getRawData(), message.getRawDataSize());
+}
+
+void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size) noexcept
+{
+    if (data == nullptr || size < 2 || data[0] >= sysExStart)
+        return;
+    const int group = data[0] & statusMask;
+    const int channel = (data[0] & channelMask) + 1;
+    const int first = data[1] & sevenBits;
+    const int second = size >= 3 ? data[2] & sevenBits : 0;
+
+    switch (group)
+    {
+        case controllerStatus:
+            if (size < 3)
+                break;
+            if (first == bankSelectLsb)
+            {
+                // A bank outside the store recalls nothing and leaves the bank.
+                if (second != currentBank.load() && second < numBanks)
+                {
+                    currentBank = second;
+                    recallProgram (second, currentProgram.load(), true, false);
+                }
+            }
+            else if (first == modWheel)
+            {
+                postLinkEvent (LinkEvent::ModWheel (channel, second));
+            }
+            break;
+
+        case programChangeStatus:
+            if (first != currentProgram.load() && first < slotsPerBank)
+            {
+                currentProgram = first;
+                recallProgram (currentBank.load(), first, true, false);
+            }
+            break;
+
+        case noteOnStatus:
+        case noteOffStatus:
+            if (size < 3)
+                break;
+            if (group == noteOnStatus && second > 0)
+                postLinkEvent (LinkEvent::NoteOn (channel, first, second));
+            else
+                postLinkEvent (LinkEvent::NoteOff (channel, first));
+            break;
+
+        case pitchBendStatus:
+            if (size >= 3)
+                postLinkEvent (LinkEvent::PitchBend (channel, second));
+            break;
+
+        default: break;
+    }
+}
+
+bool MidiCntrState::filterIncoming (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (data == nullptr || size < 1)
+        return false;
+    if (data[0] == sysExStart || data[0] == timingClock)
+        return false;
+    if (data[0] > sysExStart || size < 2)
+        return true;
+
+    const int group = data[0] & statusMask;
+    const int channel = (data[0] & channelMask) + 1;
+    const int first = data[1] & sevenBits;
+    const int second = size >= 3 ? data[2] & sevenBits : 0;
+
+    switch (group)
+    {
+        case noteOnStatus:
+        case noteOffStatus:
+            heldNotes[(size_t) first] = group == noteOnStatus && second > 0 ? 1 : 0;
+            return true;
+
+        case controllerStatus:
+            switch (first)
+            {
+                case dataEntryMsb:
+                case dataEntryLsb:
+                case nrpnLsb:
+                case nrpnMsb:
+                    return false;
+                case bankSelectLsb:
+                    if (second != currentBank.load())
+                        selectProgramFromMidi (second, currentProgram.load());
+                    return true;
+                case allNotesOff:
+                {
+                    // The host gets every note off, which it understands
+                    // whatever it makes of controller 123.
+                    std::array<HostBoundMidi::Message, numNotes> offs;
+                    for (int note = 0; note < numNotes; ++note)
+                        offs[(size_t) note] = { 3, { statusFor (noteOffStatus, channel), (juce::uint8) note, 0 } };
+                    hostBoundMidi.addAll (offs.data(), numNotes);
+                    return false;
+                }
+                default: return true;
+            }
+
+        case programChangeStatus:
+            selectProgramFromMidi (currentBank.load(), first);
+            return true;
+
+        default: return true;
+    }
+}
+
+void MidiCntrState::queueHostController (int channel, int controller, int value)
+{
+    if (! channelAccepted (channel) || (unsigned int) controller >= (unsigned int) sevenBitRange)
+        return;
+    const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), (juce::uint8) controller, (juce::uint8) (value & sevenBits) };
+    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+}
+
+void MidiCntrState::queueHostProgramChange (int channel, int program)
+{
+    if (! channelAccepted (channel) || (unsigned int) program >= (unsigned int) sevenBitRange)
+        return;
+    const juce::uint8 bytes[] = { statusFor (programChangeStatus, channel), (juce::uint8) program };
+    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+}
+
+void MidiCntrState::queueHostNoteOn (int channel, int note, int velocity)
+{
+    if (! channelAccepted (channel))
+        return;
+    constexpr int topBit = 0x80;
+    const auto v = (juce::uint8) velocity;
+    const juce::uint8 bytes[] = { statusFor (noteOnStatus, channel), (juce::uint8) (note & sevenBits),
+                                  (juce::uint8) ((v & topBit) != 0 ? sevenBits : v) };
+    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+}
+
+void MidiCntrState::queueHostNoteOff (int channel, int note)
+{
+    const juce::uint8 bytes[] = { statusFor (noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
+    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+}
+
+void MidiCntrState::queueHostPitchBend (int channel, int value)
+{
+    constexpr int bitsPerDataByte = 7;
+    const juce::uint8 bytes[] = { statusFor (pitchBendStatus, channel), (juce::uint8) (value & sevenBits),
+                                  (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
+    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+}
+
+void MidiCntrState::queueHostMessage (const juce::MidiMessage& message)
+{
+    hostBoundMidi.add (message.getRawData(), message.getRawDataSize());
+}

@@ -3,7 +3,9 @@
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
 #include "core/Cable_Listener.h"
+#include "core/HostBoundMidi.h"
 #include "core/LinkEvent.h"
+#include "core/LinkJobQueue.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/PluginKind.h"
 #include "core/PortSelection.h"
@@ -26,8 +28,10 @@
 // pairs) and the user interface (LinkEvent codes).
 //
 // Threads and locks:
-// - linkLock (re-entrant) guards the listener arrays, the LinkEvent queue,
-//   the host parameter queue, hostBoundMidi and heldNotes.
+// - linkLock (re-entrant) guards the listener arrays, the LinkEvent queue
+//   and the host parameter queue.
+// - hostBoundMidi guards itself: its writers share a lock of its own, its
+//   reader (the audio thread) takes none. heldNotes are atomics.
 // - storeLock serialises every access from non-audio threads to the edit
 //   buffer, the bank holders, the host program list, globals and the
 //   settings block. The operations below that take it say so; code that
@@ -38,6 +42,14 @@
 // - Indexes and flags shared between threads are atomics.
 // - The MIDI input thread alone touches sysexCollector and the NRPN receive
 //   registers.
+// - On an audio thread (AudioThread::isCurrent) the link takes neither
+//   lock: passHostMidi, and the operations that the processor may call there
+//   (postLinkEvent, queueParameterForHost, storeParameter for program ids,
+//   recallProgram, sendParameter), hand what needs a lock to the link's own
+//   worker thread through a preallocated lock-free queue (audioJobs), which
+//   runs it in order within a few milliseconds. Sends from an audio thread
+//   go into the port layer's lock-free ring and are dropped, not waited
+//   for, when it is full. readParameter still takes storeLock.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
                       public juce::Timer,
@@ -67,6 +79,21 @@ public:
     static constexpr int receiveOneBank = 0;
     static constexpr int receiveAllBanks = 7;
     static constexpr int noTransfer = -1;
+
+    // Timing: one offset per sample-rate code 0-5 and a seventh that no code
+    // selects; the timing panel's modes; the marker of a valid timing block.
+    static constexpr int maxTimingOffsets = 7;
+    static constexpr int maxTimingOffsetMs = 1000; // the timing panel's range
+    static constexpr int userLatencyMode = 400;
+    static constexpr int smallLatencyMode = 401;
+    static constexpr int mediumLatencyMode = 402;
+    static constexpr int largeLatencyMode = 403;
+    static constexpr int timingMarkerValue = 333;
+
+    // The bytes of MIDI a block hands the host at most: what JUCE's VST2
+    // wrapper reserves for a block's MIDI, so the host's buffer never grows
+    // on the audio thread.
+    static constexpr size_t maxHandOverBytes = 2048;
 
     struct DisplayArea
     {
@@ -101,6 +128,7 @@ public:
 
     // Appends the pair for the processor under linkLock, then sends a change
     // message; the processor drains both arrays on the message thread.
+    // On an audio thread it goes through audioJobs.
     void queueParameterForHost (int id, int value);
 
     void addLinkListener (stateListener* listener);
@@ -111,8 +139,9 @@ public:
     //==========================================================================
     // The parameter store. Both take storeLock.
 
-    // Ids 0-861 into the edit buffer (16-bit rule), 1000-1004 into the link's
-    // own fields; any other id changes nothing.
+    // Ids 0-952 into the edit buffer (16-bit rule), 1000-1004 into the link's
+    // own fields; any other id changes nothing. On an audio thread an edit
+    // buffer store goes through audioJobs.
     void storeParameter (int id, int value);
     // The edit buffer's value of id (16-bit rule); 0 for ids outside it.
     int readParameter (int id);
@@ -121,7 +150,7 @@ public:
     // edit buffer, then EditBufferReplaced. Takes storeLock.
     void loadCurrentProgram();
 
-    // Under linkLock: all held-note flags 0, hostBoundMidi emptied.
+    // All held-note flags 0, hostBoundMidi emptied. Not on the audio thread.
     void resetHeldNotes();
 
     //==========================================================================
@@ -137,8 +166,119 @@ public:
     // Audition notes of the sequencer model, on the synth channel.
     void noteOn (int note, int velocity) override;
     void noteOff (int note) override;
+    // At once; nothing for a note above 127, a channel above 16 or without
+    // an output. A velocity byte above 127 goes out as 127.
     void sendNoteOn (int channel, int note, int velocity);
     void sendNoteOff (int channel, int note);
+
+    //==========================================================================
+    // Parameter traffic to the synthesizer.
+
+    // sendParameter with the timing offset in force and the current sample
+    // rate (instrument), or at once (control). The processor's apply step.
+    void sendParameterChange (int id, int value);
+
+    // One parameter change on the synth channel: VOLUME (1004) as controller
+    // 7, any other id as its NRPN, whose form (99/98/6/38, 6/38, 38 or
+    // nothing) the port layer's scheduler decides in wire order. An id
+    // without an NRPN number sends nothing. Delayed by delayMs in the
+    // instrument build; nothing without an output. Any thread.
+    void sendParameter (int id, int value, int delayMs, double sampleRate);
+
+    // A global parameter: 99, 98, 6, 38 on the synth channel at once, and
+    // the next parameter change selects its own number again.
+    void sendNrpn (int number, int value);
+
+    // Pitch bend (14-bit) and the modulation wheel (controller 1) to the
+    // host-bound MIDI (instrument build) and to the synthesizer.
+    void sendPitchBend (int channel, int value);
+    void sendControllerToHostAndSynth (int channel, int value);
+
+    // Makes stored program (bank 0-31, program 0-15) current: the edit buffer
+    // gets the slot (zeros past the holder's data) and EditBufferReplaced is
+    // posted; toHost announces it to the host (BANK and PROGRAM while
+    // "Control Program Change with Automation" is on, and, instrument,
+    // controller 32 and a program change in hostBoundMidi); toSynth sends
+    // controller 32 and the program change (the control build always does).
+    // A bank or program outside the store does nothing at all. On an audio
+    // thread the messages leave at once and the rest goes through audioJobs.
+    void recallProgram (int bank, int program, bool toSynth, bool toHost);
+
+    // Instrument build: recallProgram (bank, program, false, the option)
+    // unless the pair is current already. Nothing in the control build.
+    void selectProgramFromMidi (int bank, int program);
+
+    //==========================================================================
+    // Timing offsets (instrument build; the control build applies none).
+
+    // The timing panel's mode and offsets (ms by sample-rate code), into the
+    // link and the settings block (saved with it later). Only the first
+    // maxTimingOffsets entries are kept. Nothing in the control build.
+    void setTimingOffsets (int mode, const juce::Array<int>& offsets);
+    // At port set-up: initialises the settings block's timing fields when
+    // their marker is missing, then takes the seven stored offsets; the mode
+    // starts at 0 whatever is stored.
+    void loadTimingOffsets();
+    // The offset in force for a sample-rate code. Every mode the link knows
+    // (0 after loading, and the panel's USER, SMALL, MEDIUM and LARGE) puts
+    // the stored offsets in force: the panel's mode names no delays of its
+    // own, and an offset the user set must not stop applying because a mode
+    // was chosen. An unknown mode, a code without an entry, and the control
+    // build give 0; an offset is kept within 0-maxTimingOffsetMs. Any thread.
+    int timingOffsetForCode (int code) const noexcept;
+    // timingOffsetForCode (sampleRateCode).
+    int currentTimingOffset() const noexcept;
+    // The offsets as the panel reads them.
+    juce::Array<int> getTimingOffsets() const;
+
+    //==========================================================================
+    // The audio-thread MIDI pass and the MIDI bound for the host.
+
+    // Once per block on the audio thread, with the host's MIDI and the
+    // block's length and sample rate. Instrument: each host message passes
+    // to the synthesizer through filterHostThru while host thru is on (at
+    // its sample position, delayed by the timing offset) and is then
+    // interpreted. Both builds: the host's MIDI is dropped and hostBoundMidi
+    // is handed over spread across the block (nothing for a block of 0
+    // samples: it waits for the next). Takes no lock, allocates nothing
+    // (given a host buffer with maxHandOverBytes of room, as JUCE's wrapper
+    // reserves) and makes no system call.
+    void passHostMidi (juce::MidiBuffer& midi, int numSamples, int sampleRate);
+
+    // Host to synthesizer: false for controllers 6, 38, 98, 99 and 32 and
+    // for program changes; notes set and clear their held-note flags.
+    bool filterHostThru (const juce::MidiMessage& message);
+    bool filterHostThru (const juce::uint8* data, int size) noexcept;
+
+    // Host MIDI: bank select and program change recall (when they change
+    // the current bank or program and name a stored program); notes, the
+    // modulation wheel and pitch bend post their display codes.
+    void interpretHostMidi (const juce::MidiMessage& message);
+    void interpretHostMidi (const juce::uint8* data, int size) noexcept;
+
+    // Synthesizer to host (MIDI input thread, "THRU: MIDI In Port -> Host"):
+    // true when the message goes to the host instead of the link. Notes set
+    // and clear held-note flags; bank select and program change recall
+    // without sending; controller 123 becomes 128 note offs for the host;
+    // NRPN controllers, SysEx and timing clock stay with the link.
+    bool filterIncoming (const juce::MidiMessage& message);
+
+    // One message into hostBoundMidi, stamped now. Refused: a channel above
+    // 16 (controller, program change, note on), a controller or program of
+    // 128 or more. The status carries clamp (channel - 1, 0, 15); data bytes
+    // are masked to 7 bits, a note-on velocity with bit 7 set goes as 127.
+    // queueHostMessage takes any message of one to three bytes unchanged.
+    // Not on the audio thread.
+    void queueHostController (int channel, int controller, int value);
+    void queueHostProgramChange (int channel, int program);
+    void queueHostNoteOn (int channel, int note, int velocity);
+    void queueHostNoteOff (int channel, int note);
+    void queueHostPitchBend (int channel, int value);
+    void queueHostMessage (const juce::MidiMessage& message);
+
+    // Runs the work that audio threads handed over, now, on this thread
+    // (not an audio thread). The link's worker does the same every few ms.
+    int runAudioJobs();
 
     //==========================================================================
     // The MIDI input side (the MIDI input thread).
@@ -203,8 +343,11 @@ public:
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
     bool editorOpen = false;
-    int latencyMode = 0;
-    juce::Array<int> timingOffsets;
+    std::atomic<int> latencyMode { 0 };
+    // The timing offsets: numTimingOffsets entries of timingOffsets are in
+    // use. Written on the message thread, read on any.
+    std::array<std::atomic<int>, maxTimingOffsets> timingOffsets {};
+    std::atomic<int> numTimingOffsets { 0 };
     std::atomic<int> sampleRateCode { 0 };
     std::atomic<bool> midiClockOn { false };
     std::atomic<int> synthChannel { 1 };
@@ -225,9 +368,13 @@ public:
     std::atomic<int> currentBank { 0 };
     std::atomic<int> currentProgram { 0 };
     juce::MemoryBlock globals;
-    int lastSentParameter = -1;
-    int lastSentValueMsb = 0;
-    int lastSentValueLsb = 0;
+    // The parameter change this link handed to the port layer last, and its
+    // value's two bytes; -1 after sendNrpn. The bytes that leave follow the
+    // scheduler's own record of what the wire carried last, which also
+    // counts other senders, thru and output changes.
+    std::atomic<int> lastSentParameter { -1 };
+    std::atomic<int> lastSentValueMsb { 0 };
+    std::atomic<int> lastSentValueLsb { 0 };
     juce::uint8 nrpnInNumberMsb = noNrpnNumber;
     juce::uint8 nrpnInNumberLsb = noNrpnNumber;
     juce::uint8 nrpnInValueMsb = 0;
@@ -236,7 +383,7 @@ public:
     juce::OwnedArray<Bank_Program> bankHolders;
     std::unique_ptr<Bank_Program> hostPrograms; // its working image is the edit buffer
     ByteArray sysexCollector;
-    juce::MidiBuffer hostBoundMidi;
+    HostBoundMidi hostBoundMidi;
     std::atomic<int> hostOnlyProgram { 0 };
     std::atomic<int> hostOnlyBank { 0 };
     ParameterModel::NrpnOfParameter nrpnOfParameter {};
@@ -245,8 +392,10 @@ public:
     std::array<juce::uint8, numNotes> keyNotesDown {};
     std::atomic<bool> firstProgramPending { true };
     juce::CriticalSection linkLock;
-    juce::Array<juce::uint8> heldNotes;
+    std::array<std::atomic<juce::uint8>, numNotes> heldNotes {};
     juce::CriticalSection storeLock;
+    // Work handed over by audio threads; see the class comment.
+    LinkJobQueue audioJobs;
 
 private:
     static constexpr int defaultVolume = 100;
@@ -260,10 +409,30 @@ private:
     void stopMidiInput();
 
     // Routes a message from the synthesizer to the host instead of the link
-    // (instrument build, "THRU: MIDI In Port -> Host"). The thru filter and
-    // the host-bound queue come with the audio-thread MIDI pass; until then
-    // nothing is routed and every message takes the link's road.
+    // (instrument build, "THRU: MIDI In Port -> Host"): filterIncoming, then
+    // queueHostMessage.
     bool routeToHost (const juce::MidiMessage& message);
+
+    enum AudioJob
+    {
+        postEventJob = 1,
+        recallJob,      // a: bank, b: program, c: announce to the host
+        storeJob,       // a: id, b: value
+        hostQueueJob    // a: id, b: value
+    };
+    void runAudioJob (const LinkJobQueue::Job& job);
+    void handToWorker (AudioJob kind, int a, int b = 0, int c = 0) noexcept;
+
+    // The pieces of a recall.
+    void copyStoredProgram (int bank, int program);
+    void announceRecallToHost (int bank, int program);
+    void sendBankAndProgram (int bank, int program);
+
+    // Incoming values are clamped to their descriptor's range before they
+    // are queued; VOLUME, SEQUENCER PLAY and REC are queued only when
+    // changed (see queueIfChanged).
+    void fillIncomingRanges();
+    void queueIfChanged (int id, int value, int stored, int& lastQueued);
 
     // The SysEx collector: bytes of an unfinished message.
     void collectSysEx (const juce::uint8* data, int size, bool startsMessage);
@@ -286,6 +455,11 @@ private:
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };
     std::atomic<int> callbacksRunning { 0 };
+
+    // Ranges of the ids an incoming NRPN may change.
+    std::array<juce::int16, ParameterModel::numNrpnIds> lowestIncoming {}, highestIncoming {};
+    // What the parser queued last for VOLUME, SEQUENCER PLAY and REC; -1 none.
+    int lastQueuedVolume = -1, lastQueuedPlay = -1, lastQueuedRec = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCntrState)
 };

@@ -1,5 +1,7 @@
 #include "core/MidiOutScheduler.h"
 
+#include "core/AudioThread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -100,6 +102,13 @@ MidiOutScheduler::~MidiOutScheduler()
 template <typename Fill>
 bool MidiOutScheduler::push (size_t recordBytes, Fill&& fill)
 {
+    if (AudioThread::isCurrent())
+    {
+        if (fifo.tryPush (recordBytes, fill))
+            return true;
+        ++audioDrops;
+        return false;
+    }
     for (bool waited = false;; waited = true)
     {
         if (fifo.tryPush (recordBytes, fill))
@@ -213,6 +222,11 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
 
 bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
 {
+    if (AudioThread::isCurrent())
+    {
+        ++audioDrops;
+        return false;
+    }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
     const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);

@@ -19,7 +19,12 @@
 //
 // Nothing is dropped on the way: a full hand-over ring makes a sender wait
 // for room; pending messages are dropped only by clearPending, which the
-// port layer calls when no output is left to send them to.
+// port layer calls when no output is left to send them to. The one
+// exception is a sender on an audio thread (AudioThread::isCurrent): it
+// must not wait, so what finds the ring full, or would need the heap, is
+// dropped and counted (droppedOnAudioThread). A ring that full holds
+// seconds of wire time: the output is far behind anyway, and a late block
+// would be worse for the host than a lost message.
 class MidiOutScheduler
 {
 public:
@@ -60,7 +65,8 @@ public:
     // takes a lock or makes a system call (a message too big for the ring, a
     // quarter of it, is the exception: it is handed over on the heap). When the
     // ring is full they wait for the sending thread. False only when the
-    // scheduler is being destroyed (or, without its thread, is full).
+    // scheduler is being destroyed (or, without its thread, is full), or
+    // when a sender on an audio thread found no room (see above).
 
     // One MIDI message (or any bytes that leave in one piece).
     bool sendMessage (double dueMs, const juce::uint8* data, int size);
@@ -100,6 +106,7 @@ public:
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
     juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
+    juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
 
 private:
     enum RecordKind : juce::uint8
@@ -159,7 +166,7 @@ private:
     int lastParameter = -1, lastChannel = 0, lastValueMsb = 0, lastValueLsb = 0;
 
     std::atomic<bool> closing { false };
-    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 };
+    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
 
     std::mutex wakeLock;
     std::condition_variable wakeSignal;

@@ -79,12 +79,12 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.synthChannel.load(), 1);
     EXPECT_EQ (link.nrpnInNumberMsb, 255);
     EXPECT_EQ (link.nrpnInNumberLsb, 255);
-    EXPECT_EQ (link.lastSentParameter, -1);
+    EXPECT_EQ (link.lastSentParameter.load(), -1);
 
     EXPECT_EQ (link.globals.getSize(), 100u);
     EXPECT_TRUE (std::all_of ((const juce::uint8*) link.globals.getData(), (const juce::uint8*) link.globals.getData() + 100,
                               [] (juce::uint8 b) { return b == 0; }));
-    EXPECT_EQ (link.heldNotes.size(), 128);
+    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (const auto& b) { return b.load() == 0; }));
     EXPECT_EQ (link.parameterOfNrpn[8], 0);
     EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
 
@@ -156,9 +156,14 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
 
     link.storeParameter (861, 7);
     EXPECT_EQ (link.readParameter (861), 7);
+    // The sequence's last bytes are stored like every other program id.
+    link.storeParameter (862, 8);
+    link.storeParameter (952, 9);
+    EXPECT_EQ (link.readParameter (862), 8);
+    EXPECT_EQ (link.readParameter (952), 9);
 
     auto image = link.hostPrograms->getEditBufferBytes();
-    for (int id : { 862, 900, 999, 1005, -1 })
+    for (int id : { 953, 999, 1005, -1 })
         link.storeParameter (id, 5);
     EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
 
@@ -273,13 +278,14 @@ TEST (MidiCntrState, ResetHeldNotesClearsFlagsAndHostBoundMidi)
 {
     Link l;
     auto& link = l.link;
-    link.heldNotes.set (60, 1);
-    link.heldNotes.removeRange (100, 28);
-    link.hostBoundMidi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    link.heldNotes[60] = 1;
+    link.heldNotes[127] = 1;
+    link.queueHostNoteOn (1, 60, 100);
     link.resetHeldNotes();
-    EXPECT_EQ (link.heldNotes.size(), 128);
-    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (juce::uint8 b) { return b == 0; }));
-    EXPECT_TRUE (link.hostBoundMidi.isEmpty());
+    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (const auto& b) { return b.load() == 0; }));
+    juce::MidiBuffer host;
+    link.passHostMidi (host, 512, 48000);
+    EXPECT_TRUE (host.isEmpty());
 }
 
 TEST (MidiCntrState, StoresAProgramTheEditorLoadedOrPasted)
@@ -378,6 +384,8 @@ TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
 // The controller parser, fed directly as the MIDI input thread would.
 struct Parser : ::testing::Test
 {
+    Parser() { link.thruMidiInToHost = false; } // whatever an earlier test saved
+
     Link l;
     MidiCntrState& link = l.link;
     FakeProcessor processor { link };
@@ -407,14 +415,14 @@ TEST_F (Parser, AValueBeforeAnyNumberChangesNothing)
 
 TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
 {
-    const int idOf10 = link.nrpnOfParameter[10];
+    const int idOf2 = link.nrpnOfParameter[2];
     const int sequenceNumber = link.nrpnOfParameter[300];
     struct Case { const char* what; int number; int value; std::vector<std::pair<int, int>> expected; };
     const Case cases[] = {
         { "sequencer play", 4198, 5, { { 1002, 1 } } },
-        { "sequencer rec off", 4199, 0, { { 1003, 0 } } },
-        { "id 0 through its number", 8, 12, { { 0, 12 } } },
-        { "a panel parameter", idOf10, 1400, { { 10, 1400 } } },
+        { "sequencer rec on", 4199, 1, { { 1003, 1 } } },
+        { "id 0 through its number", 8, 3, { { 0, 3 } } },
+        { "a panel parameter", idOf2, 1400, { { 2, 1400 } } },
         { "vacant entry 17", 5, 3, { { 17, 3 } } },
         { "vacant entry 18", 4, 3, { { 18, 3 } } },
         { "a sequence byte", sequenceNumber, 3, {} },
@@ -430,13 +438,64 @@ TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
     }
 }
 
+TEST_F (Parser, IncomingValuesAreHeldToTheirDescriptorsRange)
+{
+    struct Case { const char* what; int id; int number; int value; int queued; };
+    const Case cases[] = {
+        { "a switch", 10, link.nrpnOfParameter[10], 1400, 1 },
+        { "a 16-bit parameter", 2, link.nrpnOfParameter[2], 16383, 1400 },
+        { "within range", 2, link.nrpnOfParameter[2], 1399, 1399 },
+        { "FX DEPTH/MIX as wide as any effect type makes it", 47, link.nrpnOfParameter[47], 200, 200 },
+        { "FX DEPTH/MIX past that", 47, link.nrpnOfParameter[47], 300, 255 },
+        { "a vacant entry without a range: one byte", 17, 5, 1000, 255 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        nrpn (c.number, c.value);
+        EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { c.id, c.queued } }));
+    }
+}
+
+TEST_F (Parser, VolumeAndTheSequencerAreQueuedOnlyWhenChanged)
+{
+    using Pairs = std::vector<std::pair<int, int>>;
+    // Volume is 100: the same value is no change.
+    controllers ({ { 7, 100 } });
+    EXPECT_TRUE (queued().empty());
+
+    controllers ({ { 7, 90 } });
+    EXPECT_EQ (queued(), (Pairs { { 1004, 90 } }));
+    link.storeParameter (ParameterId::volume, 90); // the processor applied it and sent it back...
+    controllers ({ { 7, 90 } });                   // ...and the echo ends there
+    EXPECT_TRUE (queued().empty());
+
+    // A return to the stored value while another one waits is not lost.
+    controllers ({ { 7, 100 }, { 7, 90 } });
+    EXPECT_EQ (queued(), (Pairs { { 1004, 100 }, { 1004, 90 } }));
+
+    nrpn (4198, 0);
+    nrpn (4199, 0);
+    EXPECT_TRUE (queued().empty());
+    nrpn (4198, 7);
+    EXPECT_EQ (queued(), (Pairs { { 1002, 1 } }));
+    link.storeParameter (ParameterId::sequencerPlay, 1);
+    nrpn (4198, 1);
+    EXPECT_TRUE (queued().empty());
+
+    // Program parameters are queued every time; the processor compares.
+    nrpn (link.nrpnOfParameter[2], 5);
+    nrpn (link.nrpnOfParameter[2], 5);
+    EXPECT_EQ (queued(), (Pairs { { 2, 5 }, { 2, 5 } }));
+}
+
 TEST_F (Parser, RegistersPersistSoALone38RepeatsTheNumber)
 {
-    const int number = link.nrpnOfParameter[10];
+    const int number = link.nrpnOfParameter[2];
     nrpn (number, 300);
     controllers ({ { 38, 1 } });
     controllers ({ { 6, 0 }, { 38, 2 } });
-    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 10, 300 }, { 10, 257 }, { 10, 2 } }));
+    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 2, 300 }, { 2, 257 }, { 2, 2 } }));
 }
 
 TEST_F (Parser, VolumeQueuesAndTheModWheelPosts)

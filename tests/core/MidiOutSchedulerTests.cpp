@@ -1,6 +1,8 @@
 // The outbound scheduler: wire order, NRPN forms decided where the bytes
 // leave, paced SysEx pieces, and many senders at once.
+#include "core/AudioThread.h"
 #include "core/MidiOutScheduler.h"
+#include "AllocationGuard.h"
 #include "MidiTestSupport.h"
 #include "support/TestHome.h"
 
@@ -440,6 +442,38 @@ TEST (MidiOutScheduler, ManySendersThroughASmallRingLoseNothingAndKeepTheirOrder
         next[(size_t) s] = (m[1] | (m[2] << 7)) + 1;
     }
     EXPECT_GT (scheduler.sendersThatWaited(), 0u); // the ring did fill up
+}
+
+TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
+{
+    // No output: the sending thread empties the ring only now and then, so
+    // a small ring stays full.
+    RecordingOutput output;
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 16);
+    const juce::uint8 note[] = { 0x90, 60, 100 };
+    const std::vector<juce::uint8> huge (64 * 1024, 0);
+
+    int refused = 0;
+    size_t allocations = 0;
+    {
+        const AudioThread::Scope audio;
+        vorlix::test::AllocationGuard guard;
+        for (int i = 0; i < 100; ++i)
+            refused += scheduler.sendMessage (scheduler.now(), note, 3) ? 0 : 1;
+        refused += scheduler.sendMessage (scheduler.now(), huge.data(), (int) huge.size()) ? 0 : 1;
+        allocations = guard.count();
+    }
+    EXPECT_GT (refused, 1);
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
+    EXPECT_EQ (scheduler.sendersThatWaited(), 0u);
+    EXPECT_EQ (allocations, 0u);
+
+    // Off the audio thread the same sender waits for room, and nothing is lost.
+    scheduler.setOutput (&output);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE (scheduler.sendMessage (scheduler.now(), note, 3));
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() >= 100; }, 10000));
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
 }
 
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)

@@ -97,11 +97,15 @@ private:
 // A link whose ports are the simulator's, and the simulator.
 struct SimulatorLink
 {
-    explicit SimulatorLink (SynthSimulator::Options options = {}, PluginKind kind = PluginKind::instrument)
+    // linkClock: the clock of the link's port layer and host-bound stamps
+    // (nullptr: the system's).
+    explicit SimulatorLink (SynthSimulator::Options options = {}, PluginKind kind = PluginKind::instrument,
+                            MidiOutScheduler::Clock* linkClock = nullptr)
         : sim (bus, options)
     {
         choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
-        link = std::make_unique<MidiCntrState> (kind, bus.createBackend());
+        link = linkClock != nullptr ? std::make_unique<MidiCntrState> (kind, bus.createBackend(), *linkClock)
+                                    : std::make_unique<MidiCntrState> (kind, bus.createBackend());
         events = std::make_unique<LinkEvents> (*link);
     }
 

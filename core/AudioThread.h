@@ -1,0 +1,32 @@
+#pragma once
+
+// Marks the threads on which the host runs audio blocks. Code that any
+// thread may call (parameter sends, link events, the outbound scheduler)
+// asks isCurrent() and, on such a thread, takes a road that neither waits,
+// locks, allocates nor makes a system call: it hands work to other threads
+// through preallocated lock-free queues, or drops it where that is all
+// that is left.
+namespace AudioThread
+{
+// True while the calling thread is marked.
+bool isCurrent() noexcept;
+
+// Marks the calling thread for good: hosts call parameter operations on
+// their audio thread between blocks too.
+void markCurrent() noexcept;
+
+// Marks the calling thread for its lifetime and restores the previous mark
+// when it ends (a pass that a test or a tool runs on its own thread).
+class Scope
+{
+public:
+    Scope() noexcept;
+    ~Scope();
+
+    Scope (const Scope&) = delete;
+    Scope& operator= (const Scope&) = delete;
+
+private:
+    bool wasMarked;
+};
+}

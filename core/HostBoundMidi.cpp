@@ -1,0 +1,150 @@
+#include "core/HostBoundMidi.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint64 mask = (juce::uint64) HostBoundMidi::capacity - 1;
+static_assert ((HostBoundMidi::capacity & (HostBoundMidi::capacity - 1)) == 0, "capacity is a power of two");
+
+// One event in 64 bits: the stamp in the low half, then the size and the
+// three bytes.
+constexpr int sizeShift = 32;
+constexpr int firstByteShift = 40;
+constexpr int bitsPerByte = 8;
+constexpr juce::uint64 byteMask = 0xff;
+constexpr juce::uint64 stampMask = 0xffffffff;
+
+juce::uint64 pack (juce::uint32 stamp, const juce::uint8* data, int size) noexcept
+{
+    auto event = (juce::uint64) stamp | ((juce::uint64) size << sizeShift);
+    for (int i = 0; i < size; ++i)
+        event |= (juce::uint64) data[i] << (firstByteShift + bitsPerByte * i);
+    return event;
+}
+
+juce::uint32 stampOf (juce::uint64 event) noexcept { return (juce::uint32) (event & stampMask); }
+int sizeOf (juce::uint64 event) noexcept { return (int) ((event >> sizeShift) & byteMask); }
+
+// Milliseconds from a to b on a counter that wraps.
+int msBetween (juce::uint32 a, juce::uint32 b) noexcept { return (int) (juce::int32) (b - a); }
+
+// The sequence a slot holds while message index is being written, and once it is.
+juce::uint64 writing (juce::uint64 index) noexcept { return 2 * index + 1; }
+juce::uint64 written (juce::uint64 index) noexcept { return 2 * index + 2; }
+}
+
+HostBoundMidi::HostBoundMidi (MidiOutScheduler::Clock& c)
+    : clock (c), slots (new Slot[(size_t) capacity]), taken ((size_t) capacity)
+{
+}
+
+juce::uint32 HostBoundMidi::stampNow() const
+{
+    return (juce::uint32) (juce::int64) std::floor (clock.nowMs());
+}
+
+void HostBoundMidi::write (juce::uint32 stamp, const juce::uint8* data, int size)
+{
+    const auto i = writeIndex.load (std::memory_order_relaxed);
+    auto& slot = slots[i & mask];
+    slot.sequence.store (writing (i), std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    slot.event.store (pack (stamp, data, size), std::memory_order_relaxed);
+    slot.sequence.store (written (i), std::memory_order_release);
+    writeIndex.store (i + 1, std::memory_order_release);
+}
+
+bool HostBoundMidi::add (const juce::uint8* data, int size)
+{
+    if (data == nullptr || size < 1 || size > maxMessageBytes)
+        return false;
+    const std::lock_guard<std::mutex> guard (writeLock);
+    write (stampNow(), data, size);
+    return true;
+}
+
+void HostBoundMidi::addAll (const Message* messages, int count)
+{
+    const std::lock_guard<std::mutex> guard (writeLock);
+    const auto stamp = stampNow();
+    for (int i = 0; i < count; ++i)
+        if (messages[i].size >= 1 && messages[i].size <= maxMessageBytes)
+            write (stamp, messages[i].bytes, messages[i].size);
+}
+
+void HostBoundMidi::clear()
+{
+    const std::lock_guard<std::mutex> guard (writeLock);
+    discardBefore.store (writeIndex.load (std::memory_order_relaxed), std::memory_order_release);
+}
+
+int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes)
+{
+    if (numSamples <= 0)
+        return 0;
+
+    const auto end = writeIndex.load (std::memory_order_acquire);
+    auto from = std::max (readIndex, discardBefore.load (std::memory_order_acquire));
+    if (end - from > (juce::uint64) capacity)
+    {
+        lost += end - capacity - from;
+        from = end - capacity;
+    }
+
+    int count = 0;
+    for (auto i = from; i < end; ++i)
+    {
+        auto& slot = slots[i & mask];
+        const auto before = slot.sequence.load (std::memory_order_acquire);
+        const auto event = slot.event.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        const auto after = slot.sequence.load (std::memory_order_relaxed);
+        if (before != written (i) || after != before)
+        {
+            ++lost; // a writer a whole ring ahead took the slot meanwhile
+            continue;
+        }
+        taken[(size_t) count++] = { i, event };
+    }
+    readIndex = end;
+    if (count == 0)
+        return 0;
+
+    // Only the traffic of the last keepMs before the newest message.
+    const auto newest = stampOf (taken[(size_t) count - 1].event);
+    int first = 0;
+    while (msBetween (stampOf (taken[(size_t) first].event), newest) > keepMs)
+        ++first;
+
+    // As much as the host's buffer takes without growing; the rest waits.
+    int last = first;
+    for (size_t used = 0; last < count; ++last)
+    {
+        const auto cost = (size_t) sizeOf (taken[(size_t) last].event) + bufferBytesPerEvent;
+        if (used + cost > maxBytes)
+            break;
+        used += cost;
+    }
+    if (last < count)
+        readIndex = taken[(size_t) last].index;
+    if (last == first)
+        return 0;
+
+    const auto firstStamp = stampOf (taken[(size_t) first].event);
+    const auto span = msBetween (firstStamp, stampOf (taken[(size_t) last - 1].event));
+    const double factor = (double) numSamples / ((double) span + 1.0);
+    for (int k = first; k < last; ++k)
+    {
+        const auto event = taken[(size_t) k].event;
+        // nearbyint rounds half to even in the default rounding mode.
+        const auto position = std::nearbyint (factor * (double) msBetween (firstStamp, stampOf (event)));
+        const int sample = juce::jlimit (0, numSamples - 1, (int) position);
+        juce::uint8 bytes[maxMessageBytes];
+        const int size = sizeOf (event);
+        for (int b = 0; b < size; ++b)
+            bytes[b] = (juce::uint8) ((event >> (firstByteShift + bitsPerByte * b)) & byteMask);
+        dest.addEvent (bytes, size, sample);
+    }
+    return last - first;
+}

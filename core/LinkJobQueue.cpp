@@ -1,0 +1,100 @@
+#include "core/LinkJobQueue.h"
+
+namespace
+{
+constexpr juce::uint64 mask = (juce::uint64) LinkJobQueue::capacity - 1;
+static_assert ((LinkJobQueue::capacity & (LinkJobQueue::capacity - 1)) == 0, "capacity is a power of two");
+}
+
+LinkJobQueue::LinkJobQueue (Handler h) : handler (std::move (h)), cells (new Cell[(size_t) capacity])
+{
+    // Cell i is free for the push at position i.
+    for (juce::uint64 i = 0; i < (juce::uint64) capacity; ++i)
+        cells[i].sequence.store (i, std::memory_order_relaxed);
+}
+
+LinkJobQueue::~LinkJobQueue()
+{
+    stop();
+}
+
+void LinkJobQueue::start()
+{
+    if (worker.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard (wakeLock);
+        stopping = false;
+    }
+    worker = std::thread ([this]
+    {
+        std::unique_lock<std::mutex> guard (wakeLock);
+        while (! stopping)
+        {
+            guard.unlock();
+            run();
+            guard.lock();
+            wake.wait_for (guard, std::chrono::milliseconds (pollMs), [this] { return stopping; });
+        }
+    });
+}
+
+void LinkJobQueue::stop()
+{
+    {
+        const std::lock_guard<std::mutex> guard (wakeLock);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+}
+
+bool LinkJobQueue::push (const Job& job) noexcept
+{
+    auto position = pushPosition.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        auto& cell = cells[position & mask];
+        const auto sequence = cell.sequence.load (std::memory_order_acquire);
+        const auto diff = (juce::int64) (sequence - position);
+        if (diff == 0)
+        {
+            if (pushPosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                cell.job = job;
+                cell.sequence.store (position + 1, std::memory_order_release);
+                return true;
+            }
+        }
+        else if (diff < 0)
+        {
+            ++drops;
+            return false;
+        }
+        else
+        {
+            position = pushPosition.load (std::memory_order_relaxed);
+        }
+    }
+}
+
+bool LinkJobQueue::pop (Job& job) noexcept
+{
+    auto& cell = cells[popPosition & mask];
+    if (cell.sequence.load (std::memory_order_acquire) != popPosition + 1)
+        return false;
+    job = cell.job;
+    cell.sequence.store (popPosition + capacity, std::memory_order_release);
+    ++popPosition;
+    return true;
+}
+
+int LinkJobQueue::run()
+{
+    const std::lock_guard<std::mutex> guard (runLock);
+    int ran = 0;
+    for (Job job; pop (job); ++ran)
+        handler (job);
+    return ran;
+}

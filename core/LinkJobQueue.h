@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Work that an audio thread hands to a thread of the link's own: the program
+// copy of a recall, edit-buffer stores and link events, all of which take
+// locks. Any number of threads may push without a lock, a system call or an
+// allocation (a bounded ring with a sequence per cell); the worker takes
+// the jobs in the order they were pushed, every pollMs or when run() is
+// called. A full ring drops the job and counts it: the audio thread must
+// not wait, and a ring of `capacity` jobs that the worker has not emptied
+// for that long means the worker is stuck, not that the jobs matter.
+class LinkJobQueue
+{
+public:
+    struct Job
+    {
+        int kind = 0;
+        int a = 0, b = 0, c = 0;
+    };
+
+    using Handler = std::function<void (const Job&)>;
+
+    static constexpr int capacity = 4096; // jobs; a power of two
+    static constexpr int pollMs = 5;
+
+    // Handler runs on the worker thread (or whoever calls run); the thread
+    // starts with start().
+    explicit LinkJobQueue (Handler handler);
+    // Stops the worker; jobs still queued are not run.
+    ~LinkJobQueue();
+
+    void start();
+    // Stops the worker and returns once it has left.
+    void stop();
+
+    // Any thread; false when the ring is full (the job is dropped).
+    bool push (const Job& job) noexcept;
+
+    // Runs every queued job now, on the calling thread (not an audio
+    // thread); returns how many ran. The worker uses it, and so may a
+    // caller that needs the jobs done before it goes on.
+    int run();
+
+    juce::uint64 dropped() const noexcept { return drops.load(); }
+
+private:
+    struct Cell
+    {
+        std::atomic<juce::uint64> sequence { 0 };
+        Job job;
+    };
+
+    bool pop (Job& job) noexcept;
+
+    const Handler handler;
+    std::unique_ptr<Cell[]> cells;
+    std::atomic<juce::uint64> pushPosition { 0 };
+    juce::uint64 popPosition = 0; // guarded by runLock
+    std::atomic<juce::uint64> drops { 0 };
+
+    std::mutex runLock;
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (LinkJobQueue)
+};

@@ -1,0 +1,114 @@
+// The audio-thread MIDI pass under a busy MIDI load, as a share of the
+// block's duration: host MIDI through the thru filter to the simulator,
+// a program recall from the host every block, and the synthesizer's MIDI
+// handed to the host. Only passHostMidi itself is timed; between blocks the
+// bench thread queues the synthesizer's share as the MIDI input thread would
+// and gives the sending thread time to keep up, as real blocks would.
+#include "core/MidiCntrState.h"
+#include "PrivateHome.h"
+#include "SynthSimulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using vorlix::bench::PrivateHome;
+using vorlix::test::SynthSimulator;
+
+constexpr double percent = 100.0;
+constexpr int hostEventsPerBlock = 16;
+constexpr int synthEventsPerBlock = 16;
+constexpr size_t reservedBytes = 8192;
+constexpr auto pauseBetweenBlocks = std::chrono::microseconds (100);
+
+void choosePorts()
+{
+    juce::MemoryOutputStream out;
+    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
+        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
+        << "0" << juce::String::charToString (PortSelection::optionEnd);
+    portSelectionFilePath().getParentDirectory().createDirectory();
+    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
+}
+
+void fillHostBlock (juce::MidiBuffer& midi, int block, int numSamples)
+{
+    midi.clear();
+    const int step = juce::jmax (1, numSamples / hostEventsPerBlock);
+    for (int i = 0; i < hostEventsPerBlock - 2; ++i)
+    {
+        const int position = juce::jmin (numSamples - 1, i * step);
+        const int note = 36 + (block + i) % 48;
+        switch (i % 4)
+        {
+            case 0: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), position); break;
+            case 1: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
+            case 2: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (block + i) % 128), position); break;
+            default: midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 97 + i) % 16384), position); break;
+        }
+    }
+    // A program recall every block: bank and program both change.
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 2), 0);
+    midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 0);
+}
+
+void queueSynthTraffic (MidiCntrState& link, int block)
+{
+    for (int i = 0; i < synthEventsPerBlock; ++i)
+    {
+        if (i % 2 == 0)
+            link.queueHostNoteOn (2, (block + i) % 128, 64);
+        else
+            link.queueHostController (2, 74, (block + i) % 128);
+    }
+}
+
+void passBlocks (benchmark::State& state, PluginKind kind)
+{
+    const auto numSamples = (int) state.range (0);
+    const auto rate = (int) state.range (1);
+
+    PrivateHome home;
+    VirtualMidiBus bus;
+    SynthSimulator sim (bus);
+    choosePorts();
+    MidiCntrState link (kind, bus.createBackend());
+    link.thruMidiInToHost = true;
+    link.thruHostToMidiOut = true;
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (reservedBytes);
+    double total = 0.0;
+    int block = 0;
+    juce::int64 handed = 0;
+    for (auto _ : state)
+    {
+        fillHostBlock (midi, block, numSamples);
+        queueSynthTraffic (link, block);
+
+        const auto start = std::chrono::steady_clock::now();
+        link.passHostMidi (midi, numSamples, rate);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+        state.SetIterationTime (elapsed.count());
+        total += elapsed.count();
+        handed += midi.getNumEvents();
+        ++block;
+        std::this_thread::sleep_for (pauseBetweenBlocks);
+    }
+
+    const double blockSeconds = numSamples / (double) rate;
+    state.counters["pct_of_block"] = percent * total / ((double) state.iterations() * blockSeconds);
+    state.counters["to_host_per_block"] = (double) handed / (double) state.iterations();
+    state.counters["dropped_on_audio"] = (double) link.midiPorts->getScheduler().droppedOnAudioThread();
+}
+
+void BM_PassHostMidiInstrument (benchmark::State& state) { passBlocks (state, PluginKind::instrument); }
+void BM_PassHostMidiControl (benchmark::State& state) { passBlocks (state, PluginKind::control); }
+
+BENCHMARK (BM_PassHostMidiInstrument)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PassHostMidiControl)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
+}

@@ -1,0 +1,66 @@
+// The hand-over from audio threads to the link's worker: jobs run in the
+// order pushed, a full ring drops and counts, and many pushers lose nothing
+// that fits.
+#include "core/LinkJobQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
+{
+    std::vector<int> ran;
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job) { ran.push_back (job.a); });
+    for (int i = 0; i < LinkJobQueue::capacity + 3; ++i)
+        queue.push ({ 1, i });
+    EXPECT_EQ (queue.dropped(), 3u);
+    EXPECT_EQ (queue.run(), LinkJobQueue::capacity);
+    ASSERT_EQ ((int) ran.size(), LinkJobQueue::capacity);
+    for (int i = 0; i < LinkJobQueue::capacity; ++i)
+        ASSERT_EQ (ran[(size_t) i], i);
+
+    // Room again once the worker has taken them.
+    EXPECT_TRUE (queue.push ({ 1, -1 }));
+    EXPECT_EQ (queue.run(), 1);
+    EXPECT_EQ (queue.run(), 0);
+}
+
+TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
+{
+    constexpr int pushers = 4, perPusher = 20000;
+    std::vector<std::vector<int>> seen (pushers);
+    std::atomic<int> total { 0 };
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
+    {
+        seen[(size_t) job.a].push_back (job.b);
+        ++total;
+    });
+    queue.start();
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < pushers; ++p)
+        threads.emplace_back ([&, p]
+        {
+            for (int i = 0; i < perPusher; ++i)
+                while (! queue.push ({ 1, p, i }))
+                    std::this_thread::yield();
+        });
+    for (auto& t : threads)
+        t.join();
+    while (total.load() < pushers * perPusher)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    queue.stop();
+
+    // Each pusher's jobs arrive in its own order; a refused push was retried.
+    for (int p = 0; p < pushers; ++p)
+    {
+        ASSERT_EQ ((int) seen[(size_t) p].size(), perPusher);
+        for (int i = 0; i < perPusher; ++i)
+            ASSERT_EQ (seen[(size_t) p][(size_t) i], i);
+    }
+}
+}

@@ -1,0 +1,322 @@
+// Parameter changes, recalls, bend and modulation from the link to the
+// synthesizer (the simulator's own NRPN registers decide what it heard),
+// and the timing offsets that delay them.
+#include "core/SettingsFile.h"
+#include "MidiTestSupport.h"
+#include "SynthLinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vorlix::test::linkTimeoutMs;
+using vorlix::test::ManualClock;
+using vorlix::test::pumpUntil;
+using vorlix::test::SimulatorLink;
+using vorlix::test::SynthSimulator;
+using Bytes = SynthSimulator::Bytes;
+using Messages = std::vector<Bytes>;
+using Pairs = std::vector<std::pair<int, int>>;
+
+constexpr int osc1Level = 23;   // 0-127, NRPN 36
+constexpr int osc2Level = 24;   // 0-127, NRPN 37
+constexpr int osc1Pitch = 2;    // 0-1400, NRPN 9
+constexpr int glideMode = 19;   // no NRPN number
+constexpr juce::uint8 fenceNote = 127;
+
+// What the simulator received since the last call, up to a note off that
+// the link sends behind everything due now.
+Messages heard (SimulatorLink& s)
+{
+    const Bytes fence { 0x80, fenceNote, 0 };
+    s.link->sendNoteOff (1, fenceNote);
+    EXPECT_TRUE (pumpUntil ([&] { auto m = s.sim.channelMessages(); return std::find (m.begin(), m.end(), fence) != m.end(); },
+                            linkTimeoutMs));
+    auto messages = s.sim.channelMessages();
+    s.sim.clearLogs();
+    const auto at = std::find (messages.begin(), messages.end(), fence);
+    if (at != messages.end())
+        messages.erase (at);
+    return messages;
+}
+
+Messages heardFromHost (MidiCntrState& link)
+{
+    juce::MidiBuffer host;
+    link.passHostMidi (host, 512, 48000);
+    Messages out;
+    for (const auto event : host)
+        out.emplace_back (event.data, event.data + event.numBytes);
+    return out;
+}
+
+// The processor's side of the parameter queue.
+struct QueuedPairs : juce::ChangeListener
+{
+    explicit QueuedPairs (MidiCntrState& l) : link (l) { link.addChangeListener (this); }
+    ~QueuedPairs() override { link.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+    Pairs take()
+    {
+        vorlix::test::pumpMessages (1);
+        const juce::ScopedLock sl (link.linkLock);
+        Pairs pairs;
+        for (int i = 0; i < link.hostQueueIds.size(); ++i)
+            pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
+        link.hostQueueIds.clearQuick();
+        link.hostQueueValues.clearQuick();
+        return pairs;
+    }
+
+    MidiCntrState& link;
+};
+
+TEST (ParameterTraffic, NrpnSendsOnlyWhatTheSynthesizerDoesNotHoldYet)
+{
+    SimulatorLink s;
+    auto& link = *s.link;
+    struct Step { const char* what; std::function<void()> send; Messages expected; };
+    const auto change = [&] (int id, int value) { return [&link, id, value] { link.sendParameterChange (id, value); }; };
+    const Step steps[] = {
+        { "another parameter first", change (osc2Level, 50), { { 0xb0, 99, 0 }, { 0xb0, 98, 37 }, { 0xb0, 6, 0 }, { 0xb0, 38, 50 } } },
+        { "drag to 5: all four", change (osc1Level, 5), { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 5 } } },
+        { "6: the lsb alone", change (osc1Level, 6), { { 0xb0, 38, 6 } } },
+        { "7: the lsb alone", change (osc1Level, 7), { { 0xb0, 38, 7 } } },
+        { "7 again: nothing", change (osc1Level, 7), {} },
+        { "volume: controller 7", change (ParameterId::volume, 90), { { 0xb0, 7, 90 } } },
+        { "volume keeps the short form", change (osc1Level, 8), { { 0xb0, 38, 8 } } },
+        { "a global NRPN", [&link] { link.sendNrpn (1027, 2); }, { { 0xb0, 99, 8 }, { 0xb0, 98, 3 }, { 0xb0, 6, 0 }, { 0xb0, 38, 2 } } },
+        { "after it all four again", change (osc1Level, 9), { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 9 } } },
+        { "16-bit 100", change (osc1Pitch, 100), { { 0xb0, 99, 0 }, { 0xb0, 98, 9 }, { 0xb0, 6, 0 }, { 0xb0, 38, 100 } } },
+        { "16-bit 1400: msb and lsb", change (osc1Pitch, 1400), { { 0xb0, 6, 10 }, { 0xb0, 38, 120 } } },
+        { "sequencer play", change (ParameterId::sequencerPlay, 1), { { 0xb0, 99, 32 }, { 0xb0, 98, 102 }, { 0xb0, 6, 0 }, { 0xb0, 38, 1 } } },
+        { "an id without a number: nothing", change (glideMode, 2), {} },
+        { "and the last parameter still stands", change (ParameterId::sequencerPlay, 0), { { 0xb0, 38, 0 } } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.send();
+        EXPECT_EQ (heard (s), step.expected);
+    }
+    EXPECT_EQ (s.sim.getVolume(), 90);
+    EXPECT_EQ (link.lastSentParameter.load(), ParameterId::sequencerPlay);
+}
+
+TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
+{
+    SimulatorLink s;
+    s.sim.setGlobal (SynthSimulator::channelGlobal, 0); // the simulator hears every channel
+    s.link->synthChannel = 16;
+    s.link->sendParameterChange (osc1Level, 3);
+    s.link->sendParameterChange (ParameterId::volume, 200);
+    EXPECT_EQ (heard (s), (Messages { { 0xbf, 99, 0 }, { 0xbf, 98, 36 }, { 0xbf, 6, 0 }, { 0xbf, 38, 3 }, { 0xbf, 7, 200 & 0x7f } }));
+
+    s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber);
+    s.link->sendParameterChange (osc1Level, 4);
+    s.link->sendNrpn (1024, 1);
+    EXPECT_EQ (s.link->lastSentParameter.load(), osc1Level);
+    EXPECT_TRUE (s.sim.channelMessages().empty());
+}
+
+TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControlBuildDoesNot)
+{
+    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    {
+        SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
+        ManualClock clock;
+        SimulatorLink s ({}, kind, &clock);
+        s.link->setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 30, 0, 0, 0, 0, 0 });
+        s.link->sampleRateCode = 1;
+        s.link->sampleRate = 48000.0;
+
+        s.link->sendParameterChange (osc1Level, 5);
+        s.link->sendParameterChange (ParameterId::volume, 64);
+        const Messages change { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 5 }, { 0xb0, 7, 64 } };
+        if (kind == PluginKind::instrument)
+        {
+            EXPECT_TRUE (heard (s).empty());
+            clock.advance (30.0);
+            EXPECT_EQ (heard (s), change);
+        }
+        else
+        {
+            EXPECT_EQ (heard (s), change);
+        }
+
+        // The sequencer editor's sends are never delayed.
+        s.link->sendParameter (300, 12, 0, 0.0);
+        EXPECT_EQ (heard (s), (Messages { { 0xb0, 99, 1 }, { 0xb0, 98, 240 - 128 }, { 0xb0, 6, 0 }, { 0xb0, 38, 12 } }));
+    }
+}
+
+TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
+{
+    {
+        // No marker yet: the block is initialised and the offsets are zero.
+        settingsFilePath().deleteFile();
+        VirtualMidiBus bus;
+        MidiCntrState link (PluginKind::control, bus.createBackend());
+        EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingMarker), 333);
+        EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 402);
+        EXPECT_EQ (link.latencyMode.load(), 0);
+        EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 0, 0, 0, 0, 0, 0, 0 }));
+    }
+
+    SettingsBlock stored;
+    stored.setSettingsInt (SettingsBlock::timingMarker, 333);
+    for (int code = 0; code < 6; ++code)
+        stored.setSettingsInt (SettingsBlock::timingOffsets + 4 * code, 10 * (code + 1));
+    stored.setSettingsInt (SettingsBlock::latencyMode, 401);
+    stored.setSettingsInt (SettingsBlock::seventhTimingOffset, 70);
+    ASSERT_TRUE (syncSettingsFile (stored, 1));
+
+    VirtualMidiBus bus;
+    MidiCntrState link (PluginKind::instrument, bus.createBackend());
+    EXPECT_EQ (link.latencyMode.load(), 0); // the stored mode is not taken back
+    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+
+    struct Case { int mode; int code; int offset; };
+    const Case cases[] = {
+        { 0, 0, 10 }, { 0, 5, 60 }, { 0, 6, 70 }, { 0, 7, 0 }, { 0, -1, 0 },
+        { 400, 1, 20 }, { 401, 1, 20 }, { 402, 1, 20 }, { 403, 1, 20 },
+        { 100, 1, 0 }, { 399, 1, 0 }, { 404, 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.code));
+        link.latencyMode = c.mode;
+        EXPECT_EQ (link.timingOffsetForCode (c.code), c.offset);
+    }
+
+    // The panel's list into the link and the block; entries it lacks are 0.
+    link.setTimingOffsets (400, { 5, 6, 7 });
+    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 5, 6, 7 }));
+    EXPECT_EQ (link.timingOffsetForCode (3), 0);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 2), 7);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 5), 0);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 400);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 0);
+
+    // Offsets past the panel's range are held to it; a longer list keeps seven.
+    link.setTimingOffsets (400, { -5, 5000, 1, 2, 3, 4, 77, 88 });
+    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ -5, 5000, 1, 2, 3, 4, 77 }));
+    EXPECT_EQ (link.timingOffsetForCode (0), 0);
+    EXPECT_EQ (link.timingOffsetForCode (1), MidiCntrState::maxTimingOffsetMs);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 77);
+
+    link.sampleRateCode = 2;
+    EXPECT_EQ (link.currentTimingOffset(), 1);
+
+    // The control build has no offsets and keeps none the panel passes.
+    MidiCntrState control (PluginKind::control, bus.createBackend());
+    control.setTimingOffsets (400, { 50, 50, 50, 50, 50, 50, 50 });
+    EXPECT_EQ (control.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+    EXPECT_EQ (control.timingOffsetForCode (0), 0);
+}
+
+TEST (ParameterTraffic, ARecallCopiesTheSlotAnnouncesItAndSendsBankAndProgram)
+{
+    struct Case { const char* what; PluginKind kind; bool toSynth, toHost, option; Messages synth; Messages host; Pairs queued; };
+    const Messages recall { { 0xb0, 32, 5 }, { 0xc0, 3 } };
+    const Case cases[] = {
+        { "the banks panel", PluginKind::instrument, true, true, false, recall, recall, {} },
+        { "the banks panel, automation on", PluginKind::instrument, true, true, true, recall, recall, { { 1000, 5 }, { 1001, 3 } } },
+        { "host MIDI", PluginKind::instrument, true, false, true, recall, {}, {} },
+        { "the synthesizer's own choice", PluginKind::instrument, false, true, true, {}, recall, { { 1000, 5 }, { 1001, 3 } } },
+        { "control: always sent, never host MIDI", PluginKind::control, false, true, true, recall, {}, { { 1000, 5 }, { 1001, 3 } } },
+        { "control, automation off", PluginKind::control, true, true, false, recall, {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatorLink s ({}, c.kind);
+        QueuedPairs pairs (*s.link);
+        s.link->programChangeWithAutomation = c.option;
+        s.link->recallProgram (5, 3, c.toSynth, c.toHost);
+
+        EXPECT_EQ (s.link->currentBank.load(), 5);
+        EXPECT_EQ (s.link->currentProgram.load(), 3);
+        EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
+        EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::EditBufferReplaced });
+        EXPECT_EQ (heard (s), c.synth);
+        EXPECT_EQ (heardFromHost (*s.link), c.host);
+        EXPECT_EQ (pairs.take(), c.queued);
+    }
+}
+
+TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNothing)
+{
+    SimulatorLink s;
+    QueuedPairs pairs (*s.link);
+    s.link->programChangeWithAutomation = true;
+    s.link->currentBank = 2;
+    s.link->currentProgram = 4;
+    const auto before = s.editBuffer();
+
+    struct Case { int bank, program; };
+    for (const auto c : { Case { 32, 0 }, Case { 0, 16 }, Case { -1, 0 }, Case { 0, -1 }, Case { 127, 127 } })
+        s.link->recallProgram (c.bank, c.program, true, true);
+    s.link->selectProgramFromMidi (2, 4);
+    s.link->selectProgramFromMidi (40, 4);
+
+    EXPECT_EQ (s.link->currentBank.load(), 2);
+    EXPECT_EQ (s.link->currentProgram.load(), 4);
+    EXPECT_EQ (s.editBuffer(), before);
+    EXPECT_TRUE (s.events->take().empty());
+    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (heardFromHost (*s.link).empty());
+    EXPECT_TRUE (pairs.take().empty());
+
+    // A new pair from the synthesizer recalls without sending it back.
+    s.link->selectProgramFromMidi (2, 5);
+    EXPECT_EQ (s.editBuffer(), s.slot (2, 5));
+    EXPECT_TRUE (heard (s).empty());
+    EXPECT_EQ (heardFromHost (*s.link), (Messages { { 0xb0, 32, 2 }, { 0xc0, 5 } }));
+    EXPECT_EQ (pairs.take(), (Pairs { { 1000, 2 }, { 1001, 5 } }));
+
+    // The control build does not select from MIDI at all.
+    SimulatorLink control ({}, PluginKind::control);
+    control.link->selectProgramFromMidi (2, 5);
+    EXPECT_EQ (control.link->currentBank.load(), 0);
+    EXPECT_TRUE (heard (control).empty());
+}
+
+TEST (ParameterTraffic, BendAndModulationReachTheHostAndTheSynthesizer)
+{
+    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    {
+        SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
+        SimulatorLink s ({}, kind);
+        s.link->sendPitchBend (1, 8192);
+        s.link->sendControllerToHostAndSynth (1, 64);
+        s.link->sendPitchBend (17, 8192);              // no channel 17 on the synthesizer
+        s.link->sendControllerToHostAndSynth (17, 1);  // nor for the host
+        EXPECT_EQ (heard (s), (Messages { { 0xe0, 0, 64 }, { 0xb0, 1, 64 } }));
+        const Messages host = kind == PluginKind::instrument ? Messages { { 0xe0, 0, 64 }, { 0xb0, 1, 64 }, { 0xef, 0, 64 } }
+                                                             : Messages {};
+        EXPECT_EQ (heardFromHost (*s.link), host);
+    }
+}
+
+TEST (ParameterTraffic, TheHostBoundFamilyShapesAndRefusesAsItShould)
+{
+    VirtualMidiBus bus;
+    MidiCntrState link (PluginKind::instrument, bus.createBackend());
+    link.queueHostController (0, 7, 200);     // channel 0 counts as 1; value masked
+    link.queueHostController (17, 7, 1);      // refused
+    link.queueHostController (1, 128, 1);     // refused
+    link.queueHostProgramChange (16, 127);
+    link.queueHostProgramChange (1, 128);     // refused
+    link.queueHostNoteOn (2, 60, 200);        // bit 7 set: 127
+    link.queueHostNoteOn (2, 61, 300);        // the byte 44
+    link.queueHostNoteOn (17, 60, 1);         // refused
+    link.queueHostNoteOff (40, 200);          // never refused
+    link.queueHostPitchBend (1, 0x3fff);
+    link.queueHostMessage (juce::MidiMessage (0xf2, 1, 2));
+    link.queueHostMessage (juce::MidiMessage::createSysExMessage ("\x01\x35", 2)); // too long for the host road
+    EXPECT_EQ (heardFromHost (link), (Messages { { 0xb0, 7, 200 & 0x7f }, { 0xcf, 127 }, { 0x91, 60, 127 }, { 0x91, 61, 44 },
+                                                 { 0x8f, 200 & 0x7f, 0 }, { 0xe0, 0x7f, 0x7f }, { 0xf2, 1, 2 } }));
+}
+}
