@@ -2,6 +2,7 @@
 
 #include "core/SettingsFolder.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,18 +28,18 @@ int truncatedRate (double sampleRate) noexcept
     return (int) sampleRate;
 }
 
+// The rates with a timing offset of their own: codes 1-5 in this order.
+constexpr std::array<int, 5> ratesWithCode { 48000, 88200, 96000, 176400, 192000 };
+
 int sampleRateCode (int rate) noexcept
 {
-    switch (rate)
-    {
-        case 48000: return 1;
-        case 88200: return 2;
-        case 96000: return 3;
-        case 176400: return 4;
-        case 192000: return 5;
-        default: return VorlixAudioProcessor::otherRateCode;
-    }
+    for (size_t i = 0; i < ratesWithCode.size(); ++i)
+        if (ratesWithCode[i] == rate)
+            return (int) i + 1;
+    return VorlixAudioProcessor::otherRateCode;
 }
+
+constexpr juce::juce_wchar lowByte = 0xff;
 }
 
 void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
@@ -46,7 +47,7 @@ void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
     juce::HeapBlock<juce::uint8> bytes ((size_t) text.length());
     int n = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++n)
-        bytes[n] = (juce::uint8) (p.getAndAdvance() & 0xff);
+        bytes[n] = (juce::uint8) (p.getAndAdvance() & lowByte);
     block.append (bytes.get(), (size_t) n);
 }
 
@@ -83,8 +84,8 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
 
 VorlixAudioProcessor::~VorlixAudioProcessor()
 {
-    // The gestures' ends must reach the host while the whole instance still
-    // stands; the timer could otherwise end one of them again meanwhile.
+    // A host may delete the instance off the message thread: no tick may
+    // run into the teardown.
     stopTimer();
     for (int h = 0; h < numHostParameters; ++h)
         endHostGesture (h);
