@@ -4,6 +4,21 @@ if(WITH_ADDRESS_SANITIZER AND WITH_THREAD_SANITIZER)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined; use two build folders")
 endif()
 
+if(VORLIX_FUZZ AND (WITH_ADDRESS_SANITIZER OR WITH_THREAD_SANITIZER))
+    message(FATAL_ERROR "The fuzz build brings its own sanitizers; use a build folder of its own")
+endif()
+
+# The fuzz build: everything instrumented for libFuzzer's coverage and
+# checked by AddressSanitizer and UBSan; only the fuzz targets link the
+# fuzzer's main (see tests/fuzz).
+if(VORLIX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VORLIX_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WITH_ADDRESS_SANITIZER)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -1,19 +1,135 @@
 #include "core/VorlixAudioProcessor.h"
 
-VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k)
+#include "core/SettingsFolder.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr const char* bankChunkName = "vireVorlixBank";
+constexpr const char* programChunkName = "vireVorlixSettings";
+constexpr const char* chunkVersion = "Version100";
+
+constexpr int slotSize = ProgramImage::size;
+
+juce::uint8* bytesOf (juce::MemoryBlock& block, size_t offset) noexcept
+{
+    return static_cast<juce::uint8*> (block.getData()) + offset;
+}
+
+// The rate a host gives, cut to an integer; what no int can hold counts as 0.
+int truncatedRate (double sampleRate) noexcept
+{
+    if (! std::isfinite (sampleRate) || std::abs (sampleRate) >= (double) std::numeric_limits<int>::max())
+        return 0;
+    return (int) sampleRate;
+}
+
+// The rates with a timing offset of their own: codes 1-5 in this order.
+constexpr std::array<int, 5> ratesWithCode { 48000, 88200, 96000, 176400, 192000 };
+
+int sampleRateCode (int rate) noexcept
+{
+    for (size_t i = 0; i < ratesWithCode.size(); ++i)
+        if (ratesWithCode[i] == rate)
+            return (int) i + 1;
+    return VorlixAudioProcessor::otherRateCode;
+}
+
+constexpr juce::juce_wchar lowByte = 0xff;
+}
+
+void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
+{
+    juce::HeapBlock<juce::uint8> bytes ((size_t) text.length());
+    int n = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++n)
+        bytes[n] = (juce::uint8) (p.getAndAdvance() & lowByte);
+    block.append (bytes.get(), (size_t) n);
+}
+
+//==============================================================================
+VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k) : VorlixAudioProcessor (k, nullptr) {}
+
+VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      synthLink (k, std::move (backend), clock),
       kind (k)
 {
+    if (kind == PluginKind::instrument)
+        clockSender.emplace();
+
+    initPanelParameters();
+    initSequencerParameters();
+    initHostParameterMap();
+
+    synthLink.addCableListener (this);
+    synthLink.addChangeListener (this);
+    synthLink.sequencerModel.addChangeListener (this);
+
+    gestureOpen.insertMultiple (0, 0, numGestureFlags);
+
+    if (kind == PluginKind::instrument)
+        clockBuffer.ensureSize ((size_t) clockBufferBytes);
+
+    lastPosition.resetToDefault();
+    setLatencySamples (0);
+    synthLink.volume = defaultVolume;
 }
 
-VorlixAudioProcessor::~VorlixAudioProcessor() = default;
+VorlixAudioProcessor::~VorlixAudioProcessor()
+{
+    // A host may delete the instance off the message thread: no tick may
+    // run into the teardown.
+    stopTimer();
+    for (int h = 0; h < numHostParameters; ++h)
+        endHostGesture (h);
 
+    // The members go in reverse order: the clock, the table, the gesture
+    // bookkeeping, then the link, which stops its MIDI input before it saves
+    // its files and frees the banks.
+}
+
+void VorlixAudioProcessor::initPanelParameters() { ParameterModel::initPanelParameters (parameterTable); }
+void VorlixAudioProcessor::initSequencerParameters() { ParameterModel::initSequencerParameters (parameterTable); }
+void VorlixAudioProcessor::initHostParameterMap() { ParameterModel::initHostParameterMap (hostToParameter, parameterToHost); }
+
+//==============================================================================
 const juce::String VorlixAudioProcessor::getName() const { return "VIRE 5 Vorlix"; }
 
-void VorlixAudioProcessor::prepareToPlay (double, int) {}
-void VorlixAudioProcessor::releaseResources() {}
+void VorlixAudioProcessor::updateSampleRate (int rate)
+{
+    synthLink.sampleRate = (double) rate;
+    synthLink.sampleRateCode = sampleRateCode (rate);
+}
+
+void VorlixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    updateSampleRate (truncatedRate (sampleRate));
+    synthLink.blockSize = samplesPerBlock;
+    setLatencySamples (0);
+    resetPlaybackState();
+}
+
+void VorlixAudioProcessor::releaseResources()
+{
+    resetPlaybackState();
+}
+
+void VorlixAudioProcessor::resetPlaybackState()
+{
+    if (clockSender)
+    {
+        const juce::ScopedLock sl (processorLock);
+        clockSender->enabled = synthLink.midiClockOn.load();
+    }
+    synthLink.resetHeldNotes();
+}
 
 bool VorlixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
@@ -30,18 +146,271 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
-int VorlixAudioProcessor::getCurrentProgram() { return currentProgram; }
-void VorlixAudioProcessor::setCurrentProgram (int index) { currentProgram = index; }
-const juce::String VorlixAudioProcessor::getProgramName (int) { return {}; }
-void VorlixAudioProcessor::changeProgramName (int, const juce::String&) {}
+//==============================================================================
+int VorlixAudioProcessor::getCurrentProgram()
+{
+    auto index = synthLink.currentHostProgram.load();
+    if (index < 0)
+    {
+        index = 0;
+        synthLink.currentHostProgram = 0;
+    }
+    return index;
+}
 
-void VorlixAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { destData.reset(); }
-void VorlixAudioProcessor::setStateInformation (const void*, int) {}
+void VorlixAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+        return;
 
+    synthLink.currentHostProgram = index;
+    if (synthLink.firstProgramPending.exchange (false))
+        return;
+
+    synthLink.loadCurrentProgram();
+    synthLink.postLinkEvent (LinkEvent::HostProgramSelected);
+}
+
+const juce::String VorlixAudioProcessor::getProgramName (int index)
+{
+    const juce::ScopedLock sl (synthLink.storeLock);
+    return synthLink.hostPrograms->getProgramName (index);
+}
+
+void VorlixAudioProcessor::changeProgramName (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+        return;
+
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        synthLink.hostPrograms->setProgramName (index, name);
+    }
+    synthLink.currentHostProgram = index;
+    synthLink.loadCurrentProgram();
+}
+
+//==============================================================================
+juce::String VorlixAudioProcessor::writeBankChunkHeader()
+{
+    return juce::String (bankChunkName) + chunkVersion;
+}
+
+juce::String VorlixAudioProcessor::writeProgramChunkHeader()
+{
+    return juce::String (programChunkName) + chunkVersion;
+}
+
+int VorlixAudioProcessor::currentIndexForChunk()
+{
+    auto index = synthLink.currentHostProgram.load();
+    if (index < 0)
+    {
+        index = 0;
+        synthLink.currentHostProgram = 0;
+    }
+    return index;
+}
+
+void VorlixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    appendStringBytes (writeBankChunkHeader(), destData);
+    appendHostPrograms (destData);
+}
+
+void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
+{
+    const auto start = block.getSize();
+    block.setSize (start + (size_t) (bankChunkSize - bankChunkHeaderSize), false);
+    auto* out = bytesOf (block, start);
+
+    const juce::ScopedLock sl (synthLink.storeLock);
+    auto& list = *synthLink.hostPrograms;
+
+    // The slots as the list holds them, zeros where its data ends early.
+    const auto stored = juce::jlimit (0, hostProgramsSize, list.data.size());
+    std::memcpy (out, list.data.begin(), (size_t) stored);
+    std::memset (out + stored, 0, (size_t) (hostProgramsSize - stored));
+    out += hostProgramsSize;
+
+    // The current program: the edit buffer while the host has chosen no
+    // program (it becomes slot 0 then, after the slot area was written),
+    // else the current slot.
+    const auto noneChosen = synthLink.currentHostProgram.load() == -1;
+    const auto index = currentIndexForChunk();
+    if (noneChosen)
+    {
+        list.storeEditBuffer (index);
+        std::memcpy (out, list.workImage.data(), (size_t) slotSize);
+    }
+    else
+    {
+        const auto current = list.readSlot (index);
+        std::memcpy (out, current.getData(), (size_t) slotSize);
+    }
+    out[slotSize] = (juce::uint8) index;
+}
+
+void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    appendStringBytes (writeProgramChunkHeader(), destData);
+
+    const juce::ScopedLock sl (synthLink.storeLock);
+    const auto image = synthLink.hostPrograms->storeEditBuffer (currentIndexForChunk());
+    destData.append (image.getData(), (size_t) slotSize);
+}
+
+void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    restoreBankChunk (data, sizeInBytes);
+}
+
+void VorlixAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    restoreProgramChunk (data, sizeInBytes);
+}
+
+bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
+{
+    const auto headerLength = writeBankChunkHeader().length();
+    if (data == nullptr || sizeInBytes < headerLength + hostProgramsSize)
+        return false;
+
+    // The header is never compared: a block of the right size is programs.
+    readHostPrograms (juce::MemoryBlock (data, (size_t) sizeInBytes), headerLength);
+    return true;
+}
+
+void VorlixAudioProcessor::readHostPrograms (const juce::MemoryBlock& chunk, int headerLength)
+{
+    if (headerLength < 0 || chunk.getSize() < (size_t) headerLength + (size_t) hostProgramsSize)
+        return;
+
+    const auto* slots = static_cast<const juce::uint8*> (chunk.getData()) + headerLength;
+    const juce::ScopedLock sl (synthLink.storeLock);
+    for (int n = 0; n < numHostPrograms; ++n)
+        synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * slotSize, slotSize));
+}
+
+bool VorlixAudioProcessor::restoreProgramChunk (const void* data, int sizeInBytes)
+{
+    const auto headerLength = writeProgramChunkHeader().length();
+    if (data == nullptr || sizeInBytes < headerLength + slotSize)
+        return false;
+
+    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) slotSize);
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        synthLink.hostPrograms->writeSlotAndEditBuffer (currentIndexForChunk(), image);
+    }
+    synthLink.loadCurrentProgram();
+    return true;
+}
+
+void VorlixAudioProcessor::makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block)
+{
+    block.reset();
+    appendStringBytes (writeProgramChunkHeader(), block);
+    const auto header = block.getSize();
+    block.setSize (header + (size_t) slotSize, true);
+    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) slotSize));
+}
+
+//==============================================================================
+bool VorlixAudioProcessor::saveBankChunkFile (const juce::File& file)
+{
+    juce::MemoryBlock chunk;
+    getStateInformation (chunk);
+    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
+}
+
+bool VorlixAudioProcessor::saveProgramChunkFile (const juce::File& file)
+{
+    juce::MemoryBlock chunk;
+    getCurrentProgramStateInformation (chunk);
+    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
+}
+
+namespace
+{
+// The whole content of a file that exists as a file and fits an int size.
+std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) std::numeric_limits<int>::max())
+        return std::nullopt;
+    juce::MemoryBlock content;
+    if (! file.loadFileAsData (content) || content.getSize() > (size_t) std::numeric_limits<int>::max())
+        return std::nullopt;
+    return content;
+}
+}
+
+bool VorlixAudioProcessor::loadBankChunkFile (const juce::File& file)
+{
+    const auto content = readChunkFile (file);
+    return content && restoreBankChunk (content->getData(), (int) content->getSize());
+}
+
+bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
+{
+    const auto content = readChunkFile (file);
+    return content && restoreProgramChunk (content->getData(), (int) content->getSize());
+}
+
+//==============================================================================
+// The host parameters are answered for real by the parameter operations;
+// until then every number reads as 0 and writes change nothing.
 const juce::String VorlixAudioProcessor::getParameterName (int) { return {}; }
 float VorlixAudioProcessor::getParameter (int) { return 0.0f; }
 const juce::String VorlixAudioProcessor::getParameterText (int) { return {}; }
 void VorlixAudioProcessor::setParameter (int, float) {}
+
+void VorlixAudioProcessor::parameterChanged (int, int) {}
+void VorlixAudioProcessor::sequencerValueChanged (int, int, bool, bool) {}
+
+void VorlixAudioProcessor::flushParameterQueue()
+{
+    juce::Array<int> ids, values;
+    {
+        const juce::ScopedLock sl (synthLink.linkLock);
+        ids.swapWith (synthLink.hostQueueIds);
+        values.swapWith (synthLink.hostQueueValues);
+    }
+    for (int i = 0; i < juce::jmin (ids.size(), values.size()); ++i)
+        parameterChanged (ids.getUnchecked (i), values.getUnchecked (i));
+}
+
+void VorlixAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    flushParameterQueue();
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+void VorlixAudioProcessor::beginHostGesture (int h)
+{
+    if (! juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] != 0)
+        return;
+    gestureOpen.set (h, 1);
+    beginParameterChangeGesture (h);
+}
+
+void VorlixAudioProcessor::endHostGesture (int h)
+{
+    if (! juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] == 0)
+        return;
+    gestureOpen.set (h, 0);
+    endParameterChangeGesture (h);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+void VorlixAudioProcessor::timerCallback()
+{
+    for (auto h : pendingGestureEnds)
+        endHostGesture (h);
+    pendingGestureEnds.clearQuick();
+}
 
 const juce::String VorlixAudioProcessor::getInputChannelName (int index) const { return juce::String (index + 1); }
 const juce::String VorlixAudioProcessor::getOutputChannelName (int index) const { return juce::String (index + 1); }

@@ -1,23 +1,66 @@
 #pragma once
 
+#include "core/Cable_Listener.h"
+#include "core/MidiClockSender.h"
+#include "core/MidiCntrState.h"
 #include "core/PluginKind.h"
+#include "core/SeqPolyChange_Listener.h"
+#include "params/ParameterModel.h"
+#include "params/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The plug-in instance the host sees. For now it only answers the host with
-// the plug-in's identity: 862 parameters, 128 programs and chunk state.
-class VorlixAudioProcessor : public juce::AudioProcessor
+#include <optional>
+
+// The plug-in instance the host sees: identity, 128 host programs, the two
+// kinds of state chunk and 862 host parameters. It owns the synth link, the
+// parameter table with the host map and, in the instrument, the MIDI clock
+// sender.
+//
+// The host programs are the 128 slots of the link's host program list, whose
+// working image is the edit buffer; every access to them holds the link's
+// storeLock.
+class VorlixAudioProcessor : public juce::AudioProcessor,
+                             public juce::ChangeListener,
+                             public juce::ChangeBroadcaster,
+                             public juce::Timer,
+                             public SeqPolyChange_Listener,
+                             public Cable_Listener
 {
 public:
-    static constexpr int numHostParameters = 862;
-    static constexpr int numHostPrograms = 128;
+    static constexpr int numHostParameters = ParameterModel::numHostParameters;
+    static constexpr int numHostPrograms = MidiCntrState::numHostPrograms;
+    static constexpr int numGestureFlags = ParameterTable::size;
+    static constexpr int gestureEndDelayMs = 200;
 
+    // Sample-rate codes: they select the instrument's timing offset.
+    static constexpr int otherRateCode = 0;
+
+    // The bank chunk: header, the 128 host programs, the current program and
+    // the current index as one byte. A restore reads the header and the
+    // slots only, so it needs bankChunkMinimumSize bytes.
+    static constexpr int bankChunkHeaderSize = 24;
+    static constexpr int hostProgramsSize = numHostPrograms * ProgramImage::size;
+    static constexpr int bankChunkMinimumSize = bankChunkHeaderSize + hostProgramsSize;
+    static constexpr int bankChunkSize = bankChunkMinimumSize + ProgramImage::size + 1;
+
+    // The program chunk: header and the edit buffer.
+    static constexpr int programChunkHeaderSize = 28;
+    static constexpr int programChunkSize = programChunkHeaderSize + ProgramImage::size;
+
+    // Opens the ports named in the port file on the system's MIDI devices.
     explicit VorlixAudioProcessor (PluginKind kind);
+    // The same with the link on a given backend and clock (tests: the
+    // virtual bus and the synthesizer simulator).
+    VorlixAudioProcessor (PluginKind kind, std::unique_ptr<MidiBackend> backend,
+                          MidiOutScheduler::Clock& clock = MidiOutScheduler::systemClock());
+    // Ends the host gestures still open before the link saves its files.
     ~VorlixAudioProcessor() override;
 
     PluginKind getKind() const noexcept { return kind; }
     bool isInstrument() const noexcept { return kind == PluginKind::instrument; }
 
+    //==========================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -32,16 +75,45 @@ public:
     juce::AudioProcessorEditor* createEditor() override; // defined with the editor
     bool hasEditor() const override { return true; }
 
+    // Programs. Indexes outside 0-127 are ignored: the slot list must keep
+    // its 128 programs and the chunk's index byte must hold the index.
     int getNumPrograms() override { return numHostPrograms; }
     int getCurrentProgram() override;
+    // The first call after construction only stores the index, so that a
+    // host restoring a project keeps the edit buffer its chunk brought.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& name) override;
 
+    //==========================================================================
+    // State chunks. A chunk shorter than its restore needs, a negative size
+    // or no data is ignored: nothing changes and nothing is posted.
     void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
-    // The host parameters are served through JUCE's indexed operations.
+    static juce::String writeBankChunkHeader();
+    static juce::String writeProgramChunkHeader();
+
+    // Everything of the bank chunk after its header.
+    void appendHostPrograms (juce::MemoryBlock& block);
+    // The 128 slots of a bank chunk into the host programs; the chunk holds
+    // at least headerLength + 128 programs.
+    void readHostPrograms (const juce::MemoryBlock& chunk, int headerLength);
+    // block becomes a program chunk of image (its first 4096 bytes, zeros
+    // where it is shorter).
+    static void makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block);
+
+    // Chunk files (".fxb" bank, ".fxp" program). Saving replaces the file
+    // atomically; loading returns whether the file's content was restored.
+    bool saveBankChunkFile (const juce::File& file);
+    bool saveProgramChunkFile (const juce::File& file);
+    bool loadBankChunkFile (const juce::File& file);
+    bool loadProgramChunkFile (const juce::File& file);
+
+    //==========================================================================
+    // Host parameters.
     int getNumParameters() override { return numHostParameters; }
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;
@@ -53,9 +125,55 @@ public:
     bool isInputChannelStereoPair (int) const override { return true; }
     bool isOutputChannelStereoPair (int) const override { return true; }
 
+    // Change gestures towards the host, one flag per host number.
+    void beginHostGesture (int hostNumber);
+    void endHostGesture (int hostNumber);
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    void sequencerValueChanged (int parameterId, int value, bool reportToHost, bool announce) override;
+    void parameterChanged (int parameterId, int value) override;
+    void flushParameterQueue() override;
+
+    // The sample rate truncated to an integer, and its code.
+    void updateSampleRate (int rate);
+
+    //==========================================================================
+    juce::AudioPlayHead::CurrentPositionInfo lastPosition;
+    MidiCntrState synthLink;
+    juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
+    juce::Array<juce::uint8> gestureOpen;
+    juce::Array<juce::uint16> pendingGestureEnds;
+    ParameterTable parameterTable;
+    ParameterModel::ParameterToHost parameterToHost {};
+    ParameterModel::HostToParameter hostToParameter {};
+    std::optional<MidiClockSender> clockSender; // the instrument only
+    juce::MidiBuffer clockBuffer;
+    juce::CriticalSection processorLock;
+
 private:
+    static constexpr int clockBufferBytes = 2048;
+    static constexpr int defaultVolume = 100;
+
+    // Clock on or off as "Clock ON/OFF" says (the instrument), held notes
+    // and MIDI waiting for the host dropped.
+    void resetPlaybackState();
+
+    void initPanelParameters();
+    void initSequencerParameters();
+    void initHostParameterMap();
+
+    // The restores behind the setters; false when the chunk is refused.
+    bool restoreBankChunk (const void* data, int sizeInBytes);
+    bool restoreProgramChunk (const void* data, int sizeInBytes);
+
+    // The current host index for a chunk: a negative one becomes 0.
+    int currentIndexForChunk();
+
     const PluginKind kind;
-    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };
+
+// Appends one byte per character of text (its code cut to 8 bits), no terminator.
+void appendStringBytes (const juce::String& text, juce::MemoryBlock& block);

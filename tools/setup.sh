@@ -5,11 +5,16 @@
 #                           (Release) and install them into ~/.vst
 #   tools/setup.sh test     the same, then every test: the Release build, an
 #                           AddressSanitizer+UBSan build and a ThreadSanitizer
-#                           build of the tests
+#                           build of the tests, and each fuzz target (clang,
+#                           libFuzzer) for a bounded time
 #   tools/setup.sh bench    the same set-up, then the benchmark table
+#   tools/setup.sh fuzz [s] the fuzz build only, each target run for s seconds
+#                           (default 3600)
 set -euo pipefail
 
 mode="${1:-install}"
+# How long each fuzz target runs within "test".
+test_fuzz_seconds=45
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
@@ -47,6 +52,14 @@ install_plugins() {
     echo "Installed VorlixInstrument.so and VorlixControl.so into $HOME/.vst"
 }
 
+# The fuzz targets (tests/fuzz), built with clang; ctest runs each for the
+# given number of seconds.
+fuzz() { # seconds
+    configure_and_build fuzz -DVORLIX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DVORLIX_FUZZ_SECONDS="$1"
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests fuzz
+}
+
 run_tests() { # folder, then extra ctest arguments
     local dir="$1"; shift
     (cd "$root/build/$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" "$@")
@@ -68,13 +81,17 @@ case "$mode" in
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests asan
         configure_and_build tsan -DWITH_THREAD_SANITIZER=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=OFF
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests tsan
+        fuzz "$test_fuzz_seconds"
+        ;;
+    fuzz)
+        fuzz "${2:-3600}"
         ;;
     bench)
         configure_and_build release
         cmake --build "$root/build/release" --target bench
         ;;
     *)
-        echo "usage: $0 [install|test|bench]" >&2
+        echo "usage: $0 [install|test|bench|fuzz [seconds]]" >&2
         exit 2
         ;;
 esac

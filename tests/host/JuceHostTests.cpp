@@ -85,6 +85,35 @@ TEST_P (JuceHost, InstanceRunsAndSavesState)
     instance->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+// A JUCE host keeps the chunks inside its own bank and program records.
+TEST_P (JuceHost, StateSurvivesANewInstance)
+{
+    const auto description = describe (format, GetParam().name);
+    auto first = instantiate (format, description);
+    ASSERT_NE (first, nullptr);
+    first->setCurrentProgram (3);
+    first->setCurrentProgram (4);
+
+    juce::MemoryBlock bank, program;
+    first->getStateInformation (bank);
+    first->getCurrentProgramStateInformation (program);
+    EXPECT_GT (bank.getSize(), 528409u);
+    EXPECT_GT (program.getSize(), 4124u);
+
+    auto second = instantiate (format, description);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (bank.getData(), (int) bank.getSize());
+    second->setCurrentProgram (4);
+    second->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
+
+    juce::MemoryBlock bankAgain, programAgain;
+    second->getStateInformation (bankAgain);
+    second->getCurrentProgramStateInformation (programAgain);
+    EXPECT_TRUE (bankAgain == bank);
+    EXPECT_TRUE (programAgain == program);
+    EXPECT_EQ (second->getProgramName (4), first->getProgramName (4));
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, JuceHost, ::testing::ValuesIn (deliverables),
                           [] (const auto& info) { return std::string (info.param.name); });
 

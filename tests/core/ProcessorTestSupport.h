@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/VorlixAudioProcessor.h"
+#include "SynthLinkTestSupport.h"
+
+#include <memory>
+
+namespace vorlix::test
+{
+// A processor whose link talks to the synthesizer simulator on the virtual
+// bus, with a stand-in editor that records the link events.
+struct SimulatorProcessor
+{
+    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument) : sim (bus)
+    {
+        choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
+        processor = std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
+        events = std::make_unique<LinkEvents> (link());
+    }
+
+    ~SimulatorProcessor()
+    {
+        events.reset();
+        processor.reset();
+    }
+
+    MidiCntrState& link() { return processor->synthLink; }
+
+    ByteArray editBuffer()
+    {
+        const juce::ScopedLock sl (link().storeLock);
+        return link().hostPrograms->getEditBufferBytes();
+    }
+
+    ByteArray hostSlot (int n)
+    {
+        const juce::ScopedLock sl (link().storeLock);
+        return ByteArray (link().hostPrograms->readSlot (n).begin(), ProgramImage::size);
+    }
+
+    ByteArray hostData()
+    {
+        const juce::ScopedLock sl (link().storeLock);
+        return link().hostPrograms->data;
+    }
+
+    // What the simulator received from the link (channel messages and
+    // requests) since the last call. Returns once everything the link sent
+    // before this call has arrived: a marker note sent behind it has.
+    struct Received
+    {
+        std::vector<SynthSimulator::Bytes> messages;
+        std::vector<SynthSimulator::Request> requests;
+        bool empty() const { return messages.empty() && requests.empty(); }
+    };
+
+    Received sentToSynthesizer()
+    {
+        constexpr int markerNote = 127, noteOffStatus = 0x80;
+        const auto channel = link().synthChannel.load(); // the simulator logs only its own channel
+        link().sendNoteOff (channel, markerNote);
+        const SynthSimulator::Bytes marker { (juce::uint8) (noteOffStatus + channel - 1), markerNote, 0 };
+        Received received;
+        const auto arrived = pumpUntil ([&]
+        {
+            received.messages = sim.channelMessages();
+            return ! received.messages.empty() && received.messages.back() == marker;
+        }, linkTimeoutMs);
+        EXPECT_TRUE (arrived);
+        if (arrived)
+            received.messages.pop_back();
+        received.requests = sim.requests();
+        sim.clearLogs();
+        return received;
+    }
+
+    VirtualMidiBus bus;
+    SynthSimulator sim;
+    std::unique_ptr<VorlixAudioProcessor> processor;
+    std::unique_ptr<LinkEvents> events;
+};
+
+// Everything a chunk restore may change, to show that a refused one did not.
+struct StoreSnapshot
+{
+    ByteArray hostData;
+    ByteArray editBuffer;
+    int currentHostProgram = 0;
+    bool firstProgramPending = false;
+
+    static StoreSnapshot of (SimulatorProcessor& p)
+    {
+        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load() };
+    }
+
+    bool operator== (const StoreSnapshot& o) const
+    {
+        return hostData == o.hostData && editBuffer == o.editBuffer && currentHostProgram == o.currentHostProgram
+            && firstProgramPending == o.firstProgramPending;
+    }
+};
+
+inline ByteArray randomBytes (juce::Random& random, int size)
+{
+    ByteArray bytes;
+    bytes.resize (size);
+    for (auto& b : bytes)
+        b = (juce::uint8) random.nextInt (256);
+    return bytes;
+}
+
+// Equal blocks, or where they first differ.
+inline ::testing::AssertionResult sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    const auto n = std::min (a.getSize(), b.getSize());
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return ::testing::AssertionFailure() << "sizes " << a.getSize() << " and " << b.getSize() << ", first difference at byte " << i;
+}
+
+inline ByteArray bytesOf (const juce::MemoryBlock& block, size_t offset, size_t size)
+{
+    return ByteArray (static_cast<const juce::uint8*> (block.getData()) + offset, (int) size);
+}
+}

@@ -1,0 +1,238 @@
+// Host programs and state chunks of both deliverables through the VST2
+// interface, as a host saves and restores a project.
+#include "host/RawVstHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace vorlix::test
+{
+namespace
+{
+    using Bytes = std::vector<uint8_t>;
+
+    constexpr size_t imageSize = 4096;
+    constexpr size_t bankHeaderSize = 24;
+    constexpr size_t programHeaderSize = 28;
+    constexpr size_t bankChunkSize = 528409;
+    constexpr size_t programChunkSize = 4124;
+    constexpr size_t currentArea = bankHeaderSize + 128 * imageSize;
+    constexpr size_t nameOffset = 195;
+    constexpr size_t nameLength = 20;
+    constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
+
+    Bytes getChunk (RawVstHost& host, int kind)
+    {
+        void* data = nullptr;
+        const auto size = host.dispatch (effGetChunk, kind, 0, &data);
+        if (data == nullptr || size <= 0)
+            return {};
+        const auto* bytes = static_cast<const uint8_t*> (data);
+        return Bytes (bytes, bytes + size);
+    }
+
+    void setChunk (RawVstHost& host, int kind, Bytes chunk)
+    {
+        host.dispatch (effSetChunk, kind, (intptr_t) chunk.size(), chunk.data());
+    }
+
+    Bytes slotOf (const Bytes& bank, size_t n)
+    {
+        const auto start = bank.begin() + (std::ptrdiff_t) (bankHeaderSize + n * imageSize);
+        return Bytes (start, start + imageSize);
+    }
+
+    Bytes slotArea (const Bytes& bank)
+    {
+        return Bytes (bank.begin() + bankHeaderSize, bank.begin() + currentArea);
+    }
+
+    Bytes imageOf (const Bytes& program)
+    {
+        return Bytes (program.begin() + programHeaderSize, program.end());
+    }
+
+    // A program's name as the host lists it: the 20 name bytes, zero bytes
+    // dropped, trailing blanks removed.
+    std::string nameIn (const Bytes& image)
+    {
+        std::string name;
+        for (size_t i = nameOffset; i < nameOffset + nameLength; ++i)
+            if (image[i] != 0)
+                name += (char) image[i];
+        return name.substr (0, name.find_last_not_of (' ') + 1);
+    }
+
+    Bytes randomBytes (std::mt19937& random, size_t size)
+    {
+        Bytes bytes (size);
+        for (auto& b : bytes)
+            b = (uint8_t) random();
+        return bytes;
+    }
+
+    ::testing::AssertionResult sameBytes (const Bytes& a, const Bytes& b)
+    {
+        if (a == b)
+            return ::testing::AssertionSuccess();
+        const auto mismatch = std::mismatch (a.begin(), a.begin() + (std::ptrdiff_t) std::min (a.size(), b.size()), b.begin());
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
+                                             << (mismatch.first - a.begin());
+    }
+
+    class RawHostState : public ::testing::TestWithParam<const char*>
+    {
+    protected:
+        std::unique_ptr<RawVstHost> load()
+        {
+            auto host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
+            EXPECT_TRUE (host->isLoaded()) << host->loadError();
+            return host->isLoaded() ? std::move (host) : nullptr;
+        }
+    };
+}
+
+TEST_P (RawHostState, ChunksHaveTheirSizesAndHeaders)
+{
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+
+    const auto bank = getChunk (*host, bankChunk);
+    ASSERT_EQ (bank.size(), bankChunkSize);
+    EXPECT_EQ (std::string (bank.begin(), bank.begin() + 24), "vireVorlixBankVersion100");
+    EXPECT_EQ (bank.back(), 0); // the current program
+
+    const auto program = getChunk (*host, programChunk);
+    ASSERT_EQ (program.size(), programChunkSize);
+    EXPECT_EQ (std::string (program.begin(), program.begin() + 28), "vireVorlixSettingsVersion100");
+    EXPECT_EQ (nameIn (imageOf (program)), "Basic Program");
+}
+
+TEST_P (RawHostState, ProgramsHaveNamesAndSwitch)
+{
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (host->dispatch (effGetProgram), 0);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 128; ++i)
+        names.push_back (host->dispatchString (effGetProgramNameIndexed, i));
+    EXPECT_EQ (host->dispatch (effGetProgramNameIndexed, 128, 0, std::vector<char> (64).data()), 0);
+
+    // The names are those of the programs the bank chunk carries.
+    const auto bank = getChunk (*host, bankChunk);
+    ASSERT_EQ (bank.size(), bankChunkSize);
+    for (size_t i = 0; i < 128; ++i)
+    {
+        EXPECT_FALSE (names[i].empty()) << i;
+        EXPECT_EQ (names[i], nameIn (slotOf (bank, i))) << i;
+    }
+
+    // The first selection only makes the program current (a project being
+    // restored keeps the edit buffer its chunk brought); later ones load it.
+    const auto editBuffer = imageOf (getChunk (*host, programChunk));
+    host->dispatch (effSetProgram, 0, 5);
+    EXPECT_EQ (host->dispatch (effGetProgram), 5);
+    EXPECT_EQ (host->dispatchString (effGetProgramName), names[5]);
+    EXPECT_EQ (getChunk (*host, bankChunk).back(), 5);
+
+    host->dispatch (effSetProgram, 0, 7);
+    EXPECT_EQ (host->dispatch (effGetProgram), 7);
+    EXPECT_EQ (imageOf (getChunk (*host, programChunk)), slotOf (bank, 7));
+    EXPECT_NE (slotOf (bank, 7), editBuffer);
+
+    host->dispatch (effSetProgram, 0, 2);
+    EXPECT_EQ (imageOf (getChunk (*host, programChunk)), slotOf (bank, 2));
+
+    // Renaming the current program.
+    char name[] = "Renamed Program";
+    host->dispatch (effSetProgramName, 0, 0, name);
+    EXPECT_EQ (host->dispatchString (effGetProgramNameIndexed, 2), "Renamed Program");
+    EXPECT_EQ (nameIn (imageOf (getChunk (*host, programChunk))), "Renamed Program");
+}
+
+TEST_P (RawHostState, SetChunkRestoresAndShortChunksChangeNothing)
+{
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    std::mt19937 random (21);
+
+    auto bank = randomBytes (random, bankChunkSize);
+    setChunk (*host, bankChunk, bank);
+    EXPECT_TRUE (sameBytes (slotArea (getChunk (*host, bankChunk)), slotArea (bank)));
+
+    auto program = randomBytes (random, programChunkSize);
+    setChunk (*host, programChunk, program);
+    EXPECT_TRUE (sameBytes (imageOf (getChunk (*host, programChunk)), imageOf (program)));
+
+    const auto bankBefore = getChunk (*host, bankChunk);
+    const auto programBefore = getChunk (*host, programChunk);
+    for (size_t size : { size_t (1), size_t (24), size_t (4124), bankChunkSize - imageSize - 2 })
+        setChunk (*host, bankChunk, randomBytes (random, size));
+    for (size_t size : { size_t (1), size_t (28), programChunkSize - 1 })
+        setChunk (*host, programChunk, randomBytes (random, size));
+    EXPECT_TRUE (sameBytes (getChunk (*host, bankChunk), bankBefore));
+    EXPECT_TRUE (sameBytes (getChunk (*host, programChunk), programBefore));
+}
+
+// Save, open a new instance, load, save: the same bytes.
+TEST_P (RawHostState, ChunksSurviveANewInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    const auto bank = getChunk (*first, bankChunk);
+    const auto program = getChunk (*first, programChunk);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    setChunk (*second, bankChunk, bank);
+    EXPECT_TRUE (sameBytes (getChunk (*second, bankChunk), bank));
+
+    auto third = load();
+    ASSERT_NE (third, nullptr);
+    setChunk (*third, programChunk, program);
+    EXPECT_TRUE (sameBytes (getChunk (*third, programChunk), program));
+}
+
+// Random banks (every byte of every program random, the bytes no parameter
+// uses included) and random programs survive a project's save and reload.
+TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
+{
+    auto saving = load();
+    auto reopened = load();
+    ASSERT_NE (saving, nullptr);
+    ASSERT_NE (reopened, nullptr);
+    std::mt19937 random (22);
+
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto set = randomBytes (random, bankChunkSize);
+        const auto current = (int) (random() % 128);
+
+        setChunk (*saving, bankChunk, set);
+        saving->dispatch (effSetProgram, 0, current);
+        const auto saved = getChunk (*saving, bankChunk);
+        ASSERT_TRUE (sameBytes (slotArea (saved), slotArea (set)));
+        ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), slotOf (set, (size_t) current)));
+        ASSERT_EQ (saved.back(), current);
+
+        setChunk (*reopened, bankChunk, saved);
+        reopened->dispatch (effSetProgram, 0, current);
+        ASSERT_TRUE (sameBytes (getChunk (*reopened, bankChunk), saved));
+
+        const auto program = randomBytes (random, programChunkSize);
+        setChunk (*saving, programChunk, program);
+        const auto savedProgram = getChunk (*saving, programChunk);
+        ASSERT_TRUE (sameBytes (imageOf (savedProgram), imageOf (program)));
+        setChunk (*reopened, programChunk, savedProgram);
+        ASSERT_TRUE (sameBytes (getChunk (*reopened, programChunk), savedProgram));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, RawHostState, ::testing::Values ("VorlixInstrument", "VorlixControl"),
+                          [] (const auto& info) { return std::string (info.param); });
+}
