@@ -46,6 +46,35 @@ bool MidiClockSender::isJump (double x, double tolerance) const noexcept
     return lastSongPosition - tolerance > x || x > tolerance + lastSongPosition;
 }
 
+double MidiClockSender::tickLengthFor (double bpm, double sampleRate) noexcept
+{
+    if (! (bpm > 0.0) || ! (sampleRate > 0.0))
+        return 0.0;
+    // A tick that rounds to no sample at all leaves nothing to count clocks
+    // by, and one beyond 32 bits nothing sensible either.
+    const double tickLength = roundHalfEven ((sampleRate * secondsPerMinute) / (bpm * ticksPerQuarterNote));
+    if (! (tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
+        return 0.0;
+    return tickLength;
+}
+
+size_t MidiClockSender::maxBytesForBlock (const juce::AudioPlayHead::CurrentPositionInfo& position, int n,
+                                          double sampleRate) noexcept
+{
+    const double tickLength = tickLengthFor (position.bpm, sampleRate);
+    if (n <= 0 || tickLength == 0.0)
+        return 0;
+
+    // What one event costs in a juce::MidiBuffer beside its bytes.
+    constexpr size_t perEvent = sizeof (juce::int32) + sizeof (juce::uint16);
+    constexpr size_t oneByte = perEvent + 1, songPosition = perEvent + 3;
+    // A stop and a song position at the start, a continue and a loop stop later.
+    constexpr size_t transportBytes = oneByte + songPosition + oneByte + oneByte;
+
+    const double clocks = std::floor (n / tickLength) + 1.0;
+    return (size_t) clocks * oneByte + transportBytes;
+}
+
 void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer)
 {
     auto sixteenths = std::ceil (x * sixteenthsPerQuarterNote);
@@ -72,10 +101,8 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
     if (! (bpm > 0.0) || ! (sr > 0.0) || ! std::isfinite (c))
         return;
 
-    // A tick that rounds to no sample at all leaves nothing to count clocks
-    // by, and one beyond 32 bits nothing sensible either.
-    const double tickLength = roundHalfEven ((sr * secondsPerMinute) / (bpm * ticksPerQuarterNote));
-    if (! (tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
+    const double tickLength = tickLengthFor (bpm, sr);
+    if (tickLength == 0.0)
         return;
 
     const double samplesFromZero = roundHalfUp (((secondsPerMinute / bpm) * c) * sr);

@@ -30,6 +30,12 @@ public:
     void process (const juce::AudioPlayHead::CurrentPositionInfo& position, juce::MidiBuffer* buffer,
                   int n, double sampleRate);
 
+    // The most bytes that process can add to a juce::MidiBuffer for this
+    // block: one timing clock per tick and the few transport messages. A
+    // caller whose buffer must not grow compares it with the room it has.
+    static size_t maxBytesForBlock (const juce::AudioPlayHead::CurrentPositionInfo& position, int n,
+                                    double sampleRate) noexcept;
+
     // Song position x quarter notes, rounded up to a sixteenth and held to
     // what the message can carry, at sample position 0.
     void sendSongPosition (double x, juce::MidiBuffer& buffer);
@@ -43,6 +49,9 @@ private:
     static constexpr juce::uint8 loopStopSent = 1;
 
     bool isJump (double x, double tolerance) const noexcept;
+    // Samples per timing clock, rounded half to even; 0 when there is none
+    // to count by (no tempo or rate, or a tick below one sample).
+    static double tickLengthFor (double bpm, double sampleRate) noexcept;
 
     bool wasPlaying = false;
     double lastSongPosition = -999.0; // anything a host reports counts as a jump from here

@@ -1,11 +1,13 @@
 #include "core/VorlixAudioProcessor.h"
 
+#include "core/AudioThread.h"
 #include "core/SettingsFolder.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -126,7 +128,10 @@ void VorlixAudioProcessor::resetPlaybackState()
     if (clockSender)
     {
         const juce::ScopedLock sl (processorLock);
+        while (clockInUse.exchange (true, std::memory_order_acquire))
+            std::this_thread::yield();
         clockSender->enabled = synthLink.midiClockOn.load();
+        clockInUse.store (false, std::memory_order_release);
     }
     synthLink.resetHeldNotes();
 }
@@ -139,12 +144,70 @@ bool VorlixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
         && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // From here on the link's operations take their lock-free roads on this
+    // thread, between blocks too (host automation).
+    AudioThread::markCurrent();
+    const int n = buffer.getNumSamples();
+
+    if (kind == PluginKind::instrument)
+    {
+        const int rate = truncatedRate (getSampleRate());
+        if (synthLink.sampleRate.load() != (double) rate)
+            updateSampleRate (rate);
+        synthLink.blockSize = n;
+
+        runClock (n);
+        synthLink.passHostMidi (midi, n, rate);
+    }
+    else
+    {
+        synthLink.passHostMidi (midi, n, 0);
+    }
+
     // No sound of our own: outputs that carry no input are cleared.
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+        buffer.clear (ch, 0, n);
+
+    if (kind == PluginKind::instrument)
+        readTransport();
 }
+
+void VorlixAudioProcessor::runClock (int n)
+{
+    if (! clockSender || clockInUse.exchange (true, std::memory_order_acquire))
+        return;
+
+    auto* ports = synthLink.midiPorts.get();
+    const double rate = synthLink.sampleRate.load();
+    // The clock runs only towards an open output, and only when its
+    // messages fit the room reserved at construction (clear keeps it): an
+    // absurd tempo in a huge block must not make the buffer grow here.
+    if (ports != nullptr && ports->outputOpen.load()
+        && MidiClockSender::maxBytesForBlock (lastPosition, n, rate) <= (size_t) clockBufferBytes)
+        clockSender->process (lastPosition, &clockBuffer, n, rate);
+
+    if (! clockBuffer.isEmpty())
+    {
+        if (synthLink.midiClockOn.load() && ports != nullptr)
+            ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), (double) truncatedRate (rate));
+        clockBuffer.clear();
+    }
+    clockInUse.store (false, std::memory_order_release);
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+void VorlixAudioProcessor::readTransport()
+{
+    // The clock of the next block works from this: a one-block lag.
+    auto* head = getPlayHead();
+    if (head == nullptr || ! head->getCurrentPosition (lastPosition))
+        lastPosition.resetToDefault();
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 //==============================================================================
 int VorlixAudioProcessor::getCurrentProgram()

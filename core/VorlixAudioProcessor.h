@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <optional>
 
 // The plug-in instance the host sees: identity, 128 host programs, the two
@@ -150,6 +151,14 @@ public:
     std::optional<MidiClockSender> clockSender; // the instrument only
     juce::MidiBuffer clockBuffer;
     juce::CriticalSection processorLock;
+    // The block that runs the clock holds this claim on clockSender and
+    // clockBuffer. A block never waits for it: when prepareToPlay or
+    // releaseResources hold it (a host that prepares while it processes), the
+    // block skips its clock step as if no output were open. They wait for
+    // it under processorLock, on their own thread. An atomic rather than a
+    // try-lock of processorLock: releasing a mutex that another thread waits
+    // for is a system call.
+    std::atomic<bool> clockInUse { false };
 
 private:
     static constexpr int clockBufferBytes = 2048;
@@ -158,6 +167,10 @@ private:
     // Clock on or off as "Clock ON/OFF" says (the instrument), held notes
     // and MIDI waiting for the host dropped.
     void resetPlaybackState();
+
+    // The steps of an instrument block around the MIDI pass.
+    void runClock (int numSamples);
+    void readTransport();
 
     void initPanelParameters();
     void initSequencerParameters();

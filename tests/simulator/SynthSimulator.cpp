@@ -21,6 +21,8 @@ constexpr int nameDigits = 2;
 constexpr juce::uint8 sysExStart = ProgramPacking::sysexStart;
 constexpr juce::uint8 sysExEnd = ProgramPacking::sysexEnd;
 constexpr juce::uint8 firstRealtime = 0xf8;
+constexpr juce::uint8 songPositionStatus = 0xf2;
+constexpr size_t songPositionSize = 3;
 constexpr juce::uint8 statusBit = 0x80;
 constexpr juce::uint8 globalsDumpType = 0x0f;
 constexpr juce::uint8 programRequestType = 0x05;
@@ -312,7 +314,10 @@ struct SynthSimulator::Impl
     void receiveByte (juce::uint8 byte, Answers& answers)
     {
         if (byte >= firstRealtime)
+        {
+            transportLog.push_back ({ byte });
             return;
+        }
         if (byte == sysExStart)
         {
             inSysEx = true;
@@ -342,7 +347,18 @@ struct SynthSimulator::Impl
             return;
         }
         if (runningStatus == 0)
+        {
+            if (! channelMessage.empty() && channelMessage[0] == songPositionStatus)
+            {
+                channelMessage.push_back (byte);
+                if (channelMessage.size() == songPositionSize)
+                {
+                    transportLog.push_back (channelMessage);
+                    channelMessage.clear();
+                }
+            }
             return;
+        }
         if (channelMessage.empty())
             channelMessage.assign (1, runningStatus);
         channelMessage.push_back (byte);
@@ -479,6 +495,7 @@ struct SynthSimulator::Impl
     std::vector<Request> requestLog;
     std::vector<std::pair<int, int>> nrpnApplied;
     std::vector<Bytes> channelLog;
+    std::vector<Bytes> transportLog;
 
     std::mutex queueLock;
     std::condition_variable queueSignal;
@@ -723,6 +740,12 @@ std::vector<SynthSimulator::Bytes> SynthSimulator::channelMessages() const
 {
     std::lock_guard<std::mutex> guard (impl->lock);
     return impl->channelLog;
+}
+
+std::vector<SynthSimulator::Bytes> SynthSimulator::transportMessages() const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    return impl->transportLog;
 }
 
 void SynthSimulator::clearLogs()

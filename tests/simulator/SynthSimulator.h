@@ -135,6 +135,9 @@ public:
     std::vector<std::pair<int, int>> nrpnLog() const;
     // Every channel message received on its channel (NRPN controllers included).
     std::vector<Bytes> channelMessages() const;
+    // Timing clock, start, continue, stop (one byte each) and song position
+    // (F2 lsb msb), as they arrived; clearLogs leaves them.
+    std::vector<Bytes> transportMessages() const;
     void clearLogs();
 
     // Bytes sent so far and the time they need on a DIN cable.

@@ -1,0 +1,419 @@
+// The processor's audio block as a host runs it, against the synthesizer
+// simulator: host MIDI to the synthesizer and into recalls, the
+// synthesizer's MIDI to the host spread over the block, the MIDI clock from
+// the host's transport one block late, the two builds' differences, and the
+// audio thread's promises (no allocation, no lock, no race) under load.
+#include "AllocationGuard.h"
+#include "LockGuard.h"
+#include "MidiTestSupport.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+using vorlix::test::AllocationGuard;
+using vorlix::test::choosePorts;
+using vorlix::test::LinkEvents;
+using vorlix::test::linkTimeoutMs;
+using vorlix::test::LockGuard;
+using vorlix::test::ManualClock;
+using vorlix::test::pumpMessages;
+using vorlix::test::pumpUntil;
+using vorlix::test::SimulatorProcessor;
+using vorlix::test::SynthSimulator;
+using Bytes = SynthSimulator::Bytes;
+using Messages = std::vector<Bytes>;
+
+constexpr int rate = 48000;
+constexpr int blockSize = 512;
+constexpr int channels = 2;
+constexpr size_t hostMidiRoom = 8192;
+
+const char* nameOf (PluginKind kind) { return kind == PluginKind::instrument ? "instrument" : "control"; }
+
+// A host's transport that the test moves between blocks.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm.load());
+        info.setPpqPosition (ppq.load());
+        info.setIsPlaying (playing.load());
+        return info;
+    }
+
+    std::atomic<double> bpm { 120.0 }, ppq { 0.0 };
+    std::atomic<bool> playing { false };
+};
+
+// Runs blocks on a thread of their own, as a host's audio thread: a block
+// marks its thread for good, which the test's message thread must not be.
+// before (block, midi) fills the host's MIDI of each block.
+void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (int, juce::MidiBuffer&)>& before = {},
+                std::function<void (juce::MidiBuffer&)> after = {}, int numSamples = blockSize)
+{
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        juce::MidiBuffer midi;
+        midi.ensureSize (hostMidiRoom);
+        for (int block = 0; block < count; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+            if (before)
+                before (block, midi);
+            p.processBlock (buffer, midi);
+            if (after)
+                after (midi);
+        }
+    });
+    audio.join();
+}
+
+void prepare (VorlixAudioProcessor& p, double sampleRate = rate, int numSamples = blockSize)
+{
+    p.setRateAndBufferSizeDetails (sampleRate, numSamples);
+    p.prepareToPlay (sampleRate, numSamples);
+}
+
+Messages contents (const juce::MidiBuffer& buffer)
+{
+    Messages out;
+    for (const auto event : buffer)
+        out.emplace_back (event.data, event.data + event.numBytes);
+    return out;
+}
+
+ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
+{
+    const juce::ScopedLock sl (s.link().storeLock);
+    return s.link().bankHolders[bank]->getSlotData (program);
+}
+
+//==============================================================================
+TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
+{
+    const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const auto noteOff = juce::MidiMessage::noteOff (1, 60);
+    const auto bank5 = juce::MidiMessage::controllerEvent (1, 32, 5);
+    const auto program3 = juce::MidiMessage::programChange (1, 3);
+    const auto nrpn = juce::MidiMessage::controllerEvent (1, 99, 1);
+
+    struct Case
+    {
+        const char* name;
+        PluginKind kind;
+        bool thru;
+        std::vector<juce::MidiMessage> host;
+        Messages heard;
+        int bank, program;
+    };
+    const Case cases[] = {
+        { "notes with thru", PluginKind::instrument, true, { noteOn, noteOff }, { { 0x90, 60, 100 }, { 0x80, 60, 0 } }, 0, 0 },
+        { "notes without thru", PluginKind::instrument, false, { noteOn, noteOff }, {}, 0, 0 },
+        { "NRPN controllers stay", PluginKind::instrument, true, { nrpn }, {}, 0, 0 },
+        { "recall with thru", PluginKind::instrument, true, { bank5, program3 }, { { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } }, 5, 3 },
+        { "recall without thru", PluginKind::instrument, false, { bank5, program3 }, { { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } }, 5, 3 },
+        { "control build", PluginKind::control, true, { noteOn, bank5, program3, noteOff }, {}, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s (c.kind);
+        auto& p = *s.processor;
+        s.link().thruHostToMidiOut = c.thru;
+        prepare (p);
+
+        bool hostGotItsOwnBack = false;
+        runBlocks (p, 1, [&] (int, juce::MidiBuffer& midi)
+        {
+            for (const auto& m : c.host)
+                midi.addEvent (m, 0);
+        }, [&] (juce::MidiBuffer& midi) { hostGotItsOwnBack = ! midi.isEmpty(); });
+
+        EXPECT_FALSE (hostGotItsOwnBack);
+        EXPECT_EQ (s.sentToSynthesizer().messages, c.heard);
+        s.link().runAudioJobs();
+        EXPECT_EQ (s.link().currentBank.load(), c.bank);
+        EXPECT_EQ (s.link().currentProgram.load(), c.program);
+        if (c.bank != 0)
+            EXPECT_EQ (s.editBuffer(), storedSlot (s, c.bank, c.program));
+    }
+}
+
+// The synthesizer's messages wait with their arrival stamps and reach the
+// host in the next block, spread over it by the gaps between the stamps.
+TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
+{
+    struct Case
+    {
+        PluginKind kind;
+        std::vector<std::pair<Bytes, int>> toHost; // message, sample position
+    };
+    const Case cases[] = {
+        { PluginKind::instrument, { { { 0x91, 60, 100 }, 0 }, { { 0x91, 62, 90 }, 233 }, { { 0x81, 60, 0 }, 465 } } },
+        { PluginKind::control, {} }, // no thru in the control build
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.kind));
+        ManualClock clock;
+        VirtualMidiBus bus;
+        SynthSimulator sim (bus);
+        choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
+        VorlixAudioProcessor p (c.kind, bus.createBackend(), clock);
+        LinkEvents events (p.synthLink);
+        p.synthLink.thruMidiInToHost = true;
+        prepare (p);
+
+        // A globals dump stays with the link: once it is online, what was
+        // sent before has been handled.
+        const auto fence = [&]
+        {
+            sim.sendGlobalsDump();
+            ASSERT_TRUE (events.waitForCode (LinkEvent::LinkOnline));
+            events.forget (LinkEvent::LinkOnline);
+        };
+        clock.set (1000.0);
+        sim.sendNoteOn (2, 60, 100);
+        fence();
+        clock.set (1005.0);
+        sim.sendNoteOn (2, 62, 90);
+        fence();
+        clock.set (1010.0);
+        sim.sendNoteOff (2, 60);
+        fence();
+
+        std::vector<std::pair<Bytes, int>> handed;
+        runBlocks (p, 2, {}, [&] (juce::MidiBuffer& midi)
+        {
+            for (const auto event : midi)
+                handed.push_back ({ Bytes (event.data, event.data + event.numBytes), event.samplePosition });
+        });
+        EXPECT_EQ (handed, c.toHost);
+    }
+}
+
+// The clock runs from the transport that the previous block read: a host
+// that starts plays one block before the synthesizer hears of it.
+TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
+{
+    constexpr int stoppedBlocks = 2, runningBlocks = 10;
+    constexpr int blockMs = 1 + blockSize * 1000 / rate;
+    constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
+    const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
+
+    // Stop and song position 0 for the first block (the default transport
+    // counts as a jump), continue and ticks every 1000 samples from the
+    // first block that saw the transport running (512 × 10 samples: ticks
+    // at 0 to 5000), then stop and song position 1 (5120 samples is 0.21
+    // quarter notes, rounded up to a sixteenth).
+    Messages running { stop, { 0xf2, 0, 0 }, resume };
+    for (int tick = 0; tick < 6; ++tick)
+        running.push_back (clockTick);
+    running.insert (running.end(), { stop, { 0xf2, 1, 0 } });
+
+    struct Case
+    {
+        const char* name;
+        PluginKind kind;
+        bool clockOn;
+        Messages expected;
+    };
+    const Case cases[] = {
+        { "instrument, clock on", PluginKind::instrument, true, running },
+        { "instrument, clock off", PluginKind::instrument, false, {} },
+        { "control build", PluginKind::control, true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s (c.kind);
+        auto& p = *s.processor;
+        TestPlayHead head;
+        p.setPlayHead (&head);
+        s.link().midiClockOn = c.clockOn;
+        prepare (p);
+
+        // The host reports the transport of the block it is about to run,
+        // and runs blocks in real time: a message late in one block must not
+        // be overtaken by one early in the next.
+        runBlocks (p, stoppedBlocks + runningBlocks + 2, [&] (int block, juce::MidiBuffer&)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+            const int runningFor = block - stoppedBlocks;
+            head.playing = runningFor >= 0 && runningFor < runningBlocks;
+            head.ppq = juce::jlimit (0, runningBlocks, runningFor) * blockSize * quarterNotesPerSample;
+        });
+
+        if (! c.expected.empty())
+            EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= c.expected.size(); }, linkTimeoutMs));
+        s.sentToSynthesizer(); // a fence: everything sent before has arrived
+        EXPECT_EQ (s.sim.transportMessages(), c.expected);
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
+{
+    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        SimulatorProcessor s (kind);
+        auto& p = *s.processor;
+        prepare (p);
+
+        // The host changes its rate without preparing again.
+        constexpr int smallBlock = 32;
+        p.setRateAndBufferSizeDetails (96000.7, smallBlock);
+        bool audioUnchanged = true;
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (channels, smallBlock);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < smallBlock; ++i)
+                    buffer.setSample (ch, i, (float) (ch + 1) * 0.01f * (float) i);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < smallBlock; ++i)
+                    audioUnchanged = audioUnchanged && buffer.getSample (ch, i) == (float) (ch + 1) * 0.01f * (float) i;
+        });
+        audio.join();
+
+        EXPECT_TRUE (audioUnchanged);
+        const bool follows = kind == PluginKind::instrument;
+        EXPECT_EQ (s.link().sampleRate.load(), follows ? 96000.0 : (double) rate);
+        EXPECT_EQ (s.link().sampleRateCode.load(), follows ? 3 : 1);
+        EXPECT_EQ (s.link().blockSize.load(), follows ? smallBlock : blockSize);
+    }
+}
+
+//==============================================================================
+// Busy blocks on an audio thread: host MIDI with recalls, a running clock,
+// thru both ways and host automation, while the simulator floods the input
+// and the message thread drains what the link queues. The guards count the
+// audio thread's allocations and locks; the ThreadSanitizer build runs the
+// same test for races.
+TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
+{
+    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        SimulatorProcessor s (kind);
+        auto& p = *s.processor;
+        auto& link = s.link();
+        TestPlayHead head;
+        head.playing = true;
+        p.setPlayHead (&head);
+        link.thruMidiInToHost = true;
+        link.thruHostToMidiOut = true;
+        link.midiClockOn = true;
+        link.programChangeWithAutomation = true;
+        prepare (p);
+
+        constexpr int blocks = 60;
+        std::atomic<bool> audioDone { false }, stopFlood { false };
+        std::atomic<size_t> allocations { 0 }, locks { 0 };
+        std::atomic<int> handedToHost { 0 };
+
+        std::thread flood ([&]
+        {
+            for (int i = 0; ! stopFlood.load(); ++i)
+            {
+                s.sim.waitForRoom (64);
+                s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
+                s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
+                s.sim.sendProgramChange (1, i % 16);
+                s.sim.sendNrpn (1, link.nrpnOfParameter[23], i % 128);
+            }
+        });
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (hostMidiRoom);
+            for (int block = 0; block < blocks; ++block)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 10);
+                midi.addEvent (juce::MidiMessage (0xe0, 0, block % 128), 20);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 1 + block % 2), 30);
+                midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 40);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 50);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 500);
+                head.ppq = block * blockSize * 2.0 / rate;
+
+                {
+                    AllocationGuard allocated;
+                    LockGuard locked;
+                    p.processBlock (buffer, midi);
+                    // Host automation on the audio thread, between blocks.
+                    p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
+                    p.setParameter (2, 0.5f);
+                    allocations += allocated.count();
+                    locks += locked.count();
+                }
+                handedToHost += midi.getNumEvents();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            audioDone = true;
+        });
+
+        while (! audioDone.load())
+        {
+            s.events->take();
+            pumpMessages (1);
+        }
+        audio.join();
+        stopFlood = true;
+        flood.join();
+        p.setPlayHead (nullptr);
+
+        EXPECT_EQ (allocations.load(), 0u);
+        EXPECT_EQ (locks.load(), 0u);
+        EXPECT_EQ (link.midiPorts->getScheduler().droppedOnAudioThread(), 0u);
+        link.runAudioJobs();
+        EXPECT_EQ (link.audioJobs.dropped(), 0u);
+
+        // It all happened: recalls reached the synthesizer, its MIDI the
+        // host, and the clock ran (the instrument only).
+        const bool instrument = kind == PluginKind::instrument;
+        if (instrument)
+        {
+            EXPECT_TRUE (pumpUntil ([&]
+            {
+                const auto m = s.sim.channelMessages();
+                return std::count (m.begin(), m.end(), Bytes { 0xb0, 32, 2 }) > 0;
+            }, linkTimeoutMs));
+            EXPECT_GT (handedToHost.load(), 0);
+            EXPECT_TRUE (pumpUntil ([&]
+            {
+                const auto m = s.sim.transportMessages();
+                return std::count (m.begin(), m.end(), Bytes { 0xf8 }) > 0;
+            }, linkTimeoutMs));
+        }
+        else
+        {
+            EXPECT_EQ (handedToHost.load(), 0);
+            s.sentToSynthesizer(); // a fence: what the blocks sent has arrived
+            EXPECT_TRUE (s.sim.transportMessages().empty());
+        }
+    }
+}
+}
