@@ -8,9 +8,9 @@
 // with the event that reports the change (a dump the link refuses changes
 // nothing): the edit buffer only with EditBufferReplaced, the bank holders
 // only with ProgramStored or a receive's progress, the current bank and
-// program only with a program stored or recalled, the global block and the synth
-// channel only with LinkOnline, the channel only with ChannelChanged; the
-// host programs never. A single program stored last is in its slot and in
+// program only with a program stored or recalled, the global block and the
+// synth channel only with LinkOnline, the channel only with ChannelChanged;
+// the host programs never. A single program stored last is in its slot and in
 // the edit buffer alike. The collector stays bounded and holds nothing but
 // the start of a SysEx message.
 //
