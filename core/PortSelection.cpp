@@ -121,8 +121,10 @@ void PortSelection::loadPortSelection()
         }
     }
 
-    // Each text is taken only from a range whose two ends stand in order;
-    // otherwise the text held so far stays.
+    // Each text is taken only from a range whose ends stand in order after
+    // the separators before it; otherwise the text held so far stays. A
+    // spare text that took in the input's separator would move the input
+    // name at the next save and load.
     const auto text = [bytes] (size_t from, size_t to) { return decodeText (bytes + from, to - from); };
     if (p0F != 0)
         portNames.set (0, text (0, p0F));
@@ -130,7 +132,7 @@ void PortSelection::loadPortSelection()
     {
         if (p0F != 0 && p10 > p0F)
             portNames.set (1, text (p0F + 1, p10));
-        if (p10 != 0 && p11 > p10)
+        if (p10 != 0 && p10 > p0F && p11 > p10)
             portNames.set (2, text (p10 + 1, p11));
     }
 

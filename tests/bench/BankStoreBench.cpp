@@ -5,12 +5,13 @@
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "PrivateHome.h"
+#include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-using vorlix::bench::PrivateHome;
+using namespace vorlix::bench;
 
 constexpr double goalSeconds = 0.050;
 
@@ -53,6 +54,8 @@ void BM_StartUpLoad (benchmark::State& state)
     setGoalCounter (state);
 }
 BENCHMARK (BM_StartUpLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
+VORLIX_SUMMARY_ROW ({ "BM_StartUpLoad", "Start-up: settings, 32 banks from file, host programs", Figure::time(),
+                      Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds) });
 
 void BM_TeardownSave (benchmark::State& state)
 {
@@ -70,4 +73,6 @@ void BM_TeardownSave (benchmark::State& state)
     setGoalCounter (state);
 }
 BENCHMARK (BM_TeardownSave)->Unit (benchmark::kMillisecond)->UseRealTime();
+VORLIX_SUMMARY_ROW ({ "BM_TeardownSave", "Teardown: settings and bank-data file saved", Figure::time(),
+                      Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds) });
 }

@@ -1,4 +1,7 @@
-// main() of the benchmark binary: JUCE set up headless, then Google Benchmark.
+// main() of the benchmark binary: JUCE set up headless, then Google Benchmark,
+// then the summary table.
+#include "Summary.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -8,7 +11,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    vorlix::bench::runBenchmarksWithSummary();
     benchmark::Shutdown();
     return 0;
 }

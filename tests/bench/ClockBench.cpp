@@ -2,12 +2,15 @@
 // looping transport, as a percentage of the block's duration.
 #include "core/MidiClockSender.h"
 
+#include "Summary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 namespace
 {
+using namespace vorlix::bench;
 constexpr double loopStart = 0.0;
 constexpr double loopEnd = 16.0; // quarter notes: a loop stop and a jump now and then
 constexpr double percent = 100.0;
@@ -48,4 +51,6 @@ void BM_ClockSenderBlock (benchmark::State& state)
     state.counters["pct_of_block"] = percent * elapsed.count() / ((double) state.iterations() * blockSeconds);
 }
 BENCHMARK (BM_ClockSenderBlock)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->Unit (benchmark::kMicrosecond);
+VORLIX_SUMMARY_ROW ({ "BM_ClockSenderBlock/512/48000", "MIDI clock sender, one block", Figure::time(), Yardstick::blockPeriod (512, 48000) });
+VORLIX_SUMMARY_ROW ({ "BM_ClockSenderBlock/32/96000", "MIDI clock sender, one block", Figure::time(), Yardstick::blockPeriod (32, 96000) });
 }

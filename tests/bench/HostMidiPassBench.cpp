@@ -6,6 +6,7 @@
 // and gives the sending thread time to keep up, as real blocks would.
 #include "core/MidiCntrState.h"
 #include "PrivateHome.h"
+#include "Summary.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -111,4 +112,11 @@ void BM_PassHostMidiControl (benchmark::State& state) { passBlocks (state, Plugi
 
 BENCHMARK (BM_PassHostMidiInstrument)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PassHostMidiControl)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
+
+using vorlix::bench::Figure;
+using vorlix::bench::Yardstick;
+VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiInstrument/512/48000", "Audio-thread MIDI pass, instrument, busy", Figure::time(), Yardstick::blockPeriod (512, 48000) });
+VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiInstrument/32/96000", "Audio-thread MIDI pass, instrument, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
+VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiControl/512/48000", "Audio-thread MIDI pass, control, busy", Figure::time(), Yardstick::blockPeriod (512, 48000) });
+VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiControl/32/96000", "Audio-thread MIDI pass, control, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
 }

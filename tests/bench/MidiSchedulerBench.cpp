@@ -2,6 +2,7 @@
 // the scheduler sends compared with a DIN cable.
 #include "core/MIDI_PORTS_Control.h"
 #include "core/VirtualMidiBus.h"
+#include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,11 @@ void BM_HandOverOneMessage (benchmark::State& state)
 }
 BENCHMARK (BM_HandOverOneMessage)->Unit (benchmark::kMicrosecond);
 
+using namespace vorlix::bench;
+constexpr double threeBytes = 3.0;
+VORLIX_SUMMARY_ROW ({ "BM_HandOverOneMessage", "Scheduler hand-over, one 3-byte message", Figure::secondsIn ("ns_per_msg"),
+                      Yardstick::dinWire (threeBytes) });
+
 // The same through the port layer, as the audio thread's host thru does.
 void BM_SendMessageAtFromTheAudioThread (benchmark::State& state)
 {
@@ -84,6 +90,8 @@ void BM_SendMessageAtFromTheAudioThread (benchmark::State& state)
     state.counters["allocs"] = (double) allocated;
 }
 BENCHMARK (BM_SendMessageAtFromTheAudioThread)->Unit (benchmark::kMicrosecond);
+VORLIX_SUMMARY_ROW ({ "BM_SendMessageAtFromTheAudioThread", "Port layer send from the audio thread, one message",
+                      Figure::secondsIn ("ns_per_msg"), Yardstick::dinWire (threeBytes) });
 
 // Hand-over, ordering and sending of 3-byte messages (and of NRPN parameter
 // records), against a DIN cable's 1041.7 three-byte messages a second.
@@ -115,4 +123,8 @@ void BM_SchedulerThroughput (benchmark::State& state) { throughput (state, false
 void BM_SchedulerThroughputNrpnShortForm (benchmark::State& state) { throughput (state, true); }
 BENCHMARK (BM_SchedulerThroughput)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SchedulerThroughputNrpnShortForm)->Unit (benchmark::kMicrosecond);
+VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughput", "Scheduler, 1000 3-byte messages sent", Figure::time(),
+                      Yardstick::dinWire (batch * threeBytes) });
+VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughputNrpnShortForm", "Scheduler, 1000 parameter changes sent (short form)", Figure::time(),
+                      Yardstick::dinWire (batch * threeBytes) });
 }

@@ -1,6 +1,7 @@
 // Packing and unpacking one program, against the 1.5 s it takes on the wire.
 #include "core/ProgramPacking.h"
 #include "core/TVI_Program.h"
+#include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,4 +26,8 @@ void BM_PackAndUnpackProgram (benchmark::State& state)
     state.counters["pct_of_wire"] = benchmark::Counter (wireSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_PackAndUnpackProgram)->Unit (benchmark::kMicrosecond);
+
+using namespace vorlix::bench;
+VORLIX_SUMMARY_ROW ({ "BM_PackAndUnpackProgram", "Pack and unpack one program", Figure::time(),
+                      Yardstick::dinWire (ProgramPacking::editBufferDumpSize) });
 }

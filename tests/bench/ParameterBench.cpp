@@ -4,6 +4,7 @@
 #include "core/BankName.h"
 #include "core/ProgramImage.h"
 #include "params/ParameterModel.h"
+#include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,4 +97,10 @@ void BM_HostPollsAllValuesAndTexts (benchmark::State& state)
     reportShareOfCore (state);
 }
 BENCHMARK (BM_HostPollsAllValuesAndTexts)->Unit (benchmark::kMicrosecond);
+
+using namespace vorlix::bench;
+VORLIX_SUMMARY_ROW ({ "BM_HostPollsAllValues", "Host polls all 862 values", Figure::time(),
+                      Yardstick::period (1.0 / pollsPerSecond, "a 30 Hz poll period") });
+VORLIX_SUMMARY_ROW ({ "BM_HostPollsAllValuesAndTexts", "Host polls all 862 values and texts", Figure::time(),
+                      Yardstick::period (1.0 / pollsPerSecond, "a 30 Hz poll period") });
 }

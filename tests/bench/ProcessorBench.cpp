@@ -4,6 +4,8 @@
 #include "core/VirtualMidiBus.h"
 #include "core/VorlixAudioProcessor.h"
 #include "PrivateHome.h"
+#include "Summary.h"
+#include "core/BankDataFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,4 +111,20 @@ void BM_ConstructAndDestroyProcessor (benchmark::State& state)
     state.counters["destroy_ms"] = benchmark::Counter (destroyMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK (BM_ConstructAndDestroyProcessor)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+using namespace vorlix::bench;
+constexpr double restoreSlackSeconds = 0.001;
+constexpr double restoreCopies = 2.0;
+VORLIX_SUMMARY_ROW ({ "BM_CopyOfABankChunk", "memcpy of a bank chunk into fresh memory", Figure::time(), Yardstick::memcpyOf (bankChunkSize) });
+VORLIX_SUMMARY_ROW ({ "BM_CopyIntoABankChunk", "memcpy of a bank chunk into a block", Figure::time(), Yardstick::memcpyOf (bankChunkSize) });
+VORLIX_SUMMARY_ROW ({ "BM_GetBankChunk", "Bank chunk saved (getStateInformation)", Figure::time(), Yardstick::memcpyOf (bankChunkSize),
+                      Goal::ratio (restoreCopies, restoreSlackSeconds) });
+VORLIX_SUMMARY_ROW ({ "BM_SetBankChunk", "Bank chunk restored (setStateInformation)", Figure::time(), Yardstick::memcpyOf (bankChunkSize),
+                      Goal::ratio (restoreCopies, restoreSlackSeconds) });
+VORLIX_SUMMARY_ROW ({ "BM_GetAndSetProgramChunk", "Program chunk saved and restored", Figure::time(),
+                      Yardstick::memcpyOf (VorlixAudioProcessor::programChunkSize) });
+VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor constructed (files read)", Figure::millisecondsIn ("construct_ms"),
+                      Yardstick::memcpyOf (BankDataFile::size) });
+VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor destroyed (files written)", Figure::millisecondsIn ("destroy_ms"),
+                      Yardstick::memcpyOf (BankDataFile::size) });
 }

@@ -4,6 +4,7 @@
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "PrivateHome.h"
+#include "Summary.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -104,6 +105,12 @@ BENCHMARK (BM_ReceiveOneBankAtDinSpeed)->Unit (benchmark::kMillisecond)->UseReal
 void BM_ReceiveAllBanksAtDinSpeed (benchmark::State& state) { receiveAtDinSpeed (state, MidiCntrState::receiveAllBanks); }
 BENCHMARK (BM_ReceiveAllBanksAtDinSpeed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
+using namespace vorlix::bench;
+VORLIX_SUMMARY_ROW ({ "BM_ReceiveOneBankAtDinSpeed", "Bank receive, one bank, simulated DIN wire", Figure::secondsIn ("total_s"),
+                      Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent") });
+VORLIX_SUMMARY_ROW ({ "BM_ReceiveAllBanksAtDinSpeed", "Bank receive, all 32 banks, simulated DIN wire", Figure::secondsIn ("total_s"),
+                      Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent") });
+
 // Drains the queue as it fills, as the editor would.
 struct Drain : stateListener
 {
@@ -143,4 +150,8 @@ void BM_ReceivedDumpCpu (benchmark::State& state)
     state.counters["per_dump"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_ReceivedDumpCpu)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+VORLIX_SUMMARY_ROW ({ "BM_ReceivedDumpCpu/0", "Program dump received, single program", Figure::time(),
+                      Yardstick::dinWire (ProgramPacking::programDumpSize) });
+VORLIX_SUMMARY_ROW ({ "BM_ReceivedDumpCpu/1", "Program dump received, step of a bank receive", Figure::time(),
+                      Yardstick::dinWire (ProgramPacking::programDumpSize) });
 }

@@ -7,13 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <random>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
+// Rounds of the kill test: each forks a child that saves until it is
+// killed, then starts again from the files. The sanitizer builds run fewer
+// (a start there takes several times as long); they look for other faults.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int killRounds = 50;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int killRounds = 50;
+ #else
+constexpr int killRounds = 200;
+ #endif
+#else
+constexpr int killRounds = 200;
+#endif
+
 struct Banks
 {
     juce::OwnedArray<Bank_Program> holders;
@@ -111,12 +129,22 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     ASSERT_TRUE (syncSettingsFile (settings[0], 1));
     ASSERT_TRUE (BankDataFile::saveBankDataFile (previous.holders));
 
+    // One save of both files, as the teardown makes it: the kills land
+    // anywhere within the first two of the child's saves.
+    const auto saveStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE (syncSettingsFile (settings[0], 1) && BankDataFile::saveBankDataFile (previous.holders));
+    const auto saveMicroseconds = (long) std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - saveStart).count();
+    constexpr int savesCovered = 2;
+    std::uniform_int_distribution<long> killAfter (0, savesCovered * std::max (saveMicroseconds, 1000L));
+    const auto seed = std::random_device {}();
+    std::mt19937 random (seed);
+
     // The child saves both files over and over, alternating two contents,
-    // until it is killed after a different delay each round.
-    constexpr int rounds = 40;
+    // until it is killed at a random point.
     int killedInsideAWrite = 0;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < killRounds; ++round)
     {
+        SCOPED_TRACE ("round " + std::to_string (round) + " of seed " + std::to_string (seed));
         // The delay counts from the child's first save: on a busy machine
         // (or under a sanitizer) a child takes long to start, and a kill
         // before it writes would prove nothing.
@@ -142,7 +170,7 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
         {
         }
         ::close (running[0]);
-        ::usleep ((useconds_t) (1000 + round * 700));
+        ::usleep ((useconds_t) killAfter (random));
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
 
@@ -154,18 +182,22 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
 
         const auto bankFile = readFileToBlock (bankDataFilePath());
         const auto whichBanks = std::find (std::begin (banks), std::end (banks), bankFile) - std::begin (banks);
-        ASSERT_LT (whichBanks, 3) << "round " << round << ": a bank-data file of " << bankFile.getSize() << " bytes";
+        ASSERT_LT (whichBanks, 3) << "a bank-data file of " << bankFile.getSize() << " bytes";
         const auto settingsFile = readFileToBlock (settingsFilePath());
-        ASSERT_TRUE (std::any_of (std::begin (settings), std::end (settings),
-                                  [&] (const auto& s) { return s.getBlock() == settingsFile; })) << "round " << round;
+        const auto whichSettings = std::find_if (std::begin (settings), std::end (settings),
+                                                 [&] (const auto& s) { return s.getBlock() == settingsFile; }) - std::begin (settings);
+        ASSERT_LT (whichSettings, 3) << "a settings file of " << settingsFile.getSize() << " bytes";
 
+        // The next start: the files of one save or another, never defaults.
         Start next;
-        ASSERT_TRUE (next.banksFromFile) << "round " << round;
+        EXPECT_EQ (next.settings.getBlock(), settings[whichSettings].getBlock());
+        ASSERT_TRUE (next.banksFromFile);
         const char* labels[] = { "Previous", "First", "Second" };
         EXPECT_EQ (next.holders[31]->getProgramName (3), labels[whichBanks] + juce::String (" 31"));
     }
-    // The delays spread over several saves, so some kills must land inside one.
+    // The kills spread over two saves, so some must land inside one.
     EXPECT_GT (killedInsideAWrite, 0);
     RecordProperty ("killedInsideAWrite", killedInsideAWrite);
+    RecordProperty ("saveMicroseconds", (int) saveMicroseconds);
 }
 }

@@ -107,7 +107,7 @@ TEST_F (PortFile, SeparatorTable)
         { "no separators", "abc", { "NONE", "NONE", "NONE", "0" }, 0 },
         { "0x11 without 0x10", std::string ("In A\x0f" "Out B\x11" "1\x12"), { "In A", "NONE", "NONE", "1" }, 1 },
         { "all reversed", std::string ("X\x12" "5\x11" "B\x10" "A\x0f"), { "X\x12" "5\x11" "B\x10" "A", "NONE", "NONE", "0" }, 0 },
-        { "0x10 before 0x0f", std::string ("B\x10" "A\x0f" "C\x11" "1\x12"), { "B\x10" "A", "NONE", "A\x0f" "C", "1" }, 1 },
+        { "0x10 before 0x0f", std::string ("B\x10" "A\x0f" "C\x11" "1\x12"), { "B\x10" "A", "NONE", "NONE", "1" }, 1 },
         { "0x12 before 0x11", std::string ("In\x0f" "Out\x10" "Sp\x12" "1\x11"), { "In", "Out", "Sp\x12" "1", "0" }, 0 },
         { "empty texts", std::string ("x\x0f\x10\x11\x12"), { "x", "", "", "0" }, 0 },
         { "input separator at the start", std::string ("\x0f" "Out\x10" "Sp\x11" "0\x12"), { "NONE", "NONE", "Sp", "0" }, 0 },
@@ -130,6 +130,13 @@ TEST_F (PortFile, SeparatorTable)
             expected.add (juce::String::fromUTF8 (n));
         EXPECT_EQ (selection->portNames.joinIntoString ("|"), expected.joinIntoString ("|"));
         EXPECT_EQ (ports->sysExBufferOption.load(), c.option);
+
+        // Whatever was read saves and reads back the same at the next start.
+        selection->syncPortSelectionFile (1);
+        start();
+        selection->syncPortSelectionFile (0);
+        EXPECT_EQ (selection->portNames.joinIntoString ("|"), expected.joinIntoString ("|")) << "after a save and a new start";
+        EXPECT_EQ (ports->sysExBufferOption.load(), c.option) << "after a save and a new start";
     }
 }
 

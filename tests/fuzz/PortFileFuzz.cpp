@@ -1,0 +1,137 @@
+// Fuzzes the port file "Vire5plports.dat" as the synth link loads it, and
+// the search for the named ports among the devices present.
+//
+// The input is the file. Invariants besides no crash, hang or leak: a file
+// too short to use changes no name and no option and is rewritten from the
+// names held; a longer one is only read; a text whose separator is missing
+// keeps the name held; the option text is the decimal option, which takes
+// effect when it is not 0; a name holds no zero character; whatever was
+// loaded saves and loads again unchanged; a port search gives a device's
+// position or 0.
+#include "FuzzSupport.h"
+
+#include "core/MidiCntrState.h"
+#include "core/VirtualMidiBus.h"
+
+#include <algorithm>
+
+using namespace vorlix::fuzz;
+
+namespace
+{
+constexpr size_t shortestFile = 3;
+constexpr int startOption = 0;
+
+const juce::StringArray heldBefore { "Fuzz In", "Fuzz Out", "spare text", "0" };
+
+struct Harness
+{
+    Harness()
+    {
+        // Devices for the names to be found among; none is opened.
+        bus.addInputDevice ("Fuzz In");
+        bus.addInputDevice ("SIM In");
+        bus.addOutputDevice ("Fuzz Out", {});
+        bus.addOutputDevice ("SIM Out", {});
+    }
+
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    VirtualMidiBus bus;
+    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+};
+
+Harness& harness()
+{
+    static Harness instance;
+    return instance;
+}
+
+Bytes fileOf (const juce::StringArray& names)
+{
+    const juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
+                                       PortSelection::optionEnd };
+    Bytes b;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto* utf8 = names[i].toRawUTF8();
+        b.insert (b.end(), utf8, utf8 + std::strlen (utf8));
+        b.push_back (separators[i]);
+    }
+    return b;
+}
+
+bool hasByte (const juce::uint8* data, size_t size, juce::uint8 byte)
+{
+    return std::find (data + std::min<size_t> (size, 1), data + size, byte) != data + size;
+}
+
+std::vector<Seed> makeSeeds()
+{
+    const auto text = [] (const char* s) { return Bytes (s, s + std::strlen (s)); };
+    return {
+        { "default", fileOf ({ "NONE", "NONE", "NONE", "0" }) },
+        { "both-ports-large-sysex", fileOf ({ "SIM In", "SIM Out", "NONE", "1" }) },
+        { "input-only", text ("Fuzz In\x0f" "Fuzz Out") },
+        { "out-of-order", text ("a\x11" "b\x10" "c\x0f" "-12\x12") },
+        { "latin1-and-number", text ("Caf\xe9\x0f" "Out\x10\x10" "\x11  +0042xyz\x12") },
+        { "two-bytes", text ("ab") },
+    };
+}
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    writeSeedsIfAsked (makeSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
+{
+    auto& h = harness();
+    auto& link = h.link;
+    auto& selection = *link.portSelection;
+    auto& ports = *link.midiPorts;
+
+    selection.portNames = heldBefore;
+    ports.sysExBufferOption = startOption;
+    const auto file = portSelectionFilePath();
+    writeFile (file, input, size);
+
+    link.syncPortSelectionFile (0);
+    const auto names = selection.portNames;
+    const auto option = ports.sysExBufferOption.load();
+    check (names.size() == 4, "four texts");
+
+    if (size < shortestFile)
+    {
+        check (names == heldBefore && option == startOption, "a file too short changes nothing");
+        check (readFile (file) == fileOf (heldBefore), "a file too short is rewritten from the names held");
+    }
+    else
+    {
+        check (readFile (file) == Bytes (input, input + size), "a load leaves the file as it is");
+        if (! hasByte (input, size, PortSelection::inputEnd))
+            check (names[0] == heldBefore[0], "without its separator the input name stays");
+        if (! hasByte (input, size, PortSelection::spareEnd))
+            check (names[1] == heldBefore[1] && names[2] == heldBefore[2], "without the third separator the output and spare texts stay");
+        check (names[3] == juce::String (names[3].getIntValue()), "the option text is a decimal number");
+        check (names[3].getIntValue() == 0 ? option == startOption : option == names[3].getIntValue(),
+               "an option other than 0 takes effect");
+    }
+    for (const auto& name : names)
+        check (! name.containsChar (0), "a name holds no zero character");
+
+    const auto inputs = ports.getAvailableDevices (true).size();
+    const auto outputs = ports.getAvailableDevices (false).size();
+    const auto in = link.findMidiInputNumber (names[0]);
+    const auto out = link.findMidiOutputNumber (names[1]);
+    check (in >= 0 && in <= inputs && out >= 0 && out <= outputs, "a port search gives a position or 0");
+
+    link.syncPortSelectionFile (1);
+    const auto saved = selection.portNames;
+    check (readFile (file) == fileOf (saved), "a save writes the names held");
+    link.syncPortSelectionFile (0);
+    check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
+    return 0;
+}

@@ -1,0 +1,157 @@
+// Fuzzes the settings file "VIRE5_plugst.dat" as the synth link loads it at
+// start-up, and the readers that take their values from it then (timing
+// offsets, window and keyboard sizes, zoom).
+//
+// The input is the file. Invariants besides no crash, hang or leak: loading
+// never touches the file; a file too short to use gives exactly the defaults;
+// one long enough is taken byte for byte (key velocity below 20 read as
+// 100); a save writes back exactly what is held and loads again unchanged;
+// every reader stays within its range whatever the bytes hold.
+#include "FuzzSupport.h"
+
+#include "core/MidiCntrState.h"
+#include "core/SettingsFile.h"
+#include "core/VirtualMidiBus.h"
+
+#include <cstring>
+
+using namespace vorlix::fuzz;
+
+namespace
+{
+constexpr int lowestLoadedKeyVelocity = 20;
+constexpr juce::uint8 defaultKeyVelocity = 100;
+constexpr int displaySizes[] = { 0, 800, 1920, 4000 };
+constexpr int timingCodes = 9; // the seven offsets and a code past them
+
+struct Harness
+{
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    VirtualMidiBus bus;
+    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    const Bytes defaults = bytesOf (SettingsBlock().getBlock());
+
+    static Bytes bytesOf (const juce::MemoryBlock& block)
+    {
+        const auto* b = static_cast<const juce::uint8*> (block.getData());
+        return Bytes (b, b + block.getSize());
+    }
+
+    Bytes held()
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        return bytesOf (link.settings.getBlock());
+    }
+};
+
+Harness& harness()
+{
+    static Harness instance;
+    return instance;
+}
+
+std::vector<Seed> makeSeeds()
+{
+    const auto block = SettingsBlock().getBlock();
+    const auto* b = static_cast<const juce::uint8*> (block.getData());
+    const Bytes defaults (b, b + block.getSize());
+
+    // Every field the readers look at set to something of its own.
+    SettingsBlock used;
+    used.setSettingsByte (SettingsBlock::midiChannel, 5);
+    used.setSettingsByte (SettingsBlock::midiClockOn, 1);
+    used.setSettingsInt (SettingsBlock::editorWidth, 1200);
+    used.setSettingsInt (SettingsBlock::editorHeight, 650);
+    used.setSettingsInt (SettingsBlock::zoomPermille, 750);
+    used.setSettingsInt (SettingsBlock::pageHeight, 400);
+    used.setSettingsInt (SettingsBlock::keyboardY, 700);
+    used.setSettingsInt (SettingsBlock::keyboardHeight, 120);
+    used.setSettingsInt (SettingsBlock::timingMarker, MidiCntrState::timingMarkerValue);
+    for (int i = 0; i < 6; ++i)
+        used.setSettingsInt (SettingsBlock::timingOffsets + 4 * i, 10 * i);
+    used.setSettingsInt (SettingsBlock::latencyMode, MidiCntrState::userLatencyMode);
+    used.setSettingsInt (SettingsBlock::seventhTimingOffset, 70);
+    used.setSettingsByte (SettingsBlock::keyVelocity, 19);
+    const auto* u = static_cast<const juce::uint8*> (used.getBlock().getData());
+    Bytes fields (u, u + used.getBlock().getSize());
+
+    Bytes oneShort (defaults.begin(), defaults.end() - 1);
+    Bytes longer (defaults);
+    longer.resize (500, 0x5a);
+    Bytes wild (fields);
+    for (int i = SettingsBlock::timingOffsets; i < SettingsBlock::seventhTimingOffset + 4; ++i)
+        wild[(size_t) i] = 0xff;
+
+    return { { "defaults", defaults }, { "fields", fields }, { "one-short", oneShort },
+             { "longer", longer },     { "wild-timing", wild }, { "empty", {} } };
+}
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    writeSeedsIfAsked (makeSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
+{
+    auto& h = harness();
+    auto& link = h.link;
+    const auto file = settingsFilePath();
+    writeFile (file, input, size);
+
+    check (link.syncSettingsFile (0), "a load of an existing file reports no failure");
+    check (readFile (file) == Bytes (input, input + size), "a load leaves the file as it is");
+
+    auto held = h.held();
+    if (size < (size_t) SettingsBlock::size)
+    {
+        check (held == h.defaults, "a file too short gives the defaults");
+    }
+    else
+    {
+        check (held.size() == size, "a long enough file is taken whole");
+        const auto velocity = (int) (juce::int8) input[SettingsBlock::keyVelocity];
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (i != (size_t) SettingsBlock::keyVelocity)
+                check (held[i] == input[i], "a long enough file is taken byte for byte");
+        }
+        check (held[SettingsBlock::keyVelocity] == (velocity < lowestLoadedKeyVelocity ? defaultKeyVelocity : input[SettingsBlock::keyVelocity]),
+               "a key velocity below 20 loads as 100");
+    }
+
+    check (link.syncSettingsFile (1), "a save succeeds");
+    check (readFile (file) == held, "a save writes exactly what is held");
+    check (link.syncSettingsFile (0) && h.held() == held, "what was saved loads again unchanged");
+
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        const auto& s = link.settings;
+        for (auto display : displaySizes)
+        {
+            const auto w = s.getWindowWidth (display);
+            const auto hgt = s.getWindowHeight (display);
+            check (w > SettingsBlock::minWindowWidth && w <= SettingsBlock::maxWindowWidth, "the window width stays in range");
+            check (hgt > SettingsBlock::minWindowHeight && hgt <= SettingsBlock::maxWindowHeight, "the window height stays in range");
+            check (s.getKeyboardTop (display) > hgt, "the keyboard strip starts below the window");
+        }
+        const auto zoom = s.getUiScale();
+        check (zoom >= 0.1f && zoom <= 1.0f, "the zoom stays in range");
+        const auto page = s.getPageHeight();
+        check (page >= SettingsBlock::minStoredPageHeight && page <= SettingsBlock::defaultPageHeight, "the page height stays in range");
+        const auto keyboard = s.getKeyboardHeight();
+        check (keyboard >= SettingsBlock::keyboardHandleHeight && keyboard <= SettingsBlock::defaultKeyboardHeight,
+               "the keyboard height stays in range");
+    }
+
+    link.loadTimingOffsets();
+    check (link.getTimingOffsets().size() <= MidiCntrState::maxTimingOffsets, "at most seven timing offsets");
+    for (int code = -1; code < timingCodes; ++code)
+    {
+        const auto offset = link.timingOffsetForCode (code);
+        check (offset >= 0 && offset <= MidiCntrState::maxTimingOffsetMs, "a timing offset stays in range");
+    }
+    return 0;
+}
