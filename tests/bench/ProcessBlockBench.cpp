@@ -5,6 +5,7 @@
 // of their own, as a host's audio thread; only processBlock is timed.
 #include "core/VorlixAudioProcessor.h"
 #include "PrivateHome.h"
+#include "Summary.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -150,4 +151,14 @@ void BM_ProcessBlockControl (benchmark::State& state) { runBlocks (state, Plugin
 
 BENCHMARK (BM_ProcessBlockInstrument)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockControl)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
+
+using vorlix::bench::Figure;
+using vorlix::bench::Goal;
+using vorlix::bench::Yardstick;
+// At 512 samples / 48 kHz the whole block may take a thousandth of its period.
+constexpr double blockShareGoal = 0.001;
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/512/48000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal) });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/32/96000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/512/48000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal) });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/32/96000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
 }
