@@ -4,6 +4,7 @@
 #include "core/ProgramImage.h"
 
 #include <array>
+#include <atomic>
 
 // A named run of 4096-byte program slots plus one working image. The synth
 // link keeps 32 of them for the synthesizer's banks (16 slots each) and one
@@ -54,6 +55,15 @@ public:
     juce::String getEditBufferArpTag() const;
     void setEditBufferParameter (int id, int value);
 
+    // The working image's values of ids 0-952 (16-bit rule) for readers that
+    // may not wait for the store lock: hosts read and compare parameter
+    // values on their audio thread. Every write of the working image
+    // publishes what it changed; 0 for ids outside 0-952. Any thread.
+    int publishedValue (int id) const noexcept;
+    // A value on its way into the working image (a store an audio thread
+    // handed to the link's worker), published ahead of it. Any thread.
+    void publishValue (int id, int value) noexcept;
+
     // The first 4096 bytes of the block go into the slot and the working image.
     void writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes);
     // The working image into the slot; returns a copy of it.
@@ -73,6 +83,11 @@ private:
     void writeBytes (juce::int64 position, const juce::uint8* bytes, int count);
     int byteAt (juce::int64 position) const noexcept;
     juce::String tag (int slot, int offset, const char* text) const;
+    void publishWorkImage() noexcept;
+    void publishFromWorkImage (int id) noexcept;
+
+    static constexpr int numPublishedValues = ProgramImage::lastSequenceByte + 1;
+    std::array<std::atomic<juce::uint16>, numPublishedValues> published {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bank_Program)
 };

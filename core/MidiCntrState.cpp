@@ -270,6 +270,9 @@ void MidiCntrState::storeParameter (int id, int value)
     {
         if (AudioThread::isCurrent())
         {
+            // Readers on the audio thread see the value at once.
+            if (hostPrograms != nullptr)
+                hostPrograms->publishValue (id, value);
             handToWorker (storeJob, id, value);
             return;
         }
@@ -295,6 +298,11 @@ int MidiCntrState::readParameter (int id)
     if (hostPrograms == nullptr || id < 0 || id > lastProgramId)
         return 0;
     return ProgramImage::readValue (hostPrograms->workImage.data(), ProgramImage::size, id);
+}
+
+int MidiCntrState::readParameterWithoutLock (int id) const noexcept
+{
+    return hostPrograms != nullptr ? hostPrograms->publishedValue (id) : 0;
 }
 
 void MidiCntrState::loadCurrentProgram()
