@@ -550,7 +550,7 @@ void VorlixAudioProcessor::reportParameterToHost (int id, float normalised, bool
     const int h = parameterToHost[(size_t) id];
     beginHostGesture (h);
 
-    if (normalised > 1.0f)
+    if (id == ParameterId::bank && normalised > 1.0f)
     {
         // A factory bank: the host hears 1.0 but must not have it applied,
         // which would recall bank 15 over the program just chosen.

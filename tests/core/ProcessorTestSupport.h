@@ -11,10 +11,12 @@ namespace vorlix::test
 // bus, with a stand-in editor that records the link events.
 struct SimulatorProcessor
 {
-    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument) : sim (bus)
+    // clock: the link's port layer's (nullptr: the system's).
+    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument, MidiOutScheduler::Clock* clock = nullptr) : sim (bus)
     {
         choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
-        processor = std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
+        processor = clock != nullptr ? std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend(), *clock)
+                                     : std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
         events = std::make_unique<LinkEvents> (link());
     }
 
