@@ -218,18 +218,24 @@ juce::String Bank_Program::getEditBufferArpTag() const
     return workImage[(size_t) ProgramImage::arpOnOffset] != 0 ? juce::String ("(A)") : juce::String();
 }
 
+template <typename Fn>
+void Bank_Program::forEachIdOfStore (int id, Fn&& fn)
+{
+    // A 16-bit value shares a byte with another id.
+    fn (id);
+    if (const auto high = ProgramImage::highByteOffset (id); high >= 0)
+        fn (high);
+    for (const int owner : sixteenBitIds)
+        if (ProgramImage::highByteOffset (owner) == id)
+            fn (owner);
+}
+
 void Bank_Program::setEditBufferParameter (int id, int value)
 {
     if (id < 0 || id > ProgramImage::lastSequenceByte)
         return;
     ProgramImage::storeValue (workImage.data(), id, value);
-    publishFromWorkImage (id);
-    // A 16-bit value shares a byte with another id.
-    if (const auto high = ProgramImage::highByteOffset (id); high >= 0)
-        publishFromWorkImage (high);
-    for (const int owner : sixteenBitIds)
-        if (ProgramImage::highByteOffset (owner) == id)
-            publishFromWorkImage (owner);
+    forEachIdOfStore (id, [this] (int n) { publishFromWorkImage (n); });
 }
 
 int Bank_Program::publishedValue (int id) const noexcept
@@ -241,10 +247,10 @@ int Bank_Program::publishedValue (int id) const noexcept
 
 void Bank_Program::publishValue (int id, int value) noexcept
 {
-    // What setEditBufferParameter will publish once the value is stored:
-    // the bytes of storeValue, read back by the 16-bit rule.
+    // The bytes of storeValue, read back by the 16-bit rule.
     if (id < 0 || id >= numPublishedValues)
         return;
+    forEachIdOfStore (id, [this] (int n) { ++publishedAhead[(size_t) n]; });
     constexpr int byteMask = 0xff, byteRange = 256;
     const int low = value & byteMask;
     const auto highOffset = ProgramImage::highByteOffset (id);
@@ -266,8 +272,23 @@ void Bank_Program::publishValue (int id, int value) noexcept
     }
 }
 
+void Bank_Program::settleValue (int id, int value)
+{
+    if (id < 0 || id > ProgramImage::lastSequenceByte)
+        return;
+    ProgramImage::storeValue (workImage.data(), id, value);
+    forEachIdOfStore (id, [this] (int n)
+    {
+        --publishedAhead[(size_t) n];
+        publishFromWorkImage (n);
+    });
+}
+
 void Bank_Program::publishFromWorkImage (int id) noexcept
 {
+    // A newer value published ahead stands until its store settles.
+    if (publishedAhead[(size_t) id].load() > 0)
+        return;
     published[(size_t) id].store ((juce::uint16) ProgramImage::readValue (workImage.data(), slotSize, id), std::memory_order_relaxed);
 }
 

@@ -60,9 +60,15 @@ public:
     // values on their audio thread. Every write of the working image
     // publishes what it changed; 0 for ids outside 0-952. Any thread.
     int publishedValue (int id) const noexcept;
-    // A value on its way into the working image (a store an audio thread
-    // handed to the link's worker), published ahead of it. Any thread.
+    // A store an audio thread hands to the link's worker: the value is
+    // published ahead of it, and no write of the working image publishes
+    // over it (an older store still queued, a replaced image) until
+    // settleValue has stored it. Any thread, lock-free; called once the
+    // store is handed over (a settle that comes first is allowed for).
     void publishValue (int id, int value) noexcept;
+    // The worker's side: stores the value as setEditBufferParameter does
+    // and releases what publishValue held.
+    void settleValue (int id, int value);
 
     // The first 4096 bytes of the block go into the slot and the working image.
     void writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes);
@@ -88,6 +94,9 @@ private:
 
     static constexpr int numPublishedValues = ProgramImage::lastSequenceByte + 1;
     std::array<std::atomic<juce::uint16>, numPublishedValues> published {};
+    // Stores published ahead and not yet settled, by the ids they publish.
+    std::array<std::atomic<int>, numPublishedValues> publishedAhead {};
+    template <typename Fn> static void forEachIdOfStore (int id, Fn&& fn);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bank_Program)
 };
