@@ -9,6 +9,7 @@ namespace
 {
 constexpr int slotSize = ProgramImage::size;
 constexpr int specialDumpCount = 99; // a file of exactly 99 dumps rebuilds the holder
+constexpr int sixteenBitIds[] = { 2, 3, 27 }; // the ids with a high byte elsewhere
 
 juce::int64 slotStart (int slot) noexcept
 {
@@ -27,6 +28,7 @@ void Bank_Program::initialise (bool mode)
 {
     data.clearQuick();
     std::copy_n (ProgramImage::defaultProgram(), slotSize, workImage.begin());
+    publishWorkImage();
 
     if (mode)
     {
@@ -198,6 +200,7 @@ void Bank_Program::setEditBufferBytes (ByteArray bytes)
     const auto n = juce::jmin (bytes.size(), slotSize);
     std::copy_n (bytes.begin(), n, workImage.begin());
     std::fill (workImage.begin() + n, workImage.begin() + slotSize, (juce::uint8) 0);
+    publishWorkImage();
 }
 
 juce::String Bank_Program::getEditBufferName() const
@@ -215,10 +218,84 @@ juce::String Bank_Program::getEditBufferArpTag() const
     return workImage[(size_t) ProgramImage::arpOnOffset] != 0 ? juce::String ("(A)") : juce::String();
 }
 
+template <typename Fn>
+void Bank_Program::forEachIdOfStore (int id, Fn&& fn)
+{
+    // A 16-bit value shares a byte with another id.
+    fn (id);
+    if (const auto high = ProgramImage::highByteOffset (id); high >= 0)
+        fn (high);
+    for (const int owner : sixteenBitIds)
+        if (ProgramImage::highByteOffset (owner) == id)
+            fn (owner);
+}
+
 void Bank_Program::setEditBufferParameter (int id, int value)
 {
-    if (id >= 0 && id <= ProgramImage::lastSequenceByte)
-        ProgramImage::storeValue (workImage.data(), id, value);
+    if (id < 0 || id > ProgramImage::lastSequenceByte)
+        return;
+    ProgramImage::storeValue (workImage.data(), id, value);
+    forEachIdOfStore (id, [this] (int n) { publishFromWorkImage (n); });
+}
+
+int Bank_Program::publishedValue (int id) const noexcept
+{
+    if (id < 0 || id >= numPublishedValues)
+        return 0;
+    return published[(size_t) id].load (std::memory_order_relaxed);
+}
+
+void Bank_Program::publishValue (int id, int value) noexcept
+{
+    // The bytes of storeValue, read back by the 16-bit rule.
+    if (id < 0 || id >= numPublishedValues)
+        return;
+    forEachIdOfStore (id, [this] (int n) { ++publishedAhead[(size_t) n]; });
+    constexpr int byteMask = 0xff, byteRange = 256;
+    const int low = value & byteMask;
+    const auto highOffset = ProgramImage::highByteOffset (id);
+    if (highOffset >= 0)
+    {
+        const int high = (value / byteRange) & byteMask;
+        published[(size_t) id].store ((juce::uint16) (low + byteRange * high), std::memory_order_relaxed);
+        published[(size_t) highOffset].store ((juce::uint16) high, std::memory_order_relaxed);
+        return;
+    }
+    published[(size_t) id].store ((juce::uint16) low, std::memory_order_relaxed);
+    for (const int owner : sixteenBitIds)
+    {
+        if (ProgramImage::highByteOffset (owner) != id)
+            continue;
+        auto& ownerValue = published[(size_t) owner];
+        const int ownerLow = ownerValue.load (std::memory_order_relaxed) & byteMask;
+        ownerValue.store ((juce::uint16) (ownerLow + byteRange * low), std::memory_order_relaxed);
+    }
+}
+
+void Bank_Program::settleValue (int id, int value)
+{
+    if (id < 0 || id > ProgramImage::lastSequenceByte)
+        return;
+    ProgramImage::storeValue (workImage.data(), id, value);
+    forEachIdOfStore (id, [this] (int n)
+    {
+        --publishedAhead[(size_t) n];
+        publishFromWorkImage (n);
+    });
+}
+
+void Bank_Program::publishFromWorkImage (int id) noexcept
+{
+    // A newer value published ahead stands until its store settles.
+    if (publishedAhead[(size_t) id].load() > 0)
+        return;
+    published[(size_t) id].store ((juce::uint16) ProgramImage::readValue (workImage.data(), slotSize, id), std::memory_order_relaxed);
+}
+
+void Bank_Program::publishWorkImage() noexcept
+{
+    for (int id = 0; id < numPublishedValues; ++id)
+        publishFromWorkImage (id);
 }
 
 void Bank_Program::writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes)
@@ -229,6 +306,7 @@ void Bank_Program::writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes)
     const auto* source = static_cast<const juce::uint8*> (bytes.getData());
     writeBytes (slotStart (slot), source, slotSize);
     std::copy_n (source, slotSize, workImage.begin());
+    publishWorkImage();
 }
 
 juce::MemoryBlock Bank_Program::storeEditBuffer (int slot)

@@ -4,6 +4,7 @@
 #include "core/ProgramImage.h"
 
 #include <array>
+#include <atomic>
 
 // A named run of 4096-byte program slots plus one working image. The synth
 // link keeps 32 of them for the synthesizer's banks (16 slots each) and one
@@ -54,6 +55,21 @@ public:
     juce::String getEditBufferArpTag() const;
     void setEditBufferParameter (int id, int value);
 
+    // The working image's values of ids 0-952 (16-bit rule) for readers that
+    // may not wait for the store lock: hosts read and compare parameter
+    // values on their audio thread. Every write of the working image
+    // publishes what it changed; 0 for ids outside 0-952. Any thread.
+    int publishedValue (int id) const noexcept;
+    // A store an audio thread hands to the link's worker: the value is
+    // published ahead of it, and no write of the working image publishes
+    // over it (an older store still queued, a replaced image) until
+    // settleValue has stored it. Any thread, lock-free; called once the
+    // store is handed over (a settle that comes first is allowed for).
+    void publishValue (int id, int value) noexcept;
+    // The worker's side: stores the value as setEditBufferParameter does
+    // and releases what publishValue held.
+    void settleValue (int id, int value);
+
     // The first 4096 bytes of the block go into the slot and the working image.
     void writeSlotAndEditBuffer (int slot, juce::MemoryBlock bytes);
     // The working image into the slot; returns a copy of it.
@@ -73,6 +89,14 @@ private:
     void writeBytes (juce::int64 position, const juce::uint8* bytes, int count);
     int byteAt (juce::int64 position) const noexcept;
     juce::String tag (int slot, int offset, const char* text) const;
+    void publishWorkImage() noexcept;
+    void publishFromWorkImage (int id) noexcept;
+
+    static constexpr int numPublishedValues = ProgramImage::lastSequenceByte + 1;
+    std::array<std::atomic<juce::uint16>, numPublishedValues> published {};
+    // Stores published ahead and not yet settled, by the ids they publish.
+    std::array<std::atomic<int>, numPublishedValues> publishedAhead {};
+    template <typename Fn> static void forEachIdOfStore (int id, Fn&& fn);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bank_Program)
 };

@@ -270,7 +270,14 @@ void MidiCntrState::storeParameter (int id, int value)
     {
         if (AudioThread::isCurrent())
         {
-            handToWorker (storeJob, id, value);
+            // Readers on the audio thread see the value at once; the store
+            // settles it in the worker.
+            if (hostPrograms == nullptr)
+                return;
+            // (A store that settles before it is published leaves the
+            // count at 0 and the same value published.)
+            if (audioJobs.push ({ storeJob, id, value, 0 }))
+                hostPrograms->publishValue (id, value);
             return;
         }
         const juce::ScopedLock sl (storeLock);
@@ -295,6 +302,11 @@ int MidiCntrState::readParameter (int id)
     if (hostPrograms == nullptr || id < 0 || id > lastProgramId)
         return 0;
     return ProgramImage::readValue (hostPrograms->workImage.data(), ProgramImage::size, id);
+}
+
+int MidiCntrState::readParameterWithoutLock (int id) const noexcept
+{
+    return hostPrograms != nullptr ? hostPrograms->publishedValue (id) : 0;
 }
 
 void MidiCntrState::loadCurrentProgram()
@@ -757,7 +769,13 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
             if (job.c != 0)
                 announceRecallToHost (job.a, job.b);
             break;
-        case storeJob: storeParameter (job.a, job.b); break;
+        case storeJob:
+        {
+            const juce::ScopedLock sl (storeLock);
+            if (hostPrograms != nullptr)
+                hostPrograms->settleValue (job.a, job.b);
+            break;
+        }
         case hostQueueJob: queueParameterForHost (job.a, job.b); break;
         default: break;
     }

@@ -49,7 +49,8 @@
 //   worker thread through a preallocated lock-free queue (audioJobs), which
 //   runs it in order within a few milliseconds. Sends from an audio thread
 //   go into the port layer's lock-free ring and are dropped, not waited
-//   for, when it is full. readParameter still takes storeLock.
+//   for, when it is full. readParameter still takes storeLock;
+//   readParameterWithoutLock takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
                       public juce::Timer,
@@ -145,6 +146,10 @@ public:
     void storeParameter (int id, int value);
     // The edit buffer's value of id (16-bit rule); 0 for ids outside it.
     int readParameter (int id);
+    // The same for ids 0-952 without a lock, on any thread (the audio
+    // thread included); a store that an audio thread handed over counts at
+    // once. 0 for other ids.
+    int readParameterWithoutLock (int id) const noexcept;
 
     // Host program currentHostProgram (a negative one becomes 0) into the
     // edit buffer, then EditBufferReplaced. Takes storeLock.

@@ -1,6 +1,7 @@
 #include "core/VorlixAudioProcessor.h"
 
 #include "core/AudioThread.h"
+#include "core/BankName.h"
 #include "core/SettingsFolder.h"
 
 #include <array>
@@ -421,15 +422,231 @@ bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
 }
 
 //==============================================================================
-// The host parameters are answered for real by the parameter operations;
-// until then every number reads as 0 and writes change nothing.
-const juce::String VorlixAudioProcessor::getParameterName (int) { return {}; }
-float VorlixAudioProcessor::getParameter (int) { return 0.0f; }
-const juce::String VorlixAudioProcessor::getParameterText (int) { return {}; }
-void VorlixAudioProcessor::setParameter (int, float) {}
+// Host parameters.
 
-void VorlixAudioProcessor::parameterChanged (int, int) {}
-void VorlixAudioProcessor::sequencerValueChanged (int, int, bool, bool) {}
+namespace
+{
+bool isProgramId (int id) noexcept
+{
+    return id >= 0 && id <= ParameterId::lastSequencer;
+}
+
+constexpr int twoDigits = 10;
+
+// Set while a report tells the host a value it cannot be given back: the
+// processor's own setParameter, which JUCE calls first, then applies
+// nothing. Per thread, as hosts call setParameter on threads of their own.
+thread_local bool tellingHostOnly = false;
+}
+
+int VorlixAudioProcessor::currentParameterValue (int id) const noexcept
+{
+    const bool automation = synthLink.programChangeWithAutomation.load();
+    switch (id)
+    {
+        case ParameterId::bank: return automation ? synthLink.currentBank.load() : synthLink.hostOnlyBank.load();
+        case ParameterId::program: return automation ? synthLink.currentProgram.load() : synthLink.hostOnlyProgram.load();
+        case ParameterId::sequencerPlay: return synthLink.sequencerPlay.load();
+        case ParameterId::sequencerRec: return synthLink.sequencerRec.load();
+        case ParameterId::volume: return synthLink.volume.load();
+        default: return synthLink.readParameterWithoutLock (id);
+    }
+}
+
+int VorlixAudioProcessor::valueFromHost (int id, float x) const noexcept
+{
+    if (std::isnan (x))
+        x = 0.0f;
+    x = juce::jlimit (0.0f, 1.0f, x);
+    const auto maximum = parameterTable.maxValue[id];
+    // Single precision, halves to even: 0.5 of 15 is 8, of 1 is 0.
+    const auto v = (int) std::nearbyint (x * maximum);
+    const auto lowest = parameterTable.minValue[(size_t) id];
+    return juce::jlimit (lowest, juce::jmax (lowest, (int) maximum), v);
+}
+
+const juce::String VorlixAudioProcessor::getParameterName (int h)
+{
+    if (! juce::isPositiveAndBelow (h, numHostParameters))
+        return {};
+    const int id = hostToParameter[(size_t) h];
+    const auto& name = parameterTable.longName[(size_t) id];
+    return name.isNotEmpty() ? name : parameterTable.shortName[id];
+}
+
+float VorlixAudioProcessor::getParameter (int h)
+{
+    if (! juce::isPositiveAndBelow (h, numHostParameters))
+        return 0.0f;
+    const int id = hostToParameter[(size_t) h];
+    const auto value = currentParameterValue (id);
+    if (id == ParameterId::volume)
+        return (float) ((double) value / (double) parameterTable.maxValue[id]);
+    const auto maximum = parameterTable.maxValue[id];
+    // A factory bank (16-31) lies past what the host's range can show.
+    return maximum > 0.0f ? juce::jmin (1.0f, (float) value / maximum) : 0.0f;
+}
+
+const juce::String VorlixAudioProcessor::getParameterText (int h)
+{
+    if (! juce::isPositiveAndBelow (h, numHostParameters))
+        return {};
+    const int id = hostToParameter[(size_t) h];
+    switch (id)
+    {
+        case ParameterId::bank: return bankName (synthLink.currentBank.load(), false, false) + ": ";
+        case ParameterId::program: return formatProgramNumberAndName (synthLink.currentBank.load(), synthLink.currentProgram.load());
+        case ParameterId::sequencerPlay:
+        case ParameterId::sequencerRec:
+            return ParameterTable::formatParameterValue (ValueFormatCode::onOff, currentParameterValue (id));
+        case ParameterId::volume: return juce::String (synthLink.volume.load());
+        default: return ParameterTable::formatParameterValue (parameterTable.valueFormat[(size_t) id], currentParameterValue (id));
+    }
+}
+
+juce::String VorlixAudioProcessor::formatProgramNumberAndName (int bank, int program)
+{
+    juce::String name;
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        if (auto* holder = synthLink.bankHolders[bank])
+            name = holder->getProgramName (program);
+    }
+    return (program < twoDigits ? "0" : "") + juce::String (program) + " " + name;
+}
+
+void VorlixAudioProcessor::setParameter (int h, float x)
+{
+    if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
+        return;
+    const int id = hostToParameter[(size_t) h];
+    const int v = valueFromHost (id, x);
+
+    switch (id)
+    {
+        case ParameterId::bank:
+        case ParameterId::program:
+        {
+            // Off: the host-only shadow takes any value. On: only a change
+            // recalls, so that a report of the current pair comes back as
+            // nothing.
+            const bool automation = synthLink.programChangeWithAutomation.load();
+            const int current = id == ParameterId::bank ? synthLink.currentBank.load() : synthLink.currentProgram.load();
+            if (! automation || v != current)
+                applyParameter (id, v);
+            return;
+        }
+        case ParameterId::sequencerPlay:
+        case ParameterId::sequencerRec:
+        case ParameterId::volume:
+            // Always: a host or the editor may mean to repeat them.
+            applyParameter (id, v);
+            return;
+        default:
+            if (isProgramId (id) && v != synthLink.readParameterWithoutLock (id))
+                applyParameter (id, v);
+            return;
+    }
+}
+
+void VorlixAudioProcessor::applyParameter (int id, int v)
+{
+    if (id == ParameterId::bank || id == ParameterId::program)
+    {
+        const bool isBank = id == ParameterId::bank;
+        if (! synthLink.programChangeWithAutomation.load())
+        {
+            (isBank ? synthLink.hostOnlyBank : synthLink.hostOnlyProgram) = v;
+            return;
+        }
+        (isBank ? synthLink.currentBank : synthLink.currentProgram) = v;
+        synthLink.storeParameter (id, v);
+        synthLink.recallProgram (synthLink.currentBank.load(), synthLink.currentProgram.load(), true, false);
+        return;
+    }
+
+    if (! isProgramId (id) && id != ParameterId::sequencerPlay && id != ParameterId::sequencerRec && id != ParameterId::volume)
+        return;
+    synthLink.storeParameter (id, v);
+    synthLink.sendParameterChange (id, v); // the instrument delays it by the timing offset
+    synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+}
+
+void VorlixAudioProcessor::parameterChanged (int id, int value)
+{
+    switch (id)
+    {
+        case ParameterId::bank:
+        case ParameterId::program:
+            reportParameterToHost (id, (float) value / parameterTable.maxValue[id], true);
+            return;
+        case ParameterId::sequencerPlay:
+        case ParameterId::sequencerRec:
+            reportParameterToHost (id, (float) value, true);
+            return;
+        case ParameterId::volume:
+            reportParameterToHost (id, (float) ((double) value / (double) parameterTable.maxValue[id]), true);
+            return;
+        default: break;
+    }
+
+    if (! isProgramId (id))
+        return;
+    const auto maximum = parameterTable.maxValue[id];
+    if (! ParameterModel::isHostVisible (parameterToHost, id) || maximum <= 0.0f)
+    {
+        // The host does not know it (17 and 18 come from NRPN 5 and 4):
+        // kept and shown, never reported.
+        synthLink.storeParameter (id, value);
+        synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+        return;
+    }
+    reportParameterToHost (id, (float) value / maximum, false);
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+void VorlixAudioProcessor::reportParameterToHost (int id, float normalised, bool endNow)
+{
+    if (! ParameterModel::isHostVisible (parameterToHost, id))
+        return;
+    const int h = parameterToHost[(size_t) id];
+    beginHostGesture (h);
+
+    if (id == ParameterId::bank && normalised > 1.0f)
+    {
+        // A factory bank: the host hears 1.0 but must not have it applied,
+        // which would recall bank 15 over the program just chosen.
+        const juce::ScopedValueSetter<bool> tellOnly (tellingHostOnly, true);
+        setParameterNotifyingHost (h, 1.0f);
+    }
+    else
+    {
+        setParameterNotifyingHost (h, normalised);
+    }
+
+    if (endNow)
+    {
+        endHostGesture (h);
+        return;
+    }
+    pendingGestureEnds.add ((juce::uint16) h);
+    startTimer (gestureEndDelayMs); // a running timer starts its 200 ms anew
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+void VorlixAudioProcessor::sequencerValueChanged (int id, int value, bool reportToHost, bool announce)
+{
+    if (reportToHost)
+        parameterChanged (id, value);
+    else
+        synthLink.storeParameter (id, value);
+    // The sequencer is heard at once in both builds.
+    synthLink.sendParameter (id, value, 0, 0.0);
+    if (announce)
+        synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+}
 
 void VorlixAudioProcessor::flushParameterQueue()
 {

@@ -130,6 +130,24 @@ public:
     void beginHostGesture (int hostNumber);
     void endHostGesture (int hostNumber);
 
+    // Stores a new value, sends it to the synthesizer and announces it;
+    // BANK and PROGRAM recall (option "Control Program Change with
+    // Automation" on) or only move their host-only shadows (off). Any
+    // thread; on the audio thread it takes no lock and allocates nothing.
+    void applyParameter (int id, int value);
+    // A changed value to the host inside its gesture, which ends at once
+    // (endNow) or 200 ms after the last report of a program id. Through
+    // setParameterNotifyingHost, so the value is applied first. An id
+    // without a host number is ignored. Message thread.
+    void reportParameterToHost (int id, float normalised, bool endNow);
+    // "05 name": the program number with two digits, a blank, the slot's name.
+    juce::String formatProgramNumberAndName (int bank, int program);
+    // The value of any host-visible id as the host sees it; no lock.
+    int currentParameterValue (int id) const noexcept;
+    // A host value (NaN counts as 0, then kept to 0..1) as a value of id
+    // within its descriptor's range.
+    int valueFromHost (int id, float normalised) const noexcept;
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
     void sequencerValueChanged (int parameterId, int value, bool reportToHost, bool announce) override;

@@ -3,6 +3,7 @@
 #include "core/VorlixAudioProcessor.h"
 #include "SynthLinkTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vorlix::test
@@ -11,10 +12,12 @@ namespace vorlix::test
 // bus, with a stand-in editor that records the link events.
 struct SimulatorProcessor
 {
-    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument) : sim (bus)
+    // clock: the link's port layer's (nullptr: the system's).
+    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument, MidiOutScheduler::Clock* clock = nullptr) : sim (bus)
     {
         choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
-        processor = std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
+        processor = clock != nullptr ? std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend(), *clock)
+                                     : std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
         events = std::make_unique<LinkEvents> (link());
     }
 
@@ -46,7 +49,9 @@ struct SimulatorProcessor
 
     // What the simulator received from the link (channel messages and
     // requests) since the last call. Returns once everything the link sent
-    // before this call has arrived: a marker note sent behind it has.
+    // before this call has arrived: a marker note sent behind it has. What
+    // the link sends while this waits (echoes of values still queued for
+    // the host, say) may follow the marker; it is not counted, and dropped.
     struct Received
     {
         std::vector<SynthSimulator::Bytes> messages;
@@ -64,11 +69,14 @@ struct SimulatorProcessor
         const auto arrived = pumpUntil ([&]
         {
             received.messages = sim.channelMessages();
-            return ! received.messages.empty() && received.messages.back() == marker;
+            return std::find (received.messages.begin(), received.messages.end(), marker) != received.messages.end();
         }, linkTimeoutMs);
         EXPECT_TRUE (arrived);
         if (arrived)
-            received.messages.pop_back();
+        {
+            const auto last = std::find (received.messages.rbegin(), received.messages.rend(), marker);
+            received.messages.erase (std::prev (last.base()), received.messages.end());
+        }
         received.requests = sim.requests();
         sim.clearLogs();
         return received;

@@ -1,0 +1,665 @@
+// The processor's host parameters against the simulator: what the host
+// reads, what its writes store, send and announce, BANK and PROGRAM with and
+// without automated program changes, reports to the host inside change
+// gestures, the audio thread's road, and many senders at once.
+#include "core/AudioThread.h"
+#include "AllocationGuard.h"
+#include "LockGuard.h"
+#include "MidiTestSupport.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace
+{
+using vorlix::test::AllocationGuard;
+using vorlix::test::linkTimeoutMs;
+using vorlix::test::LockGuard;
+using vorlix::test::ManualClock;
+using vorlix::test::pumpMessages;
+using vorlix::test::pumpUntil;
+using vorlix::test::SimulatorProcessor;
+using vorlix::test::SynthSimulator;
+using Bytes = SynthSimulator::Bytes;
+using Messages = std::vector<Bytes>;
+using Codes = std::vector<int>;
+
+constexpr int osc1Level = 23;  // 0-127, NRPN 36, host number 9
+constexpr int osc1Pitch = 2;   // 0-1400, NRPN 9, 16-bit
+constexpr int tempo = 173;     // 30-250
+constexpr int velocity = 900;  // a sequence id past 861, 0-127
+constexpr int hostBank = 0, hostProgram = 1, hostVolume = 2, hostPlay = 4, hostRec = 5;
+constexpr int osc1LevelNrpn = 36;
+
+// The host's side of the wrapper: gestures and automated values, in order.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    struct Call
+    {
+        char kind; // 'b' begin, 'v' value, 'e' end
+        int h;
+        float value;
+        double ms;
+        bool operator== (const Call& o) const { return kind == o.kind && h == o.h && value == o.value; }
+    };
+
+    explicit HostRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostRecorder() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int h, float v) override { add ('v', h, v); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int h) override { add ('b', h, 0.0f); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int h) override { add ('e', h, 0.0f); }
+
+    std::vector<Call> take()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (calls, {});
+    }
+
+    size_t count (char kind)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return (size_t) std::count_if (calls.begin(), calls.end(), [kind] (const Call& c) { return c.kind == kind; });
+    }
+
+private:
+    void add (char kind, int h, float v)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        calls.push_back ({ kind, h, v, juce::Time::getMillisecondCounterHiRes() });
+    }
+
+    juce::AudioProcessor& processor;
+    std::mutex lock;
+    std::vector<Call> calls;
+};
+
+Messages fullNrpn (int number, int value)
+{
+    return { { 0xb0, 99, (juce::uint8) (number / 128) }, { 0xb0, 98, (juce::uint8) (number % 128) },
+             { 0xb0, 6, (juce::uint8) (value / 128) }, { 0xb0, 38, (juce::uint8) (value % 128) } };
+}
+
+// The value the link holds for an id, read the locked way.
+int storedValue (MidiCntrState& link, int id)
+{
+    switch (id)
+    {
+        case ParameterId::bank: return link.currentBank.load();
+        case ParameterId::program: return link.currentProgram.load();
+        case ParameterId::sequencerPlay: return link.sequencerPlay.load();
+        case ParameterId::sequencerRec: return link.sequencerRec.load();
+        case ParameterId::volume: return link.volume.load();
+        default: return link.readParameter (id);
+    }
+}
+
+std::vector<HostRecorder::Call> valuesOnly (std::vector<HostRecorder::Call> calls)
+{
+    calls.erase (std::remove_if (calls.begin(), calls.end(), [] (const auto& c) { return c.kind != 'v'; }), calls.end());
+    return calls;
+}
+
+Codes parameterEvents (const Codes& codes)
+{
+    Codes out;
+    std::copy_if (codes.begin(), codes.end(), std::back_inserter (out), [] (int c) { return (c & 0xff000000) == LinkEvent::ParameterChanged; });
+    return out;
+}
+
+TEST (HostParameters, TheHostReadsNamesValuesAndTexts)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    link.storeParameter (osc1Level, 64);
+    link.storeParameter (osc1Pitch, 700);
+    link.storeParameter (tempo, 120);
+    link.storeParameter (velocity, 100);
+    link.sequencerPlay = 1;
+    link.hostOnlyBank = 3;
+    link.hostOnlyProgram = 12;
+    link.currentBank = 9;
+    link.currentProgram = 5;
+    const auto program5 = link.bankHolders[9]->getProgramName (5);
+    const auto& table = p.parameterTable;
+    const auto format = [&] (int id, int value) { return ParameterTable::formatParameterValue (table.valueFormat[(size_t) id], value); };
+    const int hVelocity = p.parameterToHost[velocity];
+
+    struct Case { const char* what; int h; juce::String name; float value; juce::String text; };
+    const Case shadows[] = {
+        { "BANK: the host-only bank", hostBank, "BANK", 0.2f, "U-A: " },
+        { "PROGRAM: the host-only program", hostProgram, "PROGRAM", 0.8f, "05 " + program5 },
+        { "VOLUME", hostVolume, "VOLUME", (float) (100.0 / 127.0), "100" },
+        { "SEQUENCER PLAY", hostPlay, "SEQUENCER PLAY", 1.0f, "ON" },
+        { "SEQUENCER REC", hostRec, "SEQUENCER REC", 0.0f, "OFF" },
+        { "a panel parameter", 9, table.longName[osc1Level], 64.0f / 127.0f, format (osc1Level, 64) },
+        { "a 16-bit parameter", (int) p.parameterToHost[osc1Pitch], table.longName[osc1Pitch], 0.5f, format (osc1Pitch, 700) },
+        { "a sequence velocity past 861", hVelocity, "eM_StepVel5_12", 100.0f / 127.0f, format (velocity, 100) },
+        { "862: past the list", 862, "", 0.0f, "" },
+        { "-1", -1, "", 0.0f, "" },
+    };
+    for (const auto& c : shadows)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (p.getParameterName (c.h), c.name);
+        EXPECT_EQ (p.getParameter (c.h), c.value);
+        EXPECT_EQ (p.getParameterText (c.h), c.text);
+    }
+
+    // With automated program changes BANK and PROGRAM read the current pair;
+    // a factory bank reads as the top of the host's range.
+    link.programChangeWithAutomation = true;
+    EXPECT_EQ (p.getParameter (hostBank), 0.6f);
+    EXPECT_EQ (p.getParameter (hostProgram), 5.0f / 15.0f);
+    link.currentBank = 25;
+    link.currentProgram = 12;
+    EXPECT_EQ (p.getParameter (hostBank), 1.0f);
+    EXPECT_EQ (p.getParameterText (hostBank), "F-A: ");
+    EXPECT_EQ (p.getParameterText (hostProgram), "12 " + link.bankHolders[25]->getProgramName (12));
+}
+
+TEST (HostParameters, AWriteStoresSendsAndAnnouncesUnlessAProgramValueIsUnchanged)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    s.sentToSynthesizer();
+    s.events->take();
+
+    const auto event = [] (int id) { return Codes { LinkEvent::parameterChanged (id) }; };
+    const int velocityNrpn = link.nrpnOfParameter[velocity];
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto hOf = [&p] (int id) { return (int) p.parameterToHost[(size_t) id]; };
+
+    struct Case { const char* what; int h; float x; int id; int stored; Messages sent; Codes events; };
+    const Case cases[] = {
+        { "a new value", 9, 10.0f / 127.0f, osc1Level, 10, fullNrpn (osc1LevelNrpn, 10), event (osc1Level) },
+        { "the same value: nothing", 9, 10.0f / 127.0f, osc1Level, 10, {}, {} },
+        { "NaN counts as 0", 9, nan, osc1Level, 0, { { 0xb0, 38, 0 } }, event (osc1Level) },
+        { "above 1 is the maximum", 9, 3.0f, osc1Level, 127, { { 0xb0, 38, 127 } }, event (osc1Level) },
+        { "below 0 is the minimum", 9, -2.0f, osc1Level, 0, { { 0xb0, 38, 0 } }, event (osc1Level) },
+        { "+inf", 9, std::numeric_limits<float>::infinity(), osc1Level, 127, { { 0xb0, 38, 127 } }, event (osc1Level) },
+        { "the descriptor's minimum", hOf (tempo), nan, tempo, 30, fullNrpn (link.nrpnOfParameter[tempo], 30), event (tempo) },
+        { "16-bit", hOf (osc1Pitch), 0.25f, osc1Pitch, 350, fullNrpn (9, 350), event (osc1Pitch) },
+        { "a sequence id past 861", hOf (velocity), 1.0f, velocity, 127, fullNrpn (velocityNrpn, 127), event (velocity) },
+        { "VOLUME unchanged still goes", hostVolume, 100.0f / 127.0f, ParameterId::volume, 100, { { 0xb0, 7, 100 } }, event (ParameterId::volume) },
+        { "SEQUENCER PLAY: halves to even", hostPlay, 0.5f, ParameterId::sequencerPlay, 0, fullNrpn (4198, 0), event (ParameterId::sequencerPlay) },
+        { "SEQUENCER PLAY unchanged still goes", hostPlay, 0.0f, ParameterId::sequencerPlay, 0, {}, event (ParameterId::sequencerPlay) },
+        { "SEQUENCER REC", hostRec, 1.0f, ParameterId::sequencerRec, 1, fullNrpn (4199, 1), event (ParameterId::sequencerRec) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.setParameter (c.h, c.x);
+        EXPECT_EQ (storedValue (link, c.id), c.stored);
+        EXPECT_EQ (s.sentToSynthesizer().messages, c.sent);
+        EXPECT_EQ (s.events->take(), c.events);
+    }
+    // The synthesizer holds what the plug-in holds.
+    for (const int id : { osc1Level, osc1Pitch, tempo, velocity })
+        EXPECT_EQ (ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, id), link.readParameter (id)) << id;
+    EXPECT_EQ (s.sim.getVolume(), 100);
+    EXPECT_TRUE (s.sim.isSequencerRecording());
+
+    // Past the list nothing happens at all.
+    const auto before = s.editBuffer();
+    p.setParameter (862, 1.0f);
+    p.setParameter (-1, 1.0f);
+    EXPECT_EQ (s.editBuffer(), before);
+    EXPECT_TRUE (s.sentToSynthesizer().empty());
+    EXPECT_TRUE (s.events->take().empty());
+}
+
+TEST (HostParameters, BankAndProgramFollowTheAutomationOption)
+{
+    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    {
+        SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
+        SimulatorProcessor s (kind);
+        auto& p = *s.processor;
+        auto& link = s.link();
+        s.sentToSynthesizer();
+        s.events->take();
+        const auto start = s.editBuffer();
+
+        // Off: the shadows take the value and nothing else happens.
+        link.hostOnlyBank = 3;
+        EXPECT_FLOAT_EQ (p.getParameter (hostBank), 0.2f);
+        p.setParameter (hostBank, 0.4f);
+        p.setParameter (hostProgram, 0.5f); // halves to even: 8
+        EXPECT_EQ (link.hostOnlyBank.load(), 6);
+        EXPECT_EQ (link.hostOnlyProgram.load(), 8);
+        EXPECT_EQ (link.currentBank.load(), 0);
+        EXPECT_EQ (link.currentProgram.load(), 0);
+        EXPECT_EQ (s.editBuffer(), start);
+        EXPECT_TRUE (s.sentToSynthesizer().empty());
+        EXPECT_TRUE (s.events->take().empty());
+
+        // On: the current bank is no change; another one recalls.
+        link.programChangeWithAutomation = true;
+        link.currentBank = 3;
+        link.currentProgram = 2;
+        p.setParameter (hostBank, 0.2f);
+        EXPECT_EQ (s.editBuffer(), start);
+        EXPECT_TRUE (s.sentToSynthesizer().empty());
+        EXPECT_TRUE (s.events->take().empty());
+
+        p.setParameter (hostBank, 0.4f);
+        EXPECT_EQ (link.currentBank.load(), 6);
+        EXPECT_EQ (link.currentProgram.load(), 2);
+        EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[6]->readSlot (2).begin(), ProgramImage::size));
+        EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 2 } }));
+        EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
+
+        p.setParameter (hostProgram, 1.0f);
+        EXPECT_EQ (link.currentProgram.load(), 15);
+        EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[6]->readSlot (15).begin(), ProgramImage::size));
+        EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 15 } }));
+        EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
+
+        // Host values that are no numbers or lie outside 0..1 stay inside the store.
+        p.setParameter (hostBank, std::numeric_limits<float>::quiet_NaN());
+        p.setParameter (hostProgram, 40.0f);
+        EXPECT_EQ (link.currentBank.load(), 0);
+        EXPECT_EQ (link.currentProgram.load(), 15);
+        link.programChangeWithAutomation = false;
+        p.setParameter (hostBank, -3.0f);
+        p.setParameter (hostProgram, 1e9f);
+        EXPECT_EQ (link.hostOnlyBank.load(), 0);
+        EXPECT_EQ (link.hostOnlyProgram.load(), 15);
+    }
+}
+
+// A factory bank chosen with automated program changes on is reported to
+// the host as 1.0; taking that back would recall bank 15 instead.
+TEST (HostParameters, AFactoryBankReportedToTheHostStaysCurrent)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    HostRecorder host (p);
+    link.programChangeWithAutomation = true;
+
+    link.recallProgram (20, 3, true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 2; }, linkTimeoutMs));
+    EXPECT_EQ (link.currentBank.load(), 20);
+    EXPECT_EQ (link.currentProgram.load(), 3);
+    EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[20]->readSlot (3).begin(), ProgramImage::size));
+    using Call = HostRecorder::Call;
+    EXPECT_EQ (host.take(), (std::vector<Call> { { 'b', hostBank, 0.0f, 0 }, { 'v', hostBank, 1.0f, 0 }, { 'e', hostBank, 0.0f, 0 },
+                                                 { 'b', hostProgram, 0.0f, 0 }, { 'v', hostProgram, 0.2f, 0 }, { 'e', hostProgram, 0.0f, 0 } }));
+    EXPECT_EQ (p.getParameter (hostBank), 1.0f);
+    EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 20 }, { 0xc0, 3 } }));
+
+    // The host writing 1.0 itself does mean bank 15.
+    p.setParameter (hostBank, 1.0f);
+    EXPECT_EQ (link.currentBank.load(), 15);
+}
+
+TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    HostRecorder host (p);
+    s.sentToSynthesizer();
+    s.events->take();
+    s.sim.clearLogs();
+
+    for (const int value : { 10, 11, 12 })
+        s.sim.sendNrpn (1, osc1LevelNrpn, value);
+    ASSERT_TRUE (pumpUntil ([&] { return host.count ('v') == 3; }, linkTimeoutMs));
+    EXPECT_EQ (host.count ('b'), 1u);
+    EXPECT_EQ (host.count ('e'), 0u);
+    EXPECT_EQ (p.pendingGestureEnds, juce::Array<juce::uint16> ({ 9, 9, 9 }));
+    EXPECT_EQ (p.gestureOpen[9], 1);
+
+    ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 1; }, linkTimeoutMs));
+    const auto calls = host.take();
+    using Call = HostRecorder::Call;
+    ASSERT_EQ (calls, (std::vector<Call> { { 'b', 9, 0.0f, 0 }, { 'v', 9, 10.0f / 127.0f, 0 }, { 'v', 9, 11.0f / 127.0f, 0 },
+                                           { 'v', 9, 12.0f / 127.0f, 0 }, { 'e', 9, 0.0f, 0 } }));
+    // The timer's granularity allows a few ms early; a loaded machine makes it late.
+    constexpr double gestureEndMs = VorlixAudioProcessor::gestureEndDelayMs, earlyMs = 15.0;
+    EXPECT_GE (calls[4].ms - calls[3].ms, gestureEndMs - earlyMs);
+    EXPECT_TRUE (p.pendingGestureEnds.isEmpty());
+    EXPECT_EQ (p.gestureOpen[9], 0);
+
+    // Each value was stored, announced, and echoed to the synthesizer once.
+    EXPECT_EQ (s.link().readParameter (osc1Level), 12);
+    EXPECT_EQ (parameterEvents (s.events->take()), Codes (3, LinkEvent::parameterChanged (osc1Level)));
+    EXPECT_TRUE (pumpUntil ([&] { return s.sim.nrpnLog().size() >= 3; }, linkTimeoutMs));
+    pumpMessages (50);
+    EXPECT_EQ (s.sim.nrpnLog(), (std::vector<std::pair<int, int>> { { 36, 10 }, { 36, 11 }, { 36, 12 } }));
+
+    // An idle tick ends nothing further.
+    pumpMessages (3 * VorlixAudioProcessor::gestureEndDelayMs);
+    EXPECT_TRUE (host.take().empty());
+}
+
+TEST (HostGestures, EachKindOfIdIsReportedAsItShould)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    HostRecorder host (p);
+    s.sentToSynthesizer();
+    s.events->take();
+    const int hVelocity = p.parameterToHost[velocity];
+
+    using Call = HostRecorder::Call;
+    struct Case { const char* what; int id, value; std::vector<Call> host; bool open; Messages sent; };
+    const Case cases[] = {
+        { "VOLUME ends at once", ParameterId::volume, 127, { { 'b', hostVolume, 0, 0 }, { 'v', hostVolume, 1.0f, 0 }, { 'e', hostVolume, 0, 0 } },
+          false, { { 0xb0, 7, 127 } } },
+        { "SEQUENCER PLAY", ParameterId::sequencerPlay, 1, { { 'b', hostPlay, 0, 0 }, { 'v', hostPlay, 1.0f, 0 }, { 'e', hostPlay, 0, 0 } },
+          false, fullNrpn (4198, 1) },
+        { "17 has no host number: stored only", 17, 3, {}, false, {} },
+        { "18 likewise", 18, 250, {}, false, {} },
+        { "an id outside the program: nothing", 999, 1, {}, false, {} },
+        // Last: its gesture ends by the timer, while the loop pumps messages.
+        { "a sequence id past 861 stays open", velocity, 64, { { 'b', hVelocity, 0, 0 }, { 'v', hVelocity, 64.0f / 127.0f, 0 } },
+          true, fullNrpn (link.nrpnOfParameter[velocity], 64) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.parameterChanged (c.id, c.value);
+        EXPECT_EQ (host.take(), c.host);
+        if (! c.host.empty())
+            EXPECT_EQ (p.gestureOpen[c.host.front().h] != 0, c.open);
+        if (c.id != 999)
+        {
+            EXPECT_EQ (storedValue (link, c.id), c.value);
+            EXPECT_EQ (parameterEvents (s.events->take()), Codes { LinkEvent::parameterChanged (c.id) });
+        }
+        EXPECT_EQ (s.sentToSynthesizer().messages, c.sent);
+    }
+    EXPECT_TRUE (s.events->take().empty());
+
+    // NRPN 5 and 4 from the synthesizer land on 17 and 18 the same way.
+    s.sim.sendNrpn (1, 5, 7);
+    s.sim.sendNrpn (1, 4, 9);
+    ASSERT_TRUE (pumpUntil ([&] { return link.readParameter (18) == 9; }, linkTimeoutMs));
+    EXPECT_EQ (link.readParameter (17), 7);
+    EXPECT_EQ (parameterEvents (s.events->take()), (Codes { LinkEvent::parameterChanged (17), LinkEvent::parameterChanged (18) }));
+    EXPECT_EQ (valuesOnly (host.take()).size(), 0u);
+}
+
+TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
+{
+    ManualClock clock;
+    SimulatorProcessor s (PluginKind::instrument, &clock);
+    auto& p = *s.processor;
+    auto& link = s.link();
+    HostRecorder host (p);
+    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 30, 30, 30, 30, 30, 30, 30 });
+    s.sentToSynthesizer();
+    s.events->take();
+    constexpr int step = 400; // a velocity of track 1, 0-127
+    const int number = link.nrpnOfParameter[step];
+    const int h = p.parameterToHost[step];
+
+    // The sequencer model's own call: reported (and so also applied, which
+    // sends it again behind the timing offset), not announced twice.
+    p.sequencerValueChanged (step, 60, true, false);
+    EXPECT_EQ (link.readParameter (step), 60);
+    EXPECT_EQ (s.sentToSynthesizer().messages, fullNrpn (number, 60));
+    clock.advance (30.0);
+    EXPECT_TRUE (s.sentToSynthesizer().empty()); // the same value again leaves nothing
+    auto calls = host.take();
+    calls.resize (std::min<size_t> (calls.size(), 2)); // the gesture's end may follow, by the timer
+    EXPECT_EQ (calls, (std::vector<HostRecorder::Call> { { 'b', h, 0, 0 }, { 'v', h, 60.0f / 127.0f, 0 } }));
+    EXPECT_EQ (parameterEvents (s.events->take()), Codes { LinkEvent::parameterChanged (step) });
+
+    // Stored, sent at once and announced, the host not told.
+    p.sequencerValueChanged (step, 61, false, true);
+    EXPECT_EQ (link.readParameter (step), 61);
+    EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 38, 61 } }));
+    EXPECT_TRUE (valuesOnly (host.take()).empty());
+    EXPECT_EQ (parameterEvents (s.events->take()), Codes { LinkEvent::parameterChanged (step) });
+}
+
+// Host automation on the audio thread: reads and writes of every kind take
+// no lock and allocate nothing, and the work handed over lands.
+TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    s.sentToSynthesizer();
+    link.programChangeWithAutomation = true;
+    const int hPitch = p.parameterToHost[osc1Pitch];
+    std::atomic<size_t> allocations { 0 }, locks { 0 };
+    std::atomic<int> mismatches { 0 };
+    constexpr int rounds = 64;
+
+    std::thread audio ([&]
+    {
+        const AudioThread::Scope scope;
+        {
+            AllocationGuard allocated;
+            LockGuard locked;
+            p.setParameter (hostBank, 1.0f / 15.0f);  // a recall
+            p.setParameter (hostProgram, 0.0f);        // the current program: nothing
+            allocations += allocated.count();
+            locks += locked.count();
+        }
+        // The copy of the recall lands before the stores below.
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto level = (float) (i % 128) / 127.0f;
+            AllocationGuard allocated;
+            LockGuard locked;
+            p.setParameter (9, level);
+            p.setParameter (hPitch, (float) i / 64.0f);
+            p.setParameter (hostVolume, 0.5f);
+            p.setParameter (hostPlay, (float) (i & 1));
+            // The wrapper reads back before it writes; a read sees the write.
+            if (p.getParameter (9) != level)
+                ++mismatches;
+            allocations += allocated.count();
+            locks += locked.count();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    audio.join();
+    EXPECT_EQ (allocations.load(), 0u);
+    if (LockGuard::available())
+        EXPECT_EQ (locks.load(), 0u);
+    EXPECT_EQ (mismatches.load(), 0);
+
+    link.runAudioJobs();
+    EXPECT_EQ (link.readParameter (osc1Level), rounds - 1);
+    EXPECT_EQ (link.readParameter (osc1Pitch), (int) std::nearbyint ((float) (rounds - 1) / 64.0f * 1400.0f));
+    EXPECT_EQ (link.currentBank.load(), 1);
+    EXPECT_EQ (link.volume.load(), 64);
+    EXPECT_EQ (s.editBuffer(), [&] {
+        auto image = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
+        ProgramImage::storeValue (image.getRawDataPointer(), osc1Level, rounds - 1);
+        ProgramImage::storeValue (image.getRawDataPointer(), osc1Pitch, link.readParameter (osc1Pitch));
+        return image;
+    }());
+    s.sentToSynthesizer();
+    EXPECT_EQ (s.sim.getVolume(), 64);
+    EXPECT_EQ (link.midiPorts->getScheduler().droppedOnAudioThread(), 0u);
+}
+
+// Editor, host automation (on the audio thread), sequencer and global sends
+// at once, behind a 30 ms timing offset: whatever form each NRPN takes on
+// the wire, no parameter receives another's value and the synthesizer ends
+// holding the plug-in's edit buffer.
+TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 30, 30, 30, 30, 30, 30, 30 });
+    s.sentToSynthesizer();
+    s.sim.clearLogs();
+
+    // Ids with a host number and an NRPN number of their own, dealt out to
+    // the three program senders in turn.
+    std::vector<int> editorIds, hostIds, sequencerIds;
+    for (int id = 0; id <= ParameterId::lastSequencer; ++id)
+    {
+        const int number = link.nrpnOfParameter[(size_t) id];
+        if (! ParameterModel::isHostVisible (p.parameterToHost, id) || number < 0 || link.parameterOfNrpn[(size_t) number] != id)
+            continue;
+        if (id >= ParameterId::firstSequencer && sequencerIds.size() <= hostIds.size())
+            sequencerIds.push_back (id);
+        else if (hostIds.size() <= editorIds.size())
+            hostIds.push_back (id);
+        else
+            editorIds.push_back (id);
+    }
+    ASSERT_GT (sequencerIds.size(), 100u);
+    ASSERT_GT (editorIds.size(), 100u);
+
+    const auto& table = p.parameterTable;
+    const auto randomValue = [&table] (juce::Random& r, int id)
+    {
+        const int lowest = table.minValue[(size_t) id], highest = (int) table.maxValue[id];
+        return lowest + r.nextInt (highest - lowest + 1);
+    };
+
+    // Each sender drags one parameter through a few values before it takes
+    // another, so that the short forms have every chance to go wrong.
+    struct Drag
+    {
+        const std::vector<int>& ids;
+        int id = 0, left = 0;
+        int next (juce::Random& r)
+        {
+            constexpr int maxDragSteps = 8;
+            if (--left < 0)
+            {
+                id = ids[(size_t) r.nextInt ((int) ids.size())];
+                left = r.nextInt (maxDragSteps);
+            }
+            return id;
+        }
+    };
+
+    // Every value meant for each NRPN number, and the last one each id got.
+    std::mutex sentLock;
+    std::map<int, std::set<int>> meant;
+    std::map<int, int> last;
+    const auto note = [&] (int number, int id, int value)
+    {
+        std::lock_guard<std::mutex> guard (sentLock);
+        meant[number].insert (value);
+        if (id >= 0)
+            last[id] = value;
+    };
+
+    constexpr int hostChanges = 2000, editorChanges = 1200, sequencerChanges = 1200, globalChanges = 300;
+    // Globals 3-18: the simulator's receive channel (2) must stay as it is.
+    constexpr int pauseEvery = 16, numGlobals = 16, firstGlobal = 3;
+
+    std::thread host ([&]
+    {
+        const AudioThread::Scope scope;
+        juce::Random r (1);
+        Drag drag { hostIds };
+        for (int i = 0; i < hostChanges; ++i)
+        {
+            const int id = drag.next (r);
+            const int value = randomValue (r, id);
+            note (link.nrpnOfParameter[(size_t) id], id, value);
+            p.setParameter (p.parameterToHost[(size_t) id], (float) value / table.maxValue[id]);
+            // A host automates block by block; the link's worker keeps up.
+            if (i % pauseEvery == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    std::thread globals ([&]
+    {
+        juce::Random r (2);
+        for (int i = 0; i < globalChanges; ++i)
+        {
+            const int number = SynthSimulator::firstGlobalNrpn + firstGlobal + r.nextInt (numGlobals);
+            const int value = r.nextInt (128);
+            note (number, -1 - number, value);
+            link.sendNrpn (number, value);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    // The editor and the sequencer model share the message thread.
+    juce::Random r (3);
+    Drag editorDrag { editorIds }, sequencerDrag { sequencerIds };
+    for (int i = 0, e = 0, q = 0; e < editorChanges || q < sequencerChanges; ++i)
+    {
+        if ((i & 1) == 0 && e < editorChanges)
+        {
+            const int id = editorDrag.next (r);
+            const int value = randomValue (r, id);
+            note (link.nrpnOfParameter[(size_t) id], id, value);
+            link.storeParameter (id, value);
+            link.sendParameterChange (id, value);
+            ++e;
+        }
+        else if (q < sequencerChanges)
+        {
+            const int id = sequencerDrag.next (r);
+            const int value = randomValue (r, id);
+            note (link.nrpnOfParameter[(size_t) id], id, value);
+            p.sequencerValueChanged (id, value, true, false);
+            ++q;
+        }
+        if (i % pauseEvery == 0)
+            pumpMessages (1);
+    }
+    host.join();
+    globals.join();
+
+    // Everything handed over has landed and everything delayed has left.
+    link.runAudioJobs();
+    pumpMessages (100);
+    constexpr juce::uint8 markerNote = 126;
+    link.sendNoteOff (1, markerNote);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto m = s.sim.channelMessages();
+        return ! m.empty() && m.back() == Bytes { 0x80, markerNote, 0 };
+    }, linkTimeoutMs));
+    EXPECT_EQ (link.audioJobs.dropped(), 0u);
+    EXPECT_EQ (link.midiPorts->getScheduler().droppedOnAudioThread(), 0u);
+
+    const auto log = s.sim.nrpnLog();
+    EXPECT_GT (log.size(), (size_t) (hostChanges / 2));
+    int crossed = 0;
+    for (const auto& [number, value] : log)
+        if (meant[number].count (value) == 0 && ++crossed <= 5)
+            ADD_FAILURE() << "NRPN " << number << " received " << value << ", never meant for it";
+    EXPECT_EQ (crossed, 0);
+
+    const auto synth = s.sim.getEditBuffer();
+    const auto plugin = s.editBuffer();
+    int differing = 0;
+    for (const auto& ids : { editorIds, hostIds, sequencerIds })
+        for (const int id : ids)
+        {
+            const auto held = ProgramImage::readValue (plugin.getRawDataPointer(), ProgramImage::size, id);
+            const auto heard = ProgramImage::readValue (synth.getRawDataPointer(), ProgramImage::size, id);
+            const auto expected = last.count (id) != 0 ? last[id] : held;
+            if ((held != heard || held != expected) && ++differing <= 5)
+                ADD_FAILURE() << "id " << id << ": plug-in " << held << ", synthesizer " << heard << ", last sent " << expected;
+        }
+    EXPECT_EQ (differing, 0);
+    const auto globalBlock = s.sim.getGlobals();
+    for (int k = firstGlobal; k < firstGlobal + numGlobals; ++k)
+        if (const auto key = -1 - (SynthSimulator::firstGlobalNrpn + k); last.count (key) != 0)
+            EXPECT_EQ (globalBlock[(size_t) k], last[key]) << k;
+}
+}
