@@ -2,8 +2,11 @@
 
 namespace
 {
-// Plain data: reading it takes no lock and calls no constructor.
-thread_local bool marked = false;
+// Plain data: reading it takes no lock and calls no constructor. The
+// initial-exec model puts it in the static TLS block, so a thread's first
+// touch inside a plug-in loaded with dlopen allocates nothing (the default
+// model would malloc its storage there, inside the first audio block).
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool marked = false;
 }
 
 namespace AudioThread
@@ -18,6 +21,16 @@ Scope::Scope() noexcept : wasMarked (marked)
 }
 
 Scope::~Scope()
+{
+    marked = wasMarked;
+}
+
+Unmarked::Unmarked() noexcept : wasMarked (marked)
+{
+    marked = false;
+}
+
+Unmarked::~Unmarked()
 {
     marked = wasMarked;
 }

@@ -29,4 +29,21 @@ public:
 private:
     bool wasMarked;
 };
+
+// Clears the calling thread's mark for its lifetime and restores it when it
+// ends. For a marked thread that runs handed-over work itself (a host that
+// processes and closes the plug-in on one thread): that work takes locks
+// and must not be handed over once more.
+class Unmarked
+{
+public:
+    Unmarked() noexcept;
+    ~Unmarked();
+
+    Unmarked (const Unmarked&) = delete;
+    Unmarked& operator= (const Unmarked&) = delete;
+
+private:
+    bool wasMarked;
+};
 }

@@ -1,5 +1,7 @@
 #include "core/LinkJobQueue.h"
 
+#include "core/AudioThread.h"
+
 namespace
 {
 constexpr juce::uint64 mask = (juce::uint64) LinkJobQueue::capacity - 1;
@@ -92,6 +94,9 @@ bool LinkJobQueue::pop (Job& job) noexcept
 
 int LinkJobQueue::run()
 {
+    // A host that processed audio on this thread may drain the queue on it
+    // (closing the plug-in): the jobs must run here, not be queued again.
+    const AudioThread::Unmarked unmarked;
     const std::lock_guard<std::mutex> guard (runLock);
     int ran = 0;
     for (Job job; pop (job); ++ran)

@@ -44,9 +44,10 @@ public:
     // Any thread; false when the ring is full (the job is dropped).
     bool push (const Job& job) noexcept;
 
-    // Runs every queued job now, on the calling thread (not an audio
-    // thread); returns how many ran. The worker uses it, and so may a
-    // caller that needs the jobs done before it goes on.
+    // Runs every queued job now, on the calling thread, which counts as no
+    // audio thread meanwhile (never call it inside a block); returns how many
+    // ran. The worker uses it, and so may a caller that needs the jobs done
+    // before it goes on.
     int run();
 
     juce::uint64 dropped() const noexcept { return drops.load(); }

@@ -2,6 +2,7 @@
 // order pushed, a full ring drops and counts, and many pushers lose nothing
 // that fits.
 #include "core/LinkJobQueue.h"
+#include "core/AudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,27 @@ TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
             ASSERT_EQ (seen[(size_t) p][(size_t) i], i);
     }
 }
+}
+
+// A host may process audio on a thread and close the plug-in on the same
+// one: draining the queue there runs the jobs as on any other thread, and a
+// job that would hand work over again (it asks whether it runs on an audio
+// thread) does it itself instead of filling the queue for ever.
+TEST (LinkJobQueue, RunOnAMarkedThreadRunsJobsUnmarked)
+{
+    std::vector<bool> ranMarked;
+    LinkJobQueue* self = nullptr;
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
+    {
+        ranMarked.push_back (AudioThread::isCurrent());
+        if (AudioThread::isCurrent() && job.a < 3)
+            self->push ({ 1, job.a + 1 }); // would come back again and again
+    });
+    self = &queue;
+
+    AudioThread::markCurrent();
+    ASSERT_TRUE (queue.push ({ 1, 0 }));
+    EXPECT_EQ (queue.run(), 1);
+    EXPECT_EQ (ranMarked, std::vector<bool> { false });
+    EXPECT_TRUE (AudioThread::isCurrent()); // the mark is back afterwards
 }

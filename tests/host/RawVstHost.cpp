@@ -22,6 +22,9 @@ namespace
 
 RawVstHost::RawVstHost (const std::string& path)
 {
+    // Room for every call a test makes: recording on the audio thread must
+    // not allocate there.
+    calls.reserve (reservedCalls);
     library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
@@ -110,6 +113,9 @@ intptr_t RawVstHost::callback (AEffect* e, int opcode, int index, intptr_t value
 
 intptr_t RawVstHost::handle (int opcode, int index, intptr_t value, void* ptr, float opt)
 {
+    // The time is asked for in every block on the audio thread, where the
+    // host must allocate nothing either: not recorded.
+    if (opcode != audioMasterGetTime)
     {
         std::lock_guard<std::mutex> l (callsLock);
         calls.push_back ({ opcode, index, value, opt });

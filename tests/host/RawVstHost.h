@@ -35,6 +35,7 @@ public:
     intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode, int index = 0);
 
+    // Every call but audioMasterGetTime is recorded.
     std::vector<Call> callsWithOpcode (int opcode) const;
     void clearCalls();
 
@@ -44,6 +45,8 @@ public:
 private:
     static intptr_t callback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);
     intptr_t handle (int opcode, int index, intptr_t value, void* ptr, float opt);
+
+    static constexpr size_t reservedCalls = 1 << 16;
 
     void* library = nullptr;
     AEffect* effect = nullptr;
