@@ -92,6 +92,9 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     stopTimer();
     for (int h = 0; h < numHostParameters; ++h)
         endHostGesture (h);
+    synthLink.sequencerModel.removeChangeListener (this);
+    synthLink.removeChangeListener (this);
+    synthLink.removeCableListener (this);
 
     // The members go in reverse order: the clock, the table, the gesture
     // bookkeeping, then the link, which stops its MIDI input before it saves
@@ -213,13 +216,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //==============================================================================
 int VorlixAudioProcessor::getCurrentProgram()
 {
-    auto index = synthLink.currentHostProgram.load();
-    if (index < 0)
-    {
-        index = 0;
-        synthLink.currentHostProgram = 0;
-    }
-    return index;
+    return currentProgramIndex();
 }
 
 void VorlixAudioProcessor::setCurrentProgram (int index)
@@ -265,7 +262,7 @@ juce::String VorlixAudioProcessor::writeProgramChunkHeader()
     return juce::String (programChunkName) + chunkVersion;
 }
 
-int VorlixAudioProcessor::currentIndexForChunk()
+int VorlixAudioProcessor::currentProgramIndex()
 {
     auto index = synthLink.currentHostProgram.load();
     if (index < 0)
@@ -301,7 +298,7 @@ void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
     // program (it becomes slot 0 then, after the slot area was written),
     // else the current slot.
     const auto noneChosen = synthLink.currentHostProgram.load() == -1;
-    const auto index = currentIndexForChunk();
+    const auto index = currentProgramIndex();
     if (noneChosen)
     {
         list.storeEditBuffer (index);
@@ -320,7 +317,7 @@ void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&
     appendStringBytes (writeProgramChunkHeader(), destData);
 
     const juce::ScopedLock sl (synthLink.storeLock);
-    const auto image = synthLink.hostPrograms->storeEditBuffer (currentIndexForChunk());
+    const auto image = synthLink.hostPrograms->storeEditBuffer (currentProgramIndex());
     destData.append (image.getData(), (size_t) slotSize);
 }
 
@@ -365,7 +362,7 @@ bool VorlixAudioProcessor::restoreProgramChunk (const void* data, int sizeInByte
     const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) slotSize);
     {
         const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->writeSlotAndEditBuffer (currentIndexForChunk(), image);
+        synthLink.hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
     }
     synthLink.loadCurrentProgram();
     return true;

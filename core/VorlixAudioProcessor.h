@@ -198,8 +198,9 @@ private:
     bool restoreBankChunk (const void* data, int sizeInBytes);
     bool restoreProgramChunk (const void* data, int sizeInBytes);
 
-    // The current host index for a chunk: a negative one becomes 0.
-    int currentIndexForChunk();
+    // The current host program index; a negative one (none chosen yet)
+    // becomes 0 from here on.
+    int currentProgramIndex();
 
     const PluginKind kind;
 

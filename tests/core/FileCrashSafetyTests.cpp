@@ -11,6 +11,7 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,9 +141,19 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     std::mt19937 random (seed);
 
     // The child saves both files over and over, alternating two contents,
-    // until it is killed at a random point.
+    // until it is killed at a random point. The last few rounds kill as soon
+    // as a temporary file shows, so that some kills land inside a write
+    // however the timing of the random ones falls on this machine.
+    constexpr int targetedRounds = 5;
+    const auto killOnceAWriteRuns = []
+    {
+        constexpr auto pollPause = std::chrono::microseconds (20);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (leftovers().isEmpty() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (pollPause);
+    };
     int killedInsideAWrite = 0;
-    for (int round = 0; round < killRounds; ++round)
+    for (int round = 0; round < killRounds + targetedRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round) + " of seed " + std::to_string (seed));
         // The delay counts from the child's first save: on a busy machine
@@ -170,7 +181,10 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
         {
         }
         ::close (running[0]);
-        ::usleep ((useconds_t) killAfter (random));
+        if (round < killRounds)
+            ::usleep ((useconds_t) killAfter (random));
+        else
+            killOnceAWriteRuns();
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
 
@@ -195,7 +209,7 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
         const char* labels[] = { "Previous", "First", "Second" };
         EXPECT_EQ (next.holders[31]->getProgramName (3), labels[whichBanks] + juce::String (" 31"));
     }
-    // The kills spread over two saves, so some must land inside one.
+    // Some kills must have landed inside a write, or the rounds proved little.
     EXPECT_GT (killedInsideAWrite, 0);
     RecordProperty ("killedInsideAWrite", killedInsideAWrite);
     RecordProperty ("saveMicroseconds", (int) saveMicroseconds);
