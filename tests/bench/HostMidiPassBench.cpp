@@ -7,6 +7,7 @@
 #include "core/MidiCntrState.h"
 #include "PrivateHome.h"
 #include "Summary.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -24,16 +25,6 @@ constexpr int hostEventsPerBlock = 16;
 constexpr int synthEventsPerBlock = 16;
 constexpr size_t reservedBytes = 8192;
 constexpr auto pauseBetweenBlocks = std::chrono::microseconds (100);
-
-void choosePorts()
-{
-    juce::MemoryOutputStream out;
-    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
-        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
-        << "0" << juce::String::charToString (PortSelection::optionEnd);
-    portSelectionFilePath().getParentDirectory().createDirectory();
-    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
-}
 
 void fillHostBlock (juce::MidiBuffer& midi, int block, int numSamples)
 {
@@ -75,7 +66,7 @@ void passBlocks (benchmark::State& state, PluginKind kind)
     PrivateHome home;
     VirtualMidiBus bus;
     SynthSimulator sim (bus);
-    choosePorts();
+    vorlix::test::chooseSimulatorPorts();
     MidiCntrState link (kind, bus.createBackend());
     link.thruMidiInToHost = true;
     link.thruHostToMidiOut = true;

@@ -8,6 +8,7 @@
 #include "core/AllocationGuard.h"
 #include "PrivateHome.h"
 #include "Summary.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -25,16 +26,6 @@ constexpr int osc1LevelHost = 9;      // 0-127
 constexpr int otherPanelHost = 14;    // id 31, another panel parameter
 constexpr auto drainPause = std::chrono::milliseconds (20); // the virtual wire takes a batch in a few ms
 
-void choosePorts()
-{
-    juce::MemoryOutputStream out;
-    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
-        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
-        << "0" << juce::String::charToString (PortSelection::optionEnd);
-    portSelectionFilePath().getParentDirectory().createDirectory();
-    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
-}
-
 // Arg 1: on the audio thread; 0: on another host thread.
 void BM_SetParameterToScheduler (benchmark::State& state)
 {
@@ -42,7 +33,7 @@ void BM_SetParameterToScheduler (benchmark::State& state)
     PrivateHome home;
     VirtualMidiBus bus;
     SynthSimulator sim (bus);
-    choosePorts();
+    vorlix::test::chooseSimulatorPorts();
     VorlixAudioProcessor processor (PluginKind::instrument, bus.createBackend());
     auto& link = processor.synthLink;
 

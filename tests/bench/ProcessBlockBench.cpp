@@ -6,6 +6,7 @@
 #include "core/VorlixAudioProcessor.h"
 #include "PrivateHome.h"
 #include "Summary.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -26,16 +27,6 @@ constexpr int channels = 2;
 constexpr size_t reservedBytes = 8192;
 constexpr double loopEnd = 16.0;
 constexpr auto pauseBetweenBlocks = std::chrono::microseconds (100);
-
-void choosePorts()
-{
-    juce::MemoryOutputStream out;
-    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
-        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
-        << "0" << juce::String::charToString (PortSelection::optionEnd);
-    portSelectionFilePath().getParentDirectory().createDirectory();
-    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
-}
 
 class RunningTransport : public juce::AudioPlayHead
 {
@@ -82,7 +73,7 @@ void runBlocks (benchmark::State& state, PluginKind kind)
     PrivateHome home;
     VirtualMidiBus bus;
     SynthSimulator sim (bus);
-    choosePorts();
+    vorlix::test::chooseSimulatorPorts();
     VorlixAudioProcessor p (kind, bus.createBackend());
     auto& link = p.synthLink;
     link.thruMidiInToHost = true;

@@ -5,6 +5,7 @@
 #include "core/ProgramPacking.h"
 #include "PrivateHome.h"
 #include "Summary.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -19,16 +20,6 @@ using vorlix::test::SynthSimulator;
 using vorlix::test::VirtualSimClock;
 
 constexpr int waitLimitMs = 600000;
-
-void chooseSimulatorPorts()
-{
-    juce::MemoryOutputStream out;
-    out << SynthSimulator::inputName << juce::String::charToString (PortSelection::inputEnd) << SynthSimulator::outputName
-        << juce::String::charToString (PortSelection::outputEnd) << "NONE" << juce::String::charToString (PortSelection::spareEnd)
-        << "0" << juce::String::charToString (PortSelection::optionEnd);
-    portSelectionFilePath().getParentDirectory().createDirectory();
-    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
-}
 
 // Notes the clock's time when a bank receive finishes. Drains the queue
 // itself, as the editor would.
@@ -72,7 +63,7 @@ void receiveAtDinSpeed (benchmark::State& state, int mode)
     options.paceAtWireSpeed = true;
     VirtualMidiBus bus;
     SynthSimulator sim (bus, options);
-    chooseSimulatorPorts();
+    vorlix::test::chooseSimulatorPorts();
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
     DoneWatcher watcher (link, clock);
 

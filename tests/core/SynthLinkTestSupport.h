@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/MidiCntrState.h"
-#include "core/PortSelection.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 #include "support/TestHome.h"
 
@@ -15,18 +15,6 @@
 namespace vorlix::test
 {
 constexpr int linkTimeoutMs = 20000; // sanitizer builds are slow
-
-// The port file that opens the simulator's ports at start-up.
-inline void choosePorts (const juce::String& input, const juce::String& output)
-{
-    juce::MemoryOutputStream out;
-    out << input << juce::String::charToString (PortSelection::inputEnd) << output
-        << juce::String::charToString (PortSelection::outputEnd) << "NONE"
-        << juce::String::charToString (PortSelection::spareEnd) << "0"
-        << juce::String::charToString (PortSelection::optionEnd);
-    portSelectionFilePath().getParentDirectory().createDirectory();
-    portSelectionFilePath().replaceWithData (out.getData(), out.getDataSize());
-}
 
 // Stands in for the editor: told on the posting thread, it drains the
 // link's queue on the test's thread and keeps every code it saw.

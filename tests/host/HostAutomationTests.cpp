@@ -3,8 +3,7 @@
 // (offered on a socket that the plug-in finds through the environment).
 #include "host/RawVstHost.h"
 #include "core/MidiBackend.h"
-#include "core/PortSelection.h"
-#include "core/SettingsFolder.h"
+#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 #include "support/TestHome.h"
 
@@ -29,10 +28,7 @@ namespace
             const auto socket = testHome().getChildFile ("sim.sock").getFullPathName();
             ASSERT_TRUE (bus.offerOn (socket));
             ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
-            const std::string ports = juce::String (SynthSimulator::inputName).toStdString() + (char) PortSelection::inputEnd
-                                      + SynthSimulator::outputName + (char) PortSelection::outputEnd + "NONE"
-                                      + (char) PortSelection::spareEnd + "0" + (char) PortSelection::optionEnd;
-            ASSERT_TRUE (SettingsFolder::writeFileAtomically (portSelectionFilePath(), ports.data(), ports.size()));
+            vorlix::test::chooseSimulatorPorts();
 
             host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
             ASSERT_TRUE (host->isLoaded()) << host->loadError();
