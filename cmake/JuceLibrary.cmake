@@ -10,9 +10,12 @@ foreach(module IN LISTS VORLIX_JUCE_MODULES)
     target_link_libraries(vorlix_juce PRIVATE juce::${module})
 endforeach()
 # JUCE links libpng and libjpeg itself only into targets it creates.
-target_link_libraries(vorlix_juce PUBLIC
-    juce::juce_recommended_config_flags
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_link_libraries(vorlix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+# JUCE's optimisation flags (-O3 in Release), except where the sanitizer
+# settings choose their own.
+if(NOT VORLIX_SANITIZED)
+    target_link_libraries(vorlix_juce PUBLIC juce::juce_recommended_config_flags)
+endif()
 
 # What a translation unit that includes JUCE's headers must see, exactly as
 # the modules were compiled with it.

@@ -28,3 +28,12 @@ if(WITH_THREAD_SANITIZER)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+
+# Sanitizer and fuzz builds compile at -O1, as the sanitizers advise: the
+# checks are as exact, the stacks clearer, and a clean build on two cores
+# takes far less time than at JUCE's usual -O3.
+set(VORLIX_SANITIZED OFF)
+if(WITH_ADDRESS_SANITIZER OR WITH_THREAD_SANITIZER OR VORLIX_FUZZ)
+    set(VORLIX_SANITIZED ON)
+    add_compile_options(-O1)
+endif()
