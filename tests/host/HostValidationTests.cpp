@@ -44,21 +44,6 @@ namespace
             != std::end (pluginParameterNumbers);
     }
 
-    Bytes getChunk (RawVstHost& host, int kind)
-    {
-        void* data = nullptr;
-        const auto size = host.dispatch (effGetChunk, kind, 0, &data);
-        if (data == nullptr || size <= 0)
-            return {};
-        const auto* bytes = static_cast<const uint8_t*> (data);
-        return Bytes (bytes, bytes + size);
-    }
-
-    void setChunk (RawVstHost& host, int kind, Bytes chunk)
-    {
-        host.dispatch (effSetChunk, kind, (intptr_t) chunk.size(), chunk.data());
-    }
-
     // A text the plug-in writes into a host buffer: it must end within the
     // buffer and within maxLength characters.
     ::testing::AssertionResult readText (RawVstHost& host, int opcode, int index, size_t maxLength, std::string& text)
@@ -326,10 +311,10 @@ TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
 
     // And back: the first program's content is current again, and the list
     // of names has not changed on the way.
-    const auto bank = getChunk (*host, bankChunk);
+    const auto bank = host->getChunk (bankChunk);
     host->dispatch (effSetProgram, 0, first);
     EXPECT_EQ (host->dispatch (effGetProgram), first);
-    const auto program = getChunk (*host, programChunk);
+    const auto program = host->getChunk (programChunk);
     ASSERT_FALSE (program.empty());
     ASSERT_FALSE (bank.empty());
     constexpr size_t bankHeader = 24, programHeader = 28, imageSize = 4096;
@@ -352,8 +337,8 @@ TEST_P (HostValidation, StateSurvivesRandomParametersAndResavesIdentically)
     host->dispatch (effSetProgram, 0, 3);
     host->dispatch (effSetProgram, 0, 3);
 
-    const auto bank = getChunk (*host, bankChunk);
-    const auto program = getChunk (*host, programChunk);
+    const auto bank = host->getChunk (bankChunk);
+    const auto program = host->getChunk (programChunk);
     const auto before = allParameters (*host);
     ASSERT_FALSE (bank.empty());
     ASSERT_FALSE (program.empty());
@@ -361,25 +346,25 @@ TEST_P (HostValidation, StateSurvivesRandomParametersAndResavesIdentically)
     randomiseParameters (*host, random);
     ASSERT_NE (allParameters (*host), before) << "the randomisation changed nothing";
 
-    setChunk (*host, programChunk, program);
-    EXPECT_EQ (getChunk (*host, programChunk), program);
+    host->setChunk (programChunk, program);
+    EXPECT_EQ (host->getChunk (programChunk), program);
     const auto after = allParameters (*host);
     for (int h = 0; h < numParameters; ++h)
         if (! isPluginParameter (h))
             EXPECT_EQ (after[(size_t) h], before[(size_t) h]) << "parameter " << h;
 
     randomiseParameters (*host, random);
-    setChunk (*host, bankChunk, bank);
-    EXPECT_EQ (getChunk (*host, bankChunk), bank);
+    host->setChunk (bankChunk, bank);
+    EXPECT_EQ (host->getChunk (bankChunk), bank);
 
     // A second instance given both chunks saves the same bytes.
     RawVstHost other (pluginPath (GetParam()));
     ASSERT_TRUE (other.isLoaded());
-    setChunk (other, bankChunk, bank);
+    other.setChunk (bankChunk, bank);
     other.dispatch (effSetProgram, 0, 3);
-    setChunk (other, programChunk, program);
-    EXPECT_EQ (getChunk (other, bankChunk), bank);
-    EXPECT_EQ (getChunk (other, programChunk), program);
+    other.setChunk (programChunk, program);
+    EXPECT_EQ (other.getChunk (bankChunk), bank);
+    EXPECT_EQ (other.getChunk (programChunk), program);
 }
 
 //==============================================================================

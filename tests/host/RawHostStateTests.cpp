@@ -24,21 +24,6 @@ namespace
     constexpr size_t nameLength = 20;
     constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
 
-    Bytes getChunk (RawVstHost& host, int kind)
-    {
-        void* data = nullptr;
-        const auto size = host.dispatch (effGetChunk, kind, 0, &data);
-        if (data == nullptr || size <= 0)
-            return {};
-        const auto* bytes = static_cast<const uint8_t*> (data);
-        return Bytes (bytes, bytes + size);
-    }
-
-    void setChunk (RawVstHost& host, int kind, Bytes chunk)
-    {
-        host.dispatch (effSetChunk, kind, (intptr_t) chunk.size(), chunk.data());
-    }
-
     Bytes slotOf (const Bytes& bank, size_t n)
     {
         const auto start = bank.begin() + (std::ptrdiff_t) (bankHeaderSize + n * imageSize);
@@ -100,12 +85,12 @@ TEST_P (RawHostState, ChunksHaveTheirSizesAndHeaders)
     auto host = load();
     ASSERT_NE (host, nullptr);
 
-    const auto bank = getChunk (*host, bankChunk);
+    const auto bank = host->getChunk (bankChunk);
     ASSERT_EQ (bank.size(), bankChunkSize);
     EXPECT_EQ (std::string (bank.begin(), bank.begin() + 24), "vireVorlixBankVersion100");
     EXPECT_EQ (bank.back(), 0); // the current program
 
-    const auto program = getChunk (*host, programChunk);
+    const auto program = host->getChunk (programChunk);
     ASSERT_EQ (program.size(), programChunkSize);
     EXPECT_EQ (std::string (program.begin(), program.begin() + 28), "vireVorlixSettingsVersion100");
     EXPECT_EQ (nameIn (imageOf (program)), "Basic Program");
@@ -123,7 +108,7 @@ TEST_P (RawHostState, ProgramsHaveNamesAndSwitch)
     EXPECT_EQ (host->dispatch (effGetProgramNameIndexed, 128, 0, std::vector<char> (64).data()), 0);
 
     // The names are those of the programs the bank chunk carries.
-    const auto bank = getChunk (*host, bankChunk);
+    const auto bank = host->getChunk (bankChunk);
     ASSERT_EQ (bank.size(), bankChunkSize);
     for (size_t i = 0; i < 128; ++i)
     {
@@ -133,25 +118,25 @@ TEST_P (RawHostState, ProgramsHaveNamesAndSwitch)
 
     // The first selection only makes the program current (a project being
     // restored keeps the edit buffer its chunk brought); later ones load it.
-    const auto editBuffer = imageOf (getChunk (*host, programChunk));
+    const auto editBuffer = imageOf (host->getChunk (programChunk));
     host->dispatch (effSetProgram, 0, 5);
     EXPECT_EQ (host->dispatch (effGetProgram), 5);
     EXPECT_EQ (host->dispatchString (effGetProgramName), names[5]);
-    EXPECT_EQ (getChunk (*host, bankChunk).back(), 5);
+    EXPECT_EQ (host->getChunk (bankChunk).back(), 5);
 
     host->dispatch (effSetProgram, 0, 7);
     EXPECT_EQ (host->dispatch (effGetProgram), 7);
-    EXPECT_EQ (imageOf (getChunk (*host, programChunk)), slotOf (bank, 7));
+    EXPECT_EQ (imageOf (host->getChunk (programChunk)), slotOf (bank, 7));
     EXPECT_NE (slotOf (bank, 7), editBuffer);
 
     host->dispatch (effSetProgram, 0, 2);
-    EXPECT_EQ (imageOf (getChunk (*host, programChunk)), slotOf (bank, 2));
+    EXPECT_EQ (imageOf (host->getChunk (programChunk)), slotOf (bank, 2));
 
     // Renaming the current program.
     char name[] = "Renamed Program";
     host->dispatch (effSetProgramName, 0, 0, name);
     EXPECT_EQ (host->dispatchString (effGetProgramNameIndexed, 2), "Renamed Program");
-    EXPECT_EQ (nameIn (imageOf (getChunk (*host, programChunk))), "Renamed Program");
+    EXPECT_EQ (nameIn (imageOf (host->getChunk (programChunk))), "Renamed Program");
 }
 
 TEST_P (RawHostState, SetChunkRestoresAndShortChunksChangeNothing)
@@ -161,21 +146,21 @@ TEST_P (RawHostState, SetChunkRestoresAndShortChunksChangeNothing)
     std::mt19937 random (21);
 
     auto bank = randomBytes (random, bankChunkSize);
-    setChunk (*host, bankChunk, bank);
-    EXPECT_TRUE (sameBytes (slotArea (getChunk (*host, bankChunk)), slotArea (bank)));
+    host->setChunk (bankChunk, bank);
+    EXPECT_TRUE (sameBytes (slotArea (host->getChunk (bankChunk)), slotArea (bank)));
 
     auto program = randomBytes (random, programChunkSize);
-    setChunk (*host, programChunk, program);
-    EXPECT_TRUE (sameBytes (imageOf (getChunk (*host, programChunk)), imageOf (program)));
+    host->setChunk (programChunk, program);
+    EXPECT_TRUE (sameBytes (imageOf (host->getChunk (programChunk)), imageOf (program)));
 
-    const auto bankBefore = getChunk (*host, bankChunk);
-    const auto programBefore = getChunk (*host, programChunk);
+    const auto bankBefore = host->getChunk (bankChunk);
+    const auto programBefore = host->getChunk (programChunk);
     for (size_t size : { size_t (1), size_t (24), size_t (4124), bankChunkSize - imageSize - 2 })
-        setChunk (*host, bankChunk, randomBytes (random, size));
+        host->setChunk (bankChunk, randomBytes (random, size));
     for (size_t size : { size_t (1), size_t (28), programChunkSize - 1 })
-        setChunk (*host, programChunk, randomBytes (random, size));
-    EXPECT_TRUE (sameBytes (getChunk (*host, bankChunk), bankBefore));
-    EXPECT_TRUE (sameBytes (getChunk (*host, programChunk), programBefore));
+        host->setChunk (programChunk, randomBytes (random, size));
+    EXPECT_TRUE (sameBytes (host->getChunk (bankChunk), bankBefore));
+    EXPECT_TRUE (sameBytes (host->getChunk (programChunk), programBefore));
 }
 
 // Save, open a new instance, load, save: the same bytes.
@@ -183,18 +168,18 @@ TEST_P (RawHostState, ChunksSurviveANewInstance)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    const auto bank = getChunk (*first, bankChunk);
-    const auto program = getChunk (*first, programChunk);
+    const auto bank = first->getChunk (bankChunk);
+    const auto program = first->getChunk (programChunk);
 
     auto second = load();
     ASSERT_NE (second, nullptr);
-    setChunk (*second, bankChunk, bank);
-    EXPECT_TRUE (sameBytes (getChunk (*second, bankChunk), bank));
+    second->setChunk (bankChunk, bank);
+    EXPECT_TRUE (sameBytes (second->getChunk (bankChunk), bank));
 
     auto third = load();
     ASSERT_NE (third, nullptr);
-    setChunk (*third, programChunk, program);
-    EXPECT_TRUE (sameBytes (getChunk (*third, programChunk), program));
+    third->setChunk (programChunk, program);
+    EXPECT_TRUE (sameBytes (third->getChunk (programChunk), program));
 }
 
 // Random banks (every byte of every program random, the bytes no parameter
@@ -213,23 +198,23 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
         const auto set = randomBytes (random, bankChunkSize);
         const auto current = (int) (random() % 128);
 
-        setChunk (*saving, bankChunk, set);
+        saving->setChunk (bankChunk, set);
         saving->dispatch (effSetProgram, 0, current);
-        const auto saved = getChunk (*saving, bankChunk);
+        const auto saved = saving->getChunk (bankChunk);
         ASSERT_TRUE (sameBytes (slotArea (saved), slotArea (set)));
         ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), slotOf (set, (size_t) current)));
         ASSERT_EQ (saved.back(), current);
 
-        setChunk (*reopened, bankChunk, saved);
+        reopened->setChunk (bankChunk, saved);
         reopened->dispatch (effSetProgram, 0, current);
-        ASSERT_TRUE (sameBytes (getChunk (*reopened, bankChunk), saved));
+        ASSERT_TRUE (sameBytes (reopened->getChunk (bankChunk), saved));
 
         const auto program = randomBytes (random, programChunkSize);
-        setChunk (*saving, programChunk, program);
-        const auto savedProgram = getChunk (*saving, programChunk);
+        saving->setChunk (programChunk, program);
+        const auto savedProgram = saving->getChunk (programChunk);
         ASSERT_TRUE (sameBytes (imageOf (savedProgram), imageOf (program)));
-        setChunk (*reopened, programChunk, savedProgram);
-        ASSERT_TRUE (sameBytes (getChunk (*reopened, programChunk), savedProgram));
+        reopened->setChunk (programChunk, savedProgram);
+        ASSERT_TRUE (sameBytes (reopened->getChunk (programChunk), savedProgram));
     }
 }
 

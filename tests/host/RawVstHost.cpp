@@ -80,6 +80,21 @@ std::string RawVstHost::dispatchString (int opcode, int index)
     return std::string (text, strnlen (text, sizeof (text)));
 }
 
+std::vector<uint8_t> RawVstHost::getChunk (int index)
+{
+    void* data = nullptr;
+    const auto size = dispatch (effGetChunk, index, 0, &data);
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    return std::vector<uint8_t> (bytes, bytes + size);
+}
+
+void RawVstHost::setChunk (int index, std::vector<uint8_t> chunk)
+{
+    dispatch (effSetChunk, index, (intptr_t) chunk.size(), chunk.data());
+}
+
 std::vector<RawVstHost::Call> RawVstHost::callsWithOpcode (int opcode) const
 {
     std::lock_guard<std::mutex> l (callsLock);

@@ -35,6 +35,11 @@ public:
     intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode, int index = 0);
 
+    // effGetChunk / effSetChunk with index 0 (the bank) or another (the
+    // current program); a chunk the plug-in does not give is empty.
+    std::vector<uint8_t> getChunk (int index);
+    void setChunk (int index, std::vector<uint8_t> chunk);
+
     // Every call but audioMasterGetTime is recorded.
     std::vector<Call> callsWithOpcode (int opcode) const;
     void clearCalls();
