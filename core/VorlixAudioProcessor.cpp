@@ -195,7 +195,7 @@ void VorlixAudioProcessor::runClock (int n)
     if (! clockBuffer.isEmpty())
     {
         if (synthLink.midiClockOn.load() && ports != nullptr)
-            ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), (double) truncatedRate (rate));
+            ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), rate);
         clockBuffer.clear();
     }
     clockInUse.store (false, std::memory_order_release);

@@ -5,6 +5,7 @@
 // bench thread queues the synthesizer's share as the MIDI input thread would
 // and gives the sending thread time to keep up, as real blocks would.
 #include "core/MidiCntrState.h"
+#include "BusyMidiLoad.h"
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "ChoosePorts.h"
@@ -18,34 +19,13 @@
 namespace
 {
 using vorlix::bench::PrivateHome;
+using vorlix::bench::fillHostBlock;
+using vorlix::bench::synthEventsPerBlock;
 using vorlix::test::SynthSimulator;
 
 constexpr double percent = 100.0;
-constexpr int hostEventsPerBlock = 16;
-constexpr int synthEventsPerBlock = 16;
 constexpr size_t reservedBytes = 8192;
 constexpr auto pauseBetweenBlocks = std::chrono::microseconds (100);
-
-void fillHostBlock (juce::MidiBuffer& midi, int block, int numSamples)
-{
-    midi.clear();
-    const int step = juce::jmax (1, numSamples / hostEventsPerBlock);
-    for (int i = 0; i < hostEventsPerBlock - 2; ++i)
-    {
-        const int position = juce::jmin (numSamples - 1, i * step);
-        const int note = 36 + (block + i) % 48;
-        switch (i % 4)
-        {
-            case 0: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), position); break;
-            case 1: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
-            case 2: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (block + i) % 128), position); break;
-            default: midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 97 + i) % 16384), position); break;
-        }
-    }
-    // A program recall every block: bank and program both change.
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 2), 0);
-    midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 0);
-}
 
 void queueSynthTraffic (MidiCntrState& link, int block)
 {

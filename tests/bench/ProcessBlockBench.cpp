@@ -4,6 +4,7 @@
 // host, and (instrument) a running, looping clock. Blocks run on a thread
 // of their own, as a host's audio thread; only processBlock is timed.
 #include "core/VorlixAudioProcessor.h"
+#include "BusyMidiLoad.h"
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "ChoosePorts.h"
@@ -18,11 +19,11 @@
 namespace
 {
 using vorlix::bench::PrivateHome;
+using vorlix::bench::fillHostBlock;
+using vorlix::bench::synthEventsPerBlock;
 using vorlix::test::SynthSimulator;
 
 constexpr double percent = 100.0;
-constexpr int hostEventsPerBlock = 16;
-constexpr int synthEventsPerBlock = 16;
 constexpr int channels = 2;
 constexpr size_t reservedBytes = 8192;
 constexpr double loopEnd = 16.0;
@@ -44,26 +45,6 @@ public:
 
     double ppq = 0.0;
 };
-
-void fillHostBlock (juce::MidiBuffer& midi, int block, int numSamples)
-{
-    midi.clear();
-    const int step = juce::jmax (1, numSamples / hostEventsPerBlock);
-    for (int i = 0; i < hostEventsPerBlock - 2; ++i)
-    {
-        const int position = juce::jmin (numSamples - 1, i * step);
-        const int note = 36 + (block + i) % 48;
-        switch (i % 4)
-        {
-            case 0: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), position); break;
-            case 1: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
-            case 2: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (block + i) % 128), position); break;
-            default: midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 97 + i) % 16384), position); break;
-        }
-    }
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 2), 0);
-    midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 0);
-}
 
 void runBlocks (benchmark::State& state, PluginKind kind)
 {

@@ -26,23 +26,8 @@ using Bytes = SynthSimulator::Bytes;
 using Messages = std::vector<Bytes>;
 using Codes = std::vector<int>;
 
-constexpr juce::uint8 fenceNote = 127;
 constexpr int blockSize = 512;
 constexpr int rate = 48000;
-
-Messages heard (SimulatorLink& s)
-{
-    const Bytes fence { 0x80, fenceNote, 0 };
-    s.link->sendNoteOff (1, fenceNote);
-    EXPECT_TRUE (pumpUntil ([&] { auto m = s.sim.channelMessages(); return std::find (m.begin(), m.end(), fence) != m.end(); },
-                            linkTimeoutMs));
-    auto messages = s.sim.channelMessages();
-    s.sim.clearLogs();
-    const auto at = std::find (messages.begin(), messages.end(), fence);
-    if (at != messages.end())
-        messages.erase (at);
-    return messages;
-}
 
 Messages contents (const juce::MidiBuffer& buffer)
 {
@@ -94,7 +79,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
 
     // NRPN controllers, bank select and program change stay behind; the
     // recalls send controller 32 and the program change themselves.
-    EXPECT_EQ (heard (s), (Messages { { 0x90, 60, 100 }, { 0xb0, 7, 100 }, { 0xb0, 100, 0 }, { 0xb0, 0, 3 },
+    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0xb0, 7, 100 }, { 0xb0, 100, 0 }, { 0xb0, 0, 3 },
                                       { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 },
                                       { 0xb0, 1, 64 }, { 0xe0, 0, 64 }, { 0x80, 60, 0 } }));
     EXPECT_TRUE (s.sim.nrpnLog().empty());
@@ -113,7 +98,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     midi = hostBlock ({ juce::MidiMessage::controllerEvent (1, 32, 5), juce::MidiMessage::programChange (1, 3),
                         juce::MidiMessage::controllerEvent (1, 32, 40), juce::MidiMessage::programChange (1, 16) });
     link.passHostMidi (midi, blockSize, rate);
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (link.runAudioJobs(), 0);
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (link.currentBank.load(), 5);
@@ -123,7 +108,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     link.thruHostToMidiOut = false;
     midi = hostBlock ({ juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90), juce::MidiMessage::controllerEvent (1, 32, 6) });
     link.passHostMidi (midi, blockSize, rate);
-    EXPECT_EQ (heard (s), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
+    EXPECT_EQ (s.heard(), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
     link.runAudioJobs();
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 61, 90), LinkEvent::EditBufferReplaced }));
     EXPECT_EQ (link.heldNotes[61].load(), 0);
@@ -142,11 +127,11 @@ TEST (HostMidiPass, ThruLeavesAtItsPositionDelayedByTheTimingOffset)
     midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 48); // 1 ms into the block
     s.link->passHostMidi (midi, blockSize, rate);
 
-    EXPECT_EQ (heard (s), (Messages { { 0x90, 60, 100 } }));
+    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 } }));
     clock.advance (30.0);
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
     clock.advance (1.0);
-    EXPECT_EQ (heard (s), (Messages { { 0x90, 62, 100 } }));
+    EXPECT_EQ (s.heard(), (Messages { { 0x90, 62, 100 } }));
 }
 
 TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
@@ -187,7 +172,7 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
     EXPECT_EQ (link.currentProgram.load(), 7);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 7));
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced }));
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
 }
 
 TEST (HostMidiPass, ABlockWithoutSamplesKeepsTheHostsMidiForTheNext)
@@ -210,7 +195,7 @@ TEST (HostMidiPass, TheControlBuildDropsHostMidiAndHandsOverWhatWaits)
                              juce::MidiMessage::programChange (1, 3) });
     s.link->passHostMidi (midi, blockSize, rate);
     EXPECT_EQ (contents (midi), (Messages { { 0xe0, 0, 64 } }));
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (s.link->runAudioJobs(), 0);
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (s.link->currentBank.load(), 0);
@@ -306,7 +291,7 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         EXPECT_EQ (run.handedToHost, fromSynth);
         EXPECT_EQ (s.editBuffer(), s.slot (3, (blocks - 1) % 16));
         vorlix::test::pumpMessages (50); // the last block's later positions
-        const auto messages = heard (s);
+        const auto messages = s.heard();
         EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes { 0xb0, 7, 90 }) != messages.end());
         EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes { 0xc0, (blocks - 1) % 16 }) != messages.end());
     }

@@ -44,25 +44,7 @@ struct OrderListener : stateListener
 };
 
 // The processor's side of the parameter queue.
-struct FakeProcessor : juce::ChangeListener
-{
-    explicit FakeProcessor (MidiCntrState& l) : link (l) { link.addChangeListener (this); }
-    ~FakeProcessor() override { link.removeChangeListener (this); }
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        const juce::ScopedLock sl (link.linkLock);
-        for (int i = 0; i < link.hostQueueIds.size(); ++i)
-            pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
-        link.hostQueueIds.clearQuick();
-        link.hostQueueValues.clearQuick();
-        ++callbacks;
-    }
-
-    MidiCntrState& link;
-    std::vector<std::pair<int, int>> pairs;
-    int callbacks = 0;
-};
+using FakeProcessor = vorlix::test::HostQueueDrain;
 
 TEST (MidiCntrState, StartsWithTheDefaults)
 {

@@ -22,23 +22,6 @@ constexpr int osc1Level = 23;   // 0-127, NRPN 36
 constexpr int osc2Level = 24;   // 0-127, NRPN 37
 constexpr int osc1Pitch = 2;    // 0-1400, NRPN 9
 constexpr int glideMode = 19;   // no NRPN number
-constexpr juce::uint8 fenceNote = 127;
-
-// What the simulator received since the last call, up to a note off that
-// the link sends behind everything due now.
-Messages heard (SimulatorLink& s)
-{
-    const Bytes fence { 0x80, fenceNote, 0 };
-    s.link->sendNoteOff (1, fenceNote);
-    EXPECT_TRUE (pumpUntil ([&] { auto m = s.sim.channelMessages(); return std::find (m.begin(), m.end(), fence) != m.end(); },
-                            linkTimeoutMs));
-    auto messages = s.sim.channelMessages();
-    s.sim.clearLogs();
-    const auto at = std::find (messages.begin(), messages.end(), fence);
-    if (at != messages.end())
-        messages.erase (at);
-    return messages;
-}
 
 Messages heardFromHost (MidiCntrState& link)
 {
@@ -60,13 +43,7 @@ struct QueuedPairs : juce::ChangeListener
     Pairs take()
     {
         vorlix::test::pumpMessages (1);
-        const juce::ScopedLock sl (link.linkLock);
-        Pairs pairs;
-        for (int i = 0; i < link.hostQueueIds.size(); ++i)
-            pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
-        link.hostQueueIds.clearQuick();
-        link.hostQueueValues.clearQuick();
-        return pairs;
+        return vorlix::test::takeHostQueue (link);
     }
 
     MidiCntrState& link;
@@ -98,7 +75,7 @@ TEST (ParameterTraffic, NrpnSendsOnlyWhatTheSynthesizerDoesNotHoldYet)
     {
         SCOPED_TRACE (step.what);
         step.send();
-        EXPECT_EQ (heard (s), step.expected);
+        EXPECT_EQ (s.heard(), step.expected);
     }
     EXPECT_EQ (s.sim.getVolume(), 90);
     EXPECT_EQ (link.lastSentParameter.load(), ParameterId::sequencerPlay);
@@ -111,7 +88,7 @@ TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
     s.link->synthChannel = 16;
     s.link->sendParameterChange (osc1Level, 3);
     s.link->sendParameterChange (ParameterId::volume, 200);
-    EXPECT_EQ (heard (s), (Messages { { 0xbf, 99, 0 }, { 0xbf, 98, 36 }, { 0xbf, 6, 0 }, { 0xbf, 38, 3 }, { 0xbf, 7, 200 & 0x7f } }));
+    EXPECT_EQ (s.heard(), (Messages { { 0xbf, 99, 0 }, { 0xbf, 98, 36 }, { 0xbf, 6, 0 }, { 0xbf, 38, 3 }, { 0xbf, 7, 200 & 0x7f } }));
 
     s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber);
     s.link->sendParameterChange (osc1Level, 4);
@@ -136,18 +113,18 @@ TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControl
         const Messages change { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 5 }, { 0xb0, 7, 64 } };
         if (kind == PluginKind::instrument)
         {
-            EXPECT_TRUE (heard (s).empty());
+            EXPECT_TRUE (s.heard().empty());
             clock.advance (30.0);
-            EXPECT_EQ (heard (s), change);
+            EXPECT_EQ (s.heard(), change);
         }
         else
         {
-            EXPECT_EQ (heard (s), change);
+            EXPECT_EQ (s.heard(), change);
         }
 
         // The sequencer editor's sends are never delayed.
         s.link->sendParameter (300, 12, 0, 0.0);
-        EXPECT_EQ (heard (s), (Messages { { 0xb0, 99, 1 }, { 0xb0, 98, 240 - 128 }, { 0xb0, 6, 0 }, { 0xb0, 38, 12 } }));
+        EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 1 }, { 0xb0, 98, 240 - 128 }, { 0xb0, 6, 0 }, { 0xb0, 38, 12 } }));
     }
 }
 
@@ -240,7 +217,7 @@ TEST (ParameterTraffic, ARecallCopiesTheSlotAnnouncesItAndSendsBankAndProgram)
         EXPECT_EQ (s.link->currentProgram.load(), 3);
         EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
         EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::EditBufferReplaced });
-        EXPECT_EQ (heard (s), c.synth);
+        EXPECT_EQ (s.heard(), c.synth);
         EXPECT_EQ (heardFromHost (*s.link), c.host);
         EXPECT_EQ (pairs.take(), c.queued);
     }
@@ -265,14 +242,14 @@ TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNoth
     EXPECT_EQ (s.link->currentProgram.load(), 4);
     EXPECT_EQ (s.editBuffer(), before);
     EXPECT_TRUE (s.events->take().empty());
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
     EXPECT_TRUE (heardFromHost (*s.link).empty());
     EXPECT_TRUE (pairs.take().empty());
 
     // A new pair from the synthesizer recalls without sending it back.
     s.link->selectProgramFromMidi (2, 5);
     EXPECT_EQ (s.editBuffer(), s.slot (2, 5));
-    EXPECT_TRUE (heard (s).empty());
+    EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (heardFromHost (*s.link), (Messages { { 0xb0, 32, 2 }, { 0xc0, 5 } }));
     EXPECT_EQ (pairs.take(), (Pairs { { 1000, 2 }, { 1001, 5 } }));
 
@@ -280,7 +257,7 @@ TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNoth
     SimulatorLink control ({}, PluginKind::control);
     control.link->selectProgramFromMidi (2, 5);
     EXPECT_EQ (control.link->currentBank.load(), 0);
-    EXPECT_TRUE (heard (control).empty());
+    EXPECT_TRUE (control.heard().empty());
 }
 
 TEST (ParameterTraffic, BendAndModulationReachTheHostAndTheSynthesizer)
@@ -293,7 +270,7 @@ TEST (ParameterTraffic, BendAndModulationReachTheHostAndTheSynthesizer)
         s.link->sendControllerToHostAndSynth (1, 64);
         s.link->sendPitchBend (17, 8192);              // no channel 17 on the synthesizer
         s.link->sendControllerToHostAndSynth (17, 1);  // nor for the host
-        EXPECT_EQ (heard (s), (Messages { { 0xe0, 0, 64 }, { 0xb0, 1, 64 } }));
+        EXPECT_EQ (s.heard(), (Messages { { 0xe0, 0, 64 }, { 0xb0, 1, 64 } }));
         const Messages host = kind == PluginKind::instrument ? Messages { { 0xe0, 0, 64 }, { 0xb0, 1, 64 }, { 0xef, 0, 64 } }
                                                              : Messages {};
         EXPECT_EQ (heardFromHost (*s.link), host);

@@ -392,22 +392,8 @@ TEST (SynthLink, ProgramImagesSurviveTheRoundTrip)
 TEST (SynthLink, NrpnFromTheSynthesizerReachesTheProcessor)
 {
     SimulatorLink s;
-    std::vector<std::pair<int, int>> pairs;
-    struct Drain : juce::ChangeListener
-    {
-        Drain (MidiCntrState& l, std::vector<std::pair<int, int>>& p) : link (l), pairs (p) { link.addChangeListener (this); }
-        ~Drain() override { link.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override
-        {
-            const juce::ScopedLock sl (link.linkLock);
-            for (int i = 0; i < link.hostQueueIds.size(); ++i)
-                pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
-            link.hostQueueIds.clearQuick();
-            link.hostQueueValues.clearQuick();
-        }
-        MidiCntrState& link;
-        std::vector<std::pair<int, int>>& pairs;
-    } drain (*s.link, pairs);
+    vorlix::test::HostQueueDrain drain (*s.link);
+    const auto& pairs = drain.pairs;
 
     s.sim.sendNrpn (1, s.link->nrpnOfParameter[27], 1023);
     s.sim.sendController (1, 38, 5); // the short form: same number, new low byte

@@ -11,10 +11,43 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vorlix::test
 {
 constexpr int linkTimeoutMs = 20000; // sanitizer builds are slow
+
+// Empties the link's queue of (id, value) pairs meant for the host.
+inline std::vector<std::pair<int, int>> takeHostQueue (MidiCntrState& link)
+{
+    const juce::ScopedLock sl (link.linkLock);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < link.hostQueueIds.size(); ++i)
+        pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
+    link.hostQueueIds.clearQuick();
+    link.hostQueueValues.clearQuick();
+    return pairs;
+}
+
+// The processor's side of the parameter queue: drains it on every change
+// message and keeps what it took.
+struct HostQueueDrain : juce::ChangeListener
+{
+    explicit HostQueueDrain (MidiCntrState& l) : link (l) { link.addChangeListener (this); }
+    ~HostQueueDrain() override { link.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        const auto taken = takeHostQueue (link);
+        pairs.insert (pairs.end(), taken.begin(), taken.end());
+        ++callbacks;
+    }
+
+    MidiCntrState& link;
+    std::vector<std::pair<int, int>> pairs;
+    int callbacks = 0;
+};
 
 // Stands in for the editor: told on the posting thread, it drains the
 // link's queue on the test's thread and keeps every code it saw.
@@ -112,6 +145,23 @@ struct SimulatorLink
         nextFenceNote = (nextFenceNote + 1) % fenceNotes;
         ASSERT_TRUE (events->waitForCode (code));
         events->forget (code);
+    }
+
+    // The channel messages the simulator received since the last call, up
+    // to a note off that the link sends behind everything due now.
+    std::vector<SynthSimulator::Bytes> heard()
+    {
+        constexpr juce::uint8 fenceNote = 127;
+        const SynthSimulator::Bytes marker { 0x80, fenceNote, 0 };
+        link->sendNoteOff (1, fenceNote);
+        EXPECT_TRUE (pumpUntil ([&] { auto m = sim.channelMessages(); return std::find (m.begin(), m.end(), marker) != m.end(); },
+                                linkTimeoutMs));
+        auto messages = sim.channelMessages();
+        sim.clearLogs();
+        const auto at = std::find (messages.begin(), messages.end(), marker);
+        if (at != messages.end())
+            messages.erase (at);
+        return messages;
     }
 
     bool waitForRequests (size_t count)
