@@ -6,10 +6,13 @@
 //   groups_z050.png       controls, at zoom 1.0 and 0.5
 //   group_NN_zZZZ.png     each group on its own
 //   keyboard_zZZZ.png     the keyboard strip with its wheels and keys
+//   every picture registered in tools/skin/gallery/ (see Gallery.h)
+#include "Gallery.h"
 #include "GroupMockup.h"
 #include "SkinArt.h"
 #include "controls/SkinLookAndFeel.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <juce_events/juce_events.h>
 
@@ -129,8 +132,25 @@ juce::Image contactSheet()
 }
 } // namespace
 
+std::vector<GalleryPicture>& galleryPictures()
+{
+    static std::vector<GalleryPicture> pictures;
+    return pictures;
+}
+
+juce::String galleryZoomSuffix (float zoom)
+{
+    return "z" + juce::String (juce::roundToInt (zoom * 100.0f)).paddedLeft ('0', 3);
+}
+
 int main (int argc, char** argv)
 {
+    // Pictures of live components build a processor, which reads and writes
+    // the settings folder: never the user's own.
+    const auto home = juce::File::createTempFile ("vorlix_gallery_home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
     juce::ScopedJuceInitialiser_GUI juce;
     juce::SharedResourcePointer<SkinLookAndFeel> look; // "Arial" from the built-in faces
     const juce::File folder =
@@ -157,6 +177,15 @@ int main (int argc, char** argv)
                                                     ".png")) &&
                      ok;
     }
+    for (const auto& picture : galleryPictures())
+    {
+        const auto image = picture.render();
+        const bool written = image.isValid() && writePng (image, folder.getChildFile (picture.fileName));
+        if (!written)
+            std::cerr << "could not draw or write " << picture.fileName << "\n";
+        ok = written && ok;
+    }
+    home.deleteRecursively();
     std::cout << "gallery written to " << folder.getFullPathName() << "\n";
     return ok ? 0 : 1;
 }
