@@ -4,15 +4,17 @@
 
 // The shared skin images of the parameter controls, the envelope display and
 // the piano keys, with the operations that cut a frame out of a film strip
-// and draw it at a control's zoom. One instance lives in the synth link for
-// the processor's lifetime, so the images outlive every editor; it is never
-// shown. Destination rectangles are in unscaled control pixels and are
-// multiplied by the zoom; source rectangles are image pixels.
-class StsResor : public juce::Component
+// and draw it at a control's zoom. One process-wide instance, shared through
+// juce::SharedResourcePointer<StsResor> by every open editor and handed to
+// the controls that draw with it; the images are decoded through JUCE's
+// image cache, so a reopened editor finds them decoded. It is never shown.
+// Destination rectangles are in unscaled control pixels and are multiplied
+// by the zoom; source rectangles are image pixels.
+class StsResor
 {
 public:
     StsResor();
-    ~StsResor() override;
+    ~StsResor();
 
     // Knob strips, LED, switches and value bar; replaces what was held.
     void loadSkinImages();
