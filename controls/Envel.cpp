@@ -146,7 +146,8 @@ void Envel::mouseDrag (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown() || !picked)
         return;
     bool changed = false;
-    const auto take = [&changed] (float& stage, float value) {
+    const auto take = [&changed] (float& stage, float value)
+    {
         if (value != stage)
         {
             stage = value;
@@ -215,6 +216,6 @@ void Envel::paint (juce::Graphics& g)
     g.setColour (juce::Colour (fillColour));
     g.fillPath (path);
     g.setColour (juce::Colour (outlineColour));
-    g.strokePath (path, juce::PathStrokeType (outlineThickness, juce::PathStrokeType::mitered,
-                                              juce::PathStrokeType::butt));
+    g.strokePath (path,
+                  juce::PathStrokeType (outlineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }

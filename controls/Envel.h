@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <climits>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class StsResor;
 
@@ -66,7 +65,7 @@ private:
     StsResor& skin;
     juce::Path path;
     float pathZoom = 1.0f;
-    float pointX[5] {}, pointY[5] {};
+    float pointX[5]{}, pointY[5]{};
 
     float attack0 = 0.0f, decay0 = 0.0f, sustain0 = 0.0f, release0 = 0.0f;
     bool picked = false;

@@ -16,9 +16,9 @@ struct TextBox
     float fontHeight;
     juce::Justification justification;
 };
-const TextBox firstLineBox {12, 9, 104, 14, 14.0f, juce::Justification::left};
-const TextBox nameBox {12, 30, 170, 12, 18.0f, juce::Justification::left};
-const TextBox categoryBox {20, 9, 208, 13, 12.0f, juce::Justification::right};
+const TextBox firstLineBox{12, 9, 104, 14, 14.0f, juce::Justification::left};
+const TextBox nameBox{12, 30, 170, 12, 18.0f, juce::Justification::left};
+const TextBox categoryBox{20, 9, 208, 13, 12.0f, juce::Justification::right};
 
 void drawText (juce::Graphics& g, const juce::String& text, const TextBox& box, float zoom)
 {

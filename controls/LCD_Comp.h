@@ -25,9 +25,8 @@ public:
     ~LCD_Comp() override;
 
     // The flag texts are kept and not drawn.
-    void showProgram (int bank, int program, int category, const juce::String& name,
-                      const juce::String& categoryName, const juce::String& flagText1,
-                      const juce::String& flagText2);
+    void showProgram (int bank, int program, int category, const juce::String& name, const juce::String& categoryName,
+                      const juce::String& flagText1, const juce::String& flagText2);
     void showSlot (int bank, int program);
     void setName (const juce::String& text);
     // zoom z; bounds (x·z, y·z, 238·z, 64·z), each truncated.

@@ -19,7 +19,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     bool state = false;
-    juce::Colour captionColour { 0xfffefefe };
+    juce::Colour captionColour{0xfffefefe};
 
 private:
     juce::String caption;

@@ -1,8 +1,8 @@
 // The program LCD, the LED switch and the seven-segment display.
+#include "ParameterControlTestSupport.h"
 #include "controls/LCD_Comp.h"
 #include "controls/SevenSeg.h"
 #include "controls/SwitchLED.h"
-#include "ParameterControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,20 @@ juce::Rectangle<int> differenceBetween (const juce::Image& a, const juce::Image&
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({x, y, 1, 1});
     return area;
 }
 
 TEST (LCD_Comp, TheFirstLineIsTheBankShortNameAndATwoDigitNumber)
 {
-    struct Case { int bank, program; const char* line; };
+    struct Case
+    {
+        int bank, program;
+        const char* line;
+    };
     const Case cases[] = {
-        { 0, 0, "U-101" }, { 16, 15, "F-116" }, { 9, 6, "U-A07" }, { 31, 8, "F-G09" }, { 5, 9, "U-610" },
-        { 32, 2, "03" }, { -1, 0, "01" },
+        {0, 0, "U-101"}, {16, 15, "F-116"}, {9, 6, "U-A07"}, {31, 8, "F-G09"},
+        {5, 9, "U-610"}, {32, 2, "03"},     {-1, 0, "01"},
     };
     ControlRig rig;
     LCD_Comp lcd (*rig.processor, LCD_Comp::editorMode);
@@ -66,8 +70,13 @@ TEST (LCD_Comp, TheWriteDialogsFieldsSplitAtTheDividingLine)
     LCD_Comp lcd (*rig.processor, LCD_Comp::writeDialogMode);
     Messages messages (lcd);
     EXPECT_EQ (lcd.selectedField, 0);
-    struct Case { float zoom; float x; int field; };
-    const Case cases[] = { { 1.0f, 159, 2 }, { 1.0f, 160, 3 }, { 1.0f, 0, 2 }, { 0.5f, 79, 2 }, { 0.5f, 80, 3 } };
+    struct Case
+    {
+        float zoom;
+        float x;
+        int field;
+    };
+    const Case cases[] = {{1.0f, 159, 2}, {1.0f, 160, 3}, {1.0f, 0, 2}, {0.5f, 79, 2}, {0.5f, 80, 3}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.zoom) + " " + juce::String (c.x));
@@ -86,7 +95,7 @@ TEST (LCD_Comp, OnTheEditorPageAClickAsksForTheProgramSearch)
     Messages messages (lcd);
     rig.link().takeLinkEvents();
     ui::click (lcd, 200, 10);
-    EXPECT_EQ (rig.link().takeLinkEvents(), juce::Array<int> { LinkEvent::OpenProgramSearch });
+    EXPECT_EQ (rig.link().takeLinkEvents(), juce::Array<int>{LinkEvent::OpenProgramSearch});
     EXPECT_EQ (messages.take(), 0);
     EXPECT_EQ (lcd.selectedField, 0);
 }
@@ -169,8 +178,8 @@ int glyphIn (const juce::Image& painted, juce::Rectangle<int> cell)
             {
                 const auto a = painted.getPixelAt (cell.getX() + x, cell.getY() + y);
                 const auto b = strip.getPixelAt (x, 1 + 35 * g + y);
-                distance += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                          + std::abs (a.getBlue() - b.getBlue());
+                distance += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+                            std::abs (a.getBlue() - b.getBlue());
             }
         if (best < 0 || distance < bestDistance)
         {
@@ -183,13 +192,17 @@ int glyphIn (const juce::Image& painted, juce::Rectangle<int> cell)
 
 TEST (SevenSeg, ShowsTheBankGlyphAndTwoProgramDigits)
 {
-    struct Case { int bank, program; int glyphs[3]; };
+    struct Case
+    {
+        int bank, program;
+        int glyphs[3];
+    };
     const Case cases[] = {
-        { 9, 6, { 10, 0, 7 } },   // A07
-        { 0, 15, { 1, 1, 6 } },   // 116
-        { 16, 0, { 1, 0, 1 } },   // the first factory bank shows as bank 1
-        { 31, 8, { 16, 0, 9 } },  // G09
-        { 15, 9, { 16, 1, 0 } },  // G10
+        {9, 6, {10, 0, 7}},  // A07
+        {0, 15, {1, 1, 6}},  // 116
+        {16, 0, {1, 0, 1}},  // the first factory bank shows as bank 1
+        {31, 8, {16, 0, 9}}, // G09
+        {15, 9, {16, 1, 0}}, // G10
     };
     ControlRig rig;
     SevenSeg display (*rig.processor);
@@ -200,9 +213,9 @@ TEST (SevenSeg, ShowsTheBankGlyphAndTwoProgramDigits)
         rig.link().currentBank = c.bank;
         rig.link().currentProgram = c.program;
         const auto image = ui::paintComponent (display);
-        EXPECT_EQ (glyphIn (image, { 2, 6, 24, 33 }), c.glyphs[0]);
-        EXPECT_EQ (glyphIn (image, { 25, 6, 24, 33 }), c.glyphs[1]);
-        EXPECT_EQ (glyphIn (image, { 48, 6, 24, 33 }), c.glyphs[2]);
+        EXPECT_EQ (glyphIn (image, {2, 6, 24, 33}), c.glyphs[0]);
+        EXPECT_EQ (glyphIn (image, {25, 6, 24, 33}), c.glyphs[1]);
+        EXPECT_EQ (glyphIn (image, {48, 6, 24, 33}), c.glyphs[2]);
     }
 }
 
@@ -222,7 +235,7 @@ TEST (SevenSeg, AtHalfZoomTheGlyphsAreHalfSize)
     EXPECT_TRUE (juce::Rectangle<int> (24, 3, 12, 16).contains (units));
     rig.link().currentBank = 9;
     const auto bank = differenceBetween (first, ui::paintComponent (display));
-    EXPECT_TRUE (juce::Rectangle<int> (1, 3, 12, 16).getUnion ({ 24, 3, 12, 16 }).contains (bank));
+    EXPECT_TRUE (juce::Rectangle<int> (1, 3, 12, 16).getUnion ({24, 3, 12, 16}).contains (bank));
     EXPECT_LT (bank.getX(), 13);
 }
 

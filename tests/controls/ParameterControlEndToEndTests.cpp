@@ -2,10 +2,10 @@
 // parameter's NRPN, an NRPN from the synthesizer moves the knob once the
 // link events are drained as the editor drains them, and nothing is sent
 // twice.
+#include "ParameterControlTestSupport.h"
 #include "controls/StSOtherCont.h"
 #include "controls/StsCont.h"
 #include "core/ProcessorTestSupport.h"
-#include "ParameterControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ using vorlix::test::SynthSimulator;
 namespace coded = vorlix::test::coded;
 namespace ui = vorlix::test;
 
-constexpr int osc1Level = 23;  // NRPN 36
+constexpr int osc1Level = 23; // NRPN 36
 constexpr int osc1LevelNrpn = 36;
-constexpr int osc1Pitch = 2;   // NRPN 9, 16-bit
+constexpr int osc1Pitch = 2; // NRPN 9, 16-bit
 constexpr int osc1PitchNrpn = 9;
 
 // The NRPNs the simulator applied since the last call, as number -> values
@@ -27,12 +27,15 @@ constexpr int osc1PitchNrpn = 9;
 std::map<int, std::vector<int>> nrpnsHeard (SimulatorProcessor& s)
 {
     constexpr int markerNote = 127;
-    const SynthSimulator::Bytes marker { 0x80, markerNote, 0 };
+    const SynthSimulator::Bytes marker{0x80, markerNote, 0};
     s.link().sendNoteOff (1, markerNote);
-    EXPECT_TRUE (ui::pumpUntil ([&] {
-        const auto m = s.sim.channelMessages();
-        return std::find (m.begin(), m.end(), marker) != m.end();
-    }, ui::linkTimeoutMs));
+    EXPECT_TRUE (ui::pumpUntil (
+        [&]
+        {
+            const auto m = s.sim.channelMessages();
+            return std::find (m.begin(), m.end(), marker) != m.end();
+        },
+        ui::linkTimeoutMs));
     std::map<int, std::vector<int>> heard;
     for (const auto& [number, value] : s.sim.nrpnLog())
         heard[number].push_back (value);
@@ -45,21 +48,24 @@ std::map<int, std::vector<int>> nrpnsHeard (SimulatorProcessor& s)
 bool drainUntilRepainted (SimulatorProcessor& s, StsCont& control)
 {
     bool repainted = false;
-    ui::pumpUntil ([&] {
-        for (const auto code : s.link().takeLinkEvents())
-            if (code == LinkEvent::parameterChanged (control.getIndex()))
-            {
-                control.repaint();
-                repainted = true;
-            }
-        return repainted;
-    }, ui::linkTimeoutMs);
+    ui::pumpUntil (
+        [&]
+        {
+            for (const auto code : s.link().takeLinkEvents())
+                if (code == LinkEvent::parameterChanged (control.getIndex()))
+                {
+                    control.repaint();
+                    repainted = true;
+                }
+            return repainted;
+        },
+        ui::linkTimeoutMs);
     return repainted;
 }
 
 TEST (ParameterControlEndToEnd, AKnobDragReachesTheSynthesizerAndAnNrpnMovesTheKnob)
 {
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         SimulatorProcessor s (kind);
@@ -74,7 +80,7 @@ TEST (ParameterControlEndToEnd, AKnobDragReachesTheSynthesizerAndAnNrpnMovesTheK
         ui::mouseDown (knob, 30, 30);
         ui::mouseDrag (knob, 30, 30, 30, 15);
         ui::mouseUp (knob, 30, 30, 30, 15);
-        EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>> { { osc1LevelNrpn, { 74 } } }));
+        EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>>{{osc1LevelNrpn, {74}}}));
         EXPECT_EQ (s.sim.getEditBuffer()[osc1Level], 74);
         s.link().takeLinkEvents();
 
@@ -84,7 +90,7 @@ TEST (ParameterControlEndToEnd, AKnobDragReachesTheSynthesizerAndAnNrpnMovesTheK
         EXPECT_EQ (knob.getValue(), 100);
         EXPECT_EQ (coded::smallFrameAt (ui::paintComponent (knob), 40, 10), StsResor::knobFrame (127, 100));
         // The core echoes it once; the control adds nothing.
-        EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>> { { osc1LevelNrpn, { 100 } } }));
+        EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>>{{osc1LevelNrpn, {100}}}));
     }
 }
 
@@ -101,7 +107,7 @@ TEST (ParameterControlEndToEnd, SixteenBitValuesTravelWhole)
     ui::wheel (pitch, 5, 5, 1.0f);
     ui::mouseDown (pitch, 30, 30);
     ui::mouseDrag (pitch, 30, 30, 100, 30); // 70 px: 700 steps
-    EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>> { { osc1PitchNrpn, { 701, 1400 } } }));
+    EXPECT_EQ (nrpnsHeard (s), (std::map<int, std::vector<int>>{{osc1PitchNrpn, {701, 1400}}}));
     s.link().takeLinkEvents();
 
     s.sim.sendNrpn (1, osc1PitchNrpn, 300);
@@ -122,7 +128,7 @@ TEST (ParameterControlEndToEnd, VolumeLeavesAsControllerSeven)
     ui::wheel (volume, 5, 5, 1.0f);
     ui::wheel (volume, 5, 5, 1.0f);
     const auto heard = s.sentToSynthesizer().messages;
-    EXPECT_EQ (heard, (std::vector<SynthSimulator::Bytes> { { 0xb0, 7, 91 }, { 0xb0, 7, 92 } }));
+    EXPECT_EQ (heard, (std::vector<SynthSimulator::Bytes>{{0xb0, 7, 91}, {0xb0, 7, 92}}));
     EXPECT_EQ (s.sim.getVolume(), 92);
 }
 } // namespace

@@ -8,9 +8,8 @@
 #include "core/VorlixAudioProcessor.h"
 #include "support/UiTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,8 +25,14 @@ namespace coded
 const juce::Colour ledLit (0xff00ff00), ledUnlit (0xffff0000), switchOn (0xff0000ff), switchOff (0xffffff00),
     bar (0xff406080), barCap (0xff00ffff), envelope (0xff000040);
 
-inline juce::Colour smallFrame (int k) { return juce::Colour ((juce::uint8) (4 * k), 0, 255); }
-inline juce::Colour largeFrame (int k) { return juce::Colour ((juce::uint8) (4 * k), 255, 0); }
+inline juce::Colour smallFrame (int k)
+{
+    return juce::Colour ((juce::uint8) (4 * k), 0, 255);
+}
+inline juce::Colour largeFrame (int k)
+{
+    return juce::Colour ((juce::uint8) (4 * k), 255, 0);
+}
 
 inline juce::Image solid (int width, int height, juce::Colour colour)
 {
@@ -131,7 +136,7 @@ struct Reports : juce::AudioProcessorListener
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int h, float v) override
     {
-        reports.push_back ({ (int) processor.hostToParameter[(size_t) h], v });
+        reports.push_back ({(int)processor.hostToParameter[(size_t)h], v});
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
@@ -148,8 +153,7 @@ inline void PrintTo (const Reports::Report& r, std::ostream* out)
 
 // Counts change messages of one broadcaster and keeps the code it read at
 // each delivery.
-template <typename Broadcaster>
-struct ChangeLog : juce::ChangeListener
+template <typename Broadcaster> struct ChangeLog : juce::ChangeListener
 {
     explicit ChangeLog (Broadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
     ~ChangeLog() override { broadcaster.removeChangeListener (this); }

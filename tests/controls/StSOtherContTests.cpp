@@ -1,8 +1,8 @@
 // The controls of the values the link keeps: VOLUME, SEQUENCER PLAY and REC,
 // and the FACTORY indicator.
+#include "ParameterControlTestSupport.h"
 #include "controls/StSOtherCont.h"
 #include "controls/StsCont.h"
-#include "ParameterControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,18 @@ struct Other
     {
         switch (id)
         {
-        case ParameterId::volume: control.configure (id, 5, 15, 33, 66, 68, 127, StsCont::knob, 0); break;
-        case ParameterId::sequencerPlay: control.configure (id, 18, 18, 130, 52, 52, 1, StsCont::onOffSwitch, 12); break;
-        case ParameterId::sequencerRec: control.configure (id, 18, 18, 45, 52, 52, 1, StsCont::onOffSwitch, 12); break;
-        default: control.configure (id, 20, 820, 13, 52, 52, 1, StsCont::onOffSwitch, 12); break;
+        case ParameterId::volume:
+            control.configure (id, 5, 15, 33, 66, 68, 127, StsCont::knob, 0);
+            break;
+        case ParameterId::sequencerPlay:
+            control.configure (id, 18, 18, 130, 52, 52, 1, StsCont::onOffSwitch, 12);
+            break;
+        case ParameterId::sequencerRec:
+            control.configure (id, 18, 18, 45, 52, 52, 1, StsCont::onOffSwitch, 12);
+            break;
+        default:
+            control.configure (id, 20, 820, 13, 52, 52, 1, StsCont::onOffSwitch, 12);
+            break;
         }
     }
     StSOtherCont control;
@@ -45,17 +53,19 @@ TEST (StSOtherCont, VolumeDragsAndWheelsThroughTheProcessor)
     ui::mouseDrag (v.control, 30, 30, 30, -200); // still 127: not sent again
     ui::mouseUp (v.control, 30, 30, 30, -200);
     const auto max = rig.processor->parameterTable.maxValue[ParameterId::volume];
-    EXPECT_EQ (rig.reports.take(), (std::vector<Reports::Report> { { ParameterId::volume, 110 / max }, { ParameterId::volume, 127 / max } }));
+    EXPECT_EQ (rig.reports.take(),
+               (std::vector<Reports::Report>{{ParameterId::volume, 110 / max}, {ParameterId::volume, 127 / max}}));
 
     ui::wheel (v.control, 5, 5, 1.0f); // at the top: reported again
     ui::wheel (v.control, 5, 5, -3.0f);
-    EXPECT_EQ (rig.reports.take(), (std::vector<Reports::Report> { { ParameterId::volume, 127 / max }, { ParameterId::volume, 126 / max } }));
+    EXPECT_EQ (rig.reports.take(),
+               (std::vector<Reports::Report>{{ParameterId::volume, 127 / max}, {ParameterId::volume, 126 / max}}));
     EXPECT_EQ (v.control.getValue(), 126);
 }
 
 TEST (StSOtherCont, SequencerSwitchesToggleInTheirMiddleAndZoomRequestsEditNothing)
 {
-    for (const int id : { ParameterId::sequencerPlay, ParameterId::sequencerRec })
+    for (const int id : {ParameterId::sequencerPlay, ParameterId::sequencerRec})
     {
         SCOPED_TRACE (id);
         ControlRig rig;
@@ -68,7 +78,7 @@ TEST (StSOtherCont, SequencerSwitchesToggleInTheirMiddleAndZoomRequestsEditNothi
         EXPECT_EQ (held.load(), 1);
         ui::click (s.control, 35, 10);
         EXPECT_EQ (held.load(), 0);
-        EXPECT_EQ (rig.reports.take(), (std::vector<Reports::Report> { { id, 1.0f }, { id, 0.0f } }));
+        EXPECT_EQ (rig.reports.take(), (std::vector<Reports::Report>{{id, 1.0f}, {id, 0.0f}}));
         EXPECT_TRUE (log.take().empty()); // no message follows an edit
 
         ui::rightClick (s.control, 26, 10);
@@ -76,9 +86,9 @@ TEST (StSOtherCont, SequencerSwitchesToggleInTheirMiddleAndZoomRequestsEditNothi
         ui::click (s.control, 13, 5);
         EXPECT_EQ (held.load(), 0);
         EXPECT_TRUE (rig.reports.take().empty());
-        EXPECT_EQ (log.take(), std::vector<int> { StSOtherCont::zoomRequestCode });
+        EXPECT_EQ (log.take(), std::vector<int>{StSOtherCont::zoomRequestCode});
         EXPECT_EQ (s.control.getBounds(), id == ParameterId::sequencerPlay ? juce::Rectangle<int> (9, 65, 26, 26)
-                                                                         : juce::Rectangle<int> (9, 22, 26, 26));
+                                                                           : juce::Rectangle<int> (9, 22, 26, 26));
     }
 }
 
@@ -86,7 +96,7 @@ TEST (StSOtherCont, TheFactoryIndicatorFollowsTheBankAndIgnoresTheMouse)
 {
     ControlRig rig;
     Other f (rig, StSOtherCont::factoryIndicator);
-    for (const auto& [bank, shown] : { std::pair { 0, 0 }, { 15, 0 }, { 16, 1 }, { 31, 1 } })
+    for (const auto& [bank, shown] : {std::pair{0, 0}, {15, 0}, {16, 1}, {31, 1}})
     {
         SCOPED_TRACE (bank);
         rig.link().currentBank = bank;
@@ -105,7 +115,7 @@ TEST (StSOtherCont, TheVolumeKnobShowsItsFrameAndValue)
 {
     ControlRig rig;
     Other v (rig, ParameterId::volume); // 66 wide: the knob at (13, 2, 52, 52)
-    for (const auto& [value, frame] : { std::pair { 0, 0 }, { 64, 32 }, { 127, 60 } })
+    for (const auto& [value, frame] : {std::pair{0, 0}, {64, 32}, {127, 60}})
     {
         SCOPED_TRACE (value);
         rig.link().volume = value;
@@ -113,7 +123,7 @@ TEST (StSOtherCont, TheVolumeKnobShowsItsFrameAndValue)
         EXPECT_EQ (coded::smallFrameAt (image, 13, 2), frame);
         EXPECT_EQ (coded::smallFrameAt (image, 64, 30), frame);
         EXPECT_EQ (coded::smallFrameAt (image, 12, 30), -1);
-        EXPECT_TRUE (vorlix::test::hasWhiteIn (image, { 0, 40, 66, 18 }));
+        EXPECT_TRUE (vorlix::test::hasWhiteIn (image, {0, 40, 66, 18}));
     }
 }
 } // namespace

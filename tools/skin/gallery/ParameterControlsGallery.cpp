@@ -75,7 +75,7 @@ juce::Image sheet (const juce::String& title, const std::vector<Cell>& cells)
             y += rowHeight + margin;
             rowHeight = 0;
         }
-        placed.push_back ({ { x, y, w, h }, &cell });
+        placed.push_back ({{x, y, w, h}, &cell});
         x += w + margin;
         rowHeight = juce::jmax (rowHeight, h);
     }
@@ -101,8 +101,8 @@ juce::Image sheet (const juce::String& title, const std::vector<Cell>& cells)
 
 juce::String valueLabel (Rig& rig, int id, int value)
 {
-    return rig.processor->parameterTable.longName[(size_t) id].isNotEmpty()
-               ? rig.processor->parameterTable.longName[(size_t) id] + " " + juce::String (value)
+    return rig.processor->parameterTable.longName[(size_t)id].isNotEmpty()
+               ? rig.processor->parameterTable.longName[(size_t)id] + " " + juce::String (value)
                : rig.processor->parameterTable.shortName[id] + " " + juce::String (value);
 }
 
@@ -112,8 +112,8 @@ Cell control (Rig& rig, int id, int value, float zoom, bool ownCaption = false)
     StsCont c (*rig.processor, *rig.skin);
     c.bindToParameter (id);
     c.setZoom (zoom);
-    c.captionByGroup = ! ownCaption;
-    return { valueLabel (rig, id, value), paint (c) };
+    c.captionByGroup = !ownCaption;
+    return {valueLabel (rig, id, value), paint (c)};
 }
 
 Cell other (Rig& rig, int id, int value, float zoom)
@@ -122,45 +122,44 @@ Cell other (Rig& rig, int id, int value, float zoom)
     auto& link = rig.processor->synthLink;
     switch (id)
     {
-        case ParameterId::volume:
-            link.volume = value;
-            c.configure (id, 5, 15, 33, 66, 68, 127, StsCont::knob, ValueFormatCode::number);
-            break;
-        case ParameterId::sequencerPlay:
-            link.sequencerPlay = value;
-            c.configure (id, 18, 18, 130, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
-            break;
-        default:
-            link.currentBank = value == 1 ? 16 : 0;
-            c.configure (id, 20, 820, 13, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
-            break;
+    case ParameterId::volume:
+        link.volume = value;
+        c.configure (id, 5, 15, 33, 66, 68, 127, StsCont::knob, ValueFormatCode::number);
+        break;
+    case ParameterId::sequencerPlay:
+        link.sequencerPlay = value;
+        c.configure (id, 18, 18, 130, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
+        break;
+    default:
+        link.currentBank = value == 1 ? 16 : 0;
+        c.configure (id, 20, 820, 13, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
+        break;
     }
     c.setZoom (zoom);
-    const auto name = id == ParameterId::volume ? juce::String ("VOLUME")
-                    : id == ParameterId::sequencerPlay ? juce::String ("SEQUENCER PLAY")
-                                                      : juce::String ("FACTORY");
-    return { name + " " + juce::String (value), paint (c) };
+    const auto name = id == ParameterId::volume          ? juce::String ("VOLUME")
+                      : id == ParameterId::sequencerPlay ? juce::String ("SEQUENCER PLAY")
+                                                         : juce::String ("FACTORY");
+    return {name + " " + juce::String (value), paint (c)};
 }
 
 constexpr int osc1Octave = 0, osc1Pitch = 2, osc1KeyFollow = 10, osc1Level = 23, cutoff = 27, resonance = 29,
               fxType = 46, fxDepthMix = 47, fxTime = 48, fxSync = 50, lfo1Shape = 67, lfo1Amount = 65,
               lfo1Destination = 71, routing = 107, mod1Source = 109, mod1Destination = 157, tempo = 173,
-              envRepeat = 181, glideMode = 19, arpOctave = 220, arpRepeat = 221, clockDivide = 222,
-              splitNote = 229, pbRangeUp = 21;
+              envRepeat = 181, glideMode = 19, arpOctave = 220, arpRepeat = 221, clockDivide = 222, splitNote = 229,
+              pbRangeUp = 21;
 
 juce::Image knobs (float zoom)
 {
     Rig rig;
     rig.processor->parameterTable.updateEffectCaptions (1); // DELAY: "DELAY TIME", "MIX"
-    return sheet ("Knobs (control type 3)",
-                  { control (rig, cutoff, 0, zoom), control (rig, cutoff, 1023, zoom), control (rig, cutoff, 512, zoom),
-                    control (rig, osc1Level, 0, zoom), control (rig, osc1Level, 64, zoom),
-                    control (rig, osc1Level, 127, zoom), control (rig, osc1Pitch, 700, zoom),
-                    control (rig, osc1Pitch, 1400, zoom), control (rig, resonance, 200, zoom),
-                    control (rig, lfo1Amount, 127, zoom), control (rig, lfo1Amount, 254, zoom),
-                    control (rig, tempo, 120, zoom), control (rig, clockDivide, 2, zoom),
-                    control (rig, fxTime, 90, zoom, true), control (rig, fxDepthMix, 100, zoom, true),
-                    other (rig, ParameterId::volume, 100, zoom) });
+    return sheet (
+        "Knobs (control type 3)",
+        {control (rig, cutoff, 0, zoom), control (rig, cutoff, 1023, zoom), control (rig, cutoff, 512, zoom),
+         control (rig, osc1Level, 0, zoom), control (rig, osc1Level, 64, zoom), control (rig, osc1Level, 127, zoom),
+         control (rig, osc1Pitch, 700, zoom), control (rig, osc1Pitch, 1400, zoom), control (rig, resonance, 200, zoom),
+         control (rig, lfo1Amount, 127, zoom), control (rig, lfo1Amount, 254, zoom), control (rig, tempo, 120, zoom),
+         control (rig, clockDivide, 2, zoom), control (rig, fxTime, 90, zoom, true),
+         control (rig, fxDepthMix, 100, zoom, true), other (rig, ParameterId::volume, 100, zoom)});
 }
 
 juce::Image selectors (float zoom)
@@ -192,22 +191,21 @@ juce::Image switches (float zoom)
 {
     Rig rig;
     return sheet ("Switches (type 101)",
-                  { control (rig, osc1KeyFollow, 0, zoom), control (rig, osc1KeyFollow, 1, zoom),
-                    control (rig, fxSync, 0, zoom, true), control (rig, fxSync, 1, zoom, true),
-                    other (rig, ParameterId::sequencerPlay, 0, zoom), other (rig, ParameterId::sequencerPlay, 1, zoom),
-                    other (rig, StSOtherCont::factoryIndicator, 0, zoom),
-                    other (rig, StSOtherCont::factoryIndicator, 1, zoom) });
+                  {control (rig, osc1KeyFollow, 0, zoom), control (rig, osc1KeyFollow, 1, zoom),
+                   control (rig, fxSync, 0, zoom, true), control (rig, fxSync, 1, zoom, true),
+                   other (rig, ParameterId::sequencerPlay, 0, zoom), other (rig, ParameterId::sequencerPlay, 1, zoom),
+                   other (rig, StSOtherCont::factoryIndicator, 0, zoom),
+                   other (rig, StSOtherCont::factoryIndicator, 1, zoom)});
 }
 
 juce::Image valueLists (float zoom)
 {
     Rig rig;
-    return sheet ("Value lists (type 0)",
-                  { control (rig, fxType, 0, zoom), control (rig, fxType, 5, zoom), control (rig, fxType, 11, zoom),
-                    control (rig, glideMode, 2, zoom), control (rig, pbRangeUp, 12, zoom),
-                    control (rig, lfo1Destination, 15, zoom), control (rig, mod1Source, 9, zoom),
-                    control (rig, mod1Destination, 3, zoom), control (rig, envRepeat, 3, zoom),
-                    control (rig, splitNote, 60, zoom) });
+    return sheet ("Value lists (type 0)", {control (rig, fxType, 0, zoom), control (rig, fxType, 5, zoom),
+                                           control (rig, fxType, 11, zoom), control (rig, glideMode, 2, zoom),
+                                           control (rig, pbRangeUp, 12, zoom), control (rig, lfo1Destination, 15, zoom),
+                                           control (rig, mod1Source, 9, zoom), control (rig, mod1Destination, 3, zoom),
+                                           control (rig, envRepeat, 3, zoom), control (rig, splitNote, 60, zoom)});
 }
 
 juce::Image envelope (float zoom)
@@ -215,24 +213,25 @@ juce::Image envelope (float zoom)
     Rig rig;
     auto& link = rig.processor->synthLink;
     std::vector<Cell> cells;
-    for (const auto& [label, ids] : { std::pair { juce::String ("ENV 1, the default program"), std::array<int, 4> { 89, 92, 95, 98 } },
-                                      std::pair { juce::String ("ENV 2, the default program"), std::array<int, 4> { 90, 93, 96, 99 } } })
+    for (const auto& [label, ids] :
+         {std::pair{juce::String ("ENV 1, the default program"), std::array<int, 4>{89, 92, 95, 98}},
+          std::pair{juce::String ("ENV 2, the default program"), std::array<int, 4>{90, 93, 96, 99}}})
     {
         Envel e (*rig.skin);
         e.zoom = zoom;
         e.setBounds (StsResor::scaled (0, 0, Envel::unscaledWidth, Envel::unscaledHeight, zoom));
         for (int stage = 0; stage < 4; ++stage)
-            e.setStage (stage, link.readParameter (ids[(size_t) stage]));
-        cells.push_back ({ label + " " + juce::String ((int) e.attack) + "/" + juce::String ((int) e.decay) + "/"
-                               + juce::String ((int) e.sustain) + "/" + juce::String ((int) e.release),
-                           paint (e) });
+            e.setStage (stage, link.readParameter (ids[(size_t)stage]));
+        cells.push_back ({label + " " + juce::String ((int)e.attack) + "/" + juce::String ((int)e.decay) + "/" +
+                              juce::String ((int)e.sustain) + "/" + juce::String ((int)e.release),
+                          paint (e)});
     }
     Envel full (*rig.skin);
     full.zoom = zoom;
     full.setBounds (StsResor::scaled (0, 0, Envel::unscaledWidth, Envel::unscaledHeight, zoom));
     for (int stage = 0; stage < 4; ++stage)
         full.setStage (stage, stage == 2 ? 100 : 127);
-    cells.push_back ({ "127/127/100/127 (clipped at the right)", paint (full) });
+    cells.push_back ({"127/127/100/127 (clipped at the right)", paint (full)});
     return sheet ("Envelope display", cells);
 }
 
@@ -252,39 +251,42 @@ juce::Image displays (float zoom)
             category = link.hostPrograms->getEditBufferCategory();
         }
         lcd.showProgram (0, 0, category, name, categoryName (category), {}, "(A)");
-        cells.push_back ({ "LCD: bank 0, program 0", paint (lcd) });
+        cells.push_back ({"LCD: bank 0, program 0", paint (lcd)});
         lcd.showProgram (25, 11, 4, "A Name Far Too Long For Its Box", "Strings", {}, {});
-        cells.push_back ({ "LCD: F-A12, long name", paint (lcd) });
+        cells.push_back ({"LCD: F-A12, long name", paint (lcd)});
     }
-    for (const auto& [bank, program] : { std::pair { 9, 6 }, { 0, 15 }, { 16, 0 }, { 31, 8 } })
+    for (const auto& [bank, program] : {std::pair{9, 6}, {0, 15}, {16, 0}, {31, 8}})
     {
         link.currentBank = bank;
         link.currentProgram = program;
         SevenSeg display (*rig.processor);
         display.zoom = zoom;
         display.setBounds (StsResor::scaled (0, 0, 80, 40, zoom));
-        cells.push_back ({ "7-seg: bank " + juce::String (bank) + ", program " + juce::String (program), paint (display) });
+        cells.push_back (
+            {"7-seg: bank " + juce::String (bank) + ", program " + juce::String (program), paint (display)});
     }
     // The LED switch has no zoom.
-    for (const bool on : { false, true })
+    for (const bool on : {false, true})
     {
         SwitchLED led ("Use Loaded Data", 10.0f);
         led.setTopLeftPosition (0, 0);
         led.state = on;
-        cells.push_back ({ juce::String ("LED switch ") + (on ? "on" : "off"), paint (led) });
+        cells.push_back ({juce::String ("LED switch ") + (on ? "on" : "off"), paint (led)});
     }
     return sheet ("Program LCD, seven-segment display, LED switch", cells);
 }
 
-const GalleryRegistration registration ([] (std::vector<GalleryPicture>& pictures) {
-    const std::pair<const char*, std::function<juce::Image (float)>> families[] = {
-        { "params_knobs", knobs },       { "params_selectors", selectors }, { "params_led_columns", ledControls },
-        { "params_switches", switches }, { "params_value_lists", valueLists }, { "params_envelope", envelope },
-        { "params_displays", displays },
-    };
-    for (const auto& [name, render] : families)
-        for (const auto zoom : { 1.0f, 0.5f })
-            pictures.push_back ({ juce::String (name) + "_" + galleryZoomSuffix (zoom) + ".png",
-                                  [render = render, zoom] { return render (zoom); } });
-});
+const GalleryRegistration registration (
+    [] (std::vector<GalleryPicture>& pictures)
+    {
+        const std::pair<const char*, std::function<juce::Image (float)>> families[] = {
+            {"params_knobs", knobs},       {"params_selectors", selectors},    {"params_led_columns", ledControls},
+            {"params_switches", switches}, {"params_value_lists", valueLists}, {"params_envelope", envelope},
+            {"params_displays", displays},
+        };
+        for (const auto& [name, render] : families)
+            for (const auto zoom : {1.0f, 0.5f})
+                pictures.push_back ({juce::String (name) + "_" + galleryZoomSuffix (zoom) + ".png",
+                                     [render = render, zoom] { return render (zoom); }});
+    });
 } // namespace
