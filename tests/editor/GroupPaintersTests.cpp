@@ -181,14 +181,7 @@ protected:
         juce::Image image;
         std::vector<RecordedDraw> draws;
 
-        std::vector<RecordedDraw> of (Kind kind) const
-        {
-            std::vector<RecordedDraw> result;
-            for (const auto& d : draws)
-                if (d.kind == kind)
-                    result.push_back (d);
-            return result;
-        }
+        std::vector<RecordedDraw> of (Kind kind) const { return vorlix::test::drawsOfKind (draws, kind); }
     };
 
     // Paints a group of the type at its page size for the zoom (group 20:

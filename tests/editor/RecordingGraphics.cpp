@@ -9,7 +9,7 @@ RecordingGraphics::RecordingGraphics (const juce::Image& target)
 
 RecordingGraphics::~RecordingGraphics() = default;
 
-std::vector<RecordedDraw> RecordingGraphics::drawsOf (RecordedDraw::Kind kind) const
+std::vector<RecordedDraw> drawsOfKind (const std::vector<RecordedDraw>& draws, RecordedDraw::Kind kind)
 {
     std::vector<RecordedDraw> result;
     for (const auto& d : draws)

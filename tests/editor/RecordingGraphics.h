@@ -33,6 +33,9 @@ struct RecordedDraw
     juce::Font font;
 };
 
+// The draws of one kind, in their order.
+std::vector<RecordedDraw> drawsOfKind (const std::vector<RecordedDraw>& draws, RecordedDraw::Kind kind);
+
 class RecordingGraphics : public juce::LowLevelGraphicsContext
 {
 public:
@@ -41,8 +44,6 @@ public:
     ~RecordingGraphics() override;
 
     std::vector<RecordedDraw> draws;
-
-    std::vector<RecordedDraw> drawsOf (RecordedDraw::Kind kind) const;
 
     bool isVectorDevice() const override;
     void setOrigin (juce::Point<int>) override;
