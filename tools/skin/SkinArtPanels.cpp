@@ -1,11 +1,15 @@
 // Backgrounds of the editor page's groups, the bottom-strip tile, the
 // outline logo and the About pictures. A group background is drawn by the
 // editor at 0.8 of its size and clipped by its group, so its art is laid
-// out in page units (times 1.25) around the controls that sit on it.
+// out in page units (times 1.25) around the controls that sit on it. The
+// controls' places come from the parameter table, so the printed scales
+// follow the controls wherever the table puts them.
 #include "SkinArt.h"
 #include "SkinStyle.h"
+#include "params/ParameterModel.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -13,10 +17,44 @@ using namespace skin;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
+const ParameterTable& panelTable()
+{
+    static const auto table = []
+    {
+        auto t = std::make_unique<ParameterTable>();
+        ParameterModel::initPanelParameters (*t);
+        return t;
+    }();
+    return *table;
+}
+
+// The box of a parameter's control in its group, moved by (dx, dy) units
+// where one image carries several groups or slots.
+juce::Rectangle<int> boxOf (int id, int dx = 0, int dy = 0)
+{
+    const auto& t = panelTable();
+    const auto i = (size_t)id;
+    return {t.x[i] + dx, t.y[i] + dy, t.width[i], t.height[i]};
+}
+
+// Knobs whose value reads signed (-127..+127, the pitch offset) mark the
+// centre of their scale.
+bool isBipolar (int id)
+{
+    const auto format = panelTable().valueFormat[(size_t)id];
+    return format == 21 || format == 224;
+}
+
 // Where the controls put their parts, in units inside the group.
 juce::Point<float> knobCentre (int x, int y, int width)
 {
     return {(float)(x + (width - 46) / 2 + 3) + 20.0f, (float)y + 22.0f};
+}
+
+juce::Point<float> knobCentreOf (int id, int dx = 0, int dy = 0)
+{
+    const auto b = boxOf (id, dx, dy);
+    return knobCentre (b.getX(), b.getY(), b.getWidth());
 }
 
 juce::Point<float> switchOrigin (int x, int y, int width)
@@ -34,6 +72,18 @@ void switchRecess (juce::Graphics& g, int x, int y, int width)
 {
     const auto p = switchOrigin (x, y, width);
     drawSwitchRecess (g, p.x, p.y);
+}
+
+void knobScaleOf (juce::Graphics& g, int id, int dx = 0, int dy = 0)
+{
+    const auto b = boxOf (id, dx, dy);
+    knobScale (g, b.getX(), b.getY(), b.getWidth(), isBipolar (id));
+}
+
+void switchRecessOf (juce::Graphics& g, int id, int dx = 0, int dy = 0)
+{
+    const auto b = boxOf (id, dx, dy);
+    switchRecess (g, b.getX(), b.getY(), b.getWidth());
 }
 
 void label (juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
@@ -98,28 +148,24 @@ void paintOscillators (juce::Graphics& g)
     // Octave selectors: LED ring at the five positions, labels outside it.
     const char* octaves[] = {"-2", "-1", "0", "+1", "+2"};
     const float ledX[] = {11, 22, 37, 52, 64}, ledY[] = {29, 18, 14, 18, 29};
-    for (int row = 0; row < 2; ++row)
+    for (const auto id : {0, 1})
     {
-        const auto top = row == 0 ? 1 : 86;
-        const juce::Point<float> centre (65.0f, (float)top + 48.0f);
+        const auto box = boxOf (id);
+        const auto left = (float)box.getX(), top = (float)box.getY();
+        const juce::Point<float> centre (left + 41.0f, top + 48.0f); // the selector's knob
         for (int i = 0; i < 5; ++i)
         {
-            const auto x = 24.0f + ledX[i], y = (float)top + ledY[i];
+            const auto x = left + ledX[i], y = top + ledY[i];
             drawLedSocket (g, x, y);
             const auto led = juce::Point<float> (x + 4.8f, y + 4.8f);
             const auto out = centre + (led - centre) * 1.42f;
             label (g, octaves[i], out.x - 8, out.y - 4.5f, 16, 9);
         }
     }
-    for (int y : {27, 112})
-    {
-        knobScale (g, 119, y, 78, true);
-        knobScale (g, 239, y, 78, true);
-    }
-    switchRecess (g, 312, 18, 84);
-    switchRecess (g, 312, 103, 84);
-    switchRecess (g, 185, 77, 66);
-    switchRecess (g, 312, 142, 84);
+    for (const auto id : {2, 3, 6, 7})
+        knobScaleOf (g, id);
+    for (const auto id : {10, 11, 12, 182})
+        switchRecessOf (g, id);
     verticalRule (g, 306, 22, 198);
 }
 
@@ -130,11 +176,11 @@ void paintMixer (juce::Graphics& g)
     screws (g, w, h, {1, 2, 3});
     drawTitle (g, "MIXER", 8, 4, 184);
     const juce::Colour pink (0xffe98aa6);
-    for (auto [x, y] : {std::pair<int, int>{15, 27}, {15, 112}, {108, 27}, {108, 112}})
+    for (const auto id : {23, 24, 25, 26})
     {
-        knobScale (g, x, y, 72);
+        knobScaleOf (g, id);
         // Pink marks at both ends of the level scales.
-        const auto c = knobCentre (x, y, 72);
+        const auto c = knobCentreOf (id);
         for (int end = 0; end < 2; ++end)
         {
             const auto a = knobAngle (end * 10, 10);
@@ -143,15 +189,21 @@ void paintMixer (juce::Graphics& g)
             g.drawLine ({c + dir * 19.5f, c + dir * 23.7f}, 1.6f);
         }
     }
-    switchRecess (g, 71, 77, 50);
+    switchRecessOf (g, 177);
 }
 
 void paintPlainTile (juce::Graphics& g, int imageWidth, int imageHeight)
 {
-    // The plain panel (the bottom strip's tile): the same in every column.
+    // The plain panel: the same in every column where the bottom strip tiles
+    // it (its left 125 pixels, at most 100 rows). Below that the program
+    // display's group finds the scales of its two knobs.
     fillBrushedPanel (g, {0, 0, imageWidth, imageHeight}, colours::panelTop, colours::panelBottom, 3);
     g.setColour (colours::panelEdgeLight);
     g.fillRect (0, 0, imageWidth, 1);
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (unitsToPixels));
+    knobScaleOf (g, 34); // PROGRAM VOL
+    knobScaleOf (g, 31); // KEY>LPF FREQ
 }
 
 void paintFilter (juce::Graphics& g)
@@ -160,10 +212,13 @@ void paintFilter (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {1, 2, 3});
     drawTitle (g, "FILTER", 8, 4, 256);
-    knobScale (g, 11, 27, 80);
-    knobScale (g, 11, 112, 80);
-    // The cutoff scale: 21 ticks, numbered 0 to 10.
-    const juce::Point<float> c (166.0f, 89.0f);
+    knobScaleOf (g, 29);
+    knobScaleOf (g, 30);
+    // The cutoff scale: 21 ticks, numbered 0 to 10, around the large knob's
+    // centre (46, 45) in its frame at ((width - 97) / 2 + 3, 15).
+    const auto cutoff = boxOf (27);
+    const juce::Point<float> c ((float)(cutoff.getX() + (cutoff.getWidth() - 97) / 2 + 3) + 46.0f,
+                                (float)cutoff.getY() + 15.0f + 45.0f);
     for (int i = 0; i <= 20; ++i)
     {
         const auto a = knobAngle (i, 20);
@@ -191,9 +246,9 @@ void paintOutputStrip (juce::Graphics& g, int imageWidth, int imageHeight)
     g.addTransform (juce::AffineTransform::scale (unitsToPixels));
     sectionEdges (g, w, h);
     screws (g, w, h);
-    knobScale (g, 15, 33, 66);  // VOLUME
-    knobScale (g, 15, 117, 66); // OVERDRIVE
-    knobScale (g, 15, 304, 65); // VINTAGE
+    knobScale (g, 15, 33, 66); // the group's own volume knob, (15, 33, 66, 68)
+    knobScaleOf (g, 44);       // OVERDRIVE
+    knobScaleOf (g, 43);       // VINTAGE
     // Vent slots in the empty middle.
     for (int i = 0; i < 9; ++i)
     {
@@ -217,29 +272,37 @@ void paintEnvelopes (juce::Graphics& g)
     drawTitle (g, "ENV ROUTING", 6, 4, 0, 9.5f);
     label (g, "ENV 1", 8, 36, 30, 10, juce::Justification::centredLeft, 8.0f, colours::print);
     label (g, "ENV 2", 8, 130, 30, 10, juce::Justification::centredLeft, 8.0f, colours::print);
+    // The routing control's LEDs (x 28; y 10 and 28 for envelope 1, 95, 112
+    // and 130 for envelope 2) and its step button at (2, 150).
+    const auto routing = boxOf (107);
+    const auto ledX = (float)routing.getX() + 28.0f;
     const struct
     {
         float y;
         const char* text;
-    } leds[] = {{32, "FILTER"}, {50, "AUX"}, {117, "AMP"}, {134, "FILTER"}, {152, "AUX"}};
+    } leds[] = {{10, "FILTER"}, {28, "AUX"}, {95, "AMP"}, {112, "FILTER"}, {130, "AUX"}};
     for (const auto& led : leds)
     {
-        drawLedSocket (g, 40, led.y);
-        label (g, led.text, 53, led.y, 44, 9.6f, juce::Justification::centredLeft);
+        const auto y = (float)routing.getY() + led.y;
+        drawLedSocket (g, ledX, y);
+        label (g, led.text, ledX + 13.0f, y, 44, 9.6f, juce::Justification::centredLeft);
     }
-    label (g, "SELECT", 40, 172, 50, 19, juce::Justification::centredLeft);
+    label (g, "SELECT", ledX, (float)routing.getY() + 150.0f, 50, 19, juce::Justification::centredLeft);
 
     drawTitle (g, "ENV 1", 108, 4, 612);
     drawCentredTitle (g, "ENVELOPES", 726, 4, 632, 822);
     drawTitle (g, "ENV 2", 108, 100, 612, 9.0f);
-    for (int row = 0; row < 2; ++row)
+    const struct
     {
-        const auto dy = row == 0 ? 27 : 97 + 17;
-        for (int x : {11, 104, 196, 288})
-            knobScale (g, 101 + x, dy, 65);
-        knobScale (g, 101 + 380, dy, 65, row == 0); // ENV 1 AMOUNT is bipolar
-        knobScale (g, 101 + 731, dy, 65);
-        switchRecess (g, 101 + 441, dy + 15, 80);
+        int dy;
+        std::initializer_list<int> knobs;
+        int velocity;
+    } rows[] = {{0, {89, 92, 95, 98, 83, 178}, 86}, {97, {90, 93, 96, 99, 84, 179}, 87}};
+    for (const auto& row : rows)
+    {
+        for (const auto id : row.knobs)
+            knobScaleOf (g, id, 101, row.dy);
+        switchRecessOf (g, row.velocity, 101, row.dy);
     }
 }
 
@@ -249,10 +312,10 @@ void paintEffect (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {0, 1});
     drawTitle (g, "EFFECT", 14, 4, 484);
-    for (int x : {148, 233, 318})
-        knobScale (g, x, 33, 80);
-    switchRecess (g, 14, 45, 40);
-    switchRecess (g, 401, 45, 80);
+    for (const auto id : {48, 47, 49}) // 51, SYNC RATE, shares 48's place
+        knobScaleOf (g, id);
+    switchRecessOf (g, 45);
+    switchRecessOf (g, 50);
 }
 
 void paintReverb (juce::Graphics& g)
@@ -261,18 +324,18 @@ void paintReverb (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {2, 3});
     drawTitle (g, "REVERB", 14, 3, 484, 9.0f);
-    for (int x : {64, 148, 233, 318, 401})
-        knobScale (g, x, 20, 80);
-    auto endMarks = [&g] (int x, const char* low, const char* high)
+    for (const auto id : {56, 57, 58, 59, 60})
+        knobScaleOf (g, id);
+    auto endMarks = [&g] (int id, const char* low, const char* high)
     {
-        const auto c = knobCentre (x, 20, 80);
+        const auto c = knobCentreOf (id);
         // Beside the ends of the scale, clear of the value shown below the knob.
         label (g, low, c.x - 47, c.y + 9, 25, 8, juce::Justification::centredRight, 7.0f);
         label (g, high, c.x + 22, c.y + 9, 25, 8, juce::Justification::centredLeft, 7.0f);
     };
-    endMarks (64, "DRY", "WET");
-    endMarks (401, "LPF", "HPF");
-    switchRecess (g, 14, 32, 40);
+    endMarks (56, "DRY", "WET");
+    endMarks (60, "LPF", "HPF");
+    switchRecessOf (g, 54);
 }
 
 juce::Path waveIcon (int shape, juce::Rectangle<float> r)
@@ -332,23 +395,29 @@ void paintLfos (juce::Graphics& g)
     drawTitle (g, "LFO 1: GLOBAL", 8, 4, 306);
     drawTitle (g, "LFO 2: PER VOICE", 326, 4, 620);
     verticalRule (g, 316, 6, 186);
-    for (int half = 0; half < 2; ++half)
+    const struct
     {
-        const auto dx = half == 0 ? 0 : 316;
-        label (g, "SHAPE", (float)dx + 10, 18, 40, 9, juce::Justification::centred, 7.5f);
+        int shape;
+        std::initializer_list<int> knobs, switches;
+    } halves[] = {{67, {63, 65, 77}, {75, 69}}, {68, {64, 66, 78}, {76, 70}}};
+    for (const auto& half : halves)
+    {
+        // The shape column lights one LED at (23, 17 x shape + 10).
+        const auto column = boxOf (half.shape);
+        const auto left = (float)column.getX(), top = (float)column.getY();
+        label (g, "SHAPE", left - 2.0f, top - 2.0f, 40, 9, juce::Justification::centred, 7.5f);
         for (int v = 0; v < 5; ++v)
         {
-            const auto y = 30.0f + 17.0f * (float)v;
-            drawLedSocket (g, (float)(dx + 35), y);
+            const auto y = top + 10.0f + 17.0f * (float)v;
+            drawLedSocket (g, left + 23.0f, y);
             g.setColour (colours::print);
-            g.strokePath (waveIcon (v, {(float)dx + 15.0f, y + 1.8f, 14.0f, 6.0f}),
+            g.strokePath (waveIcon (v, {left + 3.0f, y + 1.8f, 14.0f, 6.0f}),
                           juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
         }
-        knobScale (g, dx + 54, 33, 72);
-        knobScale (g, dx + 139, 33, 72, true);
-        knobScale (g, dx + 224, 33, 72);
-        switchRecess (g, dx + 14, 147, 60);
-        switchRecess (g, dx + 74, 147, 60);
+        for (const auto id : half.knobs) // 73, LFO 1's synced rate, shares 63's place
+            knobScaleOf (g, id);
+        for (const auto id : half.switches)
+            switchRecessOf (g, id);
     }
 }
 
@@ -370,7 +439,7 @@ void paintModSlot (juce::Graphics& g)
     juce::Path head;
     head.addTriangle (3.0f, 156.0f, 8.0f, 156.0f, 5.5f, 161.0f);
     g.fillPath (head);
-    drawKnobScale (g, 61.0f, 102.0f, true);
+    knobScaleOf (g, 125); // the first slot's AMOUNT; every slot is the same
 }
 
 void paintClock (juce::Graphics& g)
@@ -379,8 +448,8 @@ void paintClock (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {2, 3});
     drawTitle (g, "CLOCK", 8, 4, 163);
-    knobScale (g, 3, 33, 80);
-    knobScale (g, 85, 33, 80);
+    knobScaleOf (g, 173);
+    knobScaleOf (g, 222);
 }
 
 void paintArpeggiator (juce::Graphics& g)
@@ -389,20 +458,23 @@ void paintArpeggiator (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {2, 3});
     drawTitle (g, "ARPEGGIATOR", 8, 4, 166);
-    switchRecess (g, 16, 37, 54);
-    switchRecess (g, 16, 89, 54);
-    for (int row = 0; row < 2; ++row)
+    switchRecessOf (g, 218);
+    switchRecessOf (g, 223);
+    for (const auto id : {220, 221})
     {
-        const auto top = row == 0 ? 27 : 111;
+        // The selector's LED at x 15, y 7, 24 or 41, and its knob at
+        // (width - 50) / 2 + 6.
+        const auto box = boxOf (id);
         for (int i = 0; i < 3; ++i)
         {
-            const auto y = (float)(top + 7 + 17 * i);
-            drawLedSocket (g, 91, y);
-            label (g, juce::String (3 - i), 80, y, 10, 9.6f);
+            const auto y = (float)(box.getY() + 7 + 17 * i);
+            drawLedSocket (g, (float)box.getX() + 15.0f, y);
+            label (g, juce::String (3 - i), (float)box.getX() + 4.0f, y, 10, 9.6f);
         }
         // Ticks at the knob positions the selector uses.
-        const juce::Point<float> c (127.0f, (float)top + 22.0f);
-        const std::vector<int> frames = row == 0 ? std::vector<int>{1, 30, 59} : std::vector<int>{1, 20, 40, 59};
+        const juce::Point<float> c ((float)(box.getX() + (box.getWidth() - 50) / 2 + 6) + 20.0f,
+                                    (float)box.getY() + 22.0f);
+        const std::vector<int> frames = id == 220 ? std::vector<int>{1, 30, 59} : std::vector<int>{1, 20, 40, 59};
         for (auto f : frames)
         {
             const auto a = knobAngle (f, 60);
@@ -418,9 +490,9 @@ void paintGlide (juce::Graphics& g)
     constexpr float w = 190, h = 210;
     sectionEdges (g, w, h);
     screws (g, w, h);
-    knobScale (g, 25, 27, 65);
-    knobScale (g, 117, 27, 65);
-    switchRecess (g, 25, 142, 65);
+    knobScaleOf (g, 8);
+    knobScaleOf (g, 9);
+    switchRecessOf (g, 20);
 }
 
 void paintUnison (juce::Graphics& g)
@@ -428,10 +500,10 @@ void paintUnison (juce::Graphics& g)
     constexpr float w = 190, h = 210;
     sectionEdges (g, w, h);
     screws (g, w, h);
-    knobScale (g, 16, 27, 80);
-    knobScale (g, 109, 27, 80);
-    switchRecess (g, 25, 142, 80);
-    switchRecess (g, 109, 142, 80);
+    knobScaleOf (g, 37);
+    knobScaleOf (g, 36);
+    switchRecessOf (g, 35);
+    switchRecessOf (g, 175);
 }
 
 void paintStepSequencer (juce::Graphics& g)
@@ -440,8 +512,8 @@ void paintStepSequencer (juce::Graphics& g)
     sectionEdges (g, w, h);
     screws (g, w, h, {2, 3});
     drawTitle (g, "STEP SEQ", 6, 4, 0);
-    switchRecess (g, 18, 45, 52);
-    switchRecess (g, 18, 130, 52);
+    switchRecess (g, 18, 45, 52);  // the group's own RECORD switch, (18, 45, 52, 52)
+    switchRecess (g, 18, 130, 52); // and PLAY, (18, 130, 52, 52)
     g.setColour (colours::rule);
     g.fillRect (10.0f, 112.0f, 65.0f, 1.0f);
 }
