@@ -136,7 +136,9 @@ public:
 
     // Withdraws every tracked message not yet whole on the wire and returns
     // how many (see MidiOutScheduler::cancelTracked): after k dumps have
-    // been sent, the synthesizer receives exactly those k.
+    // been sent, the synthesizer keeps exactly those k. The one exception
+    // is a dump already handed to the device whole (large chunks): it can
+    // no longer be withdrawn, is not counted, and goes on to "sent".
     int cancelTrackedSysEx();
 
     //==========================================================================

@@ -16,8 +16,8 @@ namespace vorlix::test
 // reads (the simulator sends there), and "SIM Out", which the plug-in writes
 // (the simulator listens there). It holds its own 32 x 16 program store, edit
 // buffer and global block, answers the program (05), edit-buffer (06) and
-// global (0E) requests with real dumps, stores the program and edit-buffer
-// dumps it receives, and applies NRPN messages with its own 99/98/6/38
+// global (0E) requests with real dumps, stores (and logs) the program and
+// edit-buffer dumps it receives, and applies NRPN messages with its own 99/98/6/38
 // registers, which persist between messages exactly as on the instrument.
 //
 // Everything the simulator sends leaves in order through one wire, at once
