@@ -322,6 +322,26 @@ void MIDI_PORTS_Control::sendParameter (int parameterId, int nrpnNumber, int val
         scheduler.sendParameter (dueAfter (juce::jmax (0, delayMs)), parameterId, nrpnNumber, value, channel);
 }
 
+//==============================================================================
+// Tracked SysEx.
+
+MIDI_PORTS_Control::SysExTicket MIDI_PORTS_Control::sendTrackedSysEx (const juce::MemoryBlock& data)
+{
+    if (! outputOpen || data.getSize() == 0)
+        return 0;
+    return scheduler.sendTrackedSysEx (scheduler.now(), static_cast<const juce::uint8*> (data.getData()), (int) data.getSize(),
+                                       currentSysExChunkSize());
+}
+
+MIDI_PORTS_Control::SysExState MIDI_PORTS_Control::trackedSysExState (SysExTicket ticket)
+{
+    return scheduler.ticketState (ticket);
+}
+
+int MIDI_PORTS_Control::trackedSysExPending() { return scheduler.trackedPending(); }
+
+int MIDI_PORTS_Control::cancelTrackedSysEx() { return scheduler.cancelTracked(); }
+
 juce::MidiMessage MIDI_PORTS_Control::makeRawMidiMessage (const void* bytes, int length)
 {
     return juce::MidiMessage (bytes, length, 0.0);

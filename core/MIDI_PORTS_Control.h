@@ -113,6 +113,35 @@ public:
     // between are taken into account there.
     void sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs);
 
+    //==========================================================================
+    // Tracked SysEx: the program and edit-buffer dumps, whose progress the
+    // caller follows by the bytes that actually crossed the wire (a program
+    // dump needs about 1.5 s of it) and may withdraw while they wait. Any
+    // thread but an audio thread.
+
+    using SysExTicket = MidiOutScheduler::Ticket;
+    using SysExState = MidiOutScheduler::TicketState;
+
+    // One complete SysEx message, paced at the wire's speed in pieces of the
+    // current chunk size (one piece when it fits) behind any tracked message
+    // sent before. 0 while no output is open: nothing is sent.
+    SysExTicket sendTrackedSysEx (const juce::MemoryBlock& data);
+
+    // waiting, sending, sent (its last byte crossed the wire) or cancelled;
+    // unknown for 0.
+    SysExState trackedSysExState (SysExTicket ticket);
+
+    // Tracked messages not yet sent.
+    int trackedSysExPending();
+
+    // Withdraws every tracked message not yet whole on the wire and returns
+    // how many (see MidiOutScheduler::cancelTracked): after k dumps have
+    // been sent, the synthesizer keeps exactly those k. The one exception
+    // is a dump already handed to the device whole (large chunks): it can
+    // no longer be withdrawn, is not counted, and goes on to "sent".
+    int cancelTrackedSysEx();
+
+    //==========================================================================
     static juce::MidiMessage makeRawMidiMessage (const void* bytes, int length);
 
     int currentSysExChunkSize() const noexcept;

@@ -366,6 +366,123 @@ void MidiCntrState::requestGlobals()
     sendRequest (globalsRequest, 0, 0);
 }
 
+//==============================================================================
+// Dump sends, the write dialog's write and the synth channel menu's choice.
+
+namespace
+{
+bool isStoredSlot (int bank, int program) noexcept
+{
+    return (unsigned int) bank < (unsigned int) MidiCntrState::numBanks
+           && (unsigned int) program < (unsigned int) MidiCntrState::slotsPerBank;
+}
+}
+
+MidiCntrState::DumpSend MidiCntrState::queueDump (const ByteArray& dump)
+{
+    DumpSend result;
+    if (midiPorts == nullptr)
+        return result;
+    result.ticket = midiPorts->sendTrackedSysEx (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
+    if (result.ticket != 0)
+        result.status = DumpSend::Status::queued;
+    return result;
+}
+
+MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program)
+{
+    DumpSend result;
+    if (! isStoredSlot (bank, program))
+    {
+        result.status = DumpSend::Status::noSuchSlot;
+        return result;
+    }
+    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+        return result;
+    ByteArray image;
+    {
+        const juce::ScopedLock sl (storeLock);
+        auto* holder = bankHolders[bank];
+        if (holder == nullptr)
+        {
+            result.status = DumpSend::Status::noSuchSlot;
+            return result;
+        }
+        image = holder->getSlotData (program);
+    }
+    return queueDump (packProgramDump (image, bank, program));
+}
+
+MidiCntrState::DumpSend MidiCntrState::sendEditBufferDump()
+{
+    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+        return {};
+    ByteArray image;
+    {
+        const juce::ScopedLock sl (storeLock);
+        if (hostPrograms == nullptr)
+            return {};
+        image = hostPrograms->getEditBufferBytes();
+    }
+    return queueDump (packEditBufferDump (image));
+}
+
+MidiCntrState::WriteResult MidiCntrState::writeProgram (int bank, int program, const juce::String& name, juce::uint8 category)
+{
+    WriteResult result;
+    result.send.status = DumpSend::Status::noSuchSlot;
+    if (! isStoredSlot (bank, program))
+        return result;
+
+    ByteArray image;
+    {
+        const juce::ScopedLock sl (storeLock);
+        auto* holder = bankHolders[bank];
+        if (holder == nullptr || hostPrograms == nullptr)
+            return result;
+        image = hostPrograms->getEditBufferBytes();
+        const auto codes = ProgramImage::encodeName (name);
+        std::copy (codes.begin(), codes.end(), image.begin() + ProgramImage::nameOffset);
+        image.set (ProgramImage::categoryOffset, category);
+
+        // A write at or past the end of a short holder's data would land in
+        // its first free slot; zeros (what the slots between read as anyway)
+        // bring the end up to this slot first.
+        const auto start = program * ProgramImage::size;
+        if (holder->data.size() < start)
+            holder->data.insertMultiple (-1, 0, start - holder->data.size());
+        holder->writeSlot (program, image);
+        result.stored = true;
+    }
+    currentBank = bank;
+    currentProgram = program;
+    postLinkEvent (LinkEvent::ProgramStored);
+
+    // The bytes just written, not a second read that another writer may
+    // have overtaken.
+    result.send = {};
+    if (midiPorts != nullptr && midiPorts->outputOpen)
+        result.send = queueDump (packProgramDump (image, bank, program));
+    return result;
+}
+
+bool MidiCntrState::chooseMidiChannel (int channel)
+{
+    if (channel < 1 || channel > highestChannel)
+        return false;
+    {
+        // A globals dump changes the channel under the same lock.
+        const juce::ScopedLock sl (storeLock);
+        if (channel == synthChannel.load())
+            return false;
+        synthChannel = channel;
+        settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    }
+    postLinkEvent (LinkEvent::ChannelChanged);
+    return true;
+}
+
+//==============================================================================
 void MidiCntrState::noteOn (int note, int velocity)
 {
     sendNoteOn (synthChannel, note, velocity);

@@ -177,6 +177,63 @@ public:
     void sendNoteOff (int channel, int note);
 
     //==========================================================================
+    // Dump sends, the write dialog's write and the synth channel menu's
+    // choice (message thread). Dumps go to the port layer as tracked SysEx
+    // (MIDI_PORTS_Control::sendTrackedSysEx): the ticket of a send follows
+    // it until its last byte has crossed the wire, and
+    // MIDI_PORTS_Control::cancelTrackedSysEx withdraws what still waits.
+
+    // What a dump send did. Nothing is sent unless the status is queued.
+    struct DumpSend
+    {
+        enum class Status
+        {
+            queued,    // handed to the port layer; ticket follows it
+            noOutput,  // no MIDI output is open
+            noSuchSlot // bank or program outside the store
+        };
+
+        // The status line's text for a send refused for want of an output.
+        static constexpr const char* noOutputText = "MIDI OUT not open";
+
+        Status status = Status::noOutput;
+        MIDI_PORTS_Control::SysExTicket ticket = 0;
+
+        bool wasQueued() const noexcept { return status == Status::queued; }
+    };
+
+    // The ProgramDump (F0 01 35 02 bank program, packed, F7) of slot program
+    // of bank holder bank (0-31, 0-15; zeros past the holder's data), read
+    // under storeLock.
+    DumpSend sendProgramDump (int bank, int program);
+    // The EditBufferDump (F0 01 35 03, packed, F7) of the edit buffer, read
+    // under storeLock.
+    DumpSend sendEditBufferDump();
+
+    struct WriteResult
+    {
+        bool stored = false; // the slot holds the written program
+        DumpSend send;       // its ProgramDump, or why none was sent
+    };
+
+    // The write dialog's WRITE: under storeLock, a copy of the edit buffer
+    // with name (Bank_Program::setProgramName's rule: 16 characters at most,
+    // padded with spaces) and category in byte 215 goes into slot program of
+    // bank holder bank; that slot becomes current and ProgramStored is
+    // posted; then its ProgramDump is sent (without an output the slot is
+    // still written and send says so). The edit buffer is not changed. A
+    // target outside the store writes and sends nothing.
+    WriteResult writeProgram (int bank, int program, const juce::String& name, juce::uint8 category);
+
+    // The synth channel menu's choice, channel 1-16 (its item number): the
+    // synth channel and the settings block's channel byte (under storeLock;
+    // the file is written at its next save) become channel, and
+    // ChannelChanged is posted. The current channel, or anything outside
+    // 1-16 (0: the menu was dismissed), changes and posts nothing. Returns
+    // true when the channel changed.
+    bool chooseMidiChannel (int channel);
+
+    //==========================================================================
     // Parameter traffic to the synthesizer.
 
     // sendParameter with the timing offset in force and the current sample
@@ -445,6 +502,9 @@ private:
 
     void storeProgramDump (int type, const juce::MemoryBlock& message);
     void sendSysExBytes (std::initializer_list<juce::uint8> bytes);
+
+    // Dump sends: hands a built dump to the port layer as tracked SysEx.
+    DumpSend queueDump (const ByteArray& dump);
 
     // Counts callbacks in progress; see stopMidiInput.
     struct CallbackScope

@@ -22,6 +22,7 @@ constexpr auto senderPause = std::chrono::microseconds (200);
 constexpr int statusMask = 0xf0;
 constexpr int controllerStatus = 0xb0;
 constexpr int firstRealtimeStatus = 0xf8;
+constexpr juce::uint8 sysExEnd = 0xf7;
 constexpr int highestChannelNibble = 15;
 constexpr int sevenBitRange = 128;
 
@@ -390,8 +391,18 @@ void MidiOutScheduler::sendNextPiece (double t)
     if (activeOffset >= bytes.size())
     {
         wireFreeAt = nextPieceAt;
+        if (activeSysEx->ticket != 0 && ! activeSysEx->cut)
+        {
+            wireTailTicket = activeSysEx->ticket;
+            wireTailEndsAt = nextPieceAt;
+        }
         activeSysEx.reset();
     }
+}
+
+bool MidiOutScheduler::isPaced (const Pending& p) noexcept
+{
+    return p.kind == sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
 }
 
 double MidiOutScheduler::runOnce()
@@ -417,7 +428,7 @@ double MidiOutScheduler::runOnce()
         }
         if (pending.empty() || pending.front().due > t)
             break;
-        if (pending.front().kind == sysExRecord && (int) pending.front().bytes.size() > pending.front().chunkSize)
+        if (isPaced (pending.front()))
         {
             if (t < wireFreeAt)
                 break;
@@ -435,7 +446,7 @@ double MidiOutScheduler::runOnce()
     if (! pending.empty())
     {
         const auto& head = pending.front();
-        const bool waitsForWire = head.kind == sysExRecord && (int) head.bytes.size() > head.chunkSize;
+        const bool waitsForWire = isPaced (head);
         if (activeSysEx == nullptr || isRealtime (head.bytes))
             next = std::min (next, waitsForWire ? std::max (head.due, wireFreeAt) : head.due);
     }
@@ -450,15 +461,19 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput)
         return;
     output = newOutput;
     forgetParameter();
-    if (activeSysEx != nullptr)
+    if (activeSysEx != nullptr && ! activeSysEx->cut)
     {
         // The new device never saw its start: send it whole again, in its place.
         pending.push_back (std::move (*activeSysEx));
         std::push_heap (pending.begin(), pending.end(), Later());
-        activeSysEx.reset();
     }
+    activeSysEx.reset(); // a cut one was withdrawn already: nothing of it is owed
     wireFreeAt = 0.0;
+    wakeSender();
+}
 
+void MidiOutScheduler::wakeSender()
+{
     std::lock_guard<std::mutex> wake (wakeLock);
     woken = true;
     wakeSignal.notify_all();
@@ -469,9 +484,110 @@ int MidiOutScheduler::clearPending()
     std::lock_guard<std::mutex> guard (workLock);
     drainFifo();
     const int n = (int) pending.size() + (activeSysEx != nullptr ? 1 : 0);
+    std::vector<Ticket> tickets;
+    for (const auto& p : pending)
+        if (p.ticket != 0)
+            tickets.push_back (p.ticket);
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+        tickets.push_back (activeSysEx->ticket);
+    recordCancelled (std::move (tickets));
     pending.clear();
     activeSysEx.reset();
     forgetParameter();
     dropped += (juce::uint64) n;
     return n;
+}
+
+//==============================================================================
+// Tracked SysEx.
+
+MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize)
+{
+    if (data == nullptr || size <= 0 || AudioThread::isCurrent() || closing.load())
+        return 0;
+    Pending p;
+    p.kind = sysExRecord;
+    p.chunkSize = juce::jmax (1, chunkSize);
+    p.bytes.assign (data, data + size);
+    {
+        std::lock_guard<std::mutex> guard (workLock);
+        drainFifo(); // what this thread handed over before goes first
+        p.due = std::max (finiteOrZero (dueMs), lastTrackedDue);
+        lastTrackedDue = p.due;
+        p.ticket = ++lastTicket;
+        const auto ticket = p.ticket;
+        addPending (std::move (p));
+        wakeSender();
+        return ticket;
+    }
+}
+
+MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    if (ticket == 0 || ticket > lastTicket)
+        return TicketState::unknown;
+    if (activeSysEx != nullptr && activeSysEx->ticket == ticket)
+        return activeSysEx->cut ? TicketState::cancelled : TicketState::sending;
+    for (const auto& p : pending)
+        if (p.ticket == ticket)
+            return TicketState::waiting;
+    if (ticket == wireTailTicket && clock.nowMs() < wireTailEndsAt)
+        return TicketState::sending;
+    for (const auto& [first, last] : cancelledRuns)
+        if (ticket >= first && ticket <= last)
+            return TicketState::cancelled;
+    return TicketState::sent;
+}
+
+int MidiOutScheduler::trackedPending()
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    int n = 0;
+    for (const auto& p : pending)
+        if (p.ticket != 0)
+            ++n;
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+        ++n;
+    if (wireTailTicket != 0 && clock.nowMs() < wireTailEndsAt)
+        ++n;
+    return n;
+}
+
+int MidiOutScheduler::cancelTracked()
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    std::vector<Ticket> tickets;
+    const auto untracked = std::partition (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket == 0; });
+    for (auto it = untracked; it != pending.end(); ++it)
+        tickets.push_back (it->ticket);
+    pending.erase (untracked, pending.end());
+    std::make_heap (pending.begin(), pending.end(), Later());
+
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+    {
+        // Its pieces so far have left; what remains is the F7 that closes it.
+        tickets.push_back (activeSysEx->ticket);
+        activeSysEx->cut = true;
+        activeSysEx->bytes.resize (activeOffset);
+        activeSysEx->bytes.push_back (sysExEnd);
+    }
+    const auto n = (int) tickets.size();
+    dropped += (juce::uint64) n;
+    recordCancelled (std::move (tickets));
+    return n;
+}
+
+void MidiOutScheduler::recordCancelled (std::vector<Ticket> tickets)
+{
+    // Kept as runs of consecutive tickets: a cancel withdraws a tail of the
+    // tickets issued, so each one adds a single run.
+    std::sort (tickets.begin(), tickets.end());
+    for (const auto t : tickets)
+    {
+        if (! cancelledRuns.empty() && cancelledRuns.back().second + 1 == t)
+            cancelledRuns.back().second = t;
+        else
+            cancelledRuns.emplace_back (t, t);
+    }
 }

@@ -99,6 +99,45 @@ public:
     int clearPending();
 
     //==========================================================================
+    // Tracked SysEx: program and edit-buffer dumps whose progress a caller
+    // follows by what actually crossed the wire, and may withdraw. Not from
+    // an audio thread (they take the scheduler's lock).
+    //
+    // A tracked message is always paced: it leaves in pieces of chunkSize (a
+    // short one in one piece) once the wire is free, and counts as sent only
+    // when its last byte has had its time on the wire. Tracked messages
+    // leave in the order they were handed over.
+
+    using Ticket = juce::uint64; // 0: nothing was queued
+
+    enum class TicketState
+    {
+        unknown,  // 0, or a ticket this scheduler never issued
+        waiting,  // queued; none of its bytes has left
+        sending,  // on the wire; its last byte has not yet crossed it
+        sent,     // its last byte has crossed the wire
+        cancelled // withdrawn before it was whole on the wire (cancelTracked,
+                  // or dropped by clearPending)
+    };
+
+    // Queues one complete SysEx message; 0 on an audio thread, for an empty
+    // message, or while the scheduler is being destroyed.
+    Ticket sendTrackedSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize);
+
+    TicketState ticketState (Ticket ticket);
+
+    // Tracked messages not yet sent (waiting or sending).
+    int trackedPending();
+
+    // Withdraws every tracked message that is not yet whole on the wire, and
+    // returns how many. One caught between two pieces is cut short: F7 ends
+    // it where it stands, so the receiver sees a short, invalid message and
+    // stores nothing. One whose last piece has already been handed to the
+    // device (always so for a message sent in one piece) can no longer be
+    // withdrawn: it stays "sending" and becomes sent.
+    int cancelTracked();
+
+    //==========================================================================
     // The sending thread's work: takes what the ring holds, sends what is
     // due, and returns how long (ms) it may sleep before the next call.
     double runOnce();
@@ -125,6 +164,8 @@ private:
         int chunkSize = 0; // sysEx: piece size; 0 sends whole
         int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
         std::vector<juce::uint8> bytes;
+        Ticket ticket = 0; // tracked SysEx only
+        bool cut = false;  // tracked, cancelled between two pieces: only its F7 is left
     };
 
     struct Later
@@ -149,6 +190,9 @@ private:
     void write (const juce::uint8* data, int size);
     void sendNextPiece (double t);
     void forgetParameter() noexcept { lastParameter = -1; }
+    static bool isPaced (const Pending& p) noexcept;
+    void recordCancelled (std::vector<Ticket> tickets);
+    void wakeSender();
 
     Clock& clock;
     const Threading threading;
@@ -164,6 +208,15 @@ private:
     double nextPieceAt = 0.0;
     double wireFreeAt = 0.0;
     int lastParameter = -1, lastChannel = 0, lastValueMsb = 0, lastValueLsb = 0;
+    // Tracked SysEx: the last ticket issued and its due time (later ones are
+    // never due earlier, so they leave in order); the one whose last piece
+    // is on the wire and when that piece has crossed it; the runs of tickets
+    // withdrawn.
+    Ticket lastTicket = 0;
+    double lastTrackedDue = 0.0;
+    Ticket wireTailTicket = 0;
+    double wireTailEndsAt = 0.0;
+    std::vector<std::pair<Ticket, Ticket>> cancelledRuns;
 
     std::atomic<bool> closing { false };
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };

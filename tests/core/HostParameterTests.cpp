@@ -563,7 +563,8 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
     };
 
     constexpr int hostChanges = 2000, editorChanges = 1200, sequencerChanges = 1200, globalChanges = 300;
-    // Globals 3-18: the simulator's receive channel (2) must stay as it is.
+    // Global NRPNs 1027-1042: the simulator's receive channel (1026) must
+    // stay as it is.
     constexpr int pauseEvery = 16, numGlobals = 16, firstGlobal = 3;
 
     std::thread host ([&]
@@ -659,7 +660,11 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
     EXPECT_EQ (differing, 0);
     const auto globalBlock = s.sim.getGlobals();
     for (int k = firstGlobal; k < firstGlobal + numGlobals; ++k)
-        if (const auto key = -1 - (SynthSimulator::firstGlobalNrpn + k); last.count (key) != 0)
-            EXPECT_EQ (globalBlock[(size_t) k], last[key]) << k;
+    {
+        const int number = SynthSimulator::firstGlobalNrpn + k;
+        const int index = SynthSimulator::globalIndexOfNrpn (number);
+        if (const auto key = -1 - number; index >= 0 && last.count (key) != 0)
+            EXPECT_EQ (globalBlock[(size_t) index], last[key]) << number;
+    }
 }
 }

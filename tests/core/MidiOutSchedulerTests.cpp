@@ -503,3 +503,201 @@ TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
     }
 }
 }
+
+//==============================================================================
+// Tracked SysEx: dumps followed by the bytes that actually crossed the wire.
+namespace
+{
+using State = MidiOutScheduler::TicketState;
+
+struct TrackedScheduler : ManualScheduler
+{
+    double origin = start; // times below count from here
+    MidiOutScheduler::Ticket track (const Bytes& message, int chunk, double dueOffset = 0.0)
+    {
+        return scheduler.sendTrackedSysEx (clock.nowMs() + dueOffset, message.data(), (int) message.size(), chunk);
+    }
+
+    // Lets the scheduler run at every moment it asks for, up to origin + offset,
+    // and returns the pieces sent with their times (from origin).
+    std::vector<std::pair<double, Bytes>> runThrough (double offset)
+    {
+        const double until = origin + offset;
+        for (;;)
+        {
+            const double next = clock.nowMs() + std::max (scheduler.runOnce(), 1e-6);
+            if (next > until)
+                break;
+            clock.set (next);
+        }
+        clock.set (until);
+        scheduler.runOnce();
+        const auto times = output.timesSoFar();
+        const auto pieces = output.take();
+        std::vector<std::pair<double, Bytes>> sent;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            sent.emplace_back (times[i] - origin, pieces[i]);
+        return sent;
+    }
+
+    static Bytes joined (const std::vector<std::pair<double, Bytes>>& pieces)
+    {
+        Bytes all;
+        for (const auto& p : pieces)
+            all.insert (all.end(), p.second.begin(), p.second.end());
+        return all;
+    }
+};
+
+constexpr double wire = MidiOutScheduler::wireMsPerByte;
+}
+
+TEST_F (TrackedScheduler, CountsAsSentOnlyOnceItsLastByteCrossedTheWire)
+{
+    struct Case { int size; int chunk; size_t pieces; };
+    // A program dump in small and large chunks, and a short message, which
+    // is paced all the same.
+    for (const auto c : { Case { 4695, 256, 19 }, Case { 4695, 6000, 1 }, Case { 5, 256, 1 } })
+    {
+        SCOPED_TRACE (c.size);
+        SCOPED_TRACE (c.chunk);
+        clock.set (origin);
+        const auto message = sysEx (c.size);
+        const auto ticket = track (message, c.chunk);
+        ASSERT_NE (ticket, 0u);
+        EXPECT_EQ (scheduler.ticketState (ticket), State::waiting);
+        EXPECT_EQ (scheduler.trackedPending(), 1);
+
+        const double end = c.size * wire;
+        auto pieces = runThrough (0.0);
+        EXPECT_EQ (scheduler.ticketState (ticket), State::sending);
+        const auto rest = runThrough (end - 0.01);
+        pieces.insert (pieces.end(), rest.begin(), rest.end());
+        EXPECT_EQ (pieces.size(), c.pieces);
+        EXPECT_EQ (joined (pieces), message);   // every byte handed over...
+        EXPECT_EQ (scheduler.ticketState (ticket), State::sending); // ...but not yet across
+        EXPECT_EQ (scheduler.trackedPending(), 1);
+
+        runThrough (end + 1e-6); // the pieces' times add up with rounding
+        EXPECT_EQ (scheduler.ticketState (ticket), State::sent);
+        EXPECT_EQ (scheduler.trackedPending(), 0);
+        origin = clock.nowMs() + 1000.0; // the next case on a free wire
+        clock.set (origin);
+    }
+}
+
+TEST_F (TrackedScheduler, LeaveBackToBackInTheOrderHandedOver)
+{
+    const auto a = sysEx (600), b = sysEx (300), c = sysEx (5);
+    const auto ta = track (a, 256);
+    const auto tb = track (b, 256);
+    const auto tc = track (c, 256, -100.0); // an earlier due time does not let it overtake
+    send ({ 0x90, 60, 100 });
+    EXPECT_EQ (scheduler.trackedPending(), 3);
+
+    const auto pieces = runThrough (2000.0);
+    ASSERT_EQ (pieces.size(), 3u + 2u + 1u + 1u);
+    EXPECT_EQ (pieces[0].second, Bytes (a.begin(), a.begin() + 256));
+    const double aEnd = 600 * wire, bEnd = aEnd + 300 * wire;
+    EXPECT_NEAR (pieces[3].first, aEnd, 1e-6); // b's first piece the moment a has crossed
+    EXPECT_EQ (pieces[3].second, Bytes (b.begin(), b.begin() + 256));
+    EXPECT_NEAR (pieces[5].first, bEnd, 1e-6); // then c
+    EXPECT_EQ (pieces[5].second, c);
+    EXPECT_EQ (pieces[6].second, (Bytes { 0x90, 60, 100 })); // due after them: waits its turn
+
+    for (const auto t : { ta, tb, tc })
+        EXPECT_EQ (scheduler.ticketState (t), State::sent);
+    EXPECT_EQ (scheduler.ticketState (0), State::unknown);
+    EXPECT_EQ (scheduler.ticketState (tc + 1), State::unknown);
+}
+
+TEST_F (TrackedScheduler, CancelCutsTheOneOnTheWireAndWithdrawsTheRest)
+{
+    const auto a = sysEx (600), b = sysEx (600), c = sysEx (300);
+    const auto ta = track (a, 256), tb = track (b, 256), tc = track (c, 256);
+    const double aEnd = 600 * wire, piece = 256 * wire;
+
+    // a has crossed; b has two pieces out.
+    auto before = runThrough (aEnd + piece + 1.0);
+    ASSERT_EQ (before.size(), 5u);
+    EXPECT_EQ (scheduler.ticketState (ta), State::sent);
+    EXPECT_EQ (scheduler.ticketState (tb), State::sending);
+
+    send ({ 0xb0, 7, 90 }); // waits behind b's pieces, still leaves
+    EXPECT_EQ (scheduler.cancelTracked(), 2);
+    EXPECT_EQ (scheduler.ticketState (ta), State::sent);
+    EXPECT_EQ (scheduler.ticketState (tb), State::cancelled);
+    EXPECT_EQ (scheduler.ticketState (tc), State::cancelled);
+    EXPECT_EQ (scheduler.trackedPending(), 0);
+
+    // b is closed with F7 once its last piece has had its wire time;
+    // nothing more of b or c leaves.
+    const auto after = runThrough (5000.0);
+    ASSERT_EQ (after.size(), 2u);
+    EXPECT_EQ (after[0].second, Bytes { 0xf7 });
+    EXPECT_NEAR (after[0].first, aEnd + 2 * piece, 1e-6);
+    EXPECT_EQ (after[1].second, (Bytes { 0xb0, 7, 90 }));
+
+    // Later dumps are tracked as before.
+    const auto td = track (sysEx (300), 256);
+    runThrough (10000.0);
+    EXPECT_EQ (scheduler.ticketState (td), State::sent);
+    EXPECT_EQ (scheduler.ticketState (tb), State::cancelled);
+    EXPECT_EQ (scheduler.cancelTracked(), 0);
+}
+
+TEST_F (TrackedScheduler, CancelCannotWithdrawWhatTheDeviceHasWhole)
+{
+    // Large chunks hand a dump over in one piece; with small ones the last
+    // piece of a 300-byte message is out at 256 bytes' time.
+    struct Case { int chunk; int size; double cancelAt; };
+    for (const auto c : { Case { 6000, 4695, 1.0 }, Case { 256, 300, 256 * wire + 1.0 } })
+    {
+        SCOPED_TRACE (c.chunk);
+        clock.set (origin);
+        const auto message = sysEx (c.size);
+        const auto first = track (message, c.chunk);
+        const auto second = track (message, c.chunk);
+        runThrough (c.cancelAt);
+        EXPECT_EQ (scheduler.cancelTracked(), 1); // only the second
+        EXPECT_EQ (scheduler.ticketState (first), State::sending);
+        EXPECT_EQ (scheduler.ticketState (second), State::cancelled);
+        EXPECT_EQ (scheduler.trackedPending(), 1);
+        runThrough (c.size * wire + 1e-6);
+        EXPECT_EQ (scheduler.ticketState (first), State::sent);
+        EXPECT_TRUE (runThrough (3 * c.size * wire).empty());
+        origin = clock.nowMs() + 1000.0;
+        clock.set (origin);
+    }
+}
+
+TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
+{
+    // Dropped with everything else when the output is gone.
+    const auto dropped = track (sysEx (600), 256);
+    EXPECT_EQ (scheduler.clearPending(), 1);
+    EXPECT_EQ (scheduler.ticketState (dropped), State::cancelled);
+
+    // Caught between pieces by an output change: starts again, whole, on the
+    // new output and is tracked to its end there.
+    RecordingOutput second { &clock };
+    const auto message = sysEx (600);
+    const auto moved = track (message, 256);
+    runThrough (1.0);
+    scheduler.setOutput (&second);
+    EXPECT_EQ (scheduler.ticketState (moved), State::waiting);
+    runThrough (2000.0);
+    Bytes all;
+    for (const auto& p : second.take())
+        all.insert (all.end(), p.begin(), p.end());
+    EXPECT_EQ (all, message);
+    EXPECT_EQ (scheduler.ticketState (moved), State::sent);
+
+    // Not from an audio thread, and nothing for an empty message.
+    {
+        const AudioThread::Scope audio;
+        EXPECT_EQ (track (message, 256), 0u);
+    }
+    EXPECT_EQ (scheduler.sendTrackedSysEx (clock.nowMs(), message.data(), 0, 256), 0u);
+    EXPECT_EQ (scheduler.trackedPending(), 0);
+}

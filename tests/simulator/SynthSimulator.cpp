@@ -294,11 +294,16 @@ struct SynthSimulator::Impl
         // A request is logged and its answer put on the wire in one step:
         // whoever sees the one finds the other.
         std::lock_guard<std::mutex> guard (lock);
+        const auto arrived = clock.nowMs();
+        const auto wireStart = std::max (inWireFreeAt, arrived);
         if (options.paceAtWireSpeed)
-            inWireFreeAt = std::max (inWireFreeAt, clock.nowMs()) + size * wireMsPerByte;
+            inWireFreeAt = wireStart + size * wireMsPerByte;
         Answers answers;
         for (int i = 0; i < size; ++i)
+        {
+            byteCrossedAt = options.paceAtWireSpeed ? wireStart + (i + 1) * wireMsPerByte : arrived;
             receiveByte (data[i], answers);
+        }
         for (auto& a : answers.dumps)
             push (makeOutgoing (std::move (a.first), a.second, faults));
         requestLog.insert (requestLog.end(), answers.requests.begin(), answers.requests.end());
@@ -397,16 +402,38 @@ struct SynthSimulator::Impl
             if (faults.answerRequests)
                 answers.dumps.emplace_back (globalsDump(), answerAt);
         }
-        else if (type == ProgramPacking::programDumpType && (int) m.size() >= ProgramPacking::programDumpSize)
+        else if (type == ProgramPacking::programDumpType)
         {
-            const int bank = m[4], program = m[5];
-            if (bank < numBanks && program < programsPerBank)
+            auto& logged = logDump (type);
+            logged.bank = m[4];
+            logged.program = m.size() > 5 ? m[5] : -1;
+            const int bank = logged.bank, program = logged.program;
+            if ((int) m.size() >= ProgramPacking::programDumpSize && bank < numBanks && program >= 0 && program < programsPerBank)
+            {
                 unpackInto (m.data() + ProgramPacking::programPackedOffset, store[(size_t) (bank * programsPerBank + program)]);
+                logged.stored = true;
+            }
         }
-        else if (type == ProgramPacking::editBufferDumpType && (int) m.size() >= ProgramPacking::editBufferDumpSize)
+        else if (type == ProgramPacking::editBufferDumpType)
         {
-            unpackInto (m.data() + ProgramPacking::editBufferPackedOffset, editBuffer);
+            auto& logged = logDump (type);
+            if ((int) m.size() >= ProgramPacking::editBufferDumpSize)
+            {
+                unpackInto (m.data() + ProgramPacking::editBufferPackedOffset, editBuffer);
+                logged.stored = true;
+            }
         }
+    }
+
+    // Needs lock.
+    ReceivedDump& logDump (int type)
+    {
+        ReceivedDump d;
+        d.type = type;
+        d.message = sysEx;
+        d.completedMs = byteCrossedAt;
+        dumpLog.push_back (std::move (d));
+        return dumpLog.back();
     }
 
     static void unpackInto (const juce::uint8* packed, ByteArray& image)
@@ -461,8 +488,12 @@ struct SynthSimulator::Impl
             sequencerPlaying = value != 0;
         else if (number == ParameterModel::sequencerRecNrpn)
             sequencerRecording = value != 0;
-        else if (number >= firstGlobalNrpn && number < firstGlobalNrpn + (int) globals.size())
-            globals[(size_t) (number - firstGlobalNrpn)] = (juce::uint8) value;
+        else if (number >= firstGlobalNrpn && number <= lastGlobalNrpn)
+        {
+            const int index = globalIndexOfNrpn (number);
+            if (index >= 0 && index < (int) globals.size())
+                globals[(size_t) index] = (juce::uint8) value;
+        }
         else if (number >= 0 && number < ParameterModel::numNrpnNumbers)
         {
             const int id = parameterOfNrpn[(size_t) number];
@@ -492,7 +523,9 @@ struct SynthSimulator::Impl
     Bytes sysEx, channelMessage;
     juce::uint8 runningStatus = 0;
     double inWireFreeAt = 0.0;
+    double byteCrossedAt = 0.0; // the byte being received: when it had crossed the wire
     std::vector<Request> requestLog;
+    std::vector<ReceivedDump> dumpLog;
     std::vector<std::pair<int, int>> nrpnApplied;
     std::vector<Bytes> channelLog;
     std::vector<Bytes> transportLog;
@@ -748,12 +781,36 @@ std::vector<SynthSimulator::Bytes> SynthSimulator::transportMessages() const
     return impl->transportLog;
 }
 
+std::vector<SynthSimulator::ReceivedDump> SynthSimulator::receivedDumps() const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    return impl->dumpLog;
+}
+
+size_t SynthSimulator::receivedDumpCount() const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    return impl->dumpLog.size();
+}
+
 void SynthSimulator::clearLogs()
 {
     std::lock_guard<std::mutex> guard (impl->lock);
     impl->requestLog.clear();
     impl->nrpnApplied.clear();
     impl->channelLog.clear();
+    impl->dumpLog.clear();
+}
+
+int SynthSimulator::globalIndexOfNrpn (int number)
+{
+    // Indexed by number - firstGlobalNrpn.
+    static constexpr int indexOf[lastGlobalNrpn - firstGlobalNrpn + 1] = {
+        1, 0, 2, 3, 4, 5, 6, 7, 8, 9, -1, 10, -1, 12, -1, 11, 13, 14, 15, 16, 17
+    };
+    if (number < firstGlobalNrpn || number > lastGlobalNrpn)
+        return -1;
+    return indexOf[number - firstGlobalNrpn];
 }
 
 juce::int64 SynthSimulator::bytesSent() const

@@ -16,8 +16,8 @@ namespace vorlix::test
 // reads (the simulator sends there), and "SIM Out", which the plug-in writes
 // (the simulator listens there). It holds its own 32 x 16 program store, edit
 // buffer and global block, answers the program (05), edit-buffer (06) and
-// global (0E) requests with real dumps, stores the program and edit-buffer
-// dumps it receives, and applies NRPN messages with its own 99/98/6/38
+// global (0E) requests with real dumps, stores (and logs) the program and
+// edit-buffer dumps it receives, and applies NRPN messages with its own 99/98/6/38
 // registers, which persist between messages exactly as on the instrument.
 //
 // Everything the simulator sends leaves in order through one wire, at once
@@ -40,6 +40,14 @@ public:
     static constexpr int defaultGlobalsSize = 32;
     static constexpr int channelGlobal = 2; // 0 all channels, 1-16
     static constexpr int firstGlobalNrpn = 1024;
+    static constexpr int lastGlobalNrpn = 1044;
+
+    // The global block byte that a global NRPN number sets, as the
+    // instrument maps them: COARSE 1025 -> 0, FINE 1024 -> 1, then 1026-1033
+    // -> 2-9, LOCAL CONTROL 1035 -> 10, SEQ JACK 1039 -> 11, POT MODE 1037 ->
+    // 12, 1040-1044 -> 13-17. -1 for any other number (1034, 1036 and 1038
+    // set nothing).
+    static int globalIndexOfNrpn (int number);
 
     struct Options
     {
@@ -61,6 +69,17 @@ public:
         // middle of each dump, after strayOffset of its bytes.
         Bytes strayBytes;
         int strayOffset = 0;
+    };
+
+    // A program or edit-buffer dump that arrived, whole or not.
+    struct ReceivedDump
+    {
+        int type = 0;             // 0x02 program dump, 0x03 edit-buffer dump
+        int bank = -1;            // a program dump's bytes 4 and 5, as received
+        int program = -1;
+        Bytes message;            // from F0 to F7, as received
+        bool stored = false;      // taken into the simulator's memory
+        double completedMs = 0.0; // when its F7 had crossed the wire (paced), else arrived
     };
 
     struct Request
@@ -138,6 +157,9 @@ public:
     // Timing clock, start, continue, stop (one byte each) and song position
     // (F2 lsb msb), as they arrived; clearLogs leaves them.
     std::vector<Bytes> transportMessages() const;
+    // Every program and edit-buffer dump received.
+    std::vector<ReceivedDump> receivedDumps() const;
+    size_t receivedDumpCount() const;
     void clearLogs();
 
     // Bytes sent so far and the time they need on a DIN cable.

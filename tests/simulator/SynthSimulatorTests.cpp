@@ -374,3 +374,81 @@ TEST (SynthSimulator, PacesItsWireAtDinSpeedInRealTime)
     EXPECT_GE (cable.received.times[notes / 2 - 1] - start, notes / 2 * 3 * wireMs - 0.5);
 }
 }
+
+namespace
+{
+TEST (SynthSimulator, LogsTheDumpsItReceivesWithTheTimeEachCrossedTheWire)
+{
+    VirtualSimClock clock (false);
+    SynthSimulator::Options options;
+    options.clock = &clock;
+    options.paceAtWireSpeed = true;
+    Cable cable (options);
+    const auto start = clock.nowMs();
+
+    juce::Random random (11);
+    const auto program = SynthSimulator::randomImage (random);
+    const auto edit = SynthSimulator::randomImage (random);
+    const auto programDump = toBytes (packProgramDump (program, 20, 7));
+    const auto editDump = toBytes (packEditBufferDump (edit));
+    const Bytes shortDump (programDump.begin(), programDump.begin() + 100);
+    Bytes closedShort = shortDump;
+    closedShort.push_back (0xf7);
+
+    cable.send (programDump);
+    cable.send (closedShort); // a dump cut short: logged, not stored
+    cable.send (editDump);
+    ASSERT_TRUE (pumpUntil ([&] { return cable.sim.receivedDumpCount() == 3; }, timeoutMs));
+
+    // However the pieces arrived, the times follow from the bytes on the wire.
+    const auto log = cable.sim.receivedDumps();
+    EXPECT_EQ (log[0].type, 0x02);
+    EXPECT_EQ (log[0].bank, 20);
+    EXPECT_EQ (log[0].program, 7);
+    EXPECT_EQ (log[0].message, programDump);
+    EXPECT_TRUE (log[0].stored);
+    EXPECT_NEAR (log[0].completedMs, start + 4695 * wireMs, 1e-6);
+
+    EXPECT_EQ (log[1].message, closedShort);
+    EXPECT_FALSE (log[1].stored);
+    EXPECT_NEAR (log[1].completedMs, log[0].completedMs + 101 * wireMs, 1e-6);
+
+    EXPECT_EQ (log[2].type, 0x03);
+    EXPECT_EQ (log[2].bank, -1);
+    EXPECT_EQ (log[2].message, editDump);
+    EXPECT_TRUE (log[2].stored);
+    EXPECT_NEAR (log[2].completedMs, log[1].completedMs + 4693 * wireMs, 1e-6);
+
+    EXPECT_EQ (cable.sim.getProgram (20, 7), program);
+    EXPECT_EQ (cable.sim.getEditBuffer(), edit);
+    cable.sim.clearLogs();
+    EXPECT_EQ (cable.sim.receivedDumpCount(), 0u);
+}
+
+TEST (SynthSimulator, GlobalNrpnsLandOnTheirOwnBytes)
+{
+    // Item byte by NRPN number; -1: the number sets no byte.
+    struct Case { int number; int index; };
+    const Case cases[] = {
+        { 1025, 0 },  { 1024, 1 },  { 1026, 2 },  { 1027, 3 },  { 1033, 9 },   { 1034, -1 },
+        { 1035, 10 }, { 1036, -1 }, { 1037, 12 }, { 1038, -1 }, { 1039, 11 },  { 1040, 13 },
+        { 1043, 16 }, { 1044, 17 }, { 1045, -1 }, { 1023, -1 },
+    };
+    Cable cable;
+    size_t applied = 0;
+    int value = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number);
+        EXPECT_EQ (SynthSimulator::globalIndexOfNrpn (c.number), c.index);
+        auto expected = cable.sim.getGlobals();
+        // Channel byte 0 still hears every channel.
+        const int v = c.index == SynthSimulator::channelGlobal ? 0 : ++value;
+        if (c.index >= 0)
+            expected[(size_t) c.index] = (juce::uint8) v;
+        cable.sendControllers ({ { 99, c.number / 128 }, { 98, c.number % 128 }, { 6, 0 }, { 38, v } });
+        ASSERT_TRUE (cable.waitForNrpnCount (++applied));
+        EXPECT_EQ (cable.sim.getGlobals(), expected);
+    }
+}
+}
