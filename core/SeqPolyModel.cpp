@@ -81,6 +81,7 @@ bool hasBytes (int track, int step) noexcept
         && juce::isPositiveAndBelow (step, SeqPolyModel::numSteps);
 }
 
+// step 0-63.
 int tieBit (int step) noexcept
 {
     return 1 << (step % stepsPerTieByte);
@@ -218,7 +219,10 @@ void SeqPolyModel::storeStepVelocity (int track, int step, int value)
 
 int SeqPolyModel::isTieSet (int track, int step) const
 {
-    return (readByte (tieId (track, step)) & tieBit (step)) != 0 ? 1 : 0;
+    const int id = tieId (track, step);
+    if (id < 0)
+        return 0;
+    return (readByte (id) & tieBit (step)) != 0 ? 1 : 0;
 }
 
 bool SeqPolyModel::stepIsTied (int track, int step) const
