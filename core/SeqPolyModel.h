@@ -47,8 +47,10 @@ public:
     static constexpr int numShownTracks = 6;                  // the window's TRACK 1-6
     static constexpr int numSteps = ProgramImage::numSteps;
     static constexpr int highestNote = 127;
-    static constexpr int newNoteVelocity = 0x80 | 100; // bit 7 marks a note the editor created
-    static constexpr int deletedVelocity = 0x80;       // velocity 0, bit 7 kept as a deleted note's mark
+    // The velocity bytes the editor writes for a new note (velocity 100) and
+    // a deleted one (velocity 0), both with bit 7 set, passed on unchanged.
+    static constexpr int newNoteVelocity = 0x80 | 100;
+    static constexpr int deletedVelocity = 0x80;
     static constexpr int defaultGridTop = 58;
     static constexpr int numZoomSteps = 10;
 
