@@ -142,6 +142,7 @@ void MidiCntrState::initialise()
     {
         const juce::ScopedLock sl (storeLock);
         hostPrograms = std::make_unique<Bank_Program> (hostProgramListName, numHostPrograms);
+        sequencerModel.storeLock = &storeLock; // the sequence is read and written under it
         sequencerModel.holder = hostPrograms.get();
         hostPrograms->initialise (factoryBanksInSlots);
     }

@@ -635,7 +635,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 void VorlixAudioProcessor::sequencerValueChanged (int id, int value, bool reportToHost, bool announce)
 {
-    if (reportToHost)
+    if (reportToHost && isProgramId (id))
+        storeAndReportSequencerValue (id, value);
+    else if (reportToHost)
         parameterChanged (id, value);
     else
         synthLink.storeParameter (id, value);
@@ -643,6 +645,30 @@ void VorlixAudioProcessor::sequencerValueChanged (int id, int value, bool report
     synthLink.sendParameter (id, value, 0, 0.0);
     if (announce)
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+}
+
+//==============================================================================
+// Sequence edits reach the host without coming back.
+
+void VorlixAudioProcessor::storeAndReportSequencerValue (int id, int value)
+{
+    // The edit buffer keeps the value exactly: a new note's velocity 228 and
+    // a deleted step's 128 lie past the host's range, and applying what the
+    // host is told would store 127 and send it again behind the timing
+    // offset, over any newer value.
+    const bool changed = synthLink.readParameter (id) != value;
+    synthLink.storeParameter (id, value);
+    if (changed)
+        synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+    const auto maximum = parameterTable.maxValue[id];
+    if (maximum > 0.0f)
+        reportParameterWithoutApplying (id, (float) value / maximum, false);
+}
+
+void VorlixAudioProcessor::reportParameterWithoutApplying (int id, float normalised, bool endNow)
+{
+    const juce::ScopedValueSetter<bool> tellOnly (tellingHostOnly, true);
+    reportParameterToHost (id, std::isnan (normalised) ? 0.0f : juce::jlimit (0.0f, 1.0f, normalised), endNow);
 }
 
 void VorlixAudioProcessor::flushParameterQueue()

@@ -140,6 +140,9 @@ public:
     // setParameterNotifyingHost, so the value is applied first. An id
     // without a host number is ignored. Message thread.
     void reportParameterToHost (int id, float normalised, bool endNow);
+    // The same report with the value kept to 0..1, and nothing applied: the
+    // caller has stored and sent the value itself. Message thread.
+    void reportParameterWithoutApplying (int id, float normalised, bool endNow);
     // "05 name": the program number with two digits, a blank, the slot's name.
     juce::String formatProgramNumberAndName (int bank, int program);
     // The value of any host-visible id as the host sees it; no lock.
@@ -189,6 +192,11 @@ private:
     // The steps of an instrument block around the MIDI pass.
     void runClock (int numSamples);
     void readTransport();
+
+    // A sequence edit of the sequencer model: the value into the edit
+    // buffer exactly as given, announced when it changed, and reported to
+    // the host without being applied again.
+    void storeAndReportSequencerValue (int id, int value);
 
     void initPanelParameters();
     void initSequencerParameters();

@@ -408,8 +408,9 @@ TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
     const int number = link.nrpnOfParameter[step];
     const int h = p.parameterToHost[step];
 
-    // The sequencer model's own call: reported (and so also applied, which
-    // sends it again behind the timing offset), not announced twice.
+    // The sequencer model's own call: stored, heard once at once, reported
+    // without being applied again (no copy behind the timing offset), not
+    // announced twice.
     p.sequencerValueChanged (step, 60, true, false);
     EXPECT_EQ (link.readParameter (step), 60);
     EXPECT_EQ (s.sentToSynthesizer().messages, fullNrpn (number, 60));
