@@ -209,6 +209,7 @@ TEST (FxFiles, SavesAndLoadsWhileTheSynthesizerFloodsDumps)
     });
 
     constexpr int rounds = 12;
+    int dumpsStored = 0;
     for (int round = 0; round < rounds; ++round)
     {
         FileChooserHook::ScopedScript user ({ presetFile, bankFile, bankFile, presetFile });
@@ -220,10 +221,12 @@ TEST (FxFiles, SavesAndLoadsWhileTheSynthesizerFloodsDumps)
         EXPECT_EQ (presetFile.getSize(), 4124);
         EXPECT_EQ (bankFile.getSize(), 528409);
         pumpMessages (5);
-        s.events->take();
+        const auto codes = s.events->take();
+        dumpsStored += (int) std::count (codes.begin(), codes.end(), LinkEvent::ProgramStored);
     }
     stop = true;
     synthesizer.join();
+    EXPECT_GT (dumpsStored, rounds); // the dumps did arrive meanwhile
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // no temporary left
 }
 }
