@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace vorlix::test
@@ -27,6 +28,12 @@ inline ByteArray taggedImage (int tag)
 inline juce::MemoryBlock blockOf (const ByteArray& bytes)
 {
     return juce::MemoryBlock (bytes.begin(), (size_t) bytes.size());
+}
+
+// MemoryBlock's own comparison hands memcmp the null data of an empty block.
+inline bool sameBlock (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 inline ByteArray bytesOfBlock (const juce::MemoryBlock& block)
@@ -58,7 +65,8 @@ inline juce::File writeTestFile (const juce::String& name, const ByteArray& byte
     EXPECT_TRUE (out.openedOk());
     out.setPosition (0);
     out.truncate();
-    out.write (bytes.begin(), (size_t) bytes.size());
+    if (! bytes.isEmpty())
+        out.write (bytes.begin(), (size_t) bytes.size());
     return file;
 }
 

@@ -64,7 +64,7 @@ struct StoreState
     }
     bool operator== (const StoreState& o) const
     {
-        return library == o.library && staging == o.staging && rows == o.rows && selectedRow == o.selectedRow
+        return sameBlock (library, o.library) && sameBlock (staging, o.staging) && rows == o.rows && selectedRow == o.selectedRow
                && selectedRecord == o.selectedRecord && filterMode == o.filterMode;
     }
 };
