@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SettingsFolder
@@ -45,6 +47,30 @@ namespace
         }
         return true;
     }
+
+    // The process's umask without setting it (umask() would, for every
+    // thread at once); Linux reports it since 4.7.
+    mode_t currentUmask()
+    {
+        constexpr mode_t usual = 022;
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        const auto line = status.fromFirstOccurrenceOf ("Umask:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        constexpr int octal = 8;
+        return line.isNotEmpty() && line.containsOnly ("01234567") ? (mode_t) std::strtol (line.toRawUTF8(), nullptr, octal)
+                                                                    : usual;
+    }
+
+    // mkstemp makes the temporary file 0600: the file it replaces keeps its
+    // own bits, a new one gets what any new file would.
+    bool giveTargetPermissions (int fd, const juce::File& target)
+    {
+        constexpr mode_t permissionBits = 07777, newFileBits = 0666;
+        struct stat existing {};
+        const auto mode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode)
+                              ? existing.st_mode & permissionBits
+                              : newFileBits & ~currentUmask();
+        return ::fchmod (fd, mode) == 0;
+    }
 }
 
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
@@ -59,7 +85,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     if (fd < 0)
         return false;
 
-    bool ok = writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    bool ok = giveTargetPermissions (fd, target) && writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
     ok = ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
 
@@ -76,5 +102,49 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
         ::close (dirFd);
     }
     return true;
+}
+
+std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize)
+{
+    // Non-blocking, so that opening a pipe cannot wait for a writer; only a
+    // regular file gets past fstat and is read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+
+    std::optional<juce::MemoryBlock> content;
+    struct stat info {};
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxSize)
+    {
+        // One byte more than allowed shows a file that grew meanwhile.
+        juce::MemoryBlock block ((size_t) info.st_size + 1);
+        size_t filled = 0;
+        bool failed = false;
+        for (;;)
+        {
+            if (filled == block.getSize())
+            {
+                if ((juce::int64) filled > maxSize)
+                    break;
+                block.setSize (juce::jmin ((size_t) maxSize + 1, filled * 2 + 1));
+            }
+            const auto got = ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                failed = got < 0;
+                break;
+            }
+            filled += (size_t) got;
+        }
+        if (! failed && (juce::int64) filled <= maxSize)
+        {
+            block.setSize (filled);
+            content = std::move (block);
+        }
+    }
+    ::close (fd);
+    return content;
 }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The plug-in's own files live in "DeraZedozire", the sibling of the user's
 // application-data folder (on Linux: ~/DeraZedozire beside ~/.config). Both
 // deliverables read and write the same files there.
@@ -21,6 +23,13 @@ juce::File file (const juce::String& name);
 // Writes data to target so that target always holds either its previous
 // content or all of data, never a part: a temporary file in the same folder
 // is written, flushed to disk and renamed over target. The folder is created
-// when missing. Returns false (and leaves target untouched) on any failure.
+// when missing. A replaced file keeps its permission bits; a new one gets
+// those of any new file (0666 less the umask). Returns false (and leaves
+// target untouched) on any failure.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
+
+// The whole content of a regular file of at most maxSize bytes. A larger
+// file is refused unread, as are folders, devices, pipes and files that
+// cannot be opened or read; so is one that grows past maxSize while read.
+std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize);
 }

@@ -394,13 +394,16 @@ bool VorlixAudioProcessor::saveProgramChunkFile (const juce::File& file)
 
 namespace
 {
-// The whole content of a file that exists as a file and fits an int size.
-std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file)
+// A chunk file's content when it is one: the header text, then at least
+// what the restore reads.
+std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file, const juce::String& header, int minimumSize,
+                                                juce::int64 maximumSize)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) std::numeric_limits<int>::max())
+    auto content = SettingsFolder::readWholeFile (file, maximumSize);
+    if (! content || content->getSize() < (size_t) minimumSize)
         return std::nullopt;
-    juce::MemoryBlock content;
-    if (! file.loadFileAsData (content) || content.getSize() > (size_t) std::numeric_limits<int>::max())
+    const auto expected = header.toStdString();
+    if (std::memcmp (content->getData(), expected.data(), expected.size()) != 0)
         return std::nullopt;
     return content;
 }
@@ -408,13 +411,13 @@ std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file)
 
 bool VorlixAudioProcessor::loadBankChunkFile (const juce::File& file)
 {
-    const auto content = readChunkFile (file);
+    const auto content = readChunkFile (file, writeBankChunkHeader(), bankChunkMinimumSize, maxBankChunkFileSize);
     return content && restoreBankChunk (content->getData(), (int) content->getSize());
 }
 
 bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
 {
-    const auto content = readChunkFile (file);
+    const auto content = readChunkFile (file, writeProgramChunkHeader(), programChunkSize, maxProgramChunkFileSize);
     return content && restoreProgramChunk (content->getData(), (int) content->getSize());
 }
 

@@ -107,7 +107,13 @@ public:
     static void makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block);
 
     // Chunk files (".fxb" bank, ".fxp" program). Saving replaces the file
-    // atomically; loading returns whether the file's content was restored.
+    // atomically. Unlike a host's chunk, a file may be anything a user
+    // picked: loading takes one only when it starts with its chunk's header
+    // text and holds what the restore reads (524,312 or 4,124 bytes), and
+    // refuses one far larger than a chunk unread. Loading returns whether
+    // the file's content was restored; a refused file changes nothing.
+    static constexpr juce::int64 maxBankChunkFileSize = 1 << 20;
+    static constexpr juce::int64 maxProgramChunkFileSize = 1 << 16;
     bool saveBankChunkFile (const juce::File& file);
     bool saveProgramChunkFile (const juce::File& file);
     bool loadBankChunkFile (const juce::File& file);
