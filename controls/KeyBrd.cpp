@@ -15,20 +15,20 @@ constexpr float keyPlayerTextHeight = 10.0f;
 // Images and drawing geometry, unzoomed.
 constexpr int handleImageWidth = 100, handleImageHeight = 20;
 constexpr int wellImageWidth = 81, wellImageHeight = 206;
-constexpr int wellX[] = { 109, 169 };
+constexpr int wellX[] = {109, 169};
 constexpr int wellY = 43, wellWidth = 43, wellHeight = 116;
 constexpr int captionX = 20, captionWidth = 1000;
 constexpr float captionFontHeight = 12.0f;
 
 int scaledDown (float v, float z)
 {
-    return (int) (v * z);
+    return (int)(v * z);
 }
 
 juce::Rectangle<int> scaled (juce::Rectangle<float> r, float z)
 {
-    return { scaledDown (r.getX(), z), scaledDown (r.getY(), z), scaledDown (r.getWidth(), z),
-             scaledDown (r.getHeight(), z) };
+    return {scaledDown (r.getX(), z), scaledDown (r.getY(), z), scaledDown (r.getWidth(), z),
+            scaledDown (r.getHeight(), z)};
 }
 } // namespace
 
@@ -60,7 +60,7 @@ KeyBrd::KeyBrd (MidiCntrState* l) : link (l)
     modulationWheel = std::make_unique<WheelCnt> (link, initialModulation, false);
     pitchWheel->setUnzoomedBounds (pitchWheelBounds);
     modulationWheel->setUnzoomedBounds (modulationWheelBounds);
-    for (auto* wheel : { pitchWheel.get(), modulationWheel.get() })
+    for (auto* wheel : {pitchWheel.get(), modulationWheel.get()})
     {
         addAndMakeVisible (*wheel);
         wheel->setBounds (scaled (wheel->getUnzoomedBounds(), zoom));
@@ -71,7 +71,7 @@ KeyBrd::KeyBrd (MidiCntrState* l) : link (l)
     const float scale = octaveScaleAtStart * zoom;
     octaveSelector->setZoom (scale);
     octaveSelector->setBounds (scaledDown (OctaveKeyClass::stripX, scale), scaledDown (OctaveKeyClass::stripY, scale),
-                               scaledDown ((float) scaledDown (OctaveKeyClass::stripWidth, zoom), scale),
+                               scaledDown ((float)scaledDown (OctaveKeyClass::stripWidth, zoom), scale),
                                scaledDown (OctaveKeyClass::stripHeight, scale));
     octaveSelector->setBaseNote (KeyboardSettings::readSigned (*link, SettingsBlock::keyOctave));
 
@@ -105,15 +105,15 @@ void KeyBrd::layoutChildren (float z, int y, int width, int height)
     if (lastLayoutWidth == width)
         return;
     lastLayoutWidth = width;
-    setBounds (0, y, width, scaledDown ((float) height, zoom));
+    setBounds (0, y, width, scaledDown ((float)height, zoom));
 
     const float scale = zoom * octaveScale;
     octaveSelector->setZoom (scale);
-    octaveSelector->setBounds (scaled ({ OctaveKeyClass::stripX, OctaveKeyClass::stripY, OctaveKeyClass::stripWidth,
-                                         OctaveKeyClass::stripHeight },
-                                       scale));
+    octaveSelector->setBounds (scaled (
+        {OctaveKeyClass::stripX, OctaveKeyClass::stripY, OctaveKeyClass::stripWidth, OctaveKeyClass::stripHeight},
+        scale));
 
-    for (auto* wheel : { pitchWheel.get(), modulationWheel.get() })
+    for (auto* wheel : {pitchWheel.get(), modulationWheel.get()})
     {
         wheel->setZoom (zoom);
         wheel->setBounds (scaled (wheel->getUnzoomedBounds(), zoom));
@@ -121,9 +121,8 @@ void KeyBrd::layoutChildren (float z, int y, int width, int height)
 
     pianoPad->layoutKeys (zoom);
 
-    velocityIndicator->setBounds (scaled ({ VelIndClass::stripX, VelIndClass::stripY, VelIndClass::stripWidth,
-                                            VelIndClass::stripHeight },
-                                          zoom));
+    velocityIndicator->setBounds (
+        scaled ({VelIndClass::stripX, VelIndClass::stripY, VelIndClass::stripWidth, VelIndClass::stripHeight}, zoom));
     velocityIndicator->setZoom (zoom);
 
     bringToFront();
@@ -139,7 +138,7 @@ void KeyBrd::setLinkStatusText (const juce::String& text)
     if (text == onlineText || text == offlineText)
     {
         linkState = text;
-        if (! isShowingNotice())
+        if (!isShowingNotice())
             showCaption (linkState);
         return;
     }
@@ -161,7 +160,7 @@ void KeyBrd::showCaption (const juce::String& text)
 
 juce::Rectangle<int> KeyBrd::captionArea() const
 {
-    return { scaledDown (captionX, zoom), 0, scaledDown (captionWidth, zoom), scaledDown (handleHeight, zoom) };
+    return {scaledDown (captionX, zoom), 0, scaledDown (captionWidth, zoom), scaledDown (handleHeight, zoom)};
 }
 
 void KeyBrd::paint (juce::Graphics& g)
@@ -172,7 +171,7 @@ void KeyBrd::paint (juce::Graphics& g)
     g.drawImage (handleImage, 0, 0, getWidth(), scaledDown (handleHeight, z), 0, 0, handleImageWidth,
                  handleImageHeight);
     for (const int x : wellX)
-        g.drawImage (wheelWellImage, scaledDown ((float) x, z), scaledDown (wellY, z), scaledDown (wellWidth, z),
+        g.drawImage (wheelWellImage, scaledDown ((float)x, z), scaledDown (wellY, z), scaledDown (wellWidth, z),
                      scaledDown (wellHeight, z), 0, 0, wellImageWidth, wellImageHeight);
 
     g.setColour (juce::Colour (0xfff0e5e5));
@@ -194,10 +193,10 @@ void KeyBrd::beginDrag (int y)
 
 void KeyBrd::dragTo (int y)
 {
-    if (! dragging)
+    if (!dragging)
         return;
     int top = getY() - dragStartY + y;
-    const int lowest = scaledDown ((float) KeyboardSettings::keyboardTop (*link), zoom);
+    const int lowest = scaledDown ((float)KeyboardSettings::keyboardTop (*link), zoom);
     if (top > lowest)
         top = lowest;
     if (top < lowestTop)
@@ -213,7 +212,7 @@ void KeyBrd::endDrag()
 
 void KeyBrd::mouseMove (const juce::MouseEvent& e)
 {
-    const bool onHandle = (float) e.y < (float) handleHeight * zoom && e.x < getWidth() - rightEdgeNoDrag;
+    const bool onHandle = (float)e.y < (float)handleHeight * zoom && e.x < getWidth() - rightEdgeNoDrag;
     setMouseCursor (onHandle ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
 }
 
@@ -221,7 +220,7 @@ void KeyBrd::mouseDown (const juce::MouseEvent& e)
 {
     bringToFront();
     dragging = false;
-    if ((float) e.y < (float) handleHeight * zoom)
+    if ((float)e.y < (float)handleHeight * zoom)
         beginDrag (e.y);
 }
 

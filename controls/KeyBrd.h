@@ -95,8 +95,8 @@ private:
     std::unique_ptr<OctaveKeyClass> octaveSelector;
     std::unique_ptr<WheelCnt> modulationWheel;
     std::unique_ptr<WheelCnt> pitchWheel;
-    juce::String caption { offlineText };
-    juce::String linkState { offlineText };
+    juce::String caption{offlineText};
+    juce::String linkState{offlineText};
     std::unique_ptr<VelIndClass> velocityIndicator;
     std::optional<int> lastLayoutWidth;
     std::unique_ptr<PianoPad> pianoPad;
@@ -104,7 +104,7 @@ private:
     int dragStartY = 0;
     bool dragging = false;
     juce::Image handleImage;
-    NoticeTimer noticeTimer { *this };
+    NoticeTimer noticeTimer{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyBrd)
 };

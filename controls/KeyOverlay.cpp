@@ -17,7 +17,7 @@ int KeyOverlay::keyAt (int x, int y) const
 {
     if (keys.size() <= firstBlackKey)
         return -1;
-    const auto fx = (float) x;
+    const auto fx = (float)x;
     if (y < keys[firstBlackKey]->getHeight())
     {
         int found = 0;
@@ -43,7 +43,7 @@ void KeyOverlay::mouseDown (const juce::MouseEvent& e)
 void KeyOverlay::mouseDrag (const juce::MouseEvent& e)
 {
     const int k = keyAt (e.x, e.y);
-    if (! isKey (k) || k == heldIndex)
+    if (!isKey (k) || k == heldIndex)
         return;
     if (heldIndex < 0)
     {

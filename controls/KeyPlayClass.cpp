@@ -3,6 +3,8 @@
 #include "controls/KeyState.h"
 #include "controls/KeyboardSettings.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr int initialSize = 10;
@@ -61,25 +63,25 @@ int KeyPlayClass::namedKeyCode (const juce::KeyPress& key)
         juce::uint8 code;
     };
     static const Named named[] = {
-        { juce::KeyPress::homeKey, homeCode },         { juce::KeyPress::endKey, endCode },
-        { juce::KeyPress::insertKey, insertCode },     { juce::KeyPress::backspaceKey, backspaceCode },
-        { juce::KeyPress::tabKey, tabCode },           { juce::KeyPress::pageUpKey, pageUpCode },
-        { juce::KeyPress::pageDownKey, pageDownCode }, { juce::KeyPress::returnKey, returnCode },
-        { juce::KeyPress::escapeKey, escapeCode },     { juce::KeyPress::leftKey, leftCode },
-        { juce::KeyPress::rightKey, rightCode },       { juce::KeyPress::upKey, upCode },
-        { juce::KeyPress::downKey, downCode },         { juce::KeyPress::spaceKey, spaceCode },
-        { juce::KeyPress::deleteKey, deleteCode },
+        {juce::KeyPress::homeKey, homeCode},         {juce::KeyPress::endKey, endCode},
+        {juce::KeyPress::insertKey, insertCode},     {juce::KeyPress::backspaceKey, backspaceCode},
+        {juce::KeyPress::tabKey, tabCode},           {juce::KeyPress::pageUpKey, pageUpCode},
+        {juce::KeyPress::pageDownKey, pageDownCode}, {juce::KeyPress::returnKey, returnCode},
+        {juce::KeyPress::escapeKey, escapeCode},     {juce::KeyPress::leftKey, leftCode},
+        {juce::KeyPress::rightKey, rightCode},       {juce::KeyPress::upKey, upCode},
+        {juce::KeyPress::downKey, downCode},         {juce::KeyPress::spaceKey, spaceCode},
+        {juce::KeyPress::deleteKey, deleteCode},
     };
     const int keyCode = key.getKeyCode();
     for (const auto& n : named)
         if (n.keyCode == keyCode)
             return n.code;
 
-    const int functionKeys[] = { juce::KeyPress::F1Key, juce::KeyPress::F2Key,  juce::KeyPress::F3Key,
-                                 juce::KeyPress::F4Key, juce::KeyPress::F5Key,  juce::KeyPress::F6Key,
-                                 juce::KeyPress::F7Key, juce::KeyPress::F8Key,  juce::KeyPress::F9Key,
-                                 juce::KeyPress::F10Key, juce::KeyPress::F11Key, juce::KeyPress::F12Key };
-    for (int i = 0; i < (int) std::size (functionKeys); ++i)
+    const int functionKeys[] = {juce::KeyPress::F1Key,  juce::KeyPress::F2Key,  juce::KeyPress::F3Key,
+                                juce::KeyPress::F4Key,  juce::KeyPress::F5Key,  juce::KeyPress::F6Key,
+                                juce::KeyPress::F7Key,  juce::KeyPress::F8Key,  juce::KeyPress::F9Key,
+                                juce::KeyPress::F10Key, juce::KeyPress::F11Key, juce::KeyPress::F12Key};
+    for (int i = 0; i < (int)std::size (functionKeys); ++i)
         if (functionKeys[i] == keyCode)
             return firstFunctionKeyCode + i;
     return -1;
@@ -89,7 +91,8 @@ bool KeyPlayClass::broadcastKey (juce::uint8 key, bool shift, bool alt, bool ctr
 {
     bool handled = false;
     const int id = routingId;
-    listeners.call ([&] (KeyPlayListener& l) { handled = l.keyCommand (id, key, shift, alt, ctrl, command) || handled; });
+    listeners.call ([&] (KeyPlayListener& l)
+                    { handled = l.keyCommand (id, key, shift, alt, ctrl, command) || handled; });
     return handled;
 }
 
@@ -103,7 +106,7 @@ bool KeyPlayClass::translateKey (const juce::KeyPress& key)
 
     const int named = namedKeyCode (key);
     if (named >= 0)
-        return broadcastKey ((juce::uint8) named, shift, alt, ctrl, ctrl);
+        return broadcastKey ((juce::uint8)named, shift, alt, ctrl, ctrl);
 
     // A letter counts as its upper-case character, whichever the system gave.
     int keyCode = key.getKeyCode();
@@ -119,7 +122,8 @@ bool KeyPlayClass::translateKey (const juce::KeyPress& key)
             return false;
     }
 
-    if (link != nullptr && keyCode <= lowByte && shift && KeyboardSettings::isOn (*link, SettingsBlock::playNotesWithKeys))
+    if (link != nullptr && keyCode <= lowByte && shift &&
+        KeyboardSettings::isOn (*link, SettingsBlock::playNotesWithKeys))
         return link->computerKeyPressed (keyCode + characterOffset);
     return false;
 }
@@ -130,7 +134,7 @@ bool KeyPlayClass::keyPressed (const juce::KeyPress& key)
     const bool taken = translateKey (key);
     if (alive == nullptr)
         return true; // a listener closed this window on the key
-    if (! taken)
+    if (!taken)
         return false;
 
     statusText = link != nullptr ? link->keyStatusText : juce::String();
@@ -151,8 +155,7 @@ void KeyPlayClass::focusLost (FocusChangeType)
         link->releaseAllComputerNotes();
 }
 
-template <typename Call>
-void KeyPlayClass::forwardPointer (const juce::MouseEvent& e, Call call)
+template <typename Call> void KeyPlayClass::forwardPointer (const juce::MouseEvent& e, Call call)
 {
     const auto at = e.getPosition() + getPosition();
     listeners.call ([&] (KeyPlayListener& l) { call (l, at.x, at.y); });
@@ -185,5 +188,5 @@ void KeyPlayClass::paint (juce::Graphics& g)
     g.fillAll (backgroundColour);
     g.setColour (textColour);
     g.setFont (juce::Font ("Arial", textHeight, juce::Font::plain));
-    g.drawText (statusText, juce::Rectangle<float> (0.0f, 0.0f, statusWidth, (float) getHeight()), leftCentred, true);
+    g.drawText (statusText, juce::Rectangle<float> (0.0f, 0.0f, statusWidth, (float)getHeight()), leftCentred, true);
 }

@@ -79,13 +79,12 @@ public:
     void resized() override {}
 
 private:
-    template <typename Call>
-    void forwardPointer (const juce::MouseEvent& e, Call call);
+    template <typename Call> void forwardPointer (const juce::MouseEvent& e, Call call);
 
     MidiCntrState* link;
     ListenerList<KeyPlayListener> listeners;
-    juce::Colour backgroundColour { 0x000a0a0a };
-    juce::Colour textColour { 0xffffffff };
+    juce::Colour backgroundColour{0x000a0a0a};
+    juce::Colour textColour{0xffffffff};
     float textHeight = defaultTextHeight;
     juce::String statusText;
     int routingId;

@@ -1,6 +1,7 @@
 #include "controls/KeyState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 
 namespace
 {

@@ -22,7 +22,7 @@ inline bool isOn (MidiCntrState& link, int offset)
 inline void write (MidiCntrState& link, int offset, int value)
 {
     const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (offset, (juce::uint8) value);
+    link.settings.setSettingsByte (offset, (juce::uint8)value);
 }
 
 // The lowest top of the keyboard strip: just below the editor window's

@@ -42,7 +42,7 @@ int PianoKey::velocityFromY (int kind, int y)
         depth = juce::jmax (0, y - whiteDeadZone);
     else
         depth = otherKindVelocity;
-    return juce::jlimit (softestVelocity, loudestVelocity, (int) (depth * heightToVelocity));
+    return juce::jlimit (softestVelocity, loudestVelocity, (int)(depth * heightToVelocity));
 }
 
 void PianoKey::noteOn (int y)
@@ -71,7 +71,7 @@ void PianoKey::noteOn (int y)
 
 void PianoKey::noteOff()
 {
-    if (! held)
+    if (!held)
         return;
     velocity = 0;
     if (link != nullptr)
@@ -98,7 +98,7 @@ void PianoKey::paint (juce::Graphics& g)
     }
     if (image == nullptr)
         return;
-    g.drawImage (*image, 0, 0, (int) ((float) w * zoom), (int) ((float) h * zoom), 0, 0, w, h);
+    g.drawImage (*image, 0, 0, (int)((float)w * zoom), (int)((float)h * zoom), 0, 0, w, h);
 }
 
 void PianoKey::timerCallback()

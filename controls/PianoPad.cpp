@@ -3,8 +3,8 @@
 namespace
 {
 // One octave from C: kind (0 white, 1 black), and a black key's left edge.
-constexpr int octaveKinds[PianoPad::keysPerOctave] = { 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0 };
-constexpr int octaveValues[PianoPad::keysPerOctave] = { 25, 15, 25, 44, 25, 25, 90, 25, 116, 25, 142, 25 };
+constexpr int octaveKinds[PianoPad::keysPerOctave] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
+constexpr int octaveValues[PianoPad::keysPerOctave] = {25, 15, 25, 44, 25, 25, 90, 25, 116, 25, 142, 25};
 constexpr float blackKeyGap = 2.0f; // right of a black key its zone goes on this far
 
 void bringToFront (juce::Component& c)
@@ -48,8 +48,8 @@ int PianoPad::valueOf (int index) noexcept
 void PianoPad::layoutKeys (float z)
 {
     zoom = z;
-    const int d = (int) (PianoKey::whiteWidth * z);
-    setBounds ((int) (stripX * z), (int) (stripY * z), numWhiteKeys * d, (int) (padHeight * z));
+    const int d = (int)(PianoKey::whiteWidth * z);
+    setBounds ((int)(stripX * z), (int)(stripY * z), numWhiteKeys * d, (int)(padHeight * z));
 
     for (auto* key : keys)
         key->setZoom (z);
@@ -59,9 +59,9 @@ void PianoPad::layoutKeys (float z)
     {
         if (key->getKind() != PianoKey::white)
             continue;
-        key->setBounds (x, 0, d, (int) (PianoKey::whiteHeight * z));
+        key->setBounds (x, 0, d, (int)(PianoKey::whiteHeight * z));
         key->keyBounds = key->getBounds().toFloat();
-        key->hitLeftEdge = (float) x;
+        key->hitLeftEdge = (float)x;
         x += d;
     }
 
@@ -70,16 +70,16 @@ void PianoPad::layoutKeys (float z)
         auto* key = keys[i];
         if (key->getKind() != PianoKey::black)
             continue;
-        const int left = (int) ((float) ((i / keysPerOctave) * whiteKeysPerOctave * d) + (float) valueOf (i) * z);
-        key->setBounds (left, 0, (int) (PianoKey::blackWidth * z), (int) (PianoKey::blackHeight * z));
+        const int left = (int)((float)((i / keysPerOctave) * whiteKeysPerOctave * d) + (float)valueOf (i) * z);
+        key->setBounds (left, 0, (int)(PianoKey::blackWidth * z), (int)(PianoKey::blackHeight * z));
         key->keyBounds = key->getBounds().toFloat();
-        key->hitLeftEdge = (float) left;
+        key->hitLeftEdge = (float)left;
         if (i + 1 < keys.size())
-            keys[i + 1]->hitLeftEdge = (float) left + (float) key->getWidth() + blackKeyGap * z;
+            keys[i + 1]->hitLeftEdge = (float)left + (float)key->getWidth() + blackKeyGap * z;
         bringToFront (*key);
     }
 
-    overlay->setBounds (0, 0, getWidth(), (int) (PianoKey::whiteHeight * z));
+    overlay->setBounds (0, 0, getWidth(), (int)(PianoKey::whiteHeight * z));
     bringToFront (*overlay);
     overlay->keyCount = keys.size();
 }
@@ -98,6 +98,6 @@ void PianoPad::paint (juce::Graphics& g)
 void PianoPad::visibilityChanged()
 {
     // A press in progress gets no mouse-up once the pad is hidden.
-    if (! isVisible())
+    if (!isVisible())
         releaseAllKeys();
 }

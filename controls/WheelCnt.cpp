@@ -24,10 +24,10 @@ WheelCnt::~WheelCnt()
 void WheelCnt::setValue (int v, bool shouldSend)
 {
     v = juce::jlimit (minimum, maximum, v);
-    if ((float) v == value)
+    if ((float)v == value)
         return;
-    value = (float) v;
-    frame = (int) (value * frameFactor);
+    value = (float)v;
+    frame = (int)(value * frameFactor);
     if (shouldSend)
         send (v);
     repaint();
@@ -46,7 +46,7 @@ void WheelCnt::send (int v)
 
 void WheelCnt::cancelDrag()
 {
-    if (! dragging)
+    if (!dragging)
         return;
     dragging = false;
     if (pitchWheel)
@@ -85,6 +85,6 @@ void WheelCnt::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDe
 void WheelCnt::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff000000));
-    g.drawImage (filmStrip, 0, 0, (int) (unzoomedWidth * zoom), (int) (unzoomedHeight * zoom), frame * framePitch, 0,
+    g.drawImage (filmStrip, 0, 0, (int)(unzoomedWidth * zoom), (int)(unzoomedHeight * zoom), frame * framePitch, 0,
                  frameWidth, frameHeight);
 }

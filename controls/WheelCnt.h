@@ -25,7 +25,7 @@ public:
     // send, the pitch wheel sends pitch bend value x 128 and the modulation
     // wheel controller 1.
     void setValue (int value, bool send);
-    int getValue() const noexcept { return (int) value; }
+    int getValue() const noexcept { return (int)value; }
     int getFrame() const noexcept { return frame; }
     bool isPitchWheel() const noexcept { return pitchWheel; }
 
@@ -50,7 +50,7 @@ private:
     MidiCntrState* link;
     float zoom = 1.0f;
     float value = 0.0f;
-    static constexpr float frameFactor = (float) lastFrame / (float) maximum;
+    static constexpr float frameFactor = (float)lastFrame / (float)maximum;
     int frame = 0;
     bool pitchWheel;
     juce::Rectangle<float> unzoomedBounds;

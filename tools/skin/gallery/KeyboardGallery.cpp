@@ -2,7 +2,6 @@
 // (off-line, base note 60, velocity 100, one key held), the same strip with a
 // notice and a computer key's status, and the wheels at 0, 64 and 127.
 #include "Gallery.h"
-
 #include "controls/KeyBrd.h"
 #include "core/MidiCntrState.h"
 #include "core/VirtualMidiBus.h"
@@ -10,7 +9,7 @@
 namespace
 {
 constexpr int stripWidth = 1200;
-constexpr int heldKey = 28; // the E above the middle of the pad
+constexpr int heldKey = 28;    // the E above the middle of the pad
 constexpr int wheelPitch = 63; // room of one wheel in the wheels picture
 
 juce::Image paint (juce::Component& c)
@@ -32,14 +31,14 @@ struct GalleryLink
         link.settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
     }
     VirtualMidiBus bus;
-    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    MidiCntrState link{PluginKind::instrument, bus.createBackend()};
 };
 
 juce::Image strip (float zoom, bool withNotice)
 {
     GalleryLink g;
     KeyBrd keyboard (&g.link);
-    keyboard.layoutChildren (zoom, 0, (int) ((float) stripWidth * zoom), SettingsBlock::defaultKeyboardHeight);
+    keyboard.layoutChildren (zoom, 0, (int)((float)stripWidth * zoom), SettingsBlock::defaultKeyboardHeight);
     keyboard.getPianoPad().getKey (heldKey).noteOn (120);
     if (withNotice)
     {
@@ -64,10 +63,10 @@ juce::Image wheels (float zoom)
             {
                 auto* wheel = wheelsShown.add (new WheelCnt (&link, values[i], true));
                 wheel->setZoom (z);
-                wheel->setBounds ((int) ((float) (i * pitch + 11) * z), (int) (22 * z), (int) (31 * z), (int) (112 * z));
+                wheel->setBounds ((int)((float)(i * pitch + 11) * z), (int)(22 * z), (int)(31 * z), (int)(112 * z));
                 addAndMakeVisible (wheel);
             }
-            setSize ((int) ((float) (3 * pitch) * z), (int) (160 * z));
+            setSize ((int)((float)(3 * pitch) * z), (int)(160 * z));
         }
         void paint (juce::Graphics& gr) override
         {
@@ -77,15 +76,15 @@ juce::Image wheels (float zoom)
             for (int i = 0; i < 3; ++i)
             {
                 gr.setColour (juce::Colours::black);
-                gr.drawImage (well, (int) ((float) (i * pitch + 10) * zoom), (int) (20 * zoom), (int) (43 * zoom),
-                              (int) (116 * zoom), 0, 0, 81, 206);
+                gr.drawImage (well, (int)((float)(i * pitch + 10) * zoom), (int)(20 * zoom), (int)(43 * zoom),
+                              (int)(116 * zoom), 0, 0, 81, 206);
                 gr.setColour (juce::Colour (0xfff0e5e5));
                 gr.drawText (juce::String (values[i]),
-                             juce::Rectangle<float> ((float) (i * pitch) * zoom, 138 * zoom, 63 * zoom, 18 * zoom),
+                             juce::Rectangle<float> ((float)(i * pitch) * zoom, 138 * zoom, 63 * zoom, 18 * zoom),
                              juce::Justification::centred, true);
             }
         }
-        const int values[3] = { 0, 64, 127 };
+        const int values[3] = {0, 64, 127};
         const int pitch = wheelPitch;
         float zoom;
         juce::OwnedArray<WheelCnt> wheelsShown;
@@ -93,14 +92,15 @@ juce::Image wheels (float zoom)
     return paint (shown);
 }
 
-const GalleryRegistration registration ([] (std::vector<GalleryPicture>& pictures)
-{
-    for (const auto zoom : { 1.0f, 0.5f })
+const GalleryRegistration registration (
+    [] (std::vector<GalleryPicture>& pictures)
     {
-        const auto suffix = galleryZoomSuffix (zoom);
-        pictures.push_back ({ "keybrd_offline_" + suffix + ".png", [zoom] { return strip (zoom, false); } });
-        pictures.push_back ({ "keybrd_notice_" + suffix + ".png", [zoom] { return strip (zoom, true); } });
-        pictures.push_back ({ "keybrd_wheels_" + suffix + ".png", [zoom] { return wheels (zoom); } });
-    }
-});
+        for (const auto zoom : {1.0f, 0.5f})
+        {
+            const auto suffix = galleryZoomSuffix (zoom);
+            pictures.push_back ({"keybrd_offline_" + suffix + ".png", [zoom] { return strip (zoom, false); }});
+            pictures.push_back ({"keybrd_notice_" + suffix + ".png", [zoom] { return strip (zoom, true); }});
+            pictures.push_back ({"keybrd_wheels_" + suffix + ".png", [zoom] { return wheels (zoom); }});
+        }
+    });
 } // namespace
