@@ -263,3 +263,53 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace vorlix::test;
+
+// In a real window (xvfb-run): the key player holds the focus, and a note a
+// computer key holds stops when the focus goes elsewhere or the strip hides.
+TEST (KeyBrd, TheFocusLeavingStopsComputerKeyNotes)
+{
+    if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        GTEST_SKIP() << "no display";
+
+    KeyboardRig rig;
+    juce::Component window;
+    juce::TextEditor elsewhere;
+    auto& strip = rig.makeStrip();
+    window.setSize (1300, 700);
+    window.addAndMakeVisible (strip);
+    window.addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (10, 10, 100, 20);
+    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible (true);
+    runMessageLoop (200);
+
+    const auto takeFocus = [&]
+    {
+        strip.setVisible (true);
+        strip.getKeyPlayer().grabKeyboardFocus();
+        runMessageLoop (50);
+        return strip.getKeyPlayer().hasKeyboardFocus (false);
+    };
+    if (! takeFocus())
+        GTEST_SKIP() << "the window got no keyboard focus";
+
+    rig.pressComputerKey (strip.getKeyPlayer(), 'Z');
+    EXPECT_EQ (rig.sounding(), (Notes { { 1, 60 } }));
+    elsewhere.grabKeyboardFocus();
+    runMessageLoop (50);
+    EXPECT_EQ (rig.sounding(), Notes {}) << "focus moved to another component";
+
+    ASSERT_TRUE (takeFocus());
+    rig.pressComputerKey (strip.getKeyPlayer(), 'X');
+    EXPECT_EQ (rig.sounding(), (Notes { { 1, 62 } }));
+    strip.setVisible (false); // the KEYS command
+    runMessageLoop (50);
+    EXPECT_EQ (rig.sounding(), Notes {}) << "the strip was hidden";
+
+    window.removeFromDesktop();
+}
+} // namespace
