@@ -365,8 +365,9 @@ public:
     // even when unchanged.
     void stepKeyboardVelocity (int character);
     // The release poll, run on every key state change: every note key that
-    // isKeyDown reports up stops the note it started. With computer-key
-    // playing off, everything still sounding stops. True when a note stopped.
+    // isKeyDown reports up stops the note it started; true when one did.
+    // With computer-key playing off it is false, and whatever still sounds
+    // from a computer key stops.
     bool computerKeyReleased (const KeyIsDown& isKeyDown);
     // Stops one note (0-127) and forgets the key that started it.
     void releaseComputerNote (int note);
