@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 // The synth link: the one object that mirrors the synthesizer. It owns the
 // program memory (32 bank holders and the host program list, whose working
@@ -389,6 +390,58 @@ public:
     void timerCallback() override {}
 
     //==========================================================================
+    // Computer-key playing: with "Play Notes Using Computer Keys" on (settings
+    // byte 220), Shift plus a letter plays the synthesizer like a small piano
+    // (z s x d c v g b h n j m from the keyboard base note up), o and p move
+    // the base by an octave, u and i step the velocity, '@' silences all 128
+    // notes. Message thread only; the settings bytes are read and written
+    // under storeLock. keyStatusText says what the last key did.
+    //
+    // Each note key remembers the note it started and stops exactly that one,
+    // so an octave change while a key is held leaves nothing sounding.
+
+    static constexpr int numComputerNoteKeys = 12;
+    // The key codes of the note keys, semitone 0 to 11.
+    static constexpr int computerNoteKeyCodes[numComputerNoteKeys] = { 'Z', 'S', 'X', 'D', 'C', 'V',
+                                                                       'G', 'B', 'H', 'N', 'J', 'M' };
+    static constexpr int allNotesOffCharacter = '@';
+
+    // Whether a key (by its key code, letters upper-case) is held now.
+    using KeyIsDown = std::function<bool (int keyCode)>;
+
+    // One character (key code + 32 of the upper-case letter): plays, shifts,
+    // steps or silences. False for a character that is not in the map.
+    bool computerKeyPressed (int character);
+    // Note base + semitone at the keyboard velocity on the synth channel.
+    // False (nothing sent) above 127, below 0, or while it sounds already.
+    bool playComputerNote (int semitone);
+    // 'o' down, 'p' up an octave within the limits; status and
+    // KeyOctaveChanged even when the limit left the base where it was.
+    void shiftKeyboardOctave (int character);
+    // 'u' down, 'i' up 5 within the limits; status and KeyVelocityChanged
+    // even when unchanged.
+    void stepKeyboardVelocity (int character);
+    // The release poll, run on every key state change: every note key that
+    // isKeyDown reports up stops the note it started; true when one did.
+    // With computer-key playing off it is false, and whatever still sounds
+    // from a computer key stops.
+    bool computerKeyReleased (const KeyIsDown& isKeyDown);
+    // Stops one note (0-127) and forgets the key that started it.
+    void releaseComputerNote (int note);
+    // Stops every note a computer key started (focus lost, window gone).
+    void releaseAllComputerNotes();
+    // Writes settings byte 220; switching off stops what still sounds.
+    void setComputerKeyPlaying (bool on);
+
+    // What each note key started: note -1 while it plays none.
+    struct ComputerKeyNote
+    {
+        int note = -1;
+        int channel = 0;
+    };
+    std::array<ComputerKeyNote, numComputerNoteKeys> computerKeyNotes {};
+
+    //==========================================================================
     juce::Array<stateListener*> linkListeners;
     juce::Array<Cable_Listener*> cableListeners;
     juce::Array<int> hostQueueIds;
@@ -528,3 +581,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCntrState)
 };
+
+// "C5" for note 60, "C0" for 0: the note names of computer-key playing.
+juce::String noteNameWithOctave (int note);

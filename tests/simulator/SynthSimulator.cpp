@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace vorlix::test
@@ -453,6 +454,13 @@ struct SynthSimulator::Impl
 
         switch (m[0] & statusMask)
         {
+            case noteOn:
+            case noteOff:
+                if ((m[0] & statusMask) == noteOn && m[2] > 0)
+                    sounding.insert ({ channel, m[1] });
+                else
+                    sounding.erase ({ channel, m[1] });
+                break;
             case controller: handleController (m[1], m[2]); break;
             case programChange:
                 if (pendingBank < numBanks && m[1] < programsPerBank)
@@ -529,6 +537,7 @@ struct SynthSimulator::Impl
     std::vector<std::pair<int, int>> nrpnApplied;
     std::vector<Bytes> channelLog;
     std::vector<Bytes> transportLog;
+    std::set<std::pair<int, int>> sounding;
 
     std::mutex queueLock;
     std::condition_variable queueSignal;
@@ -773,6 +782,12 @@ std::vector<SynthSimulator::Bytes> SynthSimulator::channelMessages() const
 {
     std::lock_guard<std::mutex> guard (impl->lock);
     return impl->channelLog;
+}
+
+std::vector<std::pair<int, int>> SynthSimulator::soundingNotes() const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    return { impl->sounding.begin(), impl->sounding.end() };
 }
 
 std::vector<SynthSimulator::Bytes> SynthSimulator::transportMessages() const

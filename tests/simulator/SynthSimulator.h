@@ -154,6 +154,9 @@ public:
     std::vector<std::pair<int, int>> nrpnLog() const;
     // Every channel message received on its channel (NRPN controllers included).
     std::vector<Bytes> channelMessages() const;
+    // The notes sounding now: (channel 1-16, note) of every note on it heard
+    // on its receive channel without a note off since, in order.
+    std::vector<std::pair<int, int>> soundingNotes() const;
     // Timing clock, start, continue, stop (one byte each) and song position
     // (F2 lsb msb), as they arrived; clearLogs leaves them.
     std::vector<Bytes> transportMessages() const;

@@ -199,6 +199,40 @@ TEST (SynthSimulator, NrpnWaitsForANumberAfterStart)
     EXPECT_TRUE (cable.sim.nrpnLog().empty());
 }
 
+TEST (SynthSimulator, KnowsWhichNotesSound)
+{
+    Cable cable;
+    using Notes = std::vector<std::pair<int, int>>;
+    const auto send = [&] (std::initializer_list<Bytes> messages)
+    {
+        juce::MidiBuffer buffer;
+        for (const auto& m : messages)
+            buffer.addEvent (m.data(), (int) m.size(), 0);
+        cable.ports.sendNow (buffer);
+    };
+    const auto soundingAfter = [&] (std::initializer_list<Bytes> messages)
+    {
+        // A volume change behind the notes tells when they have all arrived.
+        static int marker = 0;
+        marker = (marker + 1) % 128;
+        send (messages);
+        cable.sendControllers ({ { 7, marker } });
+        EXPECT_TRUE (pumpUntil ([&] { return cable.sim.getVolume() == marker; }, timeoutMs));
+        return cable.sim.soundingNotes();
+    };
+
+    EXPECT_EQ (soundingAfter ({ { 0x90, 60, 100 }, { 0x90, 64, 1 } }), (Notes { { 1, 60 }, { 1, 64 } }));
+    EXPECT_EQ (soundingAfter ({ { 0x80, 60, 0 } }), (Notes { { 1, 64 } }));
+    EXPECT_EQ (soundingAfter ({ { 0x90, 64, 0 } }), Notes {}) << "velocity 0 stops a note";
+    EXPECT_EQ (soundingAfter ({ { 0x91, 50, 100 } }), Notes {}) << "channel 2 is not its receive channel";
+
+    cable.sim.setGlobal (SynthSimulator::channelGlobal, 0); // all channels
+    EXPECT_EQ (soundingAfter ({ { 0x91, 50, 100 }, { 0x90, 50, 100 } }), (Notes { { 1, 50 }, { 2, 50 } }));
+    EXPECT_EQ (soundingAfter ({ { 0x80, 50, 0 } }), (Notes { { 2, 50 } })) << "a note off ends its own channel's note";
+    cable.sim.clearLogs();
+    EXPECT_EQ (cable.sim.soundingNotes(), (Notes { { 2, 50 } })) << "clearing the logs silences nothing";
+}
+
 TEST (SynthSimulator, StoresTheDumpsItReceivesAndRecallsThem)
 {
     Cable cable;

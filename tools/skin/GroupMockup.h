@@ -9,4 +9,3 @@
 juce::Image renderGroupMockup (int type, float zoom, const StsResor& skin, int pageWidth);
 juce::Image renderPageMockup (float zoom, const StsResor& skin, int pageWidth);
 juce::Rectangle<int> mockupGroupBounds (int type); // canvas units, group 20 without its width
-juce::Image renderKeyboardMockup (float zoom, const StsResor& skin, int width);

@@ -1,0 +1,192 @@
+// Computer-key playing of the synth link: notes, octave and velocity from
+// Shift plus a letter, and the release poll that stops the notes.
+#include "core/MidiCntrState.h"
+
+#include "params/ValueFormat.h"
+
+namespace
+{
+constexpr int characterOffset = 32; // key code of the upper-case letter + 32: the lower-case character
+constexpr int lowestNote = 0;
+constexpr int highestNote = 127;
+constexpr int notesPerOctave = 12;
+
+int noteKeyOfCharacter (int character)
+{
+    for (int k = 0; k < MidiCntrState::numComputerNoteKeys; ++k)
+        if (MidiCntrState::computerNoteKeyCodes[k] + characterOffset == character)
+            return k;
+    return -1;
+}
+} // namespace
+
+juce::String noteNameWithOctave (int note)
+{
+    return noteName (note);
+}
+
+bool MidiCntrState::computerKeyPressed (int character)
+{
+    if (character == allNotesOffCharacter)
+    {
+        const int channel = synthChannel;
+        for (int note = lowestNote; note <= highestNote; ++note)
+        {
+            keyNotesDown[(size_t) note] = 0;
+            sendNoteOff (channel, note);
+        }
+        // A note started before the synth channel changed is stopped where
+        // it sounds.
+        for (auto& key : computerKeyNotes)
+        {
+            if (key.note >= 0 && key.channel != channel)
+                sendNoteOff (key.channel, key.note);
+            key = {};
+        }
+        return true;
+    }
+
+    const int noteKey = noteKeyOfCharacter (character);
+    if (noteKey >= 0)
+    {
+        playComputerNote (noteKey);
+        return true;
+    }
+
+    switch (character)
+    {
+        case 'u':
+        case 'i': stepKeyboardVelocity (character); return true;
+        case 'o':
+        case 'p': shiftKeyboardOctave (character); return true;
+        default: return false;
+    }
+}
+
+bool MidiCntrState::playComputerNote (int semitone)
+{
+    if ((unsigned int) semitone >= (unsigned int) numComputerNoteKeys)
+        return false;
+    // Auto-repeat of a held key starts nothing, even after an octave change.
+    if (computerKeyNotes[(size_t) semitone].note >= 0)
+        return false;
+
+    int base, velocity;
+    {
+        const juce::ScopedLock sl (storeLock);
+        base = settings.getSignedByte (SettingsBlock::keyOctave);
+        velocity = settings.getSettingsByte (SettingsBlock::keyVelocity);
+    }
+    const int note = base + semitone;
+    if (note < lowestNote || note > highestNote || keyNotesDown[(size_t) note] != 0)
+        return false;
+
+    const int channel = synthChannel;
+    keyNotesDown[(size_t) note] = 1;
+    computerKeyNotes[(size_t) semitone] = { note, channel };
+    sendNoteOn (channel, note, velocity);
+    keyStatusText = "Play Chn: " + juce::String (channel) + " Key: " + noteNameWithOctave (note)
+                    + " Vel: " + juce::String (velocity);
+    return true;
+}
+
+void MidiCntrState::shiftKeyboardOctave (int character)
+{
+    if (character != 'o' && character != 'p')
+        return;
+    int base;
+    {
+        const juce::ScopedLock sl (storeLock);
+        settings.shiftKeyOctave (character == 'p');
+        base = settings.getSignedByte (SettingsBlock::keyOctave);
+    }
+    constexpr int octaveOfNoteZero = 2; // note 0 lies in octave -2
+    keyStatusText = "Octave " + juce::String (base / notesPerOctave - octaveOfNoteZero);
+    postLinkEvent (LinkEvent::KeyOctaveChanged);
+}
+
+void MidiCntrState::stepKeyboardVelocity (int character)
+{
+    if (character != 'u' && character != 'i')
+        return;
+    int velocity;
+    {
+        const juce::ScopedLock sl (storeLock);
+        settings.stepKeyVelocity (character == 'i');
+        velocity = settings.getSettingsByte (SettingsBlock::keyVelocity);
+    }
+    keyStatusText = "Note Velocity: " + juce::String (velocity);
+    postLinkEvent (LinkEvent::KeyVelocityChanged);
+}
+
+bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
+{
+    bool playing;
+    {
+        const juce::ScopedLock sl (storeLock);
+        playing = settings.isOptionOn (SettingsBlock::playNotesWithKeys);
+    }
+    if (! playing)
+    {
+        // Switched off while a key was held: nothing may keep sounding.
+        releaseAllComputerNotes();
+        return false;
+    }
+
+    keyStatusText.clear();
+    bool released = false;
+    for (int k = 0; k < numComputerNoteKeys; ++k)
+    {
+        auto& key = computerKeyNotes[(size_t) k];
+        if (key.note < 0 || (isKeyDown != nullptr && isKeyDown (computerNoteKeyCodes[k])))
+            continue;
+        keyNotesDown[(size_t) key.note] = 0;
+        sendNoteOff (key.channel, key.note);
+        key = {};
+        released = true;
+    }
+    return released;
+}
+
+void MidiCntrState::releaseComputerNote (int note)
+{
+    if (note < lowestNote || note > highestNote)
+        return;
+    keyNotesDown[(size_t) note] = 0;
+    int channel = synthChannel;
+    for (auto& key : computerKeyNotes)
+        if (key.note == note)
+        {
+            channel = key.channel;
+            key = {};
+        }
+    sendNoteOff (channel, note);
+}
+
+void MidiCntrState::releaseAllComputerNotes()
+{
+    for (auto& key : computerKeyNotes)
+    {
+        if (key.note < 0)
+            continue;
+        keyNotesDown[(size_t) key.note] = 0;
+        sendNoteOff (key.channel, key.note);
+        key = {};
+    }
+    for (int note = lowestNote; note <= highestNote; ++note)
+        if (keyNotesDown[(size_t) note] != 0)
+        {
+            keyNotesDown[(size_t) note] = 0;
+            sendNoteOff (synthChannel, note);
+        }
+}
+
+void MidiCntrState::setComputerKeyPlaying (bool on)
+{
+    {
+        const juce::ScopedLock sl (storeLock);
+        settings.setOption (SettingsBlock::playNotesWithKeys, on);
+    }
+    if (! on)
+        releaseAllComputerNotes();
+}
