@@ -1,6 +1,7 @@
 #include "controls/ParDes.h"
 
-#include "controls/PopupLookAndFeel.h"
+#include "controls/MenuRunner.h"
+
 
 void ParDes::addItem (int id, juce::String text)
 {
@@ -23,13 +24,5 @@ juce::PopupMenu buildParDesMenu (const ParDes& list)
 
 int showParDesMenu (const ParDes& list, juce::Component* target)
 {
-    auto menu = buildParDesMenu (list);
-    const auto lookAndFeel = createPanelPopupLookAndFeel();
-    menu.setLookAndFeel (lookAndFeel.get());
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    return menu.showAt (target);
-   #else
-    juce::ignoreUnused (target);
-    return 0;
-   #endif
+    return MenuRunner::showAttachedTo (buildParDesMenu (list), target);
 }
