@@ -296,9 +296,9 @@ TEST_P (GroupDependents, EffectCaptionsRangesAndTheSyncedTime)
         // The chorus cannot sync: its rate shows whatever FX SYNC holds.
         {{{46, 5}}, "RATE", "DEPTH", "LPF CUTOFF", 127.0f, false, false, true},
         {{{46, 4}}, "TIME", "MIX", "FEEDBACK", 127.0f, true, true, false},
-        {{{46, 12}}, "WOW FREQ", "WOW AMT", "TAPE DRIVE", 127.0f, false, false, true},
         // No such effect: everything stays as the last one left it.
-        {{{46, 13}}, "WOW FREQ", "WOW AMT", "TAPE DRIVE", 127.0f, false, false, true},
+        {{{46, 13}}, "TIME", "MIX", "FEEDBACK", 127.0f, true, true, false},
+        {{{46, 12}}, "WOW FREQ", "WOW AMT", "TAPE DRIVE", 127.0f, false, false, true},
         {{{46, 0}}, "TIME", "DEPTH/MIX", "FBACK/MISC", 255.0f, false, false, true},
     };
     int n = 0;
