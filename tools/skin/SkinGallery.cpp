@@ -2,12 +2,8 @@
 // (or the folder given as the argument):
 //   contact_sheet.png     every built-in image, film strips cut into their
 //                         frames with the frame grid and frame numbers
-//   groups_z100.png       the editor page's groups with captions and
-//   groups_z050.png       controls, at zoom 1.0 and 0.5
-//   group_NN_zZZZ.png     each group on its own
 //   every picture registered in tools/skin/gallery/ (see Gallery.h)
 #include "Gallery.h"
-#include "GroupMockup.h"
 #include "SkinArt.h"
 #include "controls/SkinLookAndFeel.h"
 
@@ -157,22 +153,6 @@ int main (int argc, char** argv)
     folder.createDirectory();
     bool ok = writePng (contactSheet(), folder.getChildFile ("contact_sheet.png"));
 
-    StsResor skin;
-    skin.loadSkinImages();
-    skin.loadEnvelopeImage();
-    for (const auto zoom : {1.0f, 0.5f})
-    {
-        const auto suffix = zoom == 1.0f ? juce::String ("z100") : juce::String ("z050");
-        const auto pageWidth = (int)(3314.0f * zoom);
-        ok = writePng (renderPageMockup (zoom, skin, pageWidth), folder.getChildFile ("groups_" + suffix + ".png")) &&
-             ok;
-        for (int type = 1; type <= 20; ++type)
-            if (type != 9)
-                ok = writePng (renderGroupMockup (type, zoom, skin, pageWidth),
-                               folder.getChildFile ("group_" + juce::String (type).paddedLeft ('0', 2) + "_" + suffix +
-                                                    ".png")) &&
-                     ok;
-    }
     for (const auto& picture : galleryPictures())
     {
         const auto image = picture.render();

@@ -1,7 +1,7 @@
 // The groups' painted backgrounds and captions as the editor draws them under
 // their controls: group_painter_NN_zZZZ.png for every painted group type at
-// zoom 1.0 and 0.5, on the page's colour. The controls are not drawn; compare
-// with the mock-ups (group_NN_zZZZ.png), which draw them at their places.
+// zoom 1.0 and 0.5, on the page's colour. The controls are not drawn; the
+// real groups with their controls are group_NN_zZZZ.png.
 #include "Gallery.h"
 #include "editor/GroupPainters.h"
 #include "params/ParameterModel.h"
