@@ -327,7 +327,6 @@ void LibClass::importPresetBank()
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        block.ensureSize ((size_t) VorlixAudioProcessor::hostProgramsSize);
         const juce::ScopedLock sl (link.storeLock);
         for (int n = 0; n < VorlixAudioProcessor::numHostPrograms; ++n)
             block.append (link.hostPrograms->readSlot (n).getData(), (size_t) StsFile::recordSize);
