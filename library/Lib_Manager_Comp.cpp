@@ -171,7 +171,7 @@ void Lib_Manager_Comp::mouseDrag (const juce::MouseEvent& e)
 
 void Lib_Manager_Comp::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (e.y <= handCursorLimit ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    setMouseCursor (e.y <= handCursorLimit ? stripCursor : juce::MouseCursor::NormalCursor);
 }
 
 void Lib_Manager_Comp::paint (juce::Graphics& g)

@@ -30,6 +30,14 @@ public:
     static constexpr int contentWidth = 1000, contentHeight = 620;
     static constexpr int dragStripHeight = 20;  // a press above y 20 moves the window
     static constexpr int handCursorLimit = 21;  // the hand shows down to y 21
+    // The dragging hand over the top strip. JUCE draws its Linux dragging
+    // hand from a GIF whose decoder reads before its buffer; there the
+    // system's hand stands in for it.
+#if JUCE_LINUX
+    static constexpr auto stripCursor = juce::MouseCursor::PointingHandCursor;
+#else
+    static constexpr auto stripCursor = juce::MouseCursor::DraggingHandCursor;
+#endif
 
     explicit Lib_Manager_Comp (VorlixAudioProcessor* processor);
     ~Lib_Manager_Comp() override;

@@ -37,7 +37,7 @@ void fill (StsFile& list, int n)
     list.setRowStyle();
     list.setColours();
     list.setListBounds (15 * rowH);
-    list.libraryBlock = records;
+    list.libraryBlock = std::move (records);
     list.rebuildRows (0);
 }
 

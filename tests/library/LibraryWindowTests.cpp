@@ -138,7 +138,7 @@ TEST (LibraryWindowContent, TheTopStripAndTheKeyStripMoveTheWindow)
     EXPECT_EQ (window.getPosition(), juce::Point<int> (220, 125));
 
     c.mouseMove (mouseEvent (c, { 400, 21 }));
-    EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (Lib_Manager_Comp::stripCursor));
     c.mouseMove (mouseEvent (c, { 400, 22 }));
     EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
