@@ -97,6 +97,18 @@ void Lib_Manager_Comp::showLibraryTab()
     repaint();
 }
 
+void Lib_Manager_Comp::hostProgramSelected()
+{
+    if (presetBank != nullptr && processor != nullptr)
+        presetBank->list().setCurrentRow (processor->getCurrentProgram());
+}
+
+void Lib_Manager_Comp::moveLibrarySelection (int step)
+{
+    if (library != nullptr)
+        library->list().selectRow (library->list().selectedRow + step);
+}
+
 //==============================================================================
 void Lib_Manager_Comp::libButClicked (LibBut*, int buttonId)
 {

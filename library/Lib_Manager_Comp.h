@@ -45,6 +45,14 @@ public:
     void showPresetBankTab();
     void showLibraryTab();
 
+    // For the editor. The host chose a program (link event 0x50000000): the
+    // PRESET BANK list selects its row, once that page exists.
+    void hostProgramSelected();
+    // Up (-1) and Down (+1) from the key strip: the LIBRARY list's selection
+    // moves by one row, once that page exists (Down with none selected
+    // selects the first row).
+    void moveLibrarySelection (int step);
+
     // The window the content moves (not owned); none: no moving.
     void setWindow (juce::Component* w) noexcept { window = w; }
 

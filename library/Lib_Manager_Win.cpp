@@ -1,5 +1,7 @@
 #include "library/Lib_Manager_Win.h"
 
+#include "core/VorlixAudioProcessor.h"
+
 Lib_Manager_Win::Lib_Manager_Win (VorlixAudioProcessor* processor)
     : juce::DocumentWindow ({}, juce::Colours::black, 0, true)
 {
@@ -18,16 +20,21 @@ Lib_Manager_Win::~Lib_Manager_Win()
     clearContentComponent();
 }
 
-void Lib_Manager_Win::showWindow()
+bool Lib_Manager_Win::showWindow()
 {
+    if (auto* processor = libraryContent->processor; processor != nullptr && processor->synthLink.transferRunning.load())
+        return false;
     setVisible (true);
     setAlwaysOnTop (true);
     toFront (true);
+    if (libraryContent->keyStrip.isShowing())
+        libraryContent->keyStrip.grabKeyboardFocus();
     if (libraryContent->presetBankShown())
     {
         libraryContent->showPresetBankTab();
         libraryContent->presetBankPage()->showSetCurrent();
     }
+    return true;
 }
 
 void Lib_Manager_Win::resized()

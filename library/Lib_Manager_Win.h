@@ -15,10 +15,11 @@ public:
     explicit Lib_Manager_Win (VorlixAudioProcessor* processor);
     ~Lib_Manager_Win() override;
 
-    // Brings the window up, always on top, to the front; on the PRESET BANK
-    // page the current program's row is selected again and the set-current
-    // popup opens.
-    void showWindow();
+    // Brings the window up, always on top, to the front, the keys going to
+    // its key strip; on the PRESET BANK page the current program's row is
+    // selected again and the set-current popup opens. Nothing while a bank
+    // transfer runs (false).
+    bool showWindow();
     void hideWindow() { setVisible (false); }
 
     Lib_Manager_Comp& content() const noexcept { return *libraryContent; }

@@ -118,6 +118,31 @@ TEST (LibraryWindowContent, DoneDoubleClickAndEscapeAskToClose)
     EXPECT_EQ (editor.keys.back(), std::make_pair (110, 31));
 }
 
+TEST (LibraryWindowContent, TheEditorsUpDownAndHostProgramCalls)
+{
+    Window w;
+    auto& c = *w.content;
+    c.moveLibrarySelection (1); // no LIBRARY page yet: nothing
+    w.rig.processor.setCurrentProgram (70);
+    c.hostProgramSelected();
+    EXPECT_EQ (c.presetBankPage()->list().selectedRow, 70);
+    EXPECT_EQ (c.presetBankPage()->list().firstVisibleRow, 70);
+
+    c.showLibraryTab();
+    auto& list = c.libraryPage()->list();
+    c.moveLibrarySelection (-1); // Up with none selected: nothing
+    EXPECT_EQ (list.selectedRow, -1);
+    c.moveLibrarySelection (1); // Down with none selected: the first row
+    EXPECT_EQ (list.selectedRow, 0);
+    EXPECT_TRUE (sameBlock (w.rig.editBuffer(), list.recordAt (0)));
+    c.moveLibrarySelection (1);
+    c.moveLibrarySelection (1);
+    c.moveLibrarySelection (1); // past the last: stays
+    EXPECT_EQ (list.selectedRow, 2);
+    c.moveLibrarySelection (-1);
+    EXPECT_EQ (list.selectedRow, 1);
+}
+
 TEST (LibraryWindowContent, TheTopStripAndTheKeyStripMoveTheWindow)
 {
     Window w;
@@ -316,8 +341,14 @@ TEST (LibraryWindowOnScreen, ShownCentredMovedHiddenAndShownAgain)
     ASSERT_FALSE (editor.codes.empty());
     EXPECT_EQ (editor.codes.back(), 122);
 
+    // Not while a bank transfer runs.
+    rig.link().transferRunning = true;
+    EXPECT_FALSE (window.showWindow());
+    EXPECT_FALSE (window.isVisible());
+    rig.link().transferRunning = false;
+
     // Shown again: the same page, library and selection.
-    window.showWindow();
+    EXPECT_TRUE (window.showWindow());
     pumpMessages (50);
     EXPECT_TRUE (window.isVisible());
     EXPECT_EQ (content.libraryPage(), library);
