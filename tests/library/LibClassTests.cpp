@@ -4,6 +4,7 @@
 #include "controls/MenuRunner.h"
 #include "core/LinkEvent.h"
 #include "library/FileChooserHook.h"
+#include "core/SettingsFolder.h"
 #include "library/LibClass.h"
 #include "LibraryWindowTestSupport.h"
 
@@ -476,7 +477,7 @@ TEST (DefaultLibrary, NoSettingsFolderNoDefaultLibrary)
         lib.list().addProgram ("Added", namedRecord (60, "Added", 6));
     }
     ::setenv ("HOME", home.toRawUTF8(), 1);
-    EXPECT_FALSE (testHome().getChildFile ("gone").exists());
+    EXPECT_FALSE (nowhere.getChildFile (SettingsFolder::folderName).exists());
     EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), libraryFileBytes (defaultRecords())));
 }
 
