@@ -39,6 +39,9 @@ public:
     // library took it.
     std::optional<juce::MemoryBlock> read();
     void accepted (bool tookTheFile);
+    // Something at the path that read() could not read (a folder, a file
+    // too large).
+    bool unreadable() const noexcept { return found == Found::notTaken && ! bytesRead; }
 
     // At close: the library's file bytes (empty for an empty library).
     Saved save (const juce::MemoryBlock& libraryFile);

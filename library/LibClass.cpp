@@ -116,9 +116,22 @@ LibClass::~LibClass()
 
 void LibClass::loadDefaultLibrary()
 {
+    // A file not taken stays as it is until the library changes; then it
+    // is kept aside (DefaultLibraryFile).
+    juce::String why;
     if (const auto bytes = defaultLibrary.read())
-        defaultLibrary.accepted (libraryList->loadLibraryData (*bytes).wasDone());
+    {
+        const auto outcome = libraryList->loadLibraryData (*bytes);
+        defaultLibrary.accepted (outcome.wasDone());
+        why = outcome.message;
+    }
+    else if (defaultLibrary.unreadable())
+    {
+        why = "Cannot read it";
+    }
     libraryList->rebuildRows (0);
+    if (why.isNotEmpty())
+        showNotice ("Default library not loaded: " + why);
 }
 
 //==============================================================================

@@ -428,6 +428,11 @@ TEST (DefaultLibrary, KeptTable)
         juce::MemoryBlock library, beforeClose;
         {
             LibraryPanel p (LibraryPanel::Start::asItIs);
+            // A file not taken is told.
+            const auto taken = c.file == Prepare::ours || c.file == Prepare::none;
+            EXPECT_EQ (p.popup().isNotice(), ! taken) << p.popup().title;
+            if (! taken)
+                p.reply ("OK");
             c.meanwhile (p);
             library = p.list().buildLibraryFile();
             if (path.existsAsFile())
