@@ -14,12 +14,14 @@ CatContainer::CatContainer()
     for (int i = 0; i < numButtons; ++i)
     {
         auto* button = buttons.add (new StBut ({}, i, StBut::imageStyle));
-        auto* label = labels.add (new SimpleLabel (labelFontHeight, backgroundColour, juce::Font::plain,
-                                                   juce::Justification::centred));
+        auto* label = labels.add (
+            new SimpleLabel (labelFontHeight, backgroundColour, juce::Font::plain, juce::Justification::centred));
         addAndMakeVisible (button);
         addAndMakeVisible (label);
         button->addChangeListener (this);
-        button->caption = i == 0 ? juce::String ("-----") : i == allButton ? juce::String ("All") : categoryName (i).toUpperCase();
+        button->caption = i == 0           ? juce::String ("-----")
+                          : i == allButton ? juce::String ("All")
+                                           : categoryName (i).toUpperCase();
         button->setButtonBounds (0, 0, buttonWidth, buttonHeight);
         label->setSize (buttonWidth, buttonHeight);
     }

@@ -25,7 +25,7 @@ juce::File defaultLibraryPath()
     const auto folder = SettingsFolder::location();
     // The folder lies beside the application-data folder; without the
     // folder that holds both there is nowhere to keep a library.
-    if (folder.getFullPathName().isEmpty() || ! folder.getParentDirectory().isDirectory())
+    if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
         return {};
     return folder.getChildFile (DefaultLibraryFile::fileName);
 }
@@ -35,7 +35,7 @@ DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p)) {}
 std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
 {
     bytesRead.reset();
-    if (path == juce::File() || ! somethingAt (path))
+    if (path == juce::File() || !somethingAt (path))
     {
         found = Found::missing;
         return std::nullopt;
@@ -65,19 +65,19 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
     auto keepAside = false;
     if (somethingAt (path))
     {
-        const auto now = found == Found::taken ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize)
-                                               : std::nullopt;
-        keepAside = ! (now && sameBytes (*now, *bytesRead));
+        const auto now =
+            found == Found::taken ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize) : std::nullopt;
+        keepAside = !(now && sameBytes (*now, *bytesRead));
     }
 
     if (keepAside)
     {
         backupFile = path.getParentDirectory().getNonexistentChildFile (backupStem, FileMan::libraryExtension, false);
-        if (! path.moveFileTo (backupFile))
+        if (!path.moveFileTo (backupFile))
             return Saved::failed;
     }
 
-    if (! SettingsFolder::writeFileAtomically (path, libraryFile.getData(), libraryFile.getSize()))
+    if (!SettingsFolder::writeFileAtomically (path, libraryFile.getData(), libraryFile.getSize()))
         return Saved::failed;
 
     // What is on disk now is ours: a second save compares with it.

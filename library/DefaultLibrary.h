@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <optional>
 
 // "default_Lib.vire5_lib" in the settings folder; an invalid File when the
@@ -25,11 +24,11 @@ public:
 
     enum class Saved
     {
-        unchanged,     // nothing to write: the same bytes, or an empty library
-        written,       // the file replaced (or created)
-        keptAside,     // the old file moved to backupFile, then the library written
-        noFolder,      // no settings folder: nothing written
-        failed         // nothing written; the old file is where it was (or aside)
+        unchanged, // nothing to write: the same bytes, or an empty library
+        written,   // the file replaced (or created)
+        keptAside, // the old file moved to backupFile, then the library written
+        noFolder,  // no settings folder: nothing written
+        failed     // nothing written; the old file is where it was (or aside)
     };
 
     explicit DefaultLibraryFile (juce::File path = defaultLibraryPath());
@@ -41,7 +40,7 @@ public:
     void accepted (bool tookTheFile);
     // Something at the path that read() could not read (a folder, a file
     // too large).
-    bool unreadable() const noexcept { return found == Found::notTaken && ! bytesRead; }
+    bool unreadable() const noexcept { return found == Found::notTaken && !bytesRead; }
 
     // At close: the library's file bytes (empty for an empty library).
     Saved save (const juce::MemoryBlock& libraryFile);

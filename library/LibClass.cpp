@@ -9,7 +9,7 @@
 namespace
 {
 constexpr int panelWidth = 500, panelHeight = 600;
-constexpr int listColumns[] = { 50, 180, 0, 0 };
+constexpr int listColumns[] = {50, 180, 0, 0};
 constexpr int chooserX = 400, chooserY = 140;
 constexpr int captionX = 400, captionY = 16, captionWidth = 200, captionHeight = 20;
 constexpr float captionFontHeight = 16.0f, hintFontHeight = 15.0f;
@@ -29,13 +29,13 @@ struct ButtonSpec
     const char* hint;
 };
 const ButtonSpec buttonSpecs[] = {
-    { "LOAD", LibClass::loadId, "Load Library or Bank Files" },
-    { "SAVE", LibClass::saveId, "Save Library File" },
-    { "CLEAR ALL", LibClass::clearId, "Remove all items from Library" },
-    { "RENAME", LibClass::renameId, "Rename selected program in the Library" },
-    { "DELETE", LibClass::deleteId, "Delete selected program from the Library" },
-    { "ADD CURRENT", LibClass::addId, "Add the current program to the Library" },
-    { "DONE", LibClass::doneId, "" },
+    {"LOAD", LibClass::loadId, "Load Library or Bank Files"},
+    {"SAVE", LibClass::saveId, "Save Library File"},
+    {"CLEAR ALL", LibClass::clearId, "Remove all items from Library"},
+    {"RENAME", LibClass::renameId, "Rename selected program in the Library"},
+    {"DELETE", LibClass::deleteId, "Delete selected program from the Library"},
+    {"ADD CURRENT", LibClass::addId, "Add the current program to the Library"},
+    {"DONE", LibClass::doneId, ""},
 };
 enum ButtonIndex
 {
@@ -60,7 +60,7 @@ LibClass::LibClass (VorlixAudioProcessor* p) : processor (p)
     libraryList = std::make_unique<StsFile>();
     addChildComponent (*libraryList);
     libraryList->addListener (this);
-    libraryList->setColumns (juce::Array<int> (listColumns, (int) std::size (listColumns)));
+    libraryList->setColumns (juce::Array<int> (listColumns, (int)std::size (listColumns)));
     libraryList->setRowStyle();
     libraryList->setColours();
     libraryList->setVisible (true);
@@ -148,10 +148,9 @@ void LibClass::resized()
     libraryList->setListBounds (visibleListRows * libraryList->rowHeight);
 
     const auto x = w - buttonRightGap;
-    const std::pair<int, int> places[] = { { loadButton, 10 },          { saveButton, 50 },
-                                           { clearButton, 90 },         { addButton, h - 210 },
-                                           { deleteButton, h - 170 },   { renameButton, h - 130 },
-                                           { doneButtonIndex, h - 40 } };
+    const std::pair<int, int> places[] = {{loadButton, 10},         {saveButton, 50},        {clearButton, 90},
+                                          {addButton, h - 210},     {deleteButton, h - 170}, {renameButton, h - 130},
+                                          {doneButtonIndex, h - 40}};
     for (const auto& [index, y] : places)
     {
         buttons[index]->setBounds (x, y, buttonWidth, buttonHeight);
@@ -165,7 +164,7 @@ void LibClass::resized()
 
 void LibClass::refresh()
 {
-    if (buttons.size() != (int) std::size (buttonSpecs))
+    if (buttons.size() != (int)std::size (buttonSpecs))
         return;
     const auto hasRows = libraryList->rowCount > 0;
     const auto selected = recordSelected();
@@ -177,7 +176,8 @@ void LibClass::refresh()
 
 bool LibClass::recordSelected() const
 {
-    return libraryList->rowCount > 0 && juce::isPositiveAndBelow (libraryList->selectedRecord, libraryList->recordCount());
+    return libraryList->rowCount > 0 &&
+           juce::isPositiveAndBelow (libraryList->selectedRecord, libraryList->recordCount());
 }
 
 //==============================================================================
@@ -193,30 +193,39 @@ void LibClass::libButExited (LibBut*, int)
 
 void LibClass::libButClicked (LibBut* button, int buttonId)
 {
-    if (! buttons.contains (button))
+    if (!buttons.contains (button))
         return;
     switch (buttonId)
     {
-        case loadId: showLoadMenu(); break;
-        case saveId:
-        {
-            const juce::Component::SafePointer<LibClass> self (this);
-            const auto outcome = libraryList->saveLibraryAs();
-            if (self == nullptr)
-                return;
-            if (outcome.kind == FileOutcome::Kind::failed || outcome.kind == FileOutcome::Kind::refused)
-                showNotice (outcome.message);
-            refresh();
-            break;
-        }
-        case clearId:
-            askQuestion ("Save Current Library?", "CANCEL", "YES", "NO", clearQuestion, clearArg);
-            refresh();
-            break;
-        case renameId: renameSelected(); break;
-        case deleteId: deleteSelected(); break;
-        case addId: addCurrentProgram(); break;
-        default: break; // DONE: the window closes on it
+    case loadId:
+        showLoadMenu();
+        break;
+    case saveId:
+    {
+        const juce::Component::SafePointer<LibClass> self (this);
+        const auto outcome = libraryList->saveLibraryAs();
+        if (self == nullptr)
+            return;
+        if (outcome.kind == FileOutcome::Kind::failed || outcome.kind == FileOutcome::Kind::refused)
+            showNotice (outcome.message);
+        refresh();
+        break;
+    }
+    case clearId:
+        askQuestion ("Save Current Library?", "CANCEL", "YES", "NO", clearQuestion, clearArg);
+        refresh();
+        break;
+    case renameId:
+        renameSelected();
+        break;
+    case deleteId:
+        deleteSelected();
+        break;
+    case addId:
+        addCurrentProgram();
+        break;
+    default:
+        break; // DONE: the window closes on it
     }
 }
 
@@ -235,16 +244,16 @@ void LibClass::openPopup (bool withTextField)
     questionPopup->toFront (false);
 }
 
-void LibClass::askQuestion (const juce::String& question, const juce::String& cancelCaption, const juce::String& okCaption,
-                            const juce::String& noCaption, int messageId, int arg)
+void LibClass::askQuestion (const juce::String& question, const juce::String& cancelCaption,
+                            const juce::String& okCaption, const juce::String& noCaption, int messageId, int arg)
 {
     openPopup (false);
     questionPopup->setContent (question.trimEnd(), {}, cancelCaption, okCaption, noCaption, TextInputCont::noCategory,
                                messageId, arg);
 }
 
-void LibClass::askText (const juce::String& title, const juce::String& text, int category, const juce::String& cancelCaption,
-                        const juce::String& okCaption, int messageId)
+void LibClass::askText (const juce::String& title, const juce::String& text, int category,
+                        const juce::String& cancelCaption, const juce::String& okCaption, int messageId)
 {
     openPopup (true);
     questionPopup->setContent (title, text, cancelCaption, okCaption, {}, category, messageId, 0);
@@ -320,13 +329,13 @@ bool LibClass::browseAndLoadLibrary()
     const auto chosen = files.browseForFile (FileMan::openMode, FileMan::libraryOrBankFileKind, {});
     if (self == nullptr)
         return false;
-    if (! chosen)
+    if (!chosen)
     {
         libraryList->stagingBlock.reset();
         return false;
     }
     const auto outcome = libraryList->loadLibraryFile (files.chosenFile.getFullPathName());
-    if (! outcome.wasDone())
+    if (!outcome.wasDone())
     {
         showNotice (outcome.message);
         return false;
@@ -342,7 +351,7 @@ void LibClass::importPresetBank()
         auto& link = processor->synthLink;
         const juce::ScopedLock sl (link.storeLock);
         for (int n = 0; n < VorlixAudioProcessor::numHostPrograms; ++n)
-            block.append (link.hostPrograms->readSlot (n).getData(), (size_t) StsFile::recordSize);
+            block.append (link.hostPrograms->readSlot (n).getData(), (size_t)StsFile::recordSize);
     }
     libraryList->stageRecords (block, 0);
     offerStaged();
@@ -432,10 +441,10 @@ void LibClass::saveThenReplace (bool clear)
     if (self == nullptr)
         return;
     refresh();
-    if (! outcome.wasDone())
+    if (!outcome.wasDone())
     {
-        const auto why = outcome.kind == FileOutcome::Kind::cancelled ? juce::String ("The library was not saved")
-                                                                      : outcome.message;
+        const auto why =
+            outcome.kind == FileOutcome::Kind::cancelled ? juce::String ("The library was not saved") : outcome.message;
         showNotice (why + (clear ? ": nothing was cleared." : ": nothing was replaced."));
         return;
     }
@@ -453,7 +462,7 @@ void LibClass::stsFileEvent (int code, int)
     {
         for (int c = 0; c < CatContainer::numCategories; ++c)
         {
-            const auto count = libraryList->categoryCounters[(size_t) c];
+            const auto count = libraryList->categoryCounters[(size_t)c];
             categoryChooser->labels[c]->text = count > 0 ? juce::String (count) : juce::String();
             categoryChooser->labels[c]->repaint();
         }
@@ -475,11 +484,11 @@ void LibClass::stsFileDoubleClicked (int, int)
 
 void LibClass::applySelected()
 {
-    if (! recordSelected() || processor == nullptr)
+    if (!recordSelected() || processor == nullptr)
         return;
     juce::MemoryBlock chunk;
     VorlixAudioProcessor::makeProgramChunk (libraryList->recordAt (libraryList->selectedRecord), chunk);
-    processor->setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
+    processor->setCurrentProgramStateInformation (chunk.getData(), (int)chunk.getSize());
     refresh();
 }
 
@@ -536,7 +545,7 @@ void LibClass::storeCurrentProgram (const juce::String& name, int category)
         const juce::ScopedLock sl (link.storeLock);
         image = link.hostPrograms->copyEditBuffer();
     }
-    if (image.getSize() != (size_t) StsFile::recordSize)
+    if (image.getSize() != (size_t)StsFile::recordSize)
         return;
     static_cast<juce::uint8*> (image.getData())[ProgramImage::categoryOffset] = (juce::uint8) (category & 0xff);
     libraryList->addProgram (name.isEmpty() ? juce::String (untitled) : name, image);
@@ -551,7 +560,7 @@ void LibClass::notePendingRecord()
 
 int LibClass::pendingRecordIndex() const
 {
-    if (! juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount()))
+    if (!juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount()))
         return -1;
     const auto now = libraryList->recordAt (pendingRecord);
     return now == pendingRecordBytes ? pendingRecord : -1;
@@ -559,7 +568,7 @@ int LibClass::pendingRecordIndex() const
 
 void LibClass::renameSelected()
 {
-    if (! recordSelected())
+    if (!recordSelected())
         return;
     notePendingRecord();
     const auto name = libraryList->recordName (pendingRecord);
@@ -588,9 +597,10 @@ void LibClass::applyRename()
 
 void LibClass::deleteSelected()
 {
-    if (! recordSelected())
+    if (!recordSelected())
         return;
     notePendingRecord();
-    askQuestion ("Delete " + libraryList->recordName (pendingRecord).trimEnd() + " ?", "CANCEL", "OK", {}, deleteQuestion, 0);
+    askQuestion ("Delete " + libraryList->recordName (pendingRecord).trimEnd() + " ?", "CANCEL", "OK", {},
+                 deleteQuestion, 0);
     refresh();
 }

@@ -7,18 +7,18 @@ namespace
 {
 constexpr int listX = 20, listY = 10, listWidth = 334; // where the owners place the list
 constexpr int laidOutRowWidth = 302;
-constexpr int rowInset = 4;           // rows are rowWidth - 4 wide; the plate lies 4 pixels in from top and bottom
+constexpr int rowInset = 4; // rows are rowWidth - 4 wide; the plate lies 4 pixels in from top and bottom
 constexpr float plateCorner = 4.0f;
 constexpr float plateOutline = 2.0f;
 constexpr int numberX = 7, nameX = 44;
 constexpr int numberBaselineGap = 4, nameBaselineGap = 8;
 constexpr int categoryBoxGap = 8, categoryRightMargin = 20, categoryBoxHeight = 20;
-constexpr int rowAreaMargin = 30;     // the last 30 pixels of rowWidth belong to the scroll bar
-constexpr int scrollBarUnit = 18;     // the bar's x offset is its width / 18
+constexpr int rowAreaMargin = 30; // the last 30 pixels of rowWidth belong to the scroll bar
+constexpr int scrollBarUnit = 18; // the bar's x offset is its width / 18
 constexpr int trackInset = 12;
 constexpr float trackCorner = 3.0f, trackOutline = 2.1f;
 constexpr juce::uint32 trackFill = 0x50323030, trackOutlineColour = 0x5A4B4F57;
-constexpr int thumbGrip = 20;          // a thumb drag holds the thumb this far below its top
+constexpr int thumbGrip = 20; // a thumb drag holds the thumb this far below its top
 
 juce::Font arial (float height, bool bold)
 {
@@ -113,11 +113,11 @@ void LibListView::scrollFromThumb (int y)
     const auto travel = rowHeight * visibleRows() - thumbHeight;
     if (travel <= 0)
         return;
-    scrollRatio = (float) (rowCount - visibleRows()) / (float) travel;
+    scrollRatio = (float)(rowCount - visibleRows()) / (float)travel;
     auto thumbTop = juce::jmax (0, y + thumbGrip - thumbHeight);
     if (thumbTop > travel)
         thumbTop = travel + 1;
-    setFirstVisibleRow ((int) ((float) thumbTop * scrollRatio));
+    setFirstVisibleRow ((int)((float)thumbTop * scrollRatio));
 }
 
 void LibListView::scrollToRow (int row, bool flag)
@@ -132,7 +132,7 @@ void LibListView::scrollToRow (int row, bool flag)
 
 void LibListView::selectRow (int row)
 {
-    if (! juce::isPositiveAndBelow (row, rowCount))
+    if (!juce::isPositiveAndBelow (row, rowCount))
         return;
     selectedRow = row;
     selectedRecord = rowTable[row];
@@ -154,8 +154,8 @@ void LibListView::updateThumb()
     const auto travel = height - thumbHeight;
     if (rowCount > visible && travel > 0)
     {
-        scrollRatio = (float) (rowCount - visible) / (float) travel;
-        thumbY = (int) ((float) scrollPosition / scrollRatio);
+        scrollRatio = (float)(rowCount - visible) / (float)travel;
+        thumbY = (int)((float)scrollPosition / scrollRatio);
     }
     else
     {
@@ -180,13 +180,13 @@ void LibListView::paintRows (juce::Graphics& g)
     if (count <= 0)
         return;
     const auto rows = readRows (first, count);
-    for (int i = 0; i < (int) rows.size(); ++i)
+    for (int i = 0; i < (int)rows.size(); ++i)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (0, i * rowHeight);
         g.reduceClipRegion (0, 0, rowWidth - rowInset, rowHeight);
         const auto row = first + i;
-        renderRow (g, row, row == selectedRow, rows[(size_t) i].name, rows[(size_t) i].category);
+        renderRow (g, row, row == selectedRow, rows[(size_t)i].name, rows[(size_t)i].category);
     }
 }
 
@@ -196,7 +196,7 @@ void LibListView::renderRow (juce::Graphics& g, int row, bool selected, const ju
     g.setColour (juce::Colour (backgroundColour));
     g.fillRect (0, 0, w, rowHeight);
 
-    const juce::Rectangle<float> plate (0.0f, (float) rowInset, (float) w, (float) (rowHeight - 2 * rowInset));
+    const juce::Rectangle<float> plate (0.0f, (float)rowInset, (float)w, (float)(rowHeight - 2 * rowInset));
     g.setColour (juce::Colour (selected ? selectedRowFill : rowFill));
     g.fillRoundedRectangle (plate, plateCorner);
     g.setColour (juce::Colours::black);
@@ -204,22 +204,22 @@ void LibListView::renderRow (juce::Graphics& g, int row, bool selected, const ju
 
     g.setColour (juce::Colour (selected ? selectedNumberColour : numberColour));
     g.setFont (arial (numberFontHeight, selected));
-    g.drawSingleLineText (juce::String (row + 1), numberX, (int) numberFontHeight + numberBaselineGap);
+    g.drawSingleLineText (juce::String (row + 1), numberX, (int)numberFontHeight + numberBaselineGap);
 
     g.setColour (juce::Colour (selected ? selectedNameColour : nameColour));
     g.setFont (arial (nameFontHeight, selected));
-    g.drawSingleLineText (name, nameX, (int) numberFontHeight + nameBaselineGap);
+    g.drawSingleLineText (name, nameX, (int)numberFontHeight + nameBaselineGap);
 
     g.setColour (juce::Colour (selected ? selectedCategoryColour : categoryColour));
     g.setFont (arial (categoryFontHeight, selected));
-    g.drawText (categoryName (category), 0, (int) numberFontHeight - categoryBoxGap, rowWidth - categoryRightMargin,
+    g.drawText (categoryName (category), 0, (int)numberFontHeight - categoryBoxGap, rowWidth - categoryRightMargin,
                 categoryBoxHeight, juce::Justification::bottomRight, true);
 }
 
 void LibListView::paintScrollBar (juce::Graphics& g)
 {
     const auto x0 = rowWidth + scrollBarWidth / scrollBarUnit;
-    const juce::Rectangle<float> track ((float) (x0 + 1), 0.0f, (float) (scrollBarWidth - trackInset), (float) height);
+    const juce::Rectangle<float> track ((float)(x0 + 1), 0.0f, (float)(scrollBarWidth - trackInset), (float)height);
     g.setColour (juce::Colour (trackFill));
     g.fillRoundedRectangle (track, trackCorner);
     g.setColour (juce::Colour (trackOutlineColour));
@@ -307,7 +307,7 @@ void LibListView::mouseDoubleClick (const juce::MouseEvent&)
 
 void LibListView::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    if (! needsScrollBar())
+    if (!needsScrollBar())
         return;
     if (wheel.deltaY > 0.0f)
         setFirstVisibleRow (scrollPosition - 1);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
 #include <vector>
 
 // The scrolling program list of both library tabs: a row number, a name and
@@ -89,7 +88,8 @@ public:
     int selectedRecord = noRow;
     float numberFontHeight = 14.0f, nameFontHeight = 15.0f, categoryFontHeight = 12.0f;
     juce::uint32 numberColour = 0xFFAAAAAA, nameColour = 0xFFCCCCCC, categoryColour = 0xFFBBBBBB;
-    juce::uint32 selectedNumberColour = 0xFFEEEEEE, selectedNameColour = 0xFFFFFFFF, selectedCategoryColour = 0xFFFFFFFF;
+    juce::uint32 selectedNumberColour = 0xFFEEEEEE, selectedNameColour = 0xFFFFFFFF,
+                 selectedCategoryColour = 0xFFFFFFFF;
     juce::Image thumbImage;
 
     static constexpr juce::uint32 rowFill = 0xFF3B3B43;

@@ -23,7 +23,7 @@ constexpr const char* titlePrefix = "VIRE 5 : ";
 Lib_Manager_Comp::Lib_Manager_Comp (VorlixAudioProcessor* p)
     : processor (p), keyStrip (p != nullptr ? &p->synthLink : nullptr, keyRoutingId)
 {
-    for (auto* tab : { &presetBankTab, &libraryTab })
+    for (auto* tab : {&presetBankTab, &libraryTab})
     {
         addAndMakeVisible (tab);
         tab->addListener (this);
@@ -114,10 +114,17 @@ void Lib_Manager_Comp::libButClicked (LibBut*, int buttonId)
 {
     switch (buttonId)
     {
-        case doneId: toolStrip.notifyTool (WinMovCan::closeTool); break;
-        case libraryTabId: showLibraryTab(); break;
-        case presetBankTabId: showPresetBankTab(); break;
-        default: break;
+    case doneId:
+        toolStrip.notifyTool (WinMovCan::closeTool);
+        break;
+    case libraryTabId:
+        showLibraryTab();
+        break;
+    case presetBankTabId:
+        showPresetBankTab();
+        break;
+    default:
+        break;
     }
 }
 
@@ -141,13 +148,13 @@ bool Lib_Manager_Comp::keyCommand (int, juce::uint8 key, bool, bool, bool, bool)
 
 void Lib_Manager_Comp::pointerDown (int x, int y)
 {
-    pressPoint = { x, y };
+    pressPoint = {x, y};
     dragging = true;
 }
 
 void Lib_Manager_Comp::pointerDrag (int x, int y)
 {
-    dragPoint = { x, y };
+    dragPoint = {x, y};
     if (dragging)
         moveWindowBy (dragPoint - pressPoint);
 }
@@ -175,7 +182,7 @@ void Lib_Manager_Comp::mouseDown (const juce::MouseEvent& e)
 
 void Lib_Manager_Comp::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragging)
+    if (!dragging)
         return;
     dragPoint = e.getPosition();
     moveWindowBy (dragPoint - pressPoint);
@@ -203,7 +210,7 @@ void Lib_Manager_Comp::resized()
     toolStrip.setBounds (w - toolRightGap, toolY, toolWidth, toolHeight);
     presetBankTab.setBounds (presetTabX, tabY, tabWidth, tabHeight);
     libraryTab.setBounds (libraryTabX, tabY, tabWidth, tabHeight);
-    for (juce::Component* page : { (juce::Component*) presetBank.get(), (juce::Component*) library.get() })
+    for (juce::Component* page : {(juce::Component*)presetBank.get(), (juce::Component*)library.get()})
         if (page != nullptr && page->isVisible())
             page->setBounds (0, pageY, w, h - pageHeightLoss);
     hintLabel.setBounds (w - hintWidth, h - hintBottomGap, hintWidth, hintHeight);

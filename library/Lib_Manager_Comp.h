@@ -28,8 +28,8 @@ public:
     static constexpr int libraryTabId = 1217;
     static constexpr int doneId = 1201;
     static constexpr int contentWidth = 1000, contentHeight = 620;
-    static constexpr int dragStripHeight = 20;  // a press above y 20 moves the window
-    static constexpr int handCursorLimit = 21;  // the hand shows down to y 21
+    static constexpr int dragStripHeight = 20; // a press above y 20 moves the window
+    static constexpr int handCursorLimit = 21; // the hand shows down to y 21
     // The dragging hand over the top strip. JUCE draws its Linux dragging
     // hand from a GIF whose decoder reads before its buffer; there the
     // system's hand stands in for it.
@@ -54,7 +54,10 @@ public:
     void moveLibrarySelection (int step);
 
     // The window the content moves (not owned); none: no moving.
-    void setWindow (juce::Component* w) noexcept { window = w; }
+    void setWindow (juce::Component* w) noexcept
+    {
+        window = w;
+    }
 
     void libButClicked (LibBut* button, int buttonId) override;
     void libButEntered (LibBut* button, int buttonId) override;
@@ -73,9 +76,18 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
     // The pages; null until first shown.
-    Plugin_Bank* presetBankPage() const noexcept { return presetBank.get(); }
-    LibClass* libraryPage() const noexcept { return library.get(); }
-    bool presetBankShown() const noexcept { return presetBank != nullptr && presetBank->isVisible(); }
+    Plugin_Bank* presetBankPage() const noexcept
+    {
+        return presetBank.get();
+    }
+    LibClass* libraryPage() const noexcept
+    {
+        return library.get();
+    }
+    bool presetBankShown() const noexcept
+    {
+        return presetBank != nullptr && presetBank->isVisible();
+    }
 
     VorlixAudioProcessor* const processor;
     juce::Label hintLabel;
@@ -84,8 +96,8 @@ public:
     juce::Point<int> dragPoint, pressPoint;
     KeyPlayClass keyStrip;
     WinMovCan toolStrip;
-    LibBut presetBankTab { "PRESET BANK", presetBankTabId, 12.0f };
-    LibBut libraryTab { "LIBRARY", libraryTabId, 12.0f };
+    LibBut presetBankTab{"PRESET BANK", presetBankTabId, 12.0f};
+    LibBut libraryTab{"LIBRARY", libraryTabId, 12.0f};
 
 private:
     void moveWindowBy (juce::Point<int> delta);

@@ -22,7 +22,8 @@ Lib_Manager_Win::~Lib_Manager_Win()
 
 bool Lib_Manager_Win::showWindow()
 {
-    if (auto* processor = libraryContent->processor; processor != nullptr && processor->synthLink.transferRunning.load())
+    if (auto* processor = libraryContent->processor;
+        processor != nullptr && processor->synthLink.transferRunning.load())
         return false;
     setVisible (true);
     setAlwaysOnTop (true);

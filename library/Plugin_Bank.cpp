@@ -9,7 +9,7 @@
 namespace
 {
 constexpr int panelWidth = 500, panelHeight = 600;
-constexpr int listColumns[] = { 50, 180, 0, 0 };
+constexpr int listColumns[] = {50, 180, 0, 0};
 constexpr float hintFontHeight = 15.0f;
 constexpr int hintWidth = 400, hintHeight = 24, hintX = 400, hintBottomGap = 30;
 constexpr juce::uint32 hintColour = 0xffcebdbd;
@@ -27,11 +27,11 @@ struct ButtonSpec
     const char* hint;
 };
 const ButtonSpec buttonSpecs[] = {
-    { "LOAD", Plugin_Bank::loadId, "Load Preset or preset bank from files." },
-    { "SAVE", Plugin_Bank::saveId, "Save the current preset or preset bank." },
-    { "RENAME", Plugin_Bank::renameId, "Rename the current preset." },
-    { "SET CURRENT", Plugin_Bank::setCurrentId, "Import current preset to the preset bank." },
-    { "DONE", Plugin_Bank::doneId, "" },
+    {"LOAD", Plugin_Bank::loadId, "Load Preset or preset bank from files."},
+    {"SAVE", Plugin_Bank::saveId, "Save the current preset or preset bank."},
+    {"RENAME", Plugin_Bank::renameId, "Rename the current preset."},
+    {"SET CURRENT", Plugin_Bank::setCurrentId, "Import current preset to the preset bank."},
+    {"DONE", Plugin_Bank::doneId, ""},
 };
 enum ButtonIndex
 {
@@ -60,7 +60,7 @@ Plugin_Bank::Plugin_Bank (VorlixAudioProcessor* p) : processor (p)
     fileList = std::make_unique<Plugin_File> (processor);
     addAndMakeVisible (*fileList);
     fileList->addListener (this);
-    fileList->setColumns (juce::Array<int> (listColumns, (int) std::size (listColumns)));
+    fileList->setColumns (juce::Array<int> (listColumns, (int)std::size (listColumns)));
     fileList->setRowStyle();
     fileList->setColours();
     fileList->backgroundColour = panelColour;
@@ -107,11 +107,11 @@ void Plugin_Bank::resized()
     const auto w = getWidth(), h = getHeight();
     fileList->setListBounds (visibleListRows * fileList->rowHeight);
     const auto x = w - buttonRightGap;
-    const std::pair<int, int> places[] = { { loadButton, 10 },
-                                           { saveButton, 50 },
-                                           { setCurrentButton, h - 170 },
-                                           { renameButton, h - 130 },
-                                           { doneButtonIndex, h - 40 } };
+    const std::pair<int, int> places[] = {{loadButton, 10},
+                                          {saveButton, 50},
+                                          {setCurrentButton, h - 170},
+                                          {renameButton, h - 130},
+                                          {doneButtonIndex, h - 40}};
     for (const auto& [index, y] : places)
     {
         buttons[index]->setBounds (x, y, buttonWidth, buttonHeight);
@@ -119,14 +119,14 @@ void Plugin_Bank::resized()
     }
     refresh();
     hintLabel.setBounds (hintX, h - hintBottomGap, hintWidth, hintHeight);
-    for (juce::Component* popup : { (juce::Component*) questionPopup.get(), (juce::Component*) setCurrent.get() })
+    for (juce::Component* popup : {(juce::Component*)questionPopup.get(), (juce::Component*)setCurrent.get()})
         if (popup != nullptr && popup->isVisible())
             popup->setBounds (getLocalBounds());
 }
 
 void Plugin_Bank::refresh()
 {
-    if (buttons.size() != (int) std::size (buttonSpecs))
+    if (buttons.size() != (int)std::size (buttonSpecs))
         return;
     const auto hasRows = fileList->rowCount > 0;
     setShown (*buttons[saveButton], hasRows);
@@ -144,12 +144,23 @@ void Plugin_Bank::libButClicked (LibBut*, int buttonId)
 {
     switch (buttonId)
     {
-        case doneId: requestClose(); break;
-        case renameId: renameSelected(); break;
-        case saveId: showSaveMenu(); break;
-        case loadId: showLoadMenu(); break;
-        case setCurrentId: showSetCurrent(); break;
-        default: break;
+    case doneId:
+        requestClose();
+        break;
+    case renameId:
+        renameSelected();
+        break;
+    case saveId:
+        showSaveMenu();
+        break;
+    case loadId:
+        showLoadMenu();
+        break;
+    case setCurrentId:
+        showSetCurrent();
+        break;
+    default:
+        break;
     }
 }
 
@@ -283,7 +294,7 @@ void Plugin_Bank::loadFxBank()
 
 void Plugin_Bank::loadFromBank (int bank)
 {
-    if (processor == nullptr || ! juce::isPositiveAndBelow (bank, numBanks))
+    if (processor == nullptr || !juce::isPositiveAndBelow (bank, numBanks))
         return;
     auto& link = processor->synthLink;
     {
@@ -300,7 +311,7 @@ void Plugin_Bank::loadBankFile()
     const auto outcome = fileList->browseAndLoadBankFile();
     if (self == nullptr)
         return;
-    if (! outcome.wasDone())
+    if (!outcome.wasDone())
     {
         tell (outcome);
         return;
@@ -308,8 +319,8 @@ void Plugin_Bank::loadBankFile()
     refresh();
     const auto ignored = fileList->ignoredDumps;
     if (ignored > 0)
-        showNotice (juce::String (Plugin_File::numRows + ignored) + " programs in the file: the first "
-                    + juce::String (Plugin_File::numRows) + " were loaded, " + juce::String (ignored) + " ignored.");
+        showNotice (juce::String (Plugin_File::numRows + ignored) + " programs in the file: the first " +
+                    juce::String (Plugin_File::numRows) + " were loaded, " + juce::String (ignored) + " ignored.");
 }
 
 //==============================================================================
@@ -344,7 +355,7 @@ void Plugin_Bank::showNotice (const juce::String& text)
 void Plugin_Bank::renameSelected()
 {
     const auto p = fileList->selectedRecord;
-    if (fileList->rowCount < 1 || ! juce::isPositiveAndBelow (p, Plugin_File::numRows) || processor == nullptr)
+    if (fileList->rowCount < 1 || !juce::isPositiveAndBelow (p, Plugin_File::numRows) || processor == nullptr)
         return;
     juce::String name;
     int category = 0;
@@ -369,7 +380,7 @@ void Plugin_Bank::applyRename (int index)
     const auto text = questionPopup->textField.getText();
     const auto category = questionPopup->category;
     hideQuestion();
-    if (processor == nullptr || ! juce::isPositiveAndBelow (index, Plugin_File::numRows))
+    if (processor == nullptr || !juce::isPositiveAndBelow (index, Plugin_File::numRows))
         return;
     {
         auto& link = processor->synthLink;
@@ -427,7 +438,7 @@ void Plugin_Bank::setCurrentConfirmed (int slot)
 {
     const auto name = setCurrent->nameField.getText();
     hideSetCurrent();
-    if (processor == nullptr || ! juce::isPositiveAndBelow (slot, Plugin_File::numRows))
+    if (processor == nullptr || !juce::isPositiveAndBelow (slot, Plugin_File::numRows))
         return;
     {
         auto& link = processor->synthLink;

@@ -73,8 +73,8 @@ public:
     void loadFromBank (int bank);
     void loadBankFile();
     void renameSelected();
-    void askRename (const juce::String& title, const juce::String& name, int category, const juce::String& cancelCaption,
-                    const juce::String& okCaption, int index);
+    void askRename (const juce::String& title, const juce::String& name, int category,
+                    const juce::String& cancelCaption, const juce::String& okCaption, int index);
     void applyRename (int index);
     void showSetCurrent();
     // A notice: the text and a lone "OK".

@@ -34,7 +34,7 @@ void Plugin_File::setColumns (const juce::Array<int>& widths)
 
 void Plugin_File::setCurrentRow (int row)
 {
-    if (! juce::isPositiveAndBelow (row, rowCount) || row == selectedRow)
+    if (!juce::isPositiveAndBelow (row, rowCount) || row == selectedRow)
         return;
     selectedRow = row;
     selectedRecord = rowTable[row];
@@ -58,9 +58,9 @@ FileOutcome Plugin_File::browseAndLoadBankFile()
 {
     ignoredDumps = 0;
     FileMan files;
-    if (! files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}))
+    if (!files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}))
         return FileOutcome::cancelled();
-    if (! files.loadSysexBankFile (files.chosenFile.getFullPathName()))
+    if (!files.loadSysexBankFile (files.chosenFile.getFullPathName()))
         return FileOutcome::refused ("No program dump in " + files.chosenFile.getFileName());
 
     const auto dumps = files.program->dumpCount;
@@ -75,13 +75,13 @@ FileOutcome Plugin_File::browseAndLoadBankFile()
 std::vector<LibListView::RowContent> Plugin_File::readRows (int first, int count) const
 {
     std::vector<RowContent> rows;
-    rows.reserve ((size_t) juce::jmax (0, count));
+    rows.reserve ((size_t)juce::jmax (0, count));
     if (processor == nullptr)
         return rows;
     auto& link = processor->synthLink;
     const juce::ScopedLock sl (link.storeLock);
     for (int row = first; row < first + count; ++row)
-        rows.push_back ({ link.hostPrograms->getProgramName (row), link.hostPrograms->getCategory (row) });
+        rows.push_back ({link.hostPrograms->getProgramName (row), link.hostPrograms->getCategory (row)});
     return rows;
 }
 
@@ -89,7 +89,7 @@ void Plugin_File::rowPressed (int row, const juce::MouseEvent& e)
 {
     const juce::Component::SafePointer<Plugin_File> self (this);
     selectRow (row);
-    if (self == nullptr || ! e.mods.isRightButtonDown())
+    if (self == nullptr || !e.mods.isRightButtonDown())
         return;
     notifyRightClick (e.x < categoryColumnX ? 1 : 2);
 }

@@ -15,7 +15,7 @@ constexpr int parkedX = -100, parkedY = -100, parkedSize = 50;
 
 TextInputCont::TextInputCont()
 {
-    for (auto* button : { &okButton, &cancelButton, &noButton })
+    for (auto* button : {&okButton, &cancelButton, &noButton})
     {
         addChildComponent (button);
         button->addListener (this);
@@ -60,9 +60,8 @@ void TextInputCont::setContent (const juce::String& title, const juce::String& t
     if (categoryShown)
         categoryText = categoryName (categoryValue).toUpperCase();
 
-    const std::pair<LibBut*, const juce::String*> captions[] = { { &cancelButton, &cancelCaption },
-                                                                 { &okButton, &okCaption },
-                                                                 { &noButton, &noCaption } };
+    const std::pair<LibBut*, const juce::String*> captions[] = {
+        {&cancelButton, &cancelCaption}, {&okButton, &okCaption}, {&noButton, &noCaption}};
     for (const auto& [button, caption] : captions)
     {
         if (caption->isNotEmpty())
@@ -84,10 +83,17 @@ void TextInputCont::libButClicked (LibBut*, int buttonId)
     const auto id = messageId, value = arg;
     switch (buttonId)
     {
-        case okId: listeners.call ([=] (textmsgListener& l) { l.textMsgOk (id, value); }); break;
-        case noId: listeners.call ([=] (textmsgListener& l) { l.textMsgNo (id, value); }); break;
-        case cancelId: listeners.call ([=] (textmsgListener& l) { l.textMsgCancel (id, value); }); break;
-        default: break;
+    case okId:
+        listeners.call ([=] (textmsgListener& l) { l.textMsgOk (id, value); });
+        break;
+    case noId:
+        listeners.call ([=] (textmsgListener& l) { l.textMsgNo (id, value); });
+        break;
+    case cancelId:
+        listeners.call ([=] (textmsgListener& l) { l.textMsgCancel (id, value); });
+        break;
+    default:
+        break;
     }
 }
 
@@ -117,14 +123,14 @@ void TextInputCont::resized()
         okButton.setBounds (x0, rowY, buttonWidth, buttonHeight);
         cancelButton.setBounds (x0 + buttonPitch, rowY, buttonWidth, buttonHeight);
     }
-    for (auto* button : { &okButton, &cancelButton, &noButton })
+    for (auto* button : {&okButton, &cancelButton, &noButton})
         button->repaint();
 }
 
 void TextInputCont::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
-    if (! categoryShown)
+    if (!categoryShown)
         return;
     categoryBox.setX ((getWidth() - categoryBox.getWidth()) / 2);
     g.setColour (juce::Colour (categoryBoxColour));
@@ -136,11 +142,11 @@ void TextInputCont::paint (juce::Graphics& g)
 
 void TextInputCont::mouseDown (const juce::MouseEvent& e)
 {
-    if (! categoryShown)
+    if (!categoryShown)
         return;
     categoryBox.setX ((getWidth() - categoryBox.getWidth()) / 2);
     const auto& box = categoryBox;
-    if (! (e.x > box.getX() && e.x < box.getRight() && e.y > box.getY() && e.y < box.getBottom()))
+    if (!(e.x > box.getX() && e.x < box.getRight() && e.y > box.getY() && e.y < box.getBottom()))
         return;
 
     const juce::Component::SafePointer<TextInputCont> self (this);

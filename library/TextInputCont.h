@@ -54,16 +54,16 @@ public:
 
     juce::TextEditor textField;
     juce::uint32 backgroundColour = 0xff191919;
-    juce::Rectangle<int> categoryBox { 0, 0, 150, 30 };
+    juce::Rectangle<int> categoryBox{0, 0, 150, 30};
     bool categoryShown = false;
     juce::String categoryText;
     int category = noCategory;
     float categoryFontHeight = 15.0f;
     int messageId = 0;
     int arg = 0;
-    LibBut okButton { "OK", okId, 12.0f };
-    LibBut cancelButton { "Cancel", cancelId, 12.0f };
-    LibBut noButton { "NO", noId, 12.0f };
+    LibBut okButton{"OK", okId, 12.0f};
+    LibBut cancelButton{"Cancel", cancelId, 12.0f};
+    LibBut noButton{"NO", noId, 12.0f};
     juce::Label titleLabel;
 
     static constexpr juce::uint32 categoryBoxColour = 0xff272527;

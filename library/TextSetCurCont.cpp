@@ -15,7 +15,7 @@ constexpr const char* separator = "    ";
 
 TextSetCurCont::TextSetCurCont (VorlixAudioProcessor* p) : processor (p)
 {
-    for (auto* button : { &okButton, &cancelButton })
+    for (auto* button : {&okButton, &cancelButton})
     {
         addAndMakeVisible (button);
         button->addListener (this);
@@ -84,7 +84,7 @@ void TextSetCurCont::libButClicked (LibBut*, int buttonId)
 
 void TextSetCurCont::mouseDown (const juce::MouseEvent& e)
 {
-    if (! (e.x > boxX && e.x < boxX + boxWidth && e.y > boxY && e.y < boxY + boxHeight))
+    if (!(e.x > boxX && e.x < boxX + boxWidth && e.y > boxY && e.y < boxY + boxHeight))
         return;
 
     juce::PopupMenu menu;
@@ -125,6 +125,8 @@ void TextSetCurCont::paint (juce::Graphics& g)
     g.setFont (juce::Font (boxFontHeight));
     g.drawText (boxText, boxX, boxY, boxWidth, boxHeight, juce::Justification::centred, true);
     g.setFont (juce::Font (captionFontHeight));
-    g.drawText ("Preset name:", captionX, captionY, w - 2 * captionX, captionHeight, juce::Justification::centred, false);
-    g.drawText ("Replace:", captionX, captionY, w - 2 * captionX, replaceCaptionHeight, juce::Justification::centred, false);
+    g.drawText ("Preset name:", captionX, captionY, w - 2 * captionX, captionHeight, juce::Justification::centred,
+                false);
+    g.drawText ("Replace:", captionX, captionY, w - 2 * captionX, replaceCaptionHeight, juce::Justification::centred,
+                false);
 }

@@ -51,8 +51,8 @@ public:
     juce::uint32 backgroundColour = 0xff191919;
     int boxX = 0;
     int chosenSlot = 0;
-    LibBut okButton { "OK", okId, 12.0f };
-    LibBut cancelButton { "CANCEL", cancelId, 12.0f };
+    LibBut okButton{"OK", okId, 12.0f};
+    LibBut cancelButton{"CANCEL", cancelId, 12.0f};
     juce::String boxText;
 
 private:

@@ -1,12 +1,12 @@
 // The LIBRARY tab: loading, the append and save questions, clearing,
 // deleting, renaming and adding programs, a row making its program current,
 // and the default library kept from one opening to the next.
+#include "LibraryWindowTestSupport.h"
 #include "controls/MenuRunner.h"
 #include "core/LinkEvent.h"
-#include "library/FileChooserHook.h"
 #include "core/SettingsFolder.h"
+#include "library/FileChooserHook.h"
 #include "library/LibClass.h"
-#include "LibraryWindowTestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,12 +103,13 @@ TEST (LibraryPanel, OpensOnTheDefaultLibrary)
     EXPECT_EQ (p.lib->categoryChooser->labels[26]->text, "Size: 3");
     EXPECT_EQ (p.lib->categoryChooser->labels[2]->text, "1");
     EXPECT_EQ (p.lib->categoryChooser->labels[3]->text, "");
-    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({ "LOAD", "SAVE", "CLEAR ALL", "ADD CURRENT", "DONE" }));
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "SAVE", "CLEAR ALL", "ADD CURRENT", "DONE"}));
     p.list().selectRecordRow (0);
-    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({ "LOAD", "SAVE", "CLEAR ALL", "RENAME", "DELETE", "ADD CURRENT", "DONE" }));
+    EXPECT_EQ (p.visibleButtons(),
+               juce::StringArray ({"LOAD", "SAVE", "CLEAR ALL", "RENAME", "DELETE", "ADD CURRENT", "DONE"}));
     // A category without programs hides SAVE and CLEAR ALL; "All" shows them again.
     p.lib->categorySelected (4);
-    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({ "LOAD", "ADD CURRENT", "DONE" }));
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
     EXPECT_EQ (p.lib->categoryCaption->text, "Strings");
     p.lib->categorySelected (26);
     EXPECT_EQ (p.list().rowCount, 3);
@@ -134,16 +135,16 @@ TEST (LibraryPanel, AnswersTable)
         bool notice;
     };
     const Case cases[] = {
-        { "YES appends", "LOAD", { "YES" }, false, Result::appended, false },
-        { "NO, NO replaces without saving", "LOAD", { "NO", "NO" }, false, Result::replaced, false },
-        { "NO, YES, saved: replaces", "LOAD", { "NO", "YES" }, true, Result::replaced, false },
-        { "NO, YES, the save cancelled: nothing changes", "LOAD", { "NO", "YES" }, false, Result::unchanged, true },
-        { "CANCEL changes nothing", "LOAD", { "CANCEL" }, false, Result::unchanged, false },
-        { "NO, CANCEL changes nothing", "LOAD", { "NO", "CANCEL" }, false, Result::unchanged, false },
-        { "CLEAR ALL, NO clears", "CLEAR ALL", { "NO" }, false, Result::cleared, false },
-        { "CLEAR ALL, YES, saved: clears", "CLEAR ALL", { "YES" }, true, Result::cleared, false },
-        { "CLEAR ALL, YES, the save cancelled: nothing changes", "CLEAR ALL", { "YES" }, false, Result::unchanged, true },
-        { "CLEAR ALL, CANCEL changes nothing", "CLEAR ALL", { "CANCEL" }, false, Result::unchanged, false },
+        {"YES appends", "LOAD", {"YES"}, false, Result::appended, false},
+        {"NO, NO replaces without saving", "LOAD", {"NO", "NO"}, false, Result::replaced, false},
+        {"NO, YES, saved: replaces", "LOAD", {"NO", "YES"}, true, Result::replaced, false},
+        {"NO, YES, the save cancelled: nothing changes", "LOAD", {"NO", "YES"}, false, Result::unchanged, true},
+        {"CANCEL changes nothing", "LOAD", {"CANCEL"}, false, Result::unchanged, false},
+        {"NO, CANCEL changes nothing", "LOAD", {"NO", "CANCEL"}, false, Result::unchanged, false},
+        {"CLEAR ALL, NO clears", "CLEAR ALL", {"NO"}, false, Result::cleared, false},
+        {"CLEAR ALL, YES, saved: clears", "CLEAR ALL", {"YES"}, true, Result::cleared, false},
+        {"CLEAR ALL, YES, the save cancelled: nothing changes", "CLEAR ALL", {"YES"}, false, Result::unchanged, true},
+        {"CLEAR ALL, CANCEL changes nothing", "CLEAR ALL", {"CANCEL"}, false, Result::unchanged, false},
     };
 
     for (const auto& c : cases)
@@ -152,13 +153,14 @@ TEST (LibraryPanel, AnswersTable)
         LibraryPanel p;
         const auto saved = testHome().getChildFile ("saved").getChildFile ("Mine.vire5_lib");
         saved.deleteFile();
-        FileChooserHook::ScopedScript user (c.chooserConfirms ? std::vector<juce::File> { saved } : std::vector<juce::File> {});
+        FileChooserHook::ScopedScript user (c.chooserConfirms ? std::vector<juce::File>{saved}
+                                                              : std::vector<juce::File>{});
 
         if (juce::String (c.start) == "LOAD")
         {
             p.load ("Load From User 1");
             EXPECT_EQ (p.popup().title, "Append Programs?");
-            EXPECT_EQ (p.popup().buttons, juce::StringArray ({ "YES", "NO", "CANCEL" }));
+            EXPECT_EQ (p.popup().buttons, juce::StringArray ({"YES", "NO", "CANCEL"}));
         }
         else
         {
@@ -177,10 +179,17 @@ TEST (LibraryPanel, AnswersTable)
         juce::MemoryBlock expected;
         switch (c.result)
         {
-            case Result::unchanged: expected = defaultRecords(); break;
-            case Result::appended: expected = recordBlock ({ defaultRecords(), staged }); break;
-            case Result::replaced: expected = staged; break;
-            case Result::cleared: break;
+        case Result::unchanged:
+            expected = defaultRecords();
+            break;
+        case Result::appended:
+            expected = recordBlock ({defaultRecords(), staged});
+            break;
+        case Result::replaced:
+            expected = staged;
+            break;
+        case Result::cleared:
+            break;
         }
         EXPECT_TRUE (sameBlock (p.list().libraryBlock, expected));
         EXPECT_EQ (p.list().rowCount, StsFile::recordCount (expected));
@@ -205,7 +214,7 @@ TEST (LibraryPanel, AFailedSaveReplacesNothingAndSaysSo)
 {
     LibraryPanel p;
     const auto saved = testHome().getChildFile ("Mine.vire5_lib");
-    FileChooserHook::ScopedScript user ({ saved });
+    FileChooserHook::ScopedScript user ({saved});
     p.load ("Load From Factory G");
     p.reply ("NO");
     {
@@ -221,7 +230,7 @@ TEST (LibraryPanel, LoadsIntoAnEmptyLibraryWithoutAQuestion)
 {
     LibraryPanel p (LibraryPanel::Start::noFile);
     EXPECT_EQ (p.list().rowCount, 0);
-    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({ "LOAD", "ADD CURRENT", "DONE" }));
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
     p.load ("Load From Factory 1");
     EXPECT_FALSE (p.popup().shown);
     EXPECT_TRUE (sameBlock (p.list().libraryBlock, stagedBank (p.rig, 16)));
@@ -242,9 +251,11 @@ TEST (LibraryPanel, LoadsIntoAnEmptyLibraryWithoutAQuestion)
 TEST (LibraryPanel, LibraryAndBankFilesFromTheLoadMenu)
 {
     LibraryPanel p;
-    const auto extra = writeTestFile ("extra.vire5_lib", bytesOfBlock (libraryFileBytes (recordBlock ({ namedRecord (40, "Extra", 1) }))));
-    const auto foreign = writeTestFile ("notes.txt", bytesOfBlock (juce::MemoryBlock ("hello world, not a library", 26)));
-    FileChooserHook::ScopedScript user ({ extra, foreign, juce::File() });
+    const auto extra = writeTestFile ("extra.vire5_lib",
+                                      bytesOfBlock (libraryFileBytes (recordBlock ({namedRecord (40, "Extra", 1)}))));
+    const auto foreign =
+        writeTestFile ("notes.txt", bytesOfBlock (juce::MemoryBlock ("hello world, not a library", 26)));
+    FileChooserHook::ScopedScript user ({extra, foreign, juce::File()});
 
     p.load ("From Library File");
     EXPECT_EQ (p.popup().title, "Append Programs?");
@@ -268,7 +279,7 @@ TEST (LibraryPanel, DeleteAndRenameActOnTheRecordTheirQuestionNamed)
         p.list().selectRecordRow (0);
         p.press ("DELETE");
         EXPECT_EQ (p.popup().title, "Delete Warm Pad ?");
-        EXPECT_EQ (p.popup().buttons, juce::StringArray ({ "OK", "CANCEL" }));
+        EXPECT_EQ (p.popup().buttons, juce::StringArray ({"OK", "CANCEL"}));
         p.list().selectRow (p.list().selectedRow + 1); // Down, routed by the editor
         EXPECT_EQ (p.list().selectedRecord, 1);
         p.reply ("OK");
@@ -355,7 +366,7 @@ TEST (DefaultLibrary, KeptTable)
     const auto path = defaultLibraryPath();
     ASSERT_NE (path, juce::File());
     const auto original = libraryFileBytes (defaultRecords());
-    const auto theirs = libraryFileBytes (recordBlock ({ namedRecord (70, "Theirs", 4) }));
+    const auto theirs = libraryFileBytes (recordBlock ({namedRecord (70, "Theirs", 4)}));
     const auto added = namedRecord (60, "Added", 6);
 
     enum class Prepare
@@ -387,23 +398,24 @@ TEST (DefaultLibrary, KeptTable)
         addOne (p);
     };
     const Case cases[] = {
-        { "an unchanged library leaves the file", Prepare::ours, [] (LibraryPanel&) {}, true, Aside::nothing },
-        { "CLEAR ALL leaves the file", Prepare::ours,
-          [] (LibraryPanel& p)
-          {
-              p.press ("CLEAR ALL");
-              p.reply ("NO");
-          },
-          true, Aside::nothing },
-        { "a changed library rewrites the file", Prepare::ours, addOne, false, Aside::nothing },
-        { "a file without the head marker is kept aside", Prepare::markerless, addOne, false, Aside::oldFile },
-        { "a file without a whole record is kept aside", Prepare::shortFile, addOne, false, Aside::oldFile },
-        { "a file too large to read is kept aside", Prepare::huge, addOne, false, Aside::oldFile },
-        { "a file rewritten by another instance is kept aside", Prepare::ours, otherInstanceWrites, false, Aside::theirFile },
-        { "a file that appeared meanwhile is kept aside", Prepare::none, otherInstanceWrites, false, Aside::theirFile },
-        { "a file rewritten elsewhere stays when the library did not change", Prepare::ours,
-          [theirs] (LibraryPanel&) { writeDefaultLibrary (theirs); }, true, Aside::nothing },
-        { "no file and no library: nothing written", Prepare::none, [] (LibraryPanel&) {}, true, Aside::nothing },
+        {"an unchanged library leaves the file", Prepare::ours, [] (LibraryPanel&) {}, true, Aside::nothing},
+        {"CLEAR ALL leaves the file", Prepare::ours,
+         [] (LibraryPanel& p)
+         {
+             p.press ("CLEAR ALL");
+             p.reply ("NO");
+         },
+         true, Aside::nothing},
+        {"a changed library rewrites the file", Prepare::ours, addOne, false, Aside::nothing},
+        {"a file without the head marker is kept aside", Prepare::markerless, addOne, false, Aside::oldFile},
+        {"a file without a whole record is kept aside", Prepare::shortFile, addOne, false, Aside::oldFile},
+        {"a file too large to read is kept aside", Prepare::huge, addOne, false, Aside::oldFile},
+        {"a file rewritten by another instance is kept aside", Prepare::ours, otherInstanceWrites, false,
+         Aside::theirFile},
+        {"a file that appeared meanwhile is kept aside", Prepare::none, otherInstanceWrites, false, Aside::theirFile},
+        {"a file rewritten elsewhere stays when the library did not change", Prepare::ours,
+         [theirs] (LibraryPanel&) { writeDefaultLibrary (theirs); }, true, Aside::nothing},
+        {"no file and no library: nothing written", Prepare::none, [] (LibraryPanel&) {}, true, Aside::nothing},
     };
 
     for (const auto& c : cases)
@@ -412,14 +424,21 @@ TEST (DefaultLibrary, KeptTable)
         path.getParentDirectory().deleteRecursively();
         switch (c.file)
         {
-            case Prepare::ours: writeDefaultLibrary (original); break;
-            case Prepare::markerless: writeDefaultLibrary (defaultRecords()); break;
-            case Prepare::shortFile: writeDefaultLibrary (juce::MemoryBlock ("PX______Libr>1234", 17)); break;
-            case Prepare::huge:
-                writeDefaultLibrary (original);
-                ASSERT_EQ (::truncate (path.getFullPathName().toRawUTF8(), (off_t) StsFile::maxLibraryFileSize + 1), 0);
-                break;
-            case Prepare::none: break;
+        case Prepare::ours:
+            writeDefaultLibrary (original);
+            break;
+        case Prepare::markerless:
+            writeDefaultLibrary (defaultRecords());
+            break;
+        case Prepare::shortFile:
+            writeDefaultLibrary (juce::MemoryBlock ("PX______Libr>1234", 17));
+            break;
+        case Prepare::huge:
+            writeDefaultLibrary (original);
+            ASSERT_EQ (::truncate (path.getFullPathName().toRawUTF8(), (off_t)StsFile::maxLibraryFileSize + 1), 0);
+            break;
+        case Prepare::none:
+            break;
         }
         const auto oldSize = path.getSize();
         const auto oldBytes = c.file == Prepare::huge ? juce::MemoryBlock() : fileContent (path);
@@ -430,8 +449,8 @@ TEST (DefaultLibrary, KeptTable)
             LibraryPanel p (LibraryPanel::Start::asItIs);
             // A file not taken is told.
             const auto taken = c.file == Prepare::ours || c.file == Prepare::none;
-            EXPECT_EQ (p.popup().isNotice(), ! taken) << p.popup().title;
-            if (! taken)
+            EXPECT_EQ (p.popup().isNotice(), !taken) << p.popup().title;
+            if (!taken)
                 p.reply ("OK");
             c.meanwhile (p);
             library = p.list().buildLibraryFile();
@@ -442,11 +461,12 @@ TEST (DefaultLibrary, KeptTable)
             }
         }
 
-        const auto backups = path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*");
+        const auto backups =
+            path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*");
         ASSERT_EQ (backups.size(), c.aside == Aside::nothing ? 0 : 1);
         if (c.fileUntouched)
         {
-            EXPECT_EQ (path.existsAsFile(), ! beforeClose.isEmpty());
+            EXPECT_EQ (path.existsAsFile(), !beforeClose.isEmpty());
             if (path.existsAsFile())
             {
                 EXPECT_EQ (path.getLastModificationTime(), longAgo);
@@ -456,7 +476,7 @@ TEST (DefaultLibrary, KeptTable)
         else
         {
             EXPECT_TRUE (sameBlock (fileContent (path), library));
-            EXPECT_EQ (StsFile::recordCount (library) , c.file == Prepare::ours ? 4 : 1);
+            EXPECT_EQ (StsFile::recordCount (library), c.file == Prepare::ours ? 4 : 1);
         }
         if (c.aside == Aside::oldFile && c.file == Prepare::huge)
             EXPECT_EQ (backups[0].getSize(), oldSize);
@@ -496,4 +516,4 @@ TEST (DefaultLibrary, TheNextOpeningShowsTheSavedLibrary)
     EXPECT_EQ (again.list().recordCount(), 4);
     EXPECT_EQ (again.list().recordName (3).trimEnd(), "Added");
 }
-}
+} // namespace

@@ -1,9 +1,9 @@
 // The two program lists: scrolling by track, thumb, wheel and row drag,
 // selection and its report, the row pictures, and the preset bank list's
 // right clicks and current row.
+#include "LibraryWindowTestSupport.h"
 #include "library/Plugin_File.h"
 #include "library/StsFile.h"
-#include "LibraryWindowTestSupport.h"
 
 #include <functional>
 
@@ -33,7 +33,7 @@ void fill (StsFile& list, int n)
         const auto r = namedRecord (i + 10, "Program " + juce::String (i + 1), i % 3 == 2 ? 5 : 3);
         records.append (r.getData(), r.getSize());
     }
-    list.setColumns ({ 50, 180, 0, 0 });
+    list.setColumns ({50, 180, 0, 0});
     list.setRowStyle();
     list.setColours();
     list.setListBounds (15 * rowH);
@@ -59,87 +59,87 @@ TEST (LibraryLists, ScrollingTable)
         int expectedTopRow; // 1-based
     };
     const Case cases[] = {
-        { "a held press in the track below the thumb pages down to rows 26-40 and stays", 40,
-          [] (StsFile& l)
-          {
-              mouseDown (l, trackX, 400);
-              EXPECT_EQ (l.firstVisibleRow, 1); // at once
-              EXPECT_TRUE (l.isTimerRunning());
-              for (int tick = 0; tick < 40; ++tick)
-                  l.timerCallback();
-              mouseUp (l, trackX, 400, trackX, 400);
-              EXPECT_FALSE (l.isTimerRunning());
-          },
-          26 },
-        { "the thumb dragged to the bottom of the track shows rows 26-40", 40,
-          [] (StsFile& l)
-          {
-              mouseDown (l, trackX, 10);
-              EXPECT_TRUE (l.thumbDrag);
-              mouseDrag (l, trackX, 10, trackX, 700);
-          },
-          26 },
-        { "the thumb dragged above the top shows rows 1-15 again", 40,
-          [] (StsFile& l)
-          {
-              l.setFirstVisibleRow (20);
-              l.updateThumb();
-              mouseDown (l, trackX, (float) l.thumbY + 5);
-              mouseDrag (l, trackX, 10, trackX, -300);
-          },
-          1 },
-        { "selectRow five rows below the view moves it one row only", 40, [] (StsFile& l) { l.selectRow (19); }, 2 },
-        { "selectRow above the view on the first page goes to the top", 40,
-          [] (StsFile& l)
-          {
-              l.setFirstVisibleRow (10);
-              l.selectRow (3);
-          },
-          1 },
-        { "a row drag below a list of 3 rows keeps row 1 on top", 3,
-          [] (StsFile& l)
-          {
-              mouseDown (l, 100, 10);
-              mouseDrag (l, 100, 10, 100, 900);
-              mouseDrag (l, 100, 10, 100, 900);
-          },
-          1 },
-        { "a row drag below a long list moves one row per drag event", 40,
-          [] (StsFile& l)
-          {
-              mouseDown (l, 100, 10);
-              mouseDrag (l, 100, 10, 100, 900);
-              mouseDrag (l, 100, 10, 100, 900);
-          },
-          3 },
-        { "wheel, category, wheel: the second wheel step is not lost", 40,
-          [] (StsFile& l)
-          {
-              wheel (l, 100, 100, -1.0f);
-              EXPECT_EQ (l.firstVisibleRow, 1);
-              l.chosenCategory = 3; // 27 of the 40
-              l.rebuildRows (1);
-              EXPECT_EQ (l.firstVisibleRow, 0);
-              wheel (l, 100, 100, -1.0f);
-          },
-          2 },
-        { "wheel up at the top, then down: one row", 40,
-          [] (StsFile& l)
-          {
-              wheel (l, 100, 100, 1.0f);
-              wheel (l, 100, 100, 1.0f);
-              wheel (l, 100, 100, -1.0f);
-          },
-          2 },
-        { "a list that fits has no scroll bar: wheel and track presses do nothing", 15,
-          [] (StsFile& l)
-          {
-              EXPECT_FALSE (l.needsScrollBar());
-              wheel (l, 100, 100, -1.0f);
-              mouseDown (l, trackX, 400);
-              EXPECT_FALSE (l.isTimerRunning());
-          },
-          1 },
+        {"a held press in the track below the thumb pages down to rows 26-40 and stays", 40,
+         [] (StsFile& l)
+         {
+             mouseDown (l, trackX, 400);
+             EXPECT_EQ (l.firstVisibleRow, 1); // at once
+             EXPECT_TRUE (l.isTimerRunning());
+             for (int tick = 0; tick < 40; ++tick)
+                 l.timerCallback();
+             mouseUp (l, trackX, 400, trackX, 400);
+             EXPECT_FALSE (l.isTimerRunning());
+         },
+         26},
+        {"the thumb dragged to the bottom of the track shows rows 26-40", 40,
+         [] (StsFile& l)
+         {
+             mouseDown (l, trackX, 10);
+             EXPECT_TRUE (l.thumbDrag);
+             mouseDrag (l, trackX, 10, trackX, 700);
+         },
+         26},
+        {"the thumb dragged above the top shows rows 1-15 again", 40,
+         [] (StsFile& l)
+         {
+             l.setFirstVisibleRow (20);
+             l.updateThumb();
+             mouseDown (l, trackX, (float)l.thumbY + 5);
+             mouseDrag (l, trackX, 10, trackX, -300);
+         },
+         1},
+        {"selectRow five rows below the view moves it one row only", 40, [] (StsFile& l) { l.selectRow (19); }, 2},
+        {"selectRow above the view on the first page goes to the top", 40,
+         [] (StsFile& l)
+         {
+             l.setFirstVisibleRow (10);
+             l.selectRow (3);
+         },
+         1},
+        {"a row drag below a list of 3 rows keeps row 1 on top", 3,
+         [] (StsFile& l)
+         {
+             mouseDown (l, 100, 10);
+             mouseDrag (l, 100, 10, 100, 900);
+             mouseDrag (l, 100, 10, 100, 900);
+         },
+         1},
+        {"a row drag below a long list moves one row per drag event", 40,
+         [] (StsFile& l)
+         {
+             mouseDown (l, 100, 10);
+             mouseDrag (l, 100, 10, 100, 900);
+             mouseDrag (l, 100, 10, 100, 900);
+         },
+         3},
+        {"wheel, category, wheel: the second wheel step is not lost", 40,
+         [] (StsFile& l)
+         {
+             wheel (l, 100, 100, -1.0f);
+             EXPECT_EQ (l.firstVisibleRow, 1);
+             l.chosenCategory = 3; // 27 of the 40
+             l.rebuildRows (1);
+             EXPECT_EQ (l.firstVisibleRow, 0);
+             wheel (l, 100, 100, -1.0f);
+         },
+         2},
+        {"wheel up at the top, then down: one row", 40,
+         [] (StsFile& l)
+         {
+             wheel (l, 100, 100, 1.0f);
+             wheel (l, 100, 100, 1.0f);
+             wheel (l, 100, 100, -1.0f);
+         },
+         2},
+        {"a list that fits has no scroll bar: wheel and track presses do nothing", 15,
+         [] (StsFile& l)
+         {
+             EXPECT_FALSE (l.needsScrollBar());
+             wheel (l, 100, 100, -1.0f);
+             mouseDown (l, trackX, 400);
+             EXPECT_FALSE (l.isTimerRunning());
+         },
+         1},
     };
 
     for (const auto& c : cases)
@@ -170,7 +170,7 @@ TEST (LibraryLists, ARowDragUnderThreeRowsPaintsRowsOneToThree)
     EXPECT_EQ (pixelAt (image, 150, 3 * rowH + 7), list.backgroundColour);
     // Row numbers 1, 2, 3 drawn at x 7.
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE (areaHasPixelOtherThan (image, { 6, row * rowH + 8, 20, 12 },
+        EXPECT_TRUE (areaHasPixelOtherThan (image, {6, row * rowH + 8, 20, 12},
                                             juce::Colour (row == 1 ? StsFile::selectedRowFill : StsFile::rowFill)));
 }
 
@@ -188,14 +188,14 @@ TEST (LibraryLists, PressesSelectAndReport)
     EXPECT_EQ (list.firstVisibleRow, 5); // a press does not scroll
     rightClick (list, 100, 3 * rowH + 5);
     EXPECT_EQ (list.selectedRow, 8);
-    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>> { { 201, 7 }, { 201, 8 } }));
+    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>>{{201, 7}, {201, 8}}));
 
     // Filtered: rows count 1, 2, 3 while records are 0, 1, 3...
     list.chosenCategory = 5;
     list.rebuildRows (1);
     recorder.events.clear();
     mouseDown (list, 100, rowH + 5);
-    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>> { { 201, 5 } }));
+    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>>{{201, 5}}));
     doubleClick (list, 100, rowH + 5);
     EXPECT_EQ (recorder.doubleClicks, 1);
 
@@ -223,24 +223,24 @@ TEST (LibraryLists, TheSelectedRowIsLitAndTheThumbFollowsTheScroll)
     EXPECT_EQ (pixelAt (image, 150, 2 * rowH + 7), 0xFF7B7F95u);
     EXPECT_EQ (pixelAt (image, 150, 1 * rowH + 7), 0xFF3B3B43u);
     // The thumb at the top of the track, then at the bottom.
-    EXPECT_TRUE (areaHasPixelOtherThan (image, { 306, 2, 20, 30 }, juce::Colour (list.backgroundColour)));
+    EXPECT_TRUE (areaHasPixelOtherThan (image, {306, 2, 20, 30}, juce::Colour (list.backgroundColour)));
     list.setFirstVisibleRow (25);
     image = paintComponent (list);
     EXPECT_NEAR (list.thumbY, 15 * rowH - 43, 1);
-    EXPECT_TRUE (areaHasPixelOtherThan (image, { 306, 15 * rowH - 30, 20, 20 }, juce::Colour (list.backgroundColour)));
+    EXPECT_TRUE (areaHasPixelOtherThan (image, {306, 15 * rowH - 30, 20, 20}, juce::Colour (list.backgroundColour)));
 }
 
 //==============================================================================
 struct PresetList
 {
     LibraryRig rig;
-    Plugin_File list { &rig.processor };
+    Plugin_File list{&rig.processor};
     Recorder recorder;
 
     PresetList()
     {
         list.addListener (&recorder);
-        list.setColumns ({ 50, 180, 0, 0 });
+        list.setColumns ({50, 180, 0, 0});
         list.setRowStyle();
         list.setColours();
         list.setListBounds (15 * rowH);
@@ -252,14 +252,14 @@ TEST (PresetBankList, RightClicksReportTheColumnAfterTheSelection)
     PresetList p;
     EXPECT_EQ (p.list.rowCount, 128);
     rightClick (p.list, 100, rowH + 5);
-    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>> { { 65, 0 }, { 90, 0 } }));
+    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}, {90, 0}}));
     p.recorder.events.clear();
     rightClick (p.list, 200, rowH + 5);
-    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>> { { 65, 0 }, { 88, 0 } }));
+    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}, {88, 0}}));
     EXPECT_EQ (p.list.selectedRecord, 1);
     p.recorder.events.clear();
     click (p.list, 100, 5);
-    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>> { { 65, 0 } }));
+    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}}));
 }
 
 TEST (PresetBankList, CurrentRowComesToTheTopWithoutATell)
@@ -298,7 +298,7 @@ TEST (PresetBankList, RowsShowTheHostProgramsNamesAndCategories)
     }
     const auto image = paintComponent (p.list);
     // Name text right of x 44 on row 1, category text near the right end.
-    EXPECT_TRUE (areaHasPixelOtherThan (image, { 44, 10, 60, 14 }, juce::Colour (StsFile::rowFill)));
-    EXPECT_TRUE (areaHasPixelOtherThan (image, { 220, 14, 60, 12 }, juce::Colour (StsFile::rowFill)));
+    EXPECT_TRUE (areaHasPixelOtherThan (image, {44, 10, 60, 14}, juce::Colour (StsFile::rowFill)));
+    EXPECT_TRUE (areaHasPixelOtherThan (image, {220, 14, 60, 12}, juce::Colour (StsFile::rowFill)));
 }
-}
+} // namespace

@@ -1,10 +1,10 @@
 // The category chooser, the question and name popup and the set-current
 // popup of the library window.
+#include "LibraryWindowTestSupport.h"
 #include "controls/MenuRunner.h"
 #include "library/CatContainer.h"
 #include "library/TextInputCont.h"
 #include "library/TextSetCurCont.h"
-#include "LibraryWindowTestSupport.h"
 
 namespace
 {
@@ -30,7 +30,7 @@ TEST (CategoryChooser, AClickReportsItsButtonOnceWhenTheChangeMessageArrives)
     click (synth, 20, 8);
     EXPECT_TRUE (recorder.chosen.empty()); // only once the loop runs
     dispatchPendingMessages();
-    EXPECT_EQ (recorder.chosen, std::vector<int> { 17 });
+    EXPECT_EQ (recorder.chosen, std::vector<int>{17});
     // No selected look stays behind.
     const auto after = paintComponent (synth);
     for (int y = 0; y < 18; y += 3)
@@ -51,15 +51,15 @@ TEST (CategoryChooser, AClickReportsItsButtonOnceWhenTheChangeMessageArrives)
     EXPECT_EQ (chooser.buttons[26]->caption, "All");
     EXPECT_EQ (chooser.buttons[26]->getPosition(), juce::Point<int> (330, 276));
     EXPECT_EQ (chooser.labels[26]->getBounds(), juce::Rectangle<int> (330, 298, 100, 22));
-    EXPECT_EQ (recorder.chosen, (std::vector<int> { 0, 26 }));
+    EXPECT_EQ (recorder.chosen, (std::vector<int>{0, 26}));
 }
 
 //==============================================================================
 struct AnswerRecorder : textmsgListener
 {
-    void textMsgOk (int id, int arg) override { answers.push_back ({ "OK", id, arg }); }
-    void textMsgNo (int id, int arg) override { answers.push_back ({ "NO", id, arg }); }
-    void textMsgCancel (int id, int arg) override { answers.push_back ({ "Cancel", id, arg }); }
+    void textMsgOk (int id, int arg) override { answers.push_back ({"OK", id, arg}); }
+    void textMsgNo (int id, int arg) override { answers.push_back ({"NO", id, arg}); }
+    void textMsgCancel (int id, int arg) override { answers.push_back ({"Cancel", id, arg}); }
     struct Answer
     {
         juce::String button;
@@ -79,9 +79,9 @@ TEST (QuestionPopup, ButtonLayouts)
     };
     // The popup is 600 wide: pairs start at 190, rows of three at 130.
     const Case cases[] = {
-        { "two buttons centred as a pair", "CANCEL", "YES", "", 190, -1, 310 },
-        { "three buttons", "CANCEL", "YES", "NO", 130, 250, 370 },
-        { "a lone NO stands in the middle of the row", "", "", "OK", -1, 250, -1 },
+        {"two buttons centred as a pair", "CANCEL", "YES", "", 190, -1, 310},
+        {"three buttons", "CANCEL", "YES", "NO", 130, 250, 370},
+        {"a lone NO stands in the middle of the row", "", "", "OK", -1, 250, -1},
     };
     for (const auto& c : cases)
     {
@@ -89,9 +89,8 @@ TEST (QuestionPopup, ButtonLayouts)
         TextInputCont popup;
         popup.setBounds (0, 0, 600, 400);
         popup.setContent ("Question", {}, c.cancel, c.ok, c.no, TextInputCont::noCategory, 7, 9);
-        const std::pair<LibBut*, int> expected[] = { { &popup.okButton, c.okX },
-                                                     { &popup.noButton, c.noX },
-                                                     { &popup.cancelButton, c.cancelX } };
+        const std::pair<LibBut*, int> expected[] = {
+            {&popup.okButton, c.okX}, {&popup.noButton, c.noX}, {&popup.cancelButton, c.cancelX}};
         for (const auto& [button, x] : expected)
         {
             EXPECT_EQ (button->isVisible(), x >= 0) << button->caption;
@@ -116,7 +115,8 @@ TEST (QuestionPopup, AnswersCarryTheLastQuestionsIdAndArg)
     popup.setContent ("Second", {}, "CANCEL", "OK", {}, -1, 1024, 3);
     mouseDown (popup.okButton, 5, 5);
     mouseDown (popup.cancelButton, 5, 5);
-    EXPECT_EQ (recorder.answers, (std::vector<AnswerRecorder::Answer> { { "NO", 0, 0 }, { "OK", 1024, 3 }, { "Cancel", 1024, 3 } }));
+    EXPECT_EQ (recorder.answers,
+               (std::vector<AnswerRecorder::Answer>{{"NO", 0, 0}, {"OK", 1024, 3}, {"Cancel", 1024, 3}}));
     EXPECT_TRUE (popup.isVisible()); // the owner hides it, not the popup
     popup.hide();
     EXPECT_FALSE (popup.isVisible());
@@ -186,14 +186,14 @@ TEST (SetCurrentPopup, DefaultNames)
     {
         std::vector<juce::uint8> bytes (20, ' ');
         for (size_t i = 0; s[i] != 0 && i < 20; ++i)
-            bytes[i] = (juce::uint8) s[i];
+            bytes[i] = (juce::uint8)s[i];
         return bytes;
     };
     const Case cases[] = {
-        { "a name starting with --- is Untitled", text ("---Init"), "Untitled" },
-        { "twenty zero bytes are Untitled", std::vector<juce::uint8> (20, 0), "Untitled" },
-        { "twenty spaces show an empty field", text (""), "" },
-        { "a name loses its trailing spaces", text ("Soft Pad"), "Soft Pad" },
+        {"a name starting with --- is Untitled", text ("---Init"), "Untitled"},
+        {"twenty zero bytes are Untitled", std::vector<juce::uint8> (20, 0), "Untitled"},
+        {"twenty spaces show an empty field", text (""), ""},
+        {"a name loses its trailing spaces", text ("Soft Pad"), "Soft Pad"},
     };
     for (const auto& c : cases)
     {
@@ -246,7 +246,7 @@ TEST (SetCurrentPopup, PreselectsTheCurrentProgramAndChoosesAnyOfThe128)
     popup.nameField.setText ("Anything");
     mouseDown (popup.okButton, 5, 5);
     mouseDown (popup.cancelButton, 5, 5);
-    EXPECT_EQ (recorder.confirmed, std::vector<int> { 127 });
+    EXPECT_EQ (recorder.confirmed, std::vector<int>{127});
     EXPECT_EQ (recorder.cancelled, 1);
 }
-}
+} // namespace

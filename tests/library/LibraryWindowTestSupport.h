@@ -3,12 +3,12 @@
 // What the library window's tests share: a processor on a bus without
 // devices, records that tell themselves apart, the default library file,
 // and reading and answering the panels' popups.
+#include "LibraryTestSupport.h"
 #include "core/VirtualMidiBus.h"
 #include "core/VorlixAudioProcessor.h"
 #include "library/DefaultLibrary.h"
 #include "library/StsFile.h"
 #include "library/TextInputCont.h"
-#include "LibraryTestSupport.h"
 #include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace vorlix::test
 struct LibraryRig
 {
     VirtualMidiBus bus;
-    VorlixAudioProcessor processor { PluginKind::control, bus.createBackend() };
+    VorlixAudioProcessor processor{PluginKind::control, bus.createBackend()};
 
     MidiCntrState& link() { return processor.synthLink; }
 
@@ -45,7 +45,8 @@ struct LibraryRig
     void setEditBuffer (const juce::MemoryBlock& image)
     {
         const juce::ScopedLock sl (link().storeLock);
-        link().hostPrograms->setEditBufferBytes (ByteArray (static_cast<const juce::uint8*> (image.getData()), (int) image.getSize()));
+        link().hostPrograms->setEditBufferBytes (
+            ByteArray (static_cast<const juce::uint8*> (image.getData()), (int)image.getSize()));
     }
 };
 
@@ -55,8 +56,8 @@ inline juce::MemoryBlock namedRecord (int tag, const juce::String& name, int cat
     auto image = taggedImage (tag);
     const auto codes = ProgramImage::encodeName (name);
     for (int i = 0; i < ProgramImage::nameLength; ++i)
-        image.set (ProgramImage::nameOffset + i, codes[(size_t) i]);
-    image.set (ProgramImage::categoryOffset, (juce::uint8) category);
+        image.set (ProgramImage::nameOffset + i, codes[(size_t)i]);
+    image.set (ProgramImage::categoryOffset, (juce::uint8)category);
     return blockOf (image);
 }
 
@@ -80,7 +81,8 @@ inline juce::MemoryBlock libraryFileBytes (const juce::MemoryBlock& records)
 // The three records of the default library every library test starts from.
 inline juce::MemoryBlock defaultRecords()
 {
-    return recordBlock ({ namedRecord (1, "Warm Pad", 2), namedRecord (2, "Fat Bass", 9), namedRecord (3, "Glass Bell", 19) });
+    return recordBlock (
+        {namedRecord (1, "Warm Pad", 2), namedRecord (2, "Fat Bass", 9), namedRecord (3, "Glass Bell", 19)});
 }
 
 inline juce::File writeDefaultLibrary (const juce::MemoryBlock& bytes)
@@ -109,12 +111,12 @@ struct PopupView
     static PopupView of (const TextInputCont* popup)
     {
         PopupView view;
-        if (popup == nullptr || ! popup->isVisible())
+        if (popup == nullptr || !popup->isVisible())
             return view;
         view.shown = true;
         view.title = popup->titleLabel.getText();
         view.messageId = popup->messageId;
-        for (const auto* b : { &popup->okButton, &popup->noButton, &popup->cancelButton })
+        for (const auto* b : {&popup->okButton, &popup->noButton, &popup->cancelButton})
             if (b->isVisible())
                 view.buttons.add (b->caption);
         return view;
@@ -128,7 +130,7 @@ struct PopupView
 inline void answer (TextInputCont* popup, const juce::String& caption)
 {
     ASSERT_NE (popup, nullptr);
-    for (auto* b : { &popup->okButton, &popup->noButton, &popup->cancelButton })
+    for (auto* b : {&popup->okButton, &popup->noButton, &popup->cancelButton})
         if (b->isVisible() && b->caption == caption)
         {
             mouseDown (*b, 10.0f, 10.0f);
@@ -136,4 +138,4 @@ inline void answer (TextInputCont* popup, const juce::String& caption)
         }
     FAIL() << "no button " << caption << " on \"" << popup->titleLabel.getText() << "\"";
 }
-}
+} // namespace vorlix::test

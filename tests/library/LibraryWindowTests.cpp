@@ -1,12 +1,12 @@
 // The library window's content (tabs, closing, keys, moving), the window
 // going while one of its menus or dialogs is open, painting the preset list
 // while the host restores programs, and the real window under Xvfb.
+#include "LibraryWindowTestSupport.h"
 #include "controls/MenuRunner.h"
 #include "core/LinkEvent.h"
 #include "library/FileChooserHook.h"
 #include "library/Lib_Manager_Comp.h"
 #include "library/Lib_Manager_Win.h"
-#include "LibraryWindowTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -81,9 +81,9 @@ TEST (LibraryWindowContent, OpensOnThePresetBankAndMakesTheLibraryOnce)
     EXPECT_TRUE (library->isVisible());
 
     // Hints of the pages' buttons show in the page's own hint line.
-    library->buttons[0]->mouseEnter (mouseEvent (*library->buttons[0], { 5, 5 }));
+    library->buttons[0]->mouseEnter (mouseEvent (*library->buttons[0], {5, 5}));
     EXPECT_EQ (library->hintLabel.getText(), "Load Library or Bank Files");
-    library->buttons[0]->mouseExit (mouseEvent (*library->buttons[0], { 5, 5 }));
+    library->buttons[0]->mouseExit (mouseEvent (*library->buttons[0], {5, 5}));
     EXPECT_EQ (library->hintLabel.getText(), "");
 }
 
@@ -94,7 +94,7 @@ TEST (LibraryWindowContent, DoneDoubleClickAndEscapeAskToClose)
     mouseDown (*c.presetBankPage()->doneButton(), 10, 10);
     mouseDown (c.libraryTab, 10, 10);
     mouseDown (*c.libraryPage()->doneButton(), 10, 10);
-    EXPECT_EQ (w.tools.codes, (std::vector<int> { 122, 122 }));
+    EXPECT_EQ (w.tools.codes, (std::vector<int>{122, 122}));
 
     // A double click on a library row: the row is applied, then the window closes.
     w.rig.link().takeLinkEvents();
@@ -162,9 +162,9 @@ TEST (LibraryWindowContent, TheTopStripAndTheKeyStripMoveTheWindow)
     c.pointerDrag (140, 15);
     EXPECT_EQ (window.getPosition(), juce::Point<int> (220, 125));
 
-    c.mouseMove (mouseEvent (c, { 400, 21 }));
+    c.mouseMove (mouseEvent (c, {400, 21}));
     EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (Lib_Manager_Comp::stripCursor));
-    c.mouseMove (mouseEvent (c, { 400, 22 }));
+    c.mouseMove (mouseEvent (c, {400, 22}));
     EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 
@@ -178,28 +178,28 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
         const char* what;
         bool libraryTab;
         std::function<void (Lib_Manager_Comp&)> prepare;
-        const char* button; // pressed on the page
+        const char* button;   // pressed on the page
         const char* menuItem; // answered after the window went; empty: the close happens in the dialog
         bool closeInDialog;
     };
     const Case cases[] = {
-        { "LIBRARY LOAD menu", true, {}, "LOAD", "Load From User 3", false },
-        { "LIBRARY library-file dialog", true, {}, "LOAD", "From Library File", true },
-        { "LIBRARY bank-file dialog", true, {}, "LOAD", "From Program Bank File", true },
-        { "LIBRARY SAVE dialog", true, {}, "SAVE", "", true },
-        { "LIBRARY save before replacing", true,
-          [] (Lib_Manager_Comp& c)
-          {
-              MenuRunner::ScopedScript user (MenuRunner::choose ("Load From User 2"));
-              mouseDown (*c.libraryPage()->buttons[0], 5, 5);
-              answer (c.libraryPage()->popup(), "NO");
-          },
-          "", "", true },
-        { "PRESET BANK LOAD menu", false, {}, "LOAD", "Load From Factory 2", false },
-        { "PRESET BANK preset bank dialog", false, {}, "LOAD", "Load Preset Bank File", true },
-        { "PRESET BANK program bank dialog", false, {}, "LOAD", "Load Program Bank from File", true },
-        { "PRESET BANK SAVE menu", false, {}, "SAVE", "Save Preset Bank as", false },
-        { "PRESET BANK preset save dialog", false, {}, "SAVE", "Save Preset Bank as", true },
+        {"LIBRARY LOAD menu", true, {}, "LOAD", "Load From User 3", false},
+        {"LIBRARY library-file dialog", true, {}, "LOAD", "From Library File", true},
+        {"LIBRARY bank-file dialog", true, {}, "LOAD", "From Program Bank File", true},
+        {"LIBRARY SAVE dialog", true, {}, "SAVE", "", true},
+        {"LIBRARY save before replacing", true,
+         [] (Lib_Manager_Comp& c)
+         {
+             MenuRunner::ScopedScript user (MenuRunner::choose ("Load From User 2"));
+             mouseDown (*c.libraryPage()->buttons[0], 5, 5);
+             answer (c.libraryPage()->popup(), "NO");
+         },
+         "", "", true},
+        {"PRESET BANK LOAD menu", false, {}, "LOAD", "Load From Factory 2", false},
+        {"PRESET BANK preset bank dialog", false, {}, "LOAD", "Load Preset Bank File", true},
+        {"PRESET BANK program bank dialog", false, {}, "LOAD", "Load Program Bank from File", true},
+        {"PRESET BANK SAVE menu", false, {}, "SAVE", "Save Preset Bank as", false},
+        {"PRESET BANK preset save dialog", false, {}, "SAVE", "Save Preset Bank as", true},
     };
 
     for (const auto& c : cases)
@@ -212,21 +212,24 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
             c.prepare (*w.content);
 
         auto closeWindow = [&w] { w.content.reset(); };
-        MenuRunner::ScopedScript menus ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
-        {
-            const auto items = MenuRunner::items (menu);
-            const auto* item = MenuRunner::find (items, c.menuItem);
-            if (! c.closeInDialog)
+        MenuRunner::ScopedScript menus (
+            [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+            {
+                const auto items = MenuRunner::items (menu);
+                const auto* item = MenuRunner::find (items, c.menuItem);
+                if (!c.closeInDialog)
+                    closeWindow();
+                return item != nullptr ? item->id : 0;
+            });
+        FileChooserHook::ScopedHook dialogs (
+            [&] (const FileChooserHook::Request&)
+            {
                 closeWindow();
-            return item != nullptr ? item->id : 0;
-        });
-        FileChooserHook::ScopedHook dialogs ([&] (const FileChooserHook::Request&)
-        {
-            closeWindow();
-            return testHome().getChildFile ("closing.vire5_lib");
-        });
+                return testHome().getChildFile ("closing.vire5_lib");
+            });
 
-        juce::Component* page = c.libraryTab ? (juce::Component*) w.content->libraryPage() : (juce::Component*) w.content->presetBankPage();
+        juce::Component* page =
+            c.libraryTab ? (juce::Component*)w.content->libraryPage() : (juce::Component*)w.content->presetBankPage();
         if (juce::String (c.button).isEmpty())
         {
             auto* popup = w.content->libraryPage()->popup();
@@ -263,17 +266,18 @@ TEST (LibraryWindowContent, PresetListPaintsWhileTheHostRestoresPrograms)
     }
     rig.processor.getStateInformation (chunkB);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> restores { 0 };
-    std::thread host ([&]
-    {
-        while (! stop.load())
+    std::atomic<bool> stop{false};
+    std::atomic<int> restores{0};
+    std::thread host (
+        [&]
         {
-            const auto& chunk = (restores.load() % 2 == 0) ? chunkA : chunkB;
-            rig.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-            ++restores;
-        }
-    });
+            while (!stop.load())
+            {
+                const auto& chunk = (restores.load() % 2 == 0) ? chunkA : chunkB;
+                rig.processor.setStateInformation (chunk.getData(), (int)chunk.getSize());
+                ++restores;
+            }
+        });
     for (int i = 0; i < 60; ++i)
     {
         bank.list().setFirstVisibleRow ((i * 7) % 113);
@@ -335,7 +339,7 @@ TEST (LibraryWindowOnScreen, ShownCentredMovedHiddenAndShownAgain)
     ASSERT_NE (library, nullptr);
     mouseDown (library->list(), 100, 2 * rowH + 5);
     mouseDown (content.toolStrip, 5, 5);
-    content.toolStrip.mouseUp (mouseEvent (content.toolStrip, { 5, 5 }));
+    content.toolStrip.mouseUp (mouseEvent (content.toolStrip, {5, 5}));
     pumpMessages (50);
     EXPECT_FALSE (window.isVisible());
     ASSERT_FALSE (editor.codes.empty());
@@ -362,4 +366,4 @@ TEST (LibraryWindowOnScreen, ShownCentredMovedHiddenAndShownAgain)
     pumpMessages (50);
     EXPECT_FALSE (window.isVisible());
 }
-}
+} // namespace

@@ -1,10 +1,10 @@
 // The PRESET BANK tab: a row making its program current, SET CURRENT,
 // RENAME, the loads from banks, bank files and FX files, and the saves.
+#include "LibraryWindowTestSupport.h"
 #include "controls/MenuRunner.h"
 #include "core/ProgramPacking.h"
 #include "library/FileChooserHook.h"
 #include "library/Plugin_Bank.h"
-#include "LibraryWindowTestSupport.h"
 
 namespace
 {
@@ -67,14 +67,14 @@ TEST (PresetBankPanel, ButtonsAndARowSelection)
                 captions.add (b->caption);
         return captions;
     };
-    EXPECT_EQ (shown(), juce::StringArray ({ "LOAD", "SAVE", "SET CURRENT", "DONE" }));
+    EXPECT_EQ (shown(), juce::StringArray ({"LOAD", "SAVE", "SET CURRENT", "DONE"}));
 
     // The first setCurrentProgram after construction only records the index.
     const auto editBuffer = p.rig.editBuffer();
     mouseDown (p.list(), 100, 3 * rowH + 5);
     EXPECT_EQ (p.rig.link().currentHostProgram.load(), 3);
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), editBuffer));
-    EXPECT_EQ (shown(), juce::StringArray ({ "LOAD", "SAVE", "RENAME", "SET CURRENT", "DONE" }));
+    EXPECT_EQ (shown(), juce::StringArray ({"LOAD", "SAVE", "RENAME", "SET CURRENT", "DONE"}));
     mouseDown (p.list(), 100, 5 * rowH + 5);
     EXPECT_EQ (p.rig.link().currentHostProgram.load(), 5);
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), p.rig.hostSlot (5)));
@@ -89,7 +89,7 @@ TEST (PresetBankPanel, ButtonsAndARowSelection)
     } done;
     p.bank->doneButton()->addListener (&done);
     doubleClick (p.list(), 100, 5);
-    EXPECT_EQ (done.ids, std::vector<int> { 1201 });
+    EXPECT_EQ (done.ids, std::vector<int>{1201});
     EXPECT_EQ (p.bank->messageCode, Plugin_Bank::closeCode);
 }
 
@@ -142,7 +142,7 @@ TEST (PresetBankPanel, RenameWritesTheNameAndTheCategory)
     p.bank->popup()->category = 21;
     answer (p.bank->popup(), "OK");
     EXPECT_EQ (p.rig.hostName (4), "A Name Longer Th");
-    EXPECT_EQ ((int) static_cast<const juce::uint8*> (p.rig.hostSlot (4).getData())[ProgramImage::categoryOffset], 21);
+    EXPECT_EQ ((int)static_cast<const juce::uint8*> (p.rig.hostSlot (4).getData())[ProgramImage::categoryOffset], 21);
 
     const auto name9 = p.rig.hostName (9);
     p.press ("RENAME");
@@ -150,7 +150,7 @@ TEST (PresetBankPanel, RenameWritesTheNameAndTheCategory)
     p.bank->popup()->category = 3;
     answer (p.bank->popup(), "OK");
     EXPECT_EQ (p.rig.hostName (9), name9);
-    EXPECT_EQ ((int) static_cast<const juce::uint8*> (p.rig.hostSlot (9).getData())[ProgramImage::categoryOffset], 3);
+    EXPECT_EQ ((int)static_cast<const juce::uint8*> (p.rig.hostSlot (9).getData())[ProgramImage::categoryOffset], 3);
     EXPECT_FALSE (p.popup().shown);
 }
 
@@ -162,7 +162,8 @@ TEST (PresetBankPanel, LoadsFromTheSynthesizersBanks)
     for (int i = 0; i < 16; ++i)
     {
         const juce::ScopedLock sl (p.rig.link().storeLock);
-        ASSERT_TRUE (sameBlock (p.rig.link().hostPrograms->readSlot (i), p.rig.link().bankHolders[31]->readSlot (i))) << i;
+        ASSERT_TRUE (sameBlock (p.rig.link().hostPrograms->readSlot (i), p.rig.link().bankHolders[31]->readSlot (i)))
+            << i;
     }
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (16), slot16));
     p.choose ("LOAD", "Load From User 1");
@@ -180,8 +181,8 @@ TEST (PresetBankPanel, ProgramBankFilesFillTheFirstHostPrograms)
         bool notice;
     };
     const Case cases[] = {
-        { "3 dumps fill host programs 0-2", 3, 3, false },
-        { "130 dumps fill all 128 and say 2 were ignored", 130, 128, true },
+        {"3 dumps fill host programs 0-2", 3, 3, false},
+        {"130 dumps fill all 128 and say 2 were ignored", 130, 128, true},
     };
     for (const auto& c : cases)
     {
@@ -190,7 +191,7 @@ TEST (PresetBankPanel, ProgramBankFilesFillTheFirstHostPrograms)
         const auto file = bankFileOf ("bank" + juce::String (c.dumps) + ".syx", c.dumps);
         const auto untouched = p.rig.hostSlot (c.filled % 128);
         const auto editBuffer = p.rig.editBuffer();
-        FileChooserHook::ScopedScript user ({ file });
+        FileChooserHook::ScopedScript user ({file});
         p.choose ("LOAD", "Load Program Bank from File");
         for (int i = 0; i < c.filled; ++i)
             ASSERT_TRUE (sameBlock (p.rig.hostSlot (i), blockOf (taggedImage (100 + i)))) << i;
@@ -211,7 +212,7 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     const auto bankFile = folder.getChildFile ("All.fxb"), presetFile = folder.getChildFile ("One.fxp");
     p.rig.processor.setCurrentProgram (6);
     {
-        FileChooserHook::ScopedScript user ({ bankFile, presetFile });
+        FileChooserHook::ScopedScript user ({bankFile, presetFile});
         p.choose ("SAVE", "Save Preset Bank as");
         p.choose ("SAVE", "Save " + p.rig.hostName (6) + " Preset as");
     }
@@ -227,7 +228,7 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     p.choose ("LOAD", "Load From Factory 3"); // overwrites 0-15
     p.rig.setEditBuffer (namedRecord (9, "Changed", 1));
     {
-        FileChooserHook::ScopedScript user ({ bankFile, presetFile });
+        FileChooserHook::ScopedScript user ({bankFile, presetFile});
         p.choose ("LOAD", "Load Preset Bank File");
         p.choose ("LOAD", "Load Single Preset File");
     }
@@ -241,7 +242,7 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     // Not ours: a notice, nothing changed.
     const auto foreign = writeTestFile ("foreign.fxb", repeated (0x41, VorlixAudioProcessor::bankChunkSize));
     {
-        FileChooserHook::ScopedScript user ({ foreign });
+        FileChooserHook::ScopedScript user ({foreign});
         p.choose ("LOAD", "Load Preset Bank File");
     }
     EXPECT_TRUE (p.popup().isNotice());
@@ -260,4 +261,4 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     }
     EXPECT_FALSE (p.popup().shown);
 }
-}
+} // namespace

@@ -22,7 +22,8 @@ void paintPlate (juce::Graphics& g, juce::Rectangle<float> plate, float height)
     g.fillRoundedRectangle (plate, plateCorner);
     // A thin highlight under the top edge, as on a moulded key.
     g.setColour (plateShine);
-    g.drawLine (plate.getX() + plateCorner, plate.getY() + 2.5f, plate.getRight() - plateCorner, plate.getY() + 2.5f, 1.5f);
+    g.drawLine (plate.getX() + plateCorner, plate.getY() + 2.5f, plate.getRight() - plateCorner, plate.getY() + 2.5f,
+                1.5f);
     g.setColour (plateEdge);
     g.drawRoundedRectangle (plate, plateCorner, 2.0f);
 }
@@ -30,13 +31,13 @@ void paintPlate (juce::Graphics& g, juce::Rectangle<float> plate, float height)
 void paintBody (juce::Graphics& g)
 {
     constexpr float width = 200.0f, height = 48.0f, overhang = 40.0f;
-    paintPlate (g, { 1.0f, 1.0f, width + overhang, height - 2.0f }, height);
+    paintPlate (g, {1.0f, 1.0f, width + overhang, height - 2.0f}, height);
 }
 
 void paintCap (juce::Graphics& g)
 {
     constexpr float width = 10.0f, height = 48.0f, overhang = 40.0f;
-    paintPlate (g, { -overhang, 1.0f, width + overhang - 1.0f, height - 2.0f }, height);
+    paintPlate (g, {-overhang, 1.0f, width + overhang - 1.0f, height - 2.0f}, height);
 }
 
 void paintListThumb (juce::Graphics& g)
@@ -50,7 +51,7 @@ void paintListThumb (juce::Graphics& g)
     const auto c = r.getCentre();
     for (int i = -1; i <= 1; ++i)
     {
-        const auto y = c.y + 4.0f * (float) i;
+        const auto y = c.y + 4.0f * (float)i;
         g.setColour (juce::Colour (0xff1a1b22));
         g.drawLine (r.getX() + 4.0f, y, r.getRight() - 4.0f, y, 1.0f);
         g.setColour (juce::Colour (0xffb4b8cc));
@@ -61,7 +62,7 @@ void paintListThumb (juce::Graphics& g)
 
 void addLibraryImages (std::vector<SkinImageSpec>& specs)
 {
-    specs.push_back ({ "skin_lib_button.png", 200, 48, {}, paintBody });
-    specs.push_back ({ "skin_lib_button_cap.png", 10, 48, {}, paintCap });
-    specs.push_back ({ "skin_lib_thumb.png", 25, 43, {}, paintListThumb });
+    specs.push_back ({"skin_lib_button.png", 200, 48, {}, paintBody});
+    specs.push_back ({"skin_lib_button_cap.png", 10, 48, {}, paintCap});
+    specs.push_back ({"skin_lib_thumb.png", 25, 43, {}, paintListThumb});
 }

@@ -14,12 +14,12 @@
 
 namespace
 {
-const char* const programNames[] = { "Velvet Strings", "Deep Sub",    "Glass Bells",  "Saw Lead",   "Warm Pad",
-                                     "Organ Drawbar",  "Pluck Seq",   "Brass Stab",   "Noise Sweep", "Arp Machine",
-                                     "Choir Vox",      "Soft Keys",   "Res Bass",     "Sync Lead",   "Evolving Air",
-                                     "Motion Pad",     "Bright Bass", "Percussion 1", "Harmonic Bell", "FX Riser",
-                                     "Soft Lead",      "Init Program" };
-const int programCategories[] = { 4, 12, 19, 6, 2, 3, 21, 13, 23, 25, 18, 1, 11, 8, 15, 16, 10, 22, 20, 24, 5, 0 };
+const char* const programNames[] = {"Velvet Strings", "Deep Sub",    "Glass Bells",  "Saw Lead",      "Warm Pad",
+                                    "Organ Drawbar",  "Pluck Seq",   "Brass Stab",   "Noise Sweep",   "Arp Machine",
+                                    "Choir Vox",      "Soft Keys",   "Res Bass",     "Sync Lead",     "Evolving Air",
+                                    "Motion Pad",     "Bright Bass", "Percussion 1", "Harmonic Bell", "FX Riser",
+                                    "Soft Lead",      "Init Program"};
+const int programCategories[] = {4, 12, 19, 6, 2, 3, 21, 13, 23, 25, 18, 1, 11, 8, 15, 16, 10, 22, 20, 24, 5, 0};
 
 // A window on a store without devices, with a default library on disk.
 struct Rig
@@ -27,15 +27,15 @@ struct Rig
     Rig()
     {
         juce::MemoryBlock file ("PX______Libr>", 13);
-        for (int i = 0; i < (int) std::size (programNames); ++i)
+        for (int i = 0; i < (int)std::size (programNames); ++i)
         {
             auto image = ProgramImage::defaultProgramBytes();
-            image.set (0, (juce::uint8) i); // records differ
+            image.set (0, (juce::uint8)i); // records differ
             const auto codes = ProgramImage::encodeName (programNames[i]);
             for (int k = 0; k < ProgramImage::nameLength; ++k)
-                image.set (ProgramImage::nameOffset + k, codes[(size_t) k]);
-            image.set (ProgramImage::categoryOffset, (juce::uint8) programCategories[i]);
-            file.append (image.begin(), (size_t) image.size());
+                image.set (ProgramImage::nameOffset + k, codes[(size_t)k]);
+            image.set (ProgramImage::categoryOffset, (juce::uint8)programCategories[i]);
+            file.append (image.begin(), (size_t)image.size());
         }
         file.append ("<PX______Libr", 13);
         const auto path = defaultLibraryPath();
@@ -53,14 +53,14 @@ struct Rig
     }
 
     VirtualMidiBus bus;
-    VorlixAudioProcessor processor { PluginKind::instrument, bus.createBackend() };
+    VorlixAudioProcessor processor{PluginKind::instrument, bus.createBackend()};
     std::unique_ptr<Lib_Manager_Comp> content;
 };
 
 juce::Image render (juce::Component& c, float zoom)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * zoom),
-                       juce::roundToInt ((float) c.getHeight() * zoom), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)c.getWidth() * zoom),
+                       juce::roundToInt ((float)c.getHeight() * zoom), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (zoom));
     c.paintEntireComponent (g, true);
@@ -70,11 +70,11 @@ juce::Image render (juce::Component& c, float zoom)
 juce::MouseEvent pressAt (juce::Component& c, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y},
                              juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
                              juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
                              juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now,
-                             { x, y }, now, 1, false);
+                             {x, y}, now, 1, false);
 }
 
 void press (juce::Component& c)
@@ -150,13 +150,13 @@ void presetRename (Rig& r)
 
 void addPicture (std::vector<GalleryPicture>& pictures, const juce::String& stem, Scene scene)
 {
-    for (const auto zoom : { 1.0f, 0.5f })
-        pictures.push_back ({ stem + "_" + galleryZoomSuffix (zoom) + ".png", [scene, zoom]
-                              {
-                                  Rig rig;
-                                  scene (rig);
-                                  return render (*rig.content, zoom);
-                              } });
+    for (const auto zoom : {1.0f, 0.5f})
+        pictures.push_back ({stem + "_" + galleryZoomSuffix (zoom) + ".png", [scene, zoom]
+                             {
+                                 Rig rig;
+                                 scene (rig);
+                                 return render (*rig.content, zoom);
+                             }});
 }
 
 const GalleryRegistration registration (
