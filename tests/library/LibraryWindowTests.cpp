@@ -179,7 +179,7 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
         bool libraryTab;
         std::function<void (Lib_Manager_Comp&)> prepare;
         const char* button;   // pressed on the page
-        const char* menuItem; // answered after the window went; empty: the close happens in the dialog
+        const char* menuItem; // answered after the window went (none: the first item)
         bool closeInDialog;
     };
     const Case cases[] = {
@@ -200,6 +200,15 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
         {"PRESET BANK program bank dialog", false, {}, "LOAD", "Load Program Bank from File", true},
         {"PRESET BANK SAVE menu", false, {}, "SAVE", "Save Preset Bank as", false},
         {"PRESET BANK preset save dialog", false, {}, "SAVE", "Save Preset Bank as", true},
+        {"PRESET BANK set-current slot menu", false, [] (Lib_Manager_Comp& c) { c.presetBankPage()->showSetCurrent(); },
+         "slot box", "", false},
+        {"LIBRARY rename category menu", true,
+         [] (Lib_Manager_Comp& c)
+         {
+             c.libraryPage()->list().selectRecordRow (0);
+             mouseDown (*c.libraryPage()->buttons[3], 5, 5); // RENAME
+         },
+         "category box", "Keys", false},
     };
 
     for (const auto& c : cases)
@@ -219,7 +228,8 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
                 const auto* item = MenuRunner::find (items, c.menuItem);
                 if (!c.closeInDialog)
                     closeWindow();
-                return item != nullptr ? item->id : 0;
+                // Without a named item, the first.
+                return item != nullptr ? item->id : (items.empty() ? 0 : items.front().id);
             });
         FileChooserHook::ScopedHook dialogs (
             [&] (const FileChooserHook::Request&)
@@ -230,7 +240,15 @@ TEST (LibraryWindowContent, ClosedInsideAMenuOrADialog)
 
         juce::Component* page =
             c.libraryTab ? (juce::Component*)w.content->libraryPage() : (juce::Component*)w.content->presetBankPage();
-        if (juce::String (c.button).isEmpty())
+        if (juce::String (c.button) == "slot box")
+        {
+            mouseDown (*w.content->presetBankPage()->setCurrentPopup(), 500, 150);
+        }
+        else if (juce::String (c.button) == "category box")
+        {
+            mouseDown (*w.content->libraryPage()->popup(), 500, 105);
+        }
+        else if (juce::String (c.button).isEmpty())
         {
             auto* popup = w.content->libraryPage()->popup();
             answer (popup, "YES");
