@@ -88,6 +88,12 @@ juce::MemoryBlock markerBlock (const char* text)
 StsFile::StsFile() = default;
 StsFile::~StsFile() = default;
 
+void StsFile::setColumns (const juce::Array<int>& widths)
+{
+    columnWidths = widths;
+    resetView();
+}
+
 //==============================================================================
 void StsFile::addListener (StsFileListener* listener)
 {
@@ -239,8 +245,7 @@ void StsFile::rebuildRows (int mode)
 {
     filterMode = mode == 1 ? 1 : 0;
     rowTable.clearQuick();
-    selectedRow = createdSelected;
-    selectedRecord = createdSelected;
+    resetView();
 
     const auto count = recordCount();
     rowTable.ensureStorageAllocated (count);
@@ -248,6 +253,7 @@ void StsFile::rebuildRows (int mode)
         if (filterMode == 0 || recordBytes (i)[categoryOffset] == chosenCategory)
             rowTable.add (i);
     rowCount = rowTable.size();
+    repaint();
     countCategories();
 }
 
@@ -271,7 +277,43 @@ void StsFile::selectRecordRow (int row)
         return;
     selectedRow = row;
     selectedRecord = rowTable[row];
+    repaint();
     notifyListeners (rowSelectedEvent, selectedRecord);
+}
+
+//==============================================================================
+std::vector<LibListView::RowContent> StsFile::readRows (int first, int count) const
+{
+    std::vector<RowContent> rows;
+    rows.reserve ((size_t) juce::jmax (0, count));
+    for (int row = first; row < first + count; ++row)
+    {
+        const auto record = rowTable[row];
+        rows.push_back ({ recordName (record), recordCategory (record) });
+    }
+    return rows;
+}
+
+void StsFile::rowPressed (int row, const juce::MouseEvent&)
+{
+    // Any button; the view does not scroll.
+    selectRecordRow (row);
+}
+
+void StsFile::notifySelection()
+{
+    notifyListeners (rowSelectedEvent, selectedRecord);
+}
+
+void StsFile::notifyDoubleClick()
+{
+    juce::Array<StsFileListener*> toTell;
+    {
+        const juce::ScopedLock sl (listenerLock);
+        toTell = listeners;
+    }
+    for (int i = toTell.size(); --i >= 0;)
+        toTell.getUnchecked (i)->stsFileDoubleClicked (0, 0);
 }
 
 //==============================================================================
@@ -324,8 +366,10 @@ void StsFile::stageDumps (const TVI_Program& collector)
 FileOutcome StsFile::browseAndStageBankFile()
 {
     stagingBlock.reset();
+    const juce::Component::SafePointer<StsFile> self (this);
     FileMan files;
-    if (! files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}))
+    // The list may go while the dialog is open (the editor closed).
+    if (! files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}) || self == nullptr)
         return FileOutcome::cancelled();
     if (! files.loadSysexBankFile (files.chosenFile.getFullPathName()))
         return FileOutcome::refused ("No program dump in " + files.chosenFile.getFileName());
@@ -424,8 +468,9 @@ FileOutcome StsFile::saveLibraryAs()
 {
     if (recordCount() < 1)
         return FileOutcome::refused ("The library is empty");
+    const juce::Component::SafePointer<StsFile> self (this);
     FileMan files;
-    if (! files.browseForFile (FileMan::saveMode, FileMan::librarySaveKind, proposedLibraryName))
+    if (! files.browseForFile (FileMan::saveMode, FileMan::librarySaveKind, proposedLibraryName) || self == nullptr)
         return FileOutcome::cancelled();
     if (! writeLibraryFile (files.chosenFile.getFullPathName()))
         return FileOutcome::failed ("Could not write " + files.chosenFile.getFileName());

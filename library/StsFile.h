@@ -4,6 +4,7 @@
 #include "core/ByteArray.h"
 #include "core/TVI_Program.h"
 #include "library/FileOutcome.h"
+#include "library/LibListView.h"
 #include "library/StsFileListener.h"
 
 #include <array>
@@ -22,8 +23,13 @@ class MidiCntrState;
 // bytes, never written without a record.
 //
 // Every change to the set of records rebuilds the rows, which clears the
-// selection; while a row is selected, selectedRecord is rowTable[selectedRow].
-class StsFile
+// selection and resets the view; while a row is selected, selectedRecord is
+// rowTable[selectedRow].
+//
+// The view (LibListView) shows the rows: a press selects the row under the
+// pointer without scrolling and reports it (201), a double click reports
+// stsFileDoubleClicked.
+class StsFile : public LibListView
 {
 public:
     static constexpr int recordSize = 4096;
@@ -38,7 +44,10 @@ public:
     static constexpr juce::int64 maxLibraryFileSize = 2 * markerLength + (juce::int64) recordSize * 65536;
 
     StsFile();
-    ~StsFile();
+    ~StsFile() override;
+
+    // The column widths (only kept): clears the selection and the view.
+    void setColumns (const juce::Array<int>& widths);
 
     void addListener (StsFileListener* listener);
     void removeListener (StsFileListener* listener);
@@ -128,12 +137,16 @@ public:
     int filterMode = 0;
     std::array<int, numCounters> categoryCounters {};
     int chosenCategory = 0;
-    int rowCount = 0;
     juce::MemoryBlock libraryBlock;
     juce::MemoryBlock stagingBlock;
-    int selectedRow = createdSelected;
-    juce::Array<int> rowTable;
-    int selectedRecord = createdSelected;
+    juce::Array<int> columnWidths;
+    // rowCount, rowTable, selectedRow and selectedRecord are the view's.
+
+protected:
+    std::vector<RowContent> readRows (int first, int count) const override;
+    void rowPressed (int row, const juce::MouseEvent& e) override;
+    void notifySelection() override;
+    void notifyDoubleClick() override;
 
 private:
     const juce::uint8* recordBytes (int n) const noexcept;

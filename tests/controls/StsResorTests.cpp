@@ -73,6 +73,9 @@ const ImageSize documentedSizes[] = {
     {"skin_group_step_seq.png", 107, 262},
     {"skin_group_filler.png", 267, 249},
     {"skin_logo.png", 274, 55},
+    {"skin_lib_button.png", 200, 48},
+    {"skin_lib_button_cap.png", 10, 48},
+    {"skin_lib_thumb.png", 25, 43},
 };
 
 TEST (SkinImages, EveryBuiltInImageDecodesAtItsDocumentedSize)

@@ -1,0 +1,87 @@
+#include "library/DefaultLibrary.h"
+
+#include "core/SettingsFolder.h"
+#include "library/FileMan.h"
+#include "library/StsFile.h"
+
+#include <cstring>
+
+namespace
+{
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
+// Anything at the path: a file, a folder, a link, a pipe.
+bool somethingAt (const juce::File& file)
+{
+    return file.exists() || file.isSymbolicLink();
+}
+} // namespace
+
+juce::File defaultLibraryPath()
+{
+    const auto folder = SettingsFolder::location();
+    // The folder lies beside the application-data folder; without the
+    // folder that holds both there is nowhere to keep a library.
+    if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
+        return {};
+    return folder.getChildFile (DefaultLibraryFile::fileName);
+}
+
+DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p)) {}
+
+std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
+{
+    bytesRead.reset();
+    if (path == juce::File() || !somethingAt (path))
+    {
+        found = Found::missing;
+        return std::nullopt;
+    }
+    bytesRead = SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize);
+    found = Found::notTaken;
+    return bytesRead;
+}
+
+void DefaultLibraryFile::accepted (bool tookTheFile)
+{
+    if (found == Found::notTaken && tookTheFile && bytesRead)
+        found = Found::taken;
+}
+
+DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile)
+{
+    if (path == juce::File())
+        return Saved::noFolder;
+    if (libraryFile.isEmpty())
+        return Saved::unchanged;
+    if (found == Found::taken && sameBytes (*bytesRead, libraryFile))
+        return Saved::unchanged;
+
+    // Replace only the very file that was read and taken; anything else at
+    // the path goes aside first.
+    auto keepAside = false;
+    if (somethingAt (path))
+    {
+        const auto now =
+            found == Found::taken ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize) : std::nullopt;
+        keepAside = !(now && sameBytes (*now, *bytesRead));
+    }
+
+    if (keepAside)
+    {
+        backupFile = path.getParentDirectory().getNonexistentChildFile (backupStem, FileMan::libraryExtension, false);
+        if (!path.moveFileTo (backupFile))
+            return Saved::failed;
+    }
+
+    if (!SettingsFolder::writeFileAtomically (path, libraryFile.getData(), libraryFile.getSize()))
+        return Saved::failed;
+
+    // What is on disk now is ours: a second save compares with it.
+    bytesRead = libraryFile;
+    found = Found::taken;
+    return keepAside ? Saved::keptAside : Saved::written;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "controls/SimpleLabel.h"
+#include "library/CatContainer.h"
+#include "library/DefaultLibrary.h"
+#include "library/LibBut.h"
+#include "library/StsFile.h"
+#include "library/TextInputCont.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VorlixAudioProcessor;
+
+// The LIBRARY tab: the program library (the StsFile list it owns), the
+// category chooser, and the buttons that load, save, clear, rename, delete
+// and add programs. It asks its questions in a TextInputCont over its whole
+// area. Selecting a row makes that record the current program (through the
+// processor's program-chunk restore). The default library file is read when
+// the tab is first opened and written back when the panel goes.
+//
+// Nothing is lost on the way: a YES to a save-the-library question replaces
+// or clears the library only once the save was confirmed and written; DELETE
+// and RENAME act on the record their question named; failures and refusals
+// are told in a notice (a lone "OK", message id 0). The edit buffer and the
+// host programs are read under the link's storeLock, copied out. Message
+// thread.
+class LibClass : public juce::Component,
+                 public LibButListener,
+                 public textmsgListener,
+                 public StsFileListener,
+                 public CatListener
+{
+public:
+    // Button ids.
+    static constexpr int loadId = 1319;
+    static constexpr int saveId = 1209;
+    static constexpr int clearId = 1205;
+    static constexpr int renameId = 1203;
+    static constexpr int deleteId = 1204;
+    static constexpr int addId = 1207;
+    static constexpr int doneId = 1201;
+
+    // Questions: message id and argument.
+    static constexpr int appendQuestion = 256, appendArg = 5, saveBeforeReplaceArg = 6;
+    static constexpr int clearQuestion = 768, clearArg = 6;
+    static constexpr int deleteQuestion = 1024;
+    static constexpr int renameQuestion = 1280;
+    static constexpr int addQuestion = 1536;
+    static constexpr int noticeQuestion = 0;
+
+    // LOAD menu items.
+    static constexpr int firstBankItem = 100;
+    static constexpr int libraryFileItem = 200;
+    static constexpr int bankFileItem = 300;
+    static constexpr int presetBankItem = 777;
+
+    static constexpr juce::uint32 panelColour = 0xff373535;
+    static constexpr int visibleListRows = 15;
+
+    explicit LibClass (VorlixAudioProcessor* processor);
+    // Writes the default library (see DefaultLibraryFile), then the children go.
+    ~LibClass() override;
+
+    // Once, right after construction: the default library file as the library.
+    void loadDefaultLibrary();
+
+    // The last button; the window closes on its click.
+    LibBut* doneButton() const { return buttons.getLast(); }
+    StsFile& list() noexcept { return *libraryList; }
+    TextInputCont* popup() const noexcept { return questionPopup.get(); }
+    DefaultLibraryFile& defaultLibraryFile() noexcept { return defaultLibrary; }
+
+    void libButClicked (LibBut* button, int buttonId) override;
+    void libButEntered (LibBut* button, int buttonId) override;
+    void libButExited (LibBut* button, int buttonId) override;
+    void textMsgOk (int messageId, int arg) override;
+    void textMsgNo (int messageId, int arg) override;
+    void textMsgCancel (int messageId, int arg) override;
+    void stsFileEvent (int code, int arg) override;
+    void stsFileDoubleClicked (int, int) override;
+    void categorySelected (int index) override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // A notice: the text and a lone "OK".
+    void showNotice (const juce::String& text);
+
+    juce::OwnedArray<LibBut> buttons;
+    juce::Label hintLabel;
+    std::unique_ptr<SimpleLabel> categoryCaption;
+    std::unique_ptr<CatContainer> categoryChooser;
+
+private:
+    void refresh();
+    void askQuestion (const juce::String& question, const juce::String& cancelCaption, const juce::String& okCaption,
+                      const juce::String& noCaption, int messageId, int arg);
+    void askText (const juce::String& title, const juce::String& text, int category, const juce::String& cancelCaption,
+                  const juce::String& okCaption, int messageId);
+    void openPopup (bool withTextField);
+    void hidePopup();
+    void showLoadMenu();
+    bool browseAndLoadLibrary();
+    void importPresetBank();
+    // What was staged joins an empty library at once; else the append question.
+    void offerStaged();
+    void applySelected();
+    void addCurrentProgram();
+    void storeCurrentProgram (const juce::String& name, int category);
+    void renameSelected();
+    void applyRename();
+    void deleteSelected();
+    // The YES to a save question: save, then replace (or clear) only when
+    // the file was written.
+    void saveThenReplace (bool clear);
+    bool recordSelected() const;
+    // Remembers the selected record for the question about it.
+    void notePendingRecord();
+    // The remembered record's index while it is still the same record.
+    int pendingRecordIndex() const;
+
+    VorlixAudioProcessor* processor;
+    std::unique_ptr<StsFile> libraryList;
+    std::unique_ptr<TextInputCont> questionPopup;
+    DefaultLibraryFile defaultLibrary;
+    int pendingRecord = -1;
+    juce::MemoryBlock pendingRecordBytes;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibClass)
+};

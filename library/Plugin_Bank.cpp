@@ -1,0 +1,459 @@
+#include "library/Plugin_Bank.h"
+
+#include "controls/ParDes.h"
+#include "core/BankName.h"
+#include "core/TVI_Program.h"
+#include "core/VorlixAudioProcessor.h"
+#include "library/FileMan.h"
+
+namespace
+{
+constexpr int panelWidth = 500, panelHeight = 600;
+constexpr int listColumns[] = {50, 180, 0, 0};
+constexpr float hintFontHeight = 15.0f;
+constexpr int hintWidth = 400, hintHeight = 24, hintX = 400, hintBottomGap = 30;
+constexpr juce::uint32 hintColour = 0xffcebdbd;
+constexpr juce::uint32 barColour = 0xff0a0a0a;
+constexpr int barY = 4, barHeight = 2;
+constexpr int buttonWidth = 100, buttonHeight = 34, buttonRightGap = 120;
+constexpr int numBanks = 32, banksPerHalf = 16, programsPerBank = 16;
+constexpr int separatorId = -1;
+constexpr int parkedX = -100, parkedY = -100, parkedSize = 50;
+
+struct ButtonSpec
+{
+    const char* caption;
+    int id;
+    const char* hint;
+};
+const ButtonSpec buttonSpecs[] = {
+    {"LOAD", Plugin_Bank::loadId, "Load Preset or preset bank from files."},
+    {"SAVE", Plugin_Bank::saveId, "Save the current preset or preset bank."},
+    {"RENAME", Plugin_Bank::renameId, "Rename the current preset."},
+    {"SET CURRENT", Plugin_Bank::setCurrentId, "Import current preset to the preset bank."},
+    {"DONE", Plugin_Bank::doneId, ""},
+};
+enum ButtonIndex
+{
+    loadButton,
+    saveButton,
+    renameButton,
+    setCurrentButton,
+    doneButtonIndex
+};
+
+void park (juce::Component& c)
+{
+    c.setVisible (false);
+    c.setBounds (parkedX, parkedY, parkedSize, parkedSize);
+}
+
+void setShown (juce::Component& c, bool shown)
+{
+    if (c.isVisible() != shown)
+        c.setVisible (shown);
+}
+} // namespace
+
+Plugin_Bank::Plugin_Bank (VorlixAudioProcessor* p) : processor (p)
+{
+    fileList = std::make_unique<Plugin_File> (processor);
+    addAndMakeVisible (*fileList);
+    fileList->addListener (this);
+    fileList->setColumns (juce::Array<int> (listColumns, (int)std::size (listColumns)));
+    fileList->setRowStyle();
+    fileList->setColours();
+    fileList->backgroundColour = panelColour;
+
+    for (const auto& spec : buttonSpecs)
+    {
+        auto* button = new LibBut (spec.caption, spec.id, 12.0f);
+        addAndMakeVisible (button);
+        button->hintText = spec.hint;
+        buttons.add (button);
+    }
+    for (auto* button : buttons)
+        button->addListener (this);
+
+    setSize (panelWidth, panelHeight);
+    refresh();
+
+    hintLabel.setFont (juce::Font (hintFontHeight, juce::Font::plain));
+    hintLabel.setJustificationType (juce::Justification::centredLeft);
+    hintLabel.setEditable (false);
+    hintLabel.setColour (juce::Label::textColourId, juce::Colour (hintColour));
+    hintLabel.setSize (hintWidth, hintHeight);
+    addAndMakeVisible (hintLabel);
+}
+
+Plugin_Bank::~Plugin_Bank()
+{
+    questionPopup.reset();
+    setCurrent.reset();
+    buttons.clear();
+    fileList.reset();
+}
+
+//==============================================================================
+void Plugin_Bank::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (panelColour));
+    g.setColour (juce::Colour (barColour));
+    g.fillRect (0, barY, getWidth(), barHeight);
+}
+
+void Plugin_Bank::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    fileList->setListBounds (visibleListRows * fileList->rowHeight);
+    const auto x = w - buttonRightGap;
+    const std::pair<int, int> places[] = {{loadButton, 10},
+                                          {saveButton, 50},
+                                          {setCurrentButton, h - 170},
+                                          {renameButton, h - 130},
+                                          {doneButtonIndex, h - 40}};
+    for (const auto& [index, y] : places)
+    {
+        buttons[index]->setBounds (x, y, buttonWidth, buttonHeight);
+        buttons[index]->repaint();
+    }
+    refresh();
+    hintLabel.setBounds (hintX, h - hintBottomGap, hintWidth, hintHeight);
+    for (juce::Component* popup : {(juce::Component*)questionPopup.get(), (juce::Component*)setCurrent.get()})
+        if (popup != nullptr && popup->isVisible())
+            popup->setBounds (getLocalBounds());
+}
+
+void Plugin_Bank::refresh()
+{
+    if (buttons.size() != (int)std::size (buttonSpecs))
+        return;
+    const auto hasRows = fileList->rowCount > 0;
+    setShown (*buttons[saveButton], hasRows);
+    setShown (*buttons[renameButton], hasRows && fileList->selectedRecord >= 0);
+}
+
+void Plugin_Bank::requestClose()
+{
+    messageCode = closeCode;
+    sendChangeMessage();
+}
+
+//==============================================================================
+void Plugin_Bank::libButClicked (LibBut*, int buttonId)
+{
+    switch (buttonId)
+    {
+    case doneId:
+        requestClose();
+        break;
+    case renameId:
+        renameSelected();
+        break;
+    case saveId:
+        showSaveMenu();
+        break;
+    case loadId:
+        showLoadMenu();
+        break;
+    case setCurrentId:
+        showSetCurrent();
+        break;
+    default:
+        break;
+    }
+}
+
+void Plugin_Bank::libButEntered (LibBut* button, int)
+{
+    hintLabel.setText (button->hintText, juce::dontSendNotification);
+}
+
+void Plugin_Bank::libButExited (LibBut*, int)
+{
+    hintLabel.setText ({}, juce::dontSendNotification);
+}
+
+void Plugin_Bank::plugFileEvent (int, int)
+{
+    refresh();
+    if (processor != nullptr && fileList->rowCount > 0 && fileList->selectedRecord >= 0)
+        processor->setCurrentProgram (fileList->selectedRecord);
+}
+
+void Plugin_Bank::plugFileDoubleClicked (int, int)
+{
+    // As a click of DONE: the window closes.
+    buttons.getLast()->performClick();
+}
+
+//==============================================================================
+void Plugin_Bank::showLoadMenu()
+{
+    ParDes items;
+    items.addItem (loadPresetItem, "Load Single Preset File");
+    items.addItem (loadPresetBankItem, "Load Preset Bank File");
+    items.addItem (separatorId, {});
+    items.addItem (loadProgramBankItem, "Load Program Bank from File");
+    for (int bank = 0; bank < numBanks; ++bank)
+    {
+        if (bank % banksPerHalf == 0)
+            items.addItem (separatorId, {});
+        items.addItem (firstBankItem + bank, "Load From " + bankName (bank, true, false));
+    }
+
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    const auto item = showParDesMenu (items, buttons[loadButton]);
+    if (self == nullptr)
+        return;
+
+    if (item == loadPresetItem)
+        loadFxPreset();
+    else if (item == loadPresetBankItem)
+        loadFxBank();
+    else if (item == loadProgramBankItem)
+        loadBankFile();
+    else if (item >= firstBankItem && item < firstBankItem + numBanks)
+        loadFromBank (item - firstBankItem);
+    if (self == nullptr)
+        return;
+    fileList->repaint();
+    refresh();
+}
+
+void Plugin_Bank::showSaveMenu()
+{
+    juce::String name;
+    if (processor != nullptr)
+        name = processor->getProgramName (processor->getCurrentProgram()).trimEnd();
+    ParDes items;
+    items.addItem (savePresetItem, "Save " + name + " Preset as");
+    items.addItem (savePresetBankItem, "Save Preset Bank as");
+
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    const auto item = showParDesMenu (items, buttons[saveButton]);
+    if (self == nullptr)
+        return;
+    if (item == savePresetItem)
+        saveFxPreset();
+    else if (item == savePresetBankItem)
+        saveFxBank();
+    if (self != nullptr)
+        refresh();
+}
+
+void Plugin_Bank::tell (const FileOutcome& outcome)
+{
+    if (outcome.kind == FileOutcome::Kind::refused || outcome.kind == FileOutcome::Kind::failed)
+        showNotice (outcome.message);
+}
+
+void Plugin_Bank::saveFxPreset()
+{
+    if (processor == nullptr)
+        return;
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    FileMan files;
+    const auto outcome = files.saveFxPreset (*processor);
+    if (self != nullptr)
+        tell (outcome);
+}
+
+void Plugin_Bank::saveFxBank()
+{
+    if (processor == nullptr)
+        return;
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    FileMan files;
+    const auto outcome = files.saveFxBank (*processor);
+    if (self != nullptr)
+        tell (outcome);
+}
+
+void Plugin_Bank::loadFxPreset()
+{
+    if (processor == nullptr)
+        return;
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    FileMan files;
+    const auto outcome = files.loadFxPreset (*processor);
+    if (self != nullptr)
+        tell (outcome);
+}
+
+void Plugin_Bank::loadFxBank()
+{
+    if (processor == nullptr)
+        return;
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    FileMan files;
+    const auto outcome = files.loadFxBank (*processor);
+    if (self != nullptr)
+        tell (outcome);
+}
+
+void Plugin_Bank::loadFromBank (int bank)
+{
+    if (processor == nullptr || !juce::isPositiveAndBelow (bank, numBanks))
+        return;
+    auto& link = processor->synthLink;
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        if (juce::isPositiveAndBelow (bank, link.bankHolders.size()))
+            fileList->loadBankIntoPresets (link.bankHolders[bank], programsPerBank);
+    }
+    refresh();
+}
+
+void Plugin_Bank::loadBankFile()
+{
+    const juce::Component::SafePointer<Plugin_Bank> self (this);
+    const auto outcome = fileList->browseAndLoadBankFile();
+    if (self == nullptr)
+        return;
+    if (!outcome.wasDone())
+    {
+        tell (outcome);
+        return;
+    }
+    refresh();
+    const auto ignored = fileList->ignoredDumps;
+    if (ignored > 0)
+        showNotice (juce::String (Plugin_File::numRows + ignored) + " programs in the file: the first " +
+                    juce::String (Plugin_File::numRows) + " were loaded, " + juce::String (ignored) + " ignored.");
+}
+
+//==============================================================================
+void Plugin_Bank::openQuestion (bool withTextField)
+{
+    if (questionPopup == nullptr)
+    {
+        questionPopup = std::make_unique<TextInputCont>();
+        addChildComponent (*questionPopup);
+        questionPopup->addListener (this);
+    }
+    if (setCurrent != nullptr)
+        hideSetCurrent();
+    questionPopup->textField.setVisible (withTextField);
+    questionPopup->setBounds (getLocalBounds());
+    questionPopup->setVisible (true);
+    questionPopup->toFront (false);
+}
+
+void Plugin_Bank::hideQuestion()
+{
+    if (questionPopup != nullptr)
+        park (*questionPopup);
+}
+
+void Plugin_Bank::showNotice (const juce::String& text)
+{
+    openQuestion (false);
+    questionPopup->setContent (text, {}, {}, {}, "OK", TextInputCont::noCategory, noticeQuestion, 0);
+}
+
+void Plugin_Bank::renameSelected()
+{
+    const auto p = fileList->selectedRecord;
+    if (fileList->rowCount < 1 || !juce::isPositiveAndBelow (p, Plugin_File::numRows) || processor == nullptr)
+        return;
+    juce::String name;
+    int category = 0;
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        name = link.hostPrograms->getProgramName (p).trimEnd();
+        category = link.hostPrograms->getCategory (p);
+    }
+    askRename ("Rename " + name + ":", name, category, "CANCEL", "OK", p);
+}
+
+void Plugin_Bank::askRename (const juce::String& title, const juce::String& name, int category,
+                             const juce::String& cancelCaption, const juce::String& okCaption, int index)
+{
+    openQuestion (true);
+    questionPopup->setContent (title, name, cancelCaption, okCaption, {}, category, renameQuestion, index);
+}
+
+void Plugin_Bank::applyRename (int index)
+{
+    const auto text = questionPopup->textField.getText();
+    const auto category = questionPopup->category;
+    hideQuestion();
+    if (processor == nullptr || !juce::isPositiveAndBelow (index, Plugin_File::numRows))
+        return;
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        if (text.isNotEmpty())
+            link.hostPrograms->setProgramName (index, text);
+        link.hostPrograms->setCategory (index, category & 0xff);
+    }
+    fileList->repaint();
+    refresh();
+}
+
+void Plugin_Bank::textMsgOk (int messageId, int arg)
+{
+    if (messageId == renameQuestion && arg >= 0)
+        applyRename (arg);
+    else
+        hideQuestion();
+}
+
+void Plugin_Bank::textMsgNo (int, int)
+{
+    hideQuestion();
+}
+
+void Plugin_Bank::textMsgCancel (int, int)
+{
+    hideQuestion();
+}
+
+//==============================================================================
+void Plugin_Bank::showSetCurrent()
+{
+    if (setCurrent == nullptr)
+    {
+        setCurrent = std::make_unique<TextSetCurCont> (processor);
+        addChildComponent (*setCurrent);
+        setCurrent->addListener (this);
+    }
+    hideQuestion();
+    setCurrent->nameField.setVisible (true);
+    setCurrent->setBounds (getLocalBounds());
+    setCurrent->setVisible (true);
+    setCurrent->toFront (false);
+    setCurrent->prepare();
+}
+
+void Plugin_Bank::hideSetCurrent()
+{
+    if (setCurrent != nullptr)
+        park (*setCurrent);
+}
+
+void Plugin_Bank::setCurrentConfirmed (int slot)
+{
+    const auto name = setCurrent->nameField.getText();
+    hideSetCurrent();
+    if (processor == nullptr || !juce::isPositiveAndBelow (slot, Plugin_File::numRows))
+        return;
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        TVI_Program program;
+        program.setImage (link.hostPrograms->copyEditBuffer());
+        program.setName (name);
+        link.hostPrograms->writeSlotBytes (slot, program.getImageBlock());
+    }
+    processor->setCurrentProgram (slot);
+    fileList->repaint();
+    refresh();
+}
+
+void Plugin_Bank::setCurrentCancelled()
+{
+    hideSetCurrent();
+}

@@ -1,0 +1,132 @@
+#include "library/TextSetCurCont.h"
+
+#include "controls/MenuRunner.h"
+#include "core/VorlixAudioProcessor.h"
+
+namespace
+{
+constexpr int popupWidth = 600, popupHeight = 400;
+constexpr float fieldFontHeight = 16.0f, boxFontHeight = 20.0f, captionFontHeight = 24.0f;
+constexpr int captionX = 20, captionY = 24, captionHeight = 30, replaceCaptionHeight = 180;
+constexpr int twoButtonSpan = 220;
+constexpr const char* untitled = "Untitled";
+constexpr const char* separator = "    ";
+} // namespace
+
+TextSetCurCont::TextSetCurCont (VorlixAudioProcessor* p) : processor (p)
+{
+    for (auto* button : {&okButton, &cancelButton})
+    {
+        addAndMakeVisible (button);
+        button->addListener (this);
+    }
+    nameField.setMultiLine (false);
+    nameField.setReturnKeyStartsNewLine (false);
+    nameField.setReadOnly (false);
+    nameField.setScrollbarsShown (true);
+    nameField.setCaretVisible (true);
+    nameField.setPopupMenuEnabled (true);
+    nameField.setFont (juce::Font (fieldFontHeight));
+    addAndMakeVisible (nameField);
+    setSize (popupWidth, popupHeight);
+}
+
+TextSetCurCont::~TextSetCurCont() = default;
+
+void TextSetCurCont::addListener (textSetCurListener* listener)
+{
+    listeners.add (listener);
+}
+
+juce::String TextSetCurCont::slotText (int slot) const
+{
+    juce::String name;
+    if (processor != nullptr)
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        name = link.hostPrograms->getProgramName (slot);
+    }
+    return juce::String (slot + 1) + separator + name.trimEnd();
+}
+
+void TextSetCurCont::prepare()
+{
+    juce::String name;
+    if (processor != nullptr)
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        name = link.hostPrograms->getEditBufferName();
+    }
+    if (name.isEmpty() || name.startsWith ("---"))
+        name = untitled;
+    nameField.setText (name.trimEnd(), false);
+
+    chosenSlot = processor != nullptr ? processor->getCurrentProgram() : 0;
+    boxText = slotText (chosenSlot);
+    resized();
+    repaint();
+}
+
+void TextSetCurCont::libButClicked (LibBut*, int buttonId)
+{
+    if (buttonId == okId)
+    {
+        const auto slot = chosenSlot;
+        listeners.call ([slot] (textSetCurListener& l) { l.setCurrentConfirmed (slot); });
+    }
+    else if (buttonId == cancelId)
+    {
+        listeners.call ([] (textSetCurListener& l) { l.setCurrentCancelled(); });
+    }
+}
+
+void TextSetCurCont::mouseDown (const juce::MouseEvent& e)
+{
+    if (!(e.x > boxX && e.x < boxX + boxWidth && e.y > boxY && e.y < boxY + boxHeight))
+        return;
+
+    juce::PopupMenu menu;
+    for (int slot = 0; slot < VorlixAudioProcessor::numHostPrograms; ++slot)
+        menu.addItem (firstSlotItem + slot, slotText (slot));
+
+    const juce::Component::SafePointer<TextSetCurCont> self (this);
+    const auto chosen = MenuRunner::showAtMouse (menu);
+    if (self == nullptr || chosen < firstSlotItem || chosen >= firstSlotItem + VorlixAudioProcessor::numHostPrograms)
+        return;
+    chosenSlot = chosen - firstSlotItem;
+    boxText = slotText (chosenSlot);
+    repaint();
+}
+
+void TextSetCurCont::resized()
+{
+    const auto w = getWidth();
+    nameField.setBounds ((w - fieldWidth) / 2, fieldY, fieldWidth, fieldHeight);
+    boxX = (w - boxWidth) / 2;
+    const auto x0 = (w - twoButtonSpan) / 2;
+    okButton.setBounds (x0, buttonY, buttonWidth, buttonHeight);
+    cancelButton.setBounds (x0 + buttonPitch, buttonY, buttonWidth, buttonHeight);
+    okButton.repaint();
+    cancelButton.repaint();
+}
+
+void TextSetCurCont::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    g.fillAll (juce::Colour (backgroundColour));
+    const juce::Rectangle<int> frame (boxX - 1, boxY - 1, boxWidth + 2, boxHeight + 4);
+    g.setColour (juce::Colours::black);
+    g.fillRect (frame);
+    g.setColour (juce::Colours::white);
+    g.drawRect (frame, 1);
+
+    g.setFont (juce::Font (boxFontHeight));
+    g.drawText (boxText, boxX, boxY, boxWidth, boxHeight, juce::Justification::centred, true);
+    g.setFont (juce::Font (captionFontHeight));
+    g.drawText ("Preset name:", captionX, captionY, w - 2 * captionX, captionHeight, juce::Justification::centred,
+                false);
+    g.drawText ("Replace:", captionX, captionY, w - 2 * captionX, replaceCaptionHeight, juce::Justification::centred,
+                false);
+}

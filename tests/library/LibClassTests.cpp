@@ -1,0 +1,519 @@
+// The LIBRARY tab: loading, the append and save questions, clearing,
+// deleting, renaming and adding programs, a row making its program current,
+// and the default library kept from one opening to the next.
+#include "LibraryWindowTestSupport.h"
+#include "controls/MenuRunner.h"
+#include "core/LinkEvent.h"
+#include "core/SettingsFolder.h"
+#include "library/FileChooserHook.h"
+#include "library/LibClass.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace vorlix::test;
+constexpr int rowH = 34;
+
+struct LibraryPanel
+{
+    // The default library the panel opens on: the three records, whatever
+    // is there already, or none.
+    enum class Start
+    {
+        threeRecords,
+        asItIs,
+        noFile
+    };
+
+    explicit LibraryPanel (Start start = Start::threeRecords)
+    {
+        if (start == Start::threeRecords)
+            writeDefaultLibrary (libraryFileBytes (defaultRecords()));
+        else if (start == Start::noFile)
+            defaultLibraryPath().deleteFile();
+        open();
+    }
+
+    void open()
+    {
+        lib = std::make_unique<LibClass> (&rig.processor);
+        lib->setBounds (0, 50, 1000, 528);
+        lib->loadDefaultLibrary();
+    }
+
+    void close() { lib.reset(); }
+
+    StsFile& list() { return lib->list(); }
+    PopupView popup() { return PopupView::of (lib->popup()); }
+    void reply (const juce::String& caption) { answer (lib->popup(), caption); }
+
+    LibBut* button (const juce::String& caption)
+    {
+        for (auto* b : lib->buttons)
+            if (b->caption == caption)
+                return b;
+        return nullptr;
+    }
+
+    void press (const juce::String& caption)
+    {
+        auto* b = button (caption);
+        ASSERT_NE (b, nullptr) << caption;
+        ASSERT_TRUE (b->isVisible()) << caption;
+        mouseDown (*b, 10, 10);
+    }
+
+    // The LOAD menu answered with an item's text.
+    void load (const juce::String& item)
+    {
+        MenuRunner::ScopedScript user (MenuRunner::choose (item));
+        press ("LOAD");
+        ASSERT_EQ (user.menusShown(), 1);
+    }
+
+    juce::StringArray visibleButtons()
+    {
+        juce::StringArray shown;
+        for (auto* b : lib->buttons)
+            if (b->isVisible())
+                shown.add (b->caption);
+        return shown;
+    }
+
+    LibraryRig rig;
+    std::unique_ptr<LibClass> lib;
+};
+
+// The 16 programs of a bank as staging collects them.
+juce::MemoryBlock stagedBank (LibraryRig& rig, int bank)
+{
+    StsFile store;
+    store.stageBank (rig.link(), bank, 16);
+    return store.stagingBlock;
+}
+
+//==============================================================================
+TEST (LibraryPanel, OpensOnTheDefaultLibrary)
+{
+    LibraryPanel p;
+    EXPECT_EQ (p.list().rowCount, 3);
+    EXPECT_TRUE (sameBlock (p.list().libraryBlock, defaultRecords()));
+    EXPECT_EQ (p.lib->categoryChooser->labels[26]->text, "Size: 3");
+    EXPECT_EQ (p.lib->categoryChooser->labels[2]->text, "1");
+    EXPECT_EQ (p.lib->categoryChooser->labels[3]->text, "");
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "SAVE", "CLEAR ALL", "ADD CURRENT", "DONE"}));
+    p.list().selectRecordRow (0);
+    EXPECT_EQ (p.visibleButtons(),
+               juce::StringArray ({"LOAD", "SAVE", "CLEAR ALL", "RENAME", "DELETE", "ADD CURRENT", "DONE"}));
+    // A category without programs hides SAVE and CLEAR ALL; "All" shows them again.
+    p.lib->categorySelected (4);
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
+    EXPECT_EQ (p.lib->categoryCaption->text, "Strings");
+    p.lib->categorySelected (26);
+    EXPECT_EQ (p.list().rowCount, 3);
+    EXPECT_EQ (p.lib->categoryCaption->text, "");
+}
+
+TEST (LibraryPanel, AnswersTable)
+{
+    enum class Result
+    {
+        unchanged,
+        appended,
+        replaced,
+        cleared
+    };
+    struct Case
+    {
+        const char* what;
+        const char* start; // "LOAD" (Load From User 1) or "CLEAR ALL"
+        std::vector<const char*> replies;
+        bool chooserConfirms;
+        Result result;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"YES appends", "LOAD", {"YES"}, false, Result::appended, false},
+        {"NO, NO replaces without saving", "LOAD", {"NO", "NO"}, false, Result::replaced, false},
+        {"NO, YES, saved: replaces", "LOAD", {"NO", "YES"}, true, Result::replaced, false},
+        {"NO, YES, the save cancelled: nothing changes", "LOAD", {"NO", "YES"}, false, Result::unchanged, true},
+        {"CANCEL changes nothing", "LOAD", {"CANCEL"}, false, Result::unchanged, false},
+        {"NO, CANCEL changes nothing", "LOAD", {"NO", "CANCEL"}, false, Result::unchanged, false},
+        {"CLEAR ALL, NO clears", "CLEAR ALL", {"NO"}, false, Result::cleared, false},
+        {"CLEAR ALL, YES, saved: clears", "CLEAR ALL", {"YES"}, true, Result::cleared, false},
+        {"CLEAR ALL, YES, the save cancelled: nothing changes", "CLEAR ALL", {"YES"}, false, Result::unchanged, true},
+        {"CLEAR ALL, CANCEL changes nothing", "CLEAR ALL", {"CANCEL"}, false, Result::unchanged, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryPanel p;
+        const auto saved = testHome().getChildFile ("saved").getChildFile ("Mine.vire5_lib");
+        saved.deleteFile();
+        FileChooserHook::ScopedScript user (c.chooserConfirms ? std::vector<juce::File>{saved}
+                                                              : std::vector<juce::File>{});
+
+        if (juce::String (c.start) == "LOAD")
+        {
+            p.load ("Load From User 1");
+            EXPECT_EQ (p.popup().title, "Append Programs?");
+            EXPECT_EQ (p.popup().buttons, juce::StringArray ({"YES", "NO", "CANCEL"}));
+        }
+        else
+        {
+            p.press (c.start);
+            EXPECT_EQ (p.popup().title, "Save Current Library?");
+        }
+        for (const auto* reply : c.replies)
+        {
+            ASSERT_TRUE (p.popup().shown) << reply;
+            p.reply (reply);
+            if (juce::String (reply) == "NO" && juce::String (c.start) == "LOAD" && p.popup().shown)
+                EXPECT_EQ (p.popup().title, "Save the Current Library?");
+        }
+
+        const auto staged = stagedBank (p.rig, 0);
+        juce::MemoryBlock expected;
+        switch (c.result)
+        {
+        case Result::unchanged:
+            expected = defaultRecords();
+            break;
+        case Result::appended:
+            expected = recordBlock ({defaultRecords(), staged});
+            break;
+        case Result::replaced:
+            expected = staged;
+            break;
+        case Result::cleared:
+            break;
+        }
+        EXPECT_TRUE (sameBlock (p.list().libraryBlock, expected));
+        EXPECT_EQ (p.list().rowCount, StsFile::recordCount (expected));
+        EXPECT_EQ (p.popup().isNotice(), c.notice) << p.popup().title;
+        if (c.notice)
+        {
+            p.reply ("OK");
+            EXPECT_FALSE (p.popup().shown);
+        }
+        else
+        {
+            EXPECT_FALSE (p.popup().shown) << p.popup().title;
+        }
+        // A confirmed save holds the library as it was before.
+        EXPECT_EQ (saved.existsAsFile(), c.chooserConfirms);
+        if (c.chooserConfirms)
+            EXPECT_TRUE (sameBlock (fileContent (saved), libraryFileBytes (defaultRecords())));
+    }
+}
+
+TEST (LibraryPanel, AFailedSaveReplacesNothingAndSaysSo)
+{
+    LibraryPanel p;
+    const auto saved = testHome().getChildFile ("Mine.vire5_lib");
+    FileChooserHook::ScopedScript user ({saved});
+    p.load ("Load From Factory G");
+    p.reply ("NO");
+    {
+        FileSizeLimit full;
+        p.reply ("YES");
+    }
+    EXPECT_TRUE (sameBlock (p.list().libraryBlock, defaultRecords()));
+    EXPECT_TRUE (p.popup().isNotice());
+    EXPECT_TRUE (p.popup().title.contains ("nothing was replaced")) << p.popup().title;
+}
+
+TEST (LibraryPanel, LoadsIntoAnEmptyLibraryWithoutAQuestion)
+{
+    LibraryPanel p (LibraryPanel::Start::noFile);
+    EXPECT_EQ (p.list().rowCount, 0);
+    EXPECT_EQ (p.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
+    p.load ("Load From Factory 1");
+    EXPECT_FALSE (p.popup().shown);
+    EXPECT_TRUE (sameBlock (p.list().libraryBlock, stagedBank (p.rig, 16)));
+
+    // Preset bank import: the 128 host programs, repeated ones once.
+    p.load ("Import from FX Preset Bank");
+    EXPECT_EQ (p.popup().title, "Append Programs?");
+    p.reply ("NO");
+    p.reply ("NO");
+    StsFile hostStore;
+    juce::MemoryBlock hostPrograms;
+    for (int n = 0; n < 128; ++n)
+        hostPrograms.append (p.rig.hostSlot (n).getData(), 4096);
+    hostStore.stageRecords (hostPrograms, 0);
+    EXPECT_TRUE (sameBlock (p.list().libraryBlock, hostStore.stagingBlock));
+}
+
+TEST (LibraryPanel, LibraryAndBankFilesFromTheLoadMenu)
+{
+    LibraryPanel p;
+    const auto extra = writeTestFile ("extra.vire5_lib",
+                                      bytesOfBlock (libraryFileBytes (recordBlock ({namedRecord (40, "Extra", 1)}))));
+    const auto foreign =
+        writeTestFile ("notes.txt", bytesOfBlock (juce::MemoryBlock ("hello world, not a library", 26)));
+    FileChooserHook::ScopedScript user ({extra, foreign, juce::File()});
+
+    p.load ("From Library File");
+    EXPECT_EQ (p.popup().title, "Append Programs?");
+    p.reply ("YES");
+    EXPECT_EQ (p.list().recordCount(), 4);
+    EXPECT_EQ (p.list().recordName (3).trimEnd(), "Extra");
+
+    p.load ("From Library File");
+    EXPECT_TRUE (p.popup().isNotice()) << p.popup().title;
+    p.reply ("OK");
+    p.load ("From Program Bank File"); // cancelled
+    EXPECT_FALSE (p.popup().shown);
+    EXPECT_EQ (p.list().recordCount(), 4);
+    ASSERT_EQ (user.requests.size(), 3u);
+}
+
+TEST (LibraryPanel, DeleteAndRenameActOnTheRecordTheirQuestionNamed)
+{
+    {
+        LibraryPanel p;
+        p.list().selectRecordRow (0);
+        p.press ("DELETE");
+        EXPECT_EQ (p.popup().title, "Delete Warm Pad ?");
+        EXPECT_EQ (p.popup().buttons, juce::StringArray ({"OK", "CANCEL"}));
+        p.list().selectRow (p.list().selectedRow + 1); // Down, routed by the editor
+        EXPECT_EQ (p.list().selectedRecord, 1);
+        p.reply ("OK");
+        ASSERT_EQ (p.list().recordCount(), 2);
+        EXPECT_EQ (p.list().recordName (0).trimEnd(), "Fat Bass");
+        EXPECT_EQ (p.list().recordName (1).trimEnd(), "Glass Bell");
+        EXPECT_EQ (p.list().selectedRow, -1);
+    }
+    {
+        LibraryPanel p;
+        p.list().selectRecordRow (1);
+        p.press ("RENAME");
+        EXPECT_EQ (p.popup().title, "Rename Fat Bass:");
+        EXPECT_EQ (p.lib->popup()->textField.getText(), "Fat Bass        ");
+        EXPECT_EQ (p.lib->popup()->categoryText, "SOFT BASS");
+        p.list().selectRow (2);
+        p.lib->popup()->textField.setText ("Deep Bass");
+        p.lib->popup()->category = 12;
+        p.reply ("OK");
+        EXPECT_EQ (p.list().recordName (1).trimEnd(), "Deep Bass");
+        EXPECT_EQ (p.list().recordCategory (1), 12);
+        EXPECT_EQ (p.list().recordName (2).trimEnd(), "Glass Bell");
+        // The list now shows the last chosen category (0 before any choice).
+        EXPECT_EQ (p.list().filterMode, 1);
+        EXPECT_EQ (p.lib->categoryCaption->text, "- Not Assigned -");
+    }
+    {
+        // An empty name on RENAME changes nothing; CANCEL neither.
+        LibraryPanel p;
+        p.list().selectRecordRow (2);
+        p.press ("RENAME");
+        p.lib->popup()->textField.setText ({});
+        p.reply ("OK");
+        p.list().selectRecordRow (2);
+        p.press ("DELETE");
+        p.reply ("CANCEL");
+        EXPECT_TRUE (sameBlock (p.list().libraryBlock, defaultRecords()));
+    }
+}
+
+TEST (LibraryPanel, ARowSelectionMakesItsRecordTheCurrentProgram)
+{
+    LibraryPanel p;
+    p.rig.processor.setCurrentProgram (5);
+    p.rig.processor.setCurrentProgram (5); // the first call only records the index
+    p.rig.link().takeLinkEvents();
+
+    mouseDown (p.list(), 100, rowH + 5);
+    const auto record = p.list().recordAt (1);
+    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), record));
+    EXPECT_TRUE (sameBlock (p.rig.hostSlot (5), record));
+    EXPECT_TRUE (p.rig.link().takeLinkEvents().contains (LinkEvent::EditBufferReplaced));
+}
+
+TEST (LibraryPanel, AddCurrentAsksANameOrSaysItIsThere)
+{
+    LibraryPanel p;
+    p.rig.setEditBuffer (namedRecord (2, "Fat Bass", 9)); // equal to record 1
+    p.press ("ADD CURRENT");
+    EXPECT_TRUE (p.popup().isNotice());
+    EXPECT_EQ (p.popup().title, "Fat Bass Program already exists in the library.");
+    p.reply ("OK");
+    EXPECT_EQ (p.list().recordCount(), 3);
+
+    p.rig.setEditBuffer (namedRecord (50, "Brass Stab", 13));
+    p.press ("ADD CURRENT");
+    EXPECT_EQ (p.popup().title, "Program name:");
+    EXPECT_EQ (p.lib->popup()->textField.getText(), "Brass Stab");
+    EXPECT_EQ (p.lib->popup()->category, 13);
+    p.lib->popup()->textField.setText ({});
+    p.lib->popup()->category = 14;
+    p.reply ("OK");
+    ASSERT_EQ (p.list().recordCount(), 4);
+    EXPECT_EQ (p.list().recordName (3).trimEnd(), "Untitled");
+    EXPECT_EQ (p.list().recordCategory (3), 14);
+    EXPECT_EQ (p.list().selectedRecord, 3);
+    EXPECT_FALSE (p.popup().shown);
+}
+
+//==============================================================================
+// The default library file at close.
+TEST (DefaultLibrary, KeptTable)
+{
+    const auto path = defaultLibraryPath();
+    ASSERT_NE (path, juce::File());
+    const auto original = libraryFileBytes (defaultRecords());
+    const auto theirs = libraryFileBytes (recordBlock ({namedRecord (70, "Theirs", 4)}));
+    const auto added = namedRecord (60, "Added", 6);
+
+    enum class Prepare
+    {
+        ours,
+        markerless,
+        shortFile,
+        huge,
+        none
+    };
+    enum class Aside
+    {
+        nothing,
+        oldFile,
+        theirFile
+    };
+    struct Case
+    {
+        const char* what;
+        Prepare file;
+        std::function<void (LibraryPanel&)> meanwhile;
+        bool fileUntouched; // neither rewritten nor moved
+        Aside aside;
+    };
+    const auto addOne = [added] (LibraryPanel& p) { p.list().addProgram ("Added", added); };
+    const auto otherInstanceWrites = [theirs, addOne] (LibraryPanel& p)
+    {
+        writeDefaultLibrary (theirs);
+        addOne (p);
+    };
+    const Case cases[] = {
+        {"an unchanged library leaves the file", Prepare::ours, [] (LibraryPanel&) {}, true, Aside::nothing},
+        {"CLEAR ALL leaves the file", Prepare::ours,
+         [] (LibraryPanel& p)
+         {
+             p.press ("CLEAR ALL");
+             p.reply ("NO");
+         },
+         true, Aside::nothing},
+        {"a changed library rewrites the file", Prepare::ours, addOne, false, Aside::nothing},
+        {"a file without the head marker is kept aside", Prepare::markerless, addOne, false, Aside::oldFile},
+        {"a file without a whole record is kept aside", Prepare::shortFile, addOne, false, Aside::oldFile},
+        {"a file too large to read is kept aside", Prepare::huge, addOne, false, Aside::oldFile},
+        {"a file rewritten by another instance is kept aside", Prepare::ours, otherInstanceWrites, false,
+         Aside::theirFile},
+        {"a file that appeared meanwhile is kept aside", Prepare::none, otherInstanceWrites, false, Aside::theirFile},
+        {"a file rewritten elsewhere stays when the library did not change", Prepare::ours,
+         [theirs] (LibraryPanel&) { writeDefaultLibrary (theirs); }, true, Aside::nothing},
+        {"no file and no library: nothing written", Prepare::none, [] (LibraryPanel&) {}, true, Aside::nothing},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        path.getParentDirectory().deleteRecursively();
+        switch (c.file)
+        {
+        case Prepare::ours:
+            writeDefaultLibrary (original);
+            break;
+        case Prepare::markerless:
+            writeDefaultLibrary (defaultRecords());
+            break;
+        case Prepare::shortFile:
+            writeDefaultLibrary (juce::MemoryBlock ("PX______Libr>1234", 17));
+            break;
+        case Prepare::huge:
+            writeDefaultLibrary (original);
+            ASSERT_EQ (::truncate (path.getFullPathName().toRawUTF8(), (off_t)StsFile::maxLibraryFileSize + 1), 0);
+            break;
+        case Prepare::none:
+            break;
+        }
+        const auto oldSize = path.getSize();
+        const auto oldBytes = c.file == Prepare::huge ? juce::MemoryBlock() : fileContent (path);
+
+        const auto longAgo = juce::Time (2001, 0, 1, 0, 0);
+        juce::MemoryBlock library, beforeClose;
+        {
+            LibraryPanel p (LibraryPanel::Start::asItIs);
+            // A file not taken is told.
+            const auto taken = c.file == Prepare::ours || c.file == Prepare::none;
+            EXPECT_EQ (p.popup().isNotice(), !taken) << p.popup().title;
+            if (!taken)
+                p.reply ("OK");
+            c.meanwhile (p);
+            library = p.list().buildLibraryFile();
+            if (path.existsAsFile())
+            {
+                beforeClose = c.file == Prepare::huge ? juce::MemoryBlock() : fileContent (path);
+                path.setLastModificationTime (longAgo);
+            }
+        }
+
+        const auto backups =
+            path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*");
+        ASSERT_EQ (backups.size(), c.aside == Aside::nothing ? 0 : 1);
+        if (c.fileUntouched)
+        {
+            EXPECT_EQ (path.existsAsFile(), !beforeClose.isEmpty());
+            if (path.existsAsFile())
+            {
+                EXPECT_EQ (path.getLastModificationTime(), longAgo);
+                EXPECT_TRUE (sameBlock (fileContent (path), beforeClose));
+            }
+        }
+        else
+        {
+            EXPECT_TRUE (sameBlock (fileContent (path), library));
+            EXPECT_EQ (StsFile::recordCount (library), c.file == Prepare::ours ? 4 : 1);
+        }
+        if (c.aside == Aside::oldFile && c.file == Prepare::huge)
+            EXPECT_EQ (backups[0].getSize(), oldSize);
+        else if (c.aside == Aside::oldFile)
+            EXPECT_TRUE (sameBlock (fileContent (backups[0]), oldBytes));
+        else if (c.aside == Aside::theirFile)
+            EXPECT_TRUE (sameBlock (fileContent (backups[0]), theirs));
+    }
+}
+
+TEST (DefaultLibrary, NoSettingsFolderNoDefaultLibrary)
+{
+    LibraryRig rig;
+    writeDefaultLibrary (libraryFileBytes (defaultRecords()));
+    const auto home = testHome().getFullPathName();
+    const auto nowhere = testHome().getChildFile ("gone").getChildFile ("home");
+    ::setenv ("HOME", nowhere.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (defaultLibraryPath(), juce::File());
+    {
+        LibClass lib (&rig.processor);
+        lib.loadDefaultLibrary();
+        EXPECT_EQ (lib.list().recordCount(), 0);
+        lib.list().addProgram ("Added", namedRecord (60, "Added", 6));
+    }
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    EXPECT_FALSE (nowhere.getChildFile (SettingsFolder::folderName).exists());
+    EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), libraryFileBytes (defaultRecords())));
+}
+
+TEST (DefaultLibrary, TheNextOpeningShowsTheSavedLibrary)
+{
+    {
+        LibraryPanel p;
+        p.list().addProgram ("Added", namedRecord (60, "Added", 6));
+    }
+    LibraryPanel again (LibraryPanel::Start::asItIs);
+    EXPECT_EQ (again.list().recordCount(), 4);
+    EXPECT_EQ (again.list().recordName (3).trimEnd(), "Added");
+}
+} // namespace
