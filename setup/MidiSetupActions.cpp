@@ -7,10 +7,29 @@ namespace MidiSetupActions
 {
 namespace
 {
-// The entry of a port list in use: the open number + 1, 0 ("NONE") for none.
-int entryInUse (int openNumber)
+// The devices of a kind present now, and which of them the port layer has
+// open: its entry list may still be in an older order (a device plugged in
+// since it was opened), so the open port is found by its identifier.
+struct PortsNow
 {
-    return openNumber >= 0 ? openNumber + 1 : 0;
+    juce::StringArray names;
+    int inUse = -1; // position in names, -1 none or gone
+};
+
+PortsNow portsNow (MIDI_PORTS_Control& ports, bool isInput)
+{
+    PortsNow now;
+    const auto devices = ports.getAvailableDevices (isInput);
+    for (const auto& d : devices)
+        now.names.add (d.name);
+    const bool open = isInput ? ports.inputOpen.load() : ports.outputOpen.load();
+    const auto& entries = isInput ? ports.inputEntries : ports.outputEntries;
+    const auto* entry = entries[isInput ? ports.openInputNumber : ports.openOutputNumber].get();
+    if (open && entry != nullptr)
+        for (int i = 0; i < devices.size(); ++i)
+            if (devices.getReference (i).identifier == entry->device.identifier)
+                now.inUse = i;
+    return now;
 }
 
 // Where the device named name is listed now (0-based), -1 when it is gone.
@@ -36,11 +55,13 @@ void showPorts (MIDI_Setup& panel, MidiCntrState& link)
     auto& ports = *link.midiPorts;
     ports.refreshOutputNames();
     ports.refreshInputNames();
-    panel.setPortNames (ports.inputNames, ports.outputNames);
-    panel.selectedInput = entryInUse (ports.openInputNumber);
-    panel.selectedOutput = entryInUse (ports.openOutputNumber);
-    panel.inputOpen = ports.inputOpen.load();
-    panel.outputOpen = ports.outputOpen.load();
+    const auto inputs = portsNow (ports, true), outputs = portsNow (ports, false);
+    panel.setPortNames (inputs.names, outputs.names);
+    // Entry 0 is "NONE": a port not open, or no longer present.
+    panel.selectedInput = inputs.inUse + 1;
+    panel.selectedOutput = outputs.inUse + 1;
+    panel.inputOpen = inputs.inUse >= 0;
+    panel.outputOpen = outputs.inUse >= 0;
     panel.repaint();
 }
 

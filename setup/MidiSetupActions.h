@@ -28,7 +28,8 @@ namespace MidiSetupActions
 void fillPanel (MIDI_Setup& panel, MidiCntrState& link);
 
 // The port lists as the devices are now, the entries in use and their
-// lamps; repaints the panel.
+// lamps (a port whose device is gone shows as "NONE", dark); repaints the
+// panel.
 void showPorts (MIDI_Setup& panel, MidiCntrState& link);
 
 // 202 host thru, 206 clock, 210 input thru, 212 program change with

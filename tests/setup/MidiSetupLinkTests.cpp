@@ -145,6 +145,16 @@ TEST (MidiSetupWithTheSimulator, APortAddedMeanwhileDoesNotShiftTheChoice)
         EXPECT_EQ (p.link->portNames()[isInput ? 0 : 1],
                    isInput ? SynthSimulator::inputName : SynthSimulator::outputName);
         EXPECT_EQ (lampOf (*p.panel, isInput), lampLit);
+
+        // Opened again later, the panel finds the port in use in the new
+        // order, and a port whose device was unplugged shows as none.
+        MidiSetupActions::showPorts (*p.panel, *p.link);
+        EXPECT_EQ (p.panel->portBoxText (isInput), isInput ? SynthSimulator::inputName : SynthSimulator::outputName);
+        EXPECT_EQ (p.panel->portBoxText (!isInput), "NONE");
+        p.bus.removeDevice (isInput ? p.sim.inputIdentifier() : p.sim.outputIdentifier());
+        MidiSetupActions::showPorts (*p.panel, *p.link);
+        EXPECT_EQ (p.panel->portBoxText (isInput), "NONE");
+        EXPECT_NE (lampOf (*p.panel, isInput), lampLit);
     }
 }
 
@@ -194,6 +204,8 @@ TEST (MidiSetupWithTheSimulator, TheLargeSysExSizeSendsADumpInOnePieceAndItArriv
     p.choose (false, "Cable");
     ASSERT_EQ (p.openOutputName(), "Cable");
     ASSERT_TRUE (p.link->midiPorts->outputOpen.load());
+    // The globals request that the choice sent is through before the dumps.
+    ASSERT_TRUE (pumpUntil ([&] { return p.sim.requestCount() >= 1; }, linkTimeoutMs));
 
     const auto takePieces = [&]
     {
