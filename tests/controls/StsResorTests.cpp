@@ -73,6 +73,9 @@ const ImageSize documentedSizes[] = {
     {"skin_group_step_seq.png", 107, 262},
     {"skin_group_filler.png", 267, 249},
     {"skin_logo.png", 274, 55},
+    {"skin_rate_bar.png", 200, 18},
+    {"skin_rate_bar_pressed.png", 200, 18},
+    {"skin_close_glyph.png", 30, 30},
 };
 
 TEST (SkinImages, EveryBuiltInImageDecodesAtItsDocumentedSize)
