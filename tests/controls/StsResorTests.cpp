@@ -76,6 +76,9 @@ const ImageSize documentedSizes[] = {
     {"skin_lib_button.png", 200, 48},
     {"skin_lib_button_cap.png", 10, 48},
     {"skin_lib_thumb.png", 25, 43},
+    {"skin_rate_bar.png", 200, 18},
+    {"skin_rate_bar_pressed.png", 200, 18},
+    {"skin_close_glyph.png", 30, 30},
 };
 
 TEST (SkinImages, EveryBuiltInImageDecodesAtItsDocumentedSize)

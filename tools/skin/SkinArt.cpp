@@ -9,6 +9,7 @@ const std::vector<SkinImageSpec>& skinImageSpecs()
         addKeyboardImages (list);
         addPanelImages (list);
         addLibraryImages (list);
+        addSetupImages (list);
         return list;
     }();
     return specs;

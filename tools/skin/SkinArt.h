@@ -33,3 +33,4 @@ void addControlImages (std::vector<SkinImageSpec>& specs);
 void addKeyboardImages (std::vector<SkinImageSpec>& specs);
 void addPanelImages (std::vector<SkinImageSpec>& specs);
 void addLibraryImages (std::vector<SkinImageSpec>& specs);
+void addSetupImages (std::vector<SkinImageSpec>& specs);

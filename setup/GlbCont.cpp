@@ -1,0 +1,231 @@
+#include "setup/GlbCont.h"
+
+#include "controls/MenuRunner.h"
+#include "core/MidiCntrState.h"
+#include "setup/GlobalItems.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int applyWorkingValue = 1;
+constexpr int applyFromMenu = 99;
+
+constexpr juce::uint32 boxTextColour = 0xFFF7D8D2;
+constexpr juce::uint32 knobTextColour = 0xFFCCCCCC;
+constexpr float boxFontHeight = 12.0f;
+constexpr float knobFontHeight = 11.0f;
+constexpr float captionFontHeight = 12.0f;
+constexpr int captionWidth = 200, captionHeight = 18;
+// The knob sits centred in its control; its value text below it.
+constexpr int knobFrameWidth = 46, knobInset = 3;
+constexpr int knobTextY = 48, knobTextHeight = 18;
+} // namespace
+
+GlbCont::GlbCont (MidiCntrState* l) : link (l)
+{
+    if (!skin->knobStripSmall.isValid() || !skin->barImage.isValid())
+        skin->loadSkinImages();
+}
+
+GlbCont::~GlbCont() = default;
+
+void GlbCont::setItem (int newItem)
+{
+    item = newItem;
+    const auto bounds = globalItemBounds (item);
+    x = (float)bounds.getX();
+    y = (float)bounds.getY();
+    width = (float)bounds.getWidth();
+    height = (float)bounds.getHeight();
+    boxWidth = bounds.getWidth();
+    boxHeight = bounds.getHeight();
+    minimum = 0;
+    maximum = globalItemMax (item);
+    valueList = globalItemKey (item);
+    kind = globalItemControlType (item);
+    setBounds ((int)x, (int)y, (int)width, (int)height);
+}
+
+int GlbCont::blockValue() const
+{
+    if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
+        return 0;
+    const juce::ScopedLock sl (link->storeLock);
+    if ((size_t)item >= link->globals.getSize())
+        return 0;
+    return (int)(juce::int8) static_cast<const juce::uint8*> (link->globals.getData())[item];
+}
+
+juce::String GlbCont::valueText() const
+{
+    return globalValueName (valueList, blockValue());
+}
+
+void GlbCont::storeAndSend()
+{
+    if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
+        return;
+    value = juce::jlimit (minimum, maximum, value);
+    int sent = value;
+    bool changed = false;
+    {
+        // A dump from the synthesizer writes the block under the same lock.
+        const juce::ScopedLock sl (link->storeLock);
+        if ((size_t)item < link->globals.getSize())
+        {
+            auto* bytes = static_cast<juce::uint8*> (link->globals.getData());
+            changed = (int)(juce::int8)bytes[item] != value;
+            if (changed)
+                bytes[item] = (juce::uint8)value;
+            sent = (int)(juce::int8)bytes[item];
+        }
+    }
+    if (changed)
+        repaint();
+    link->sendNrpn (globalItemNrpn (item), sent);
+}
+
+void GlbCont::applyValue (int mode)
+{
+    if (mode == applyWorkingValue)
+    {
+        storeAndSend();
+    }
+    else if (mode == applyFromMenu)
+    {
+        juce::Component::SafePointer<GlbCont> alive (this);
+        const auto chosen = showValueMenu();
+        if (alive == nullptr || chosen < 0)
+            return;
+        value = chosen;
+        storeAndSend();
+    }
+}
+
+void GlbCont::setDraggedValue (int newValue)
+{
+    value = juce::jlimit (minimum, maximum, newValue);
+    if (value != blockValue())
+        applyValue (applyWorkingValue);
+}
+
+int GlbCont::showValueMenu()
+{
+    juce::PopupMenu menu;
+    for (int v = minimum; v <= maximum; ++v)
+        menu.addItem (v + 1, globalValueName (valueList, v));
+    juce::Component::SafePointer<GlbCont> alive (this);
+    const auto result = MenuRunner::showAttachedTo (menu, this);
+    if (alive == nullptr || result <= 0)
+        return -1;
+    return result - 1;
+}
+
+void GlbCont::drawCaption (juce::Graphics& g) const
+{
+    const auto at = globalItemCaptionPosition (item);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font ("Arial", captionFontHeight, juce::Font::plain));
+    g.drawText (globalItemCaption (item), at.x, at.y, captionWidth, captionHeight, juce::Justification::centredLeft,
+                true);
+}
+
+void GlbCont::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+    {
+        dragging = false;
+        return;
+    }
+    if (!e.mods.isLeftButtonDown())
+        return;
+
+    pressX = e.x;
+    pressY = e.y;
+    if (kind == globalValueBox)
+    {
+        if (e.y < boxStripHeight)
+            popupArmed = true;
+    }
+    else if (kind == globalKnob)
+    {
+        dragStartValue = blockValue();
+        dragging = true;
+    }
+    else if (kind == globalSwitch && e.x < switchHitWidth)
+    {
+        value = blockValue() == 0 ? 1 : 0;
+        applyValue (applyWorkingValue);
+    }
+}
+
+void GlbCont::mouseDrag (const juce::MouseEvent& e)
+{
+    if (kind != globalKnob || !dragging || !e.mods.isLeftButtonDown())
+        return;
+    const auto step = maximum > longRange ? fineDragStep : coarseDragStep;
+    const auto dx = (double)(e.x - pressX), dy = (double)(e.y - pressY);
+    // Truncated as a whole: a value rises only after a whole step, but
+    // falls by one as soon as the pointer moves down or left.
+    const auto raw = (double)dragStartValue + dx / step - dy / step;
+    setDraggedValue ((int)std::trunc (raw));
+}
+
+void GlbCont::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        return;
+    if (kind == globalValueBox)
+    {
+        const bool open = popupArmed && e.y >= 0 && e.y < boxStripHeight;
+        popupArmed = false;
+        if (open)
+            applyValue (applyFromMenu);
+        return;
+    }
+    dragging = false;
+    popupArmed = false;
+}
+
+void GlbCont::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const auto current = blockValue();
+    int next = current;
+    if (wheel.deltaY > 0.0f)
+        next = current + 1;
+    else if (wheel.deltaY < 0.0f)
+        next = current - 1;
+    next = juce::jlimit (minimum, maximum, next);
+    if (next == current)
+        return;
+    value = next;
+    applyValue (applyWorkingValue);
+}
+
+void GlbCont::paint (juce::Graphics& g)
+{
+    if (kind == globalValueBox)
+        paintValueBox (g);
+    else if (kind == globalKnob)
+        paintKnob (g);
+    // A switch draws nothing: its caption on the panel is all that shows.
+}
+
+void GlbCont::paintValueBox (juce::Graphics& g)
+{
+    skin->drawBar (g, getWidth(), 1.0f);
+    g.setColour (juce::Colour (boxTextColour));
+    g.setFont (juce::Font ("Arial", boxFontHeight, juce::Font::plain));
+    g.drawText (valueText(), 0, 0, getWidth(), StsResor::barHeight, juce::Justification::centred, true);
+}
+
+void GlbCont::paintKnob (juce::Graphics& g)
+{
+    const auto v = blockValue();
+    skin->drawSmallKnob (g, (getWidth() - knobFrameWidth) / 2 + knobInset, StsResor::knobFrame (maximum, v), 1.0f);
+    g.setColour (juce::Colour (knobTextColour));
+    g.setFont (juce::Font ("Arial", knobFontHeight, juce::Font::plain));
+    g.drawText (globalValueName (valueList, v), 0, knobTextY, getWidth(), knobTextHeight, juce::Justification::centred,
+                true);
+}
