@@ -146,7 +146,8 @@ TEST (EditorPanelEndToEnd, APageDeletedDuringTheChannelPopupIsNotTouched)
     ui::dispatchPendingMessages();
     EXPECT_EQ (script.menusShown(), 1);
     EXPECT_EQ (rig.page, nullptr);
-    EXPECT_EQ (s.link().synthChannel.load(), 7);
+    // A menu whose target went away counts as dismissed, as a real popup is.
+    EXPECT_EQ (s.link().synthChannel.load(), 1);
     ui::runMessageLoop (50);
 }
 
