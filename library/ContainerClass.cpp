@@ -325,6 +325,16 @@ bool ContainerClass::keyStateChanged (bool)
 
 void ContainerClass::focusLost (FocusChangeType)
 {
+    releaseNotesUnlessFocused();
+}
+
+void ContainerClass::focusOfChildComponentChanged (FocusChangeType)
+{
+    releaseNotesUnlessFocused();
+}
+
+void ContainerClass::releaseNotesUnlessFocused()
+{
     // Key releases go to the new owner of the focus, unless it is a field here.
     if (processor != nullptr && !hasKeyboardFocus (true))
         processor->synthLink.releaseAllComputerNotes();

@@ -68,7 +68,10 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    // A note held from here stops when the focus leaves the overlay and its
+    // fields: its key's release would reach the new owner of the focus.
     void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
 
     VorlixAudioProcessor* const processor;
@@ -78,6 +81,7 @@ public:
 private:
     // The number field's program, when the search field holds a query.
     void selectShownProgram();
+    void releaseNotesUnlessFocused();
     void paintResults (juce::Graphics& g);
     juce::Rectangle<int> listArea() const;
     int fieldsX() const noexcept;

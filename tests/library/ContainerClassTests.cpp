@@ -442,3 +442,50 @@ TEST (ProgramSearch, ShiftWithComputerKeysOffTypesAsAnyAltKey)
     EXPECT_EQ (rig.overlay.getQuery(), "Z");
     EXPECT_TRUE (rig.p.sentToSynthesizer().messages.empty());
 }
+
+// In a real window (xvfb-run): a note held from the overlay stops when the
+// focus leaves it for another component, not when its own field takes it.
+TEST (ProgramSearch, TheFocusLeavingStopsComputerKeyNotes)
+{
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        GTEST_SKIP() << "no display";
+
+    SearchRig rig;
+    {
+        const juce::ScopedLock sl (rig.p.link().storeLock);
+        rig.p.link().settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        rig.p.link().settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+    }
+    std::set<int> held{'Z'};
+    KeyState::ScopedFunction keys ([&] (int code) { return held.count (code) > 0; });
+
+    juce::Component window;
+    juce::TextEditor elsewhere;
+    window.setSize (1000, 700);
+    window.addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (10, 10, 100, 20);
+    window.addAndMakeVisible (rig.overlay);
+    rig.overlay.setBounds (0, 40, 1000, 660);
+    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible (true);
+    runMessageLoop (200);
+    rig.overlay.grabKeyboardFocus();
+    runMessageLoop (50);
+    if (!rig.overlay.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the window got no keyboard focus";
+
+    const auto sounding = [&] (size_t n)
+    { return pumpUntil ([&] { return rig.p.sim.soundingNotes().size() == n; }, linkTimeoutMs); };
+    EXPECT_TRUE (rig.overlay.keyPressed (juce::KeyPress ('Z', juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (sounding (1));
+
+    rig.overlay.searchField->grabKeyboardFocus();
+    runMessageLoop (50);
+    rig.p.sentToSynthesizer();
+    EXPECT_EQ (rig.p.sim.soundingNotes().size(), 1u) << "the overlay's own field took the focus";
+
+    elsewhere.grabKeyboardFocus();
+    runMessageLoop (50);
+    EXPECT_TRUE (sounding (0)) << "the focus went elsewhere";
+    window.removeChildComponent (&rig.overlay);
+}
