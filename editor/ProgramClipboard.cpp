@@ -1,0 +1,35 @@
+#include "editor/ProgramClipboard.h"
+
+#include "core/MidiCntrState.h"
+
+ProgramClipboard::ProgramClipboard (MidiCntrState& l) : link (l) {}
+
+ProgramClipboard::~ProgramClipboard() = default;
+
+void ProgramClipboard::copyCurrentProgram()
+{
+    auto copy = std::make_unique<TVI_Program>();
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        if (link.hostPrograms == nullptr)
+            return;
+        copy->setImageTruncated (link.hostPrograms->getEditBufferBytes());
+    }
+    program = std::move (copy);
+    filled = true;
+    // The edit buffer itself is left as it is (writing back the bytes just
+    // read could undo a dump that arrived meanwhile); the editor shows it
+    // again.
+    link.postLinkEvent (LinkEvent::EditBufferReplaced);
+}
+
+bool ProgramClipboard::pasteProgram (bool toBank, int bank, int slot)
+{
+    if (!filled || program == nullptr)
+        return false;
+    if (toBank && (!juce::isPositiveAndBelow (bank, MidiCntrState::numBanks) ||
+                   !juce::isPositiveAndBelow (slot, MidiCntrState::slotsPerBank)))
+        return false;
+    link.storeReceivedProgram (toBank, bank, slot, program->getImageBlock());
+    return true;
+}
