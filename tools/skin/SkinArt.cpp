@@ -8,6 +8,7 @@ const std::vector<SkinImageSpec>& skinImageSpecs()
         addControlImages (list);
         addKeyboardImages (list);
         addPanelImages (list);
+        addSequencerImages (list);
         return list;
     }();
     return specs;

@@ -32,3 +32,4 @@ juce::Image renderSkinImage (const SkinImageSpec& spec);
 void addControlImages (std::vector<SkinImageSpec>& specs);
 void addKeyboardImages (std::vector<SkinImageSpec>& specs);
 void addPanelImages (std::vector<SkinImageSpec>& specs);
+void addSequencerImages (std::vector<SkinImageSpec>& specs);
