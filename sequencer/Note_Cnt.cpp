@@ -90,8 +90,10 @@ void Note_Cnt::askDelete()
 
 void Note_Cnt::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (isOnRightEnd (e.x) ? juce::MouseCursor::RightEdgeResizeCursor
-                                       : juce::MouseCursor::DraggingHandCursor);
+    if (isOnRightEnd (e.x))
+        setMouseCursor (juce::MouseCursor::RightEdgeResizeCursor);
+    else
+        setMouseCursor (bodyCursor);
 }
 
 void Note_Cnt::mouseDown (const juce::MouseEvent& e)

@@ -58,6 +58,8 @@ public:
     int furthestRun = 0;
     bool pitchDrag = false;
     bool lengthDrag = false;
+    // Shown over the body; the grid gives every block its own.
+    juce::MouseCursor bodyCursor;
 
 private:
     void dragPitch (const juce::MouseEvent& e);

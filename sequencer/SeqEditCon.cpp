@@ -483,7 +483,10 @@ void SeqEditCon::handleAsyncUpdate()
 //==============================================================================
 void SeqEditCon::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (e.y < dragStripHeight ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    if (e.y < dragStripHeight)
+        setMouseCursor (grid.handCursor);
+    else
+        setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
 void SeqEditCon::mouseDown (const juce::MouseEvent& e)

@@ -3,6 +3,7 @@
 #include "controls/MenuRunner.h"
 #include "core/MidiCntrState.h"
 #include "params/ValueFormat.h"
+#include "sequencer/HandCursor.h"
 #include "sequencer/Sqp_Vertical_Control.h"
 
 #include <cstdlib>
@@ -21,11 +22,15 @@ bool confirmPopup (const juce::String& text)
 }
 
 SqS_Surface_Control::SqS_Surface_Control (MidiCntrState* l, int owner)
-    : link (l), model (l->sequencerModel), ownerId (owner)
+    : link (l), model (l->sequencerModel), ownerId (owner), handCursor (makeHandCursor())
 {
     for (int step = 0; step < SeqPolyModel::numSteps; ++step)
         for (int track = 0; track < numTracksWithBlocks; ++track)
-            addAndMakeVisible (blocks[(size_t)track].add (new Note_Cnt (&model, ownerId, track, step)));
+        {
+            auto* block = blocks[(size_t)track].add (new Note_Cnt (&model, ownerId, track, step));
+            block->bodyCursor = handCursor;
+            addAndMakeVisible (block);
+        }
     renderGrid();
     setSize (defaultWidth, defaultHeight);
 }

@@ -73,6 +73,7 @@ public:
     int pressNoteOffset = 0, pressY = 0, pressStepOffset = 0, pressX = 0;
     juce::Image gridImage;
     std::array<bool, SeqPolyModel::numNotes> blackKeys{};
+    const juce::MouseCursor handCursor; // shared by the blocks and the window
 
 private:
     ListenerList<Surface_Listener> listeners;

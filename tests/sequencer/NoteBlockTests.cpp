@@ -109,6 +109,8 @@ TEST (Note_Cnt, APressOnItsRightThirdDragsTheLengthAndElsewhereThePitch)
     {
         SCOPED_TRACE (x);
         EXPECT_EQ (block.isOnRightEnd (x), length);
+        mouseMove (block, (float)x, 5);
+        EXPECT_EQ (block.getMouseCursor() == content.getGrid().handCursor, !length);
         mouseDown (block, (float)x, 5);
         EXPECT_EQ (block.lengthDrag, length);
         EXPECT_EQ (block.pitchDrag, !length);

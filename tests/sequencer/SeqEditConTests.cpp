@@ -338,16 +338,15 @@ TEST (SeqEditCon, ThePlaySwitchStartsTheSynthesizersSequencerAndShowsIt)
     ASSERT_NE (strip.getPixelAt (13, 10), strip.getPixelAt (29 + 13, 10));
     EXPECT_TRUE (shows (0));
 
+    // The instrument sends it behind its timing offset.
     click (playSwitch, 10, 10);
-    rig.s.sentToSynthesizer();
-    EXPECT_TRUE (rig.s.sim.isSequencerPlaying());
+    EXPECT_TRUE (pumpUntil ([&] { return rig.s.sim.isSequencerPlaying(); }, linkTimeoutMs));
     EXPECT_EQ (rig.link().sequencerPlay.load(), 1);
     EXPECT_TRUE (rig.s.events->waitForCode (LinkEvent::parameterChanged (1002)));
     EXPECT_TRUE (shows (29));
 
     click (playSwitch, 10, 10);
-    rig.s.sentToSynthesizer();
-    EXPECT_FALSE (rig.s.sim.isSequencerPlaying());
+    EXPECT_TRUE (pumpUntil ([&] { return !rig.s.sim.isSequencerPlaying(); }, linkTimeoutMs));
     EXPECT_TRUE (shows (0));
 }
 
@@ -455,7 +454,7 @@ TEST (SeqEditCon, TheArrowKeysMoveTheBarsAndTheTopStripDragsTheWindow)
     EXPECT_EQ (tools.codes.back(), 122);
 
     mouseMove (c, 300, 10);
-    EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ (c.getMouseCursor(), c.getGrid().handCursor);
     mouseMove (c, 300, 30);
     EXPECT_EQ (c.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }

@@ -1,7 +1,8 @@
 // The sequencer window's own small images: the tick of its check box and
-// its SEQUENCER PLAY switch. Each is a two-frame strip whose second frame
+// its SEQUENCER PLAY switch, each a two-frame strip whose second frame
 // starts one pixel after the first frame's drawn width, so the window cuts
-// it at the image's right edge: both frames are drawn to fit there.
+// it at the image's right edge: both frames are drawn to fit there; and the
+// open hand shown where a drag moves the window or a note.
 #include "SkinArt.h"
 #include "SkinStyle.h"
 
@@ -81,6 +82,39 @@ void paintPlaySwitchStrip (juce::Graphics& g)
     paintPlaySwitch (g, 0.0f, false);
     paintPlaySwitch (g, (float)switchOnX, true);
 }
+// 16 x 16: an open hand, white with a black outline, for dragging the window
+// and the notes (its hotspot is the palm's centre, 8, 8).
+constexpr int cursorSize = 16;
+
+void paintHandCursor (juce::Graphics& g)
+{
+    juce::Path hand;
+    // Four fingers, the thumb and the palm, joined.
+    const float fingerWidth = 2.6f;
+    const struct
+    {
+        float x, top;
+    } fingers[] = {{4.2f, 2.6f}, {6.8f, 1.0f}, {9.4f, 1.4f}, {12.0f, 3.2f}};
+    for (const auto& f : fingers)
+        hand.addRoundedRectangle (f.x - fingerWidth / 2.0f, f.top, fingerWidth, 9.0f - f.top, fingerWidth / 2.0f);
+    juce::Path thumb;
+    thumb.addRoundedRectangle (-1.3f, -4.0f, 2.6f, 6.0f, 1.3f);
+    hand.addPath (thumb, juce::AffineTransform::rotation (-0.7f).translated (2.6f, 9.6f));
+    hand.addRoundedRectangle (3.0f, 6.5f, 10.3f, 7.8f, 3.0f);
+    hand.setUsingNonZeroWinding (true);
+
+    g.setColour (juce::Colours::black);
+    g.strokePath (hand, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (juce::Colours::white);
+    g.fillPath (hand);
+    // The gaps between the fingers.
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = (fingers[i].x + fingers[i + 1].x) / 2.0f;
+        g.drawLine (x, 4.0f, x, 8.0f, 0.6f);
+    }
+}
 } // namespace
 
 void addSequencerImages (std::vector<SkinImageSpec>& specs)
@@ -98,4 +132,5 @@ void addSequencerImages (std::vector<SkinImageSpec>& specs)
          {},
          paintPlaySwitchStrip,
          {{0, 0, switchFrameWidth, switchStripHeight}, {switchOnX, 0, switchFrameWidth, switchStripHeight}}});
+    specs.push_back ({"skin_seq_hand_cursor.png", cursorSize, cursorSize, {}, paintHandCursor});
 }
