@@ -73,6 +73,9 @@ const ImageSize documentedSizes[] = {
     {"skin_group_step_seq.png", 107, 262},
     {"skin_group_filler.png", 267, 249},
     {"skin_logo.png", 274, 55},
+    {"skin_seq_tick.png", 22, 10},
+    {"skin_seq_play_switch.png", 56, 20},
+    {"skin_seq_hand_cursor.png", 16, 16},
 };
 
 TEST (SkinImages, EveryBuiltInImageDecodesAtItsDocumentedSize)
