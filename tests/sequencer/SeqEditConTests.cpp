@@ -272,8 +272,9 @@ TEST (SeqEditCon, TheScrollButtonsStepTheViewEvery200MsWhileHeld)
     mouseUp (forward, 10, 10, 10, 10);
     EXPECT_FALSE (c.isTimerRunning());
 
-    // Held for a second on the message loop: a step every 200 ms (five in
-    // the second; a slow loop may hold it a little longer).
+    // Held for a second on the message loop: a step every 200 ms, five in the
+    // second (JUCE's timers may bring the first tick early, and a slow loop
+    // may hold the button a little longer).
     const auto start = juce::Time::getMillisecondCounterHiRes();
     mouseDown (forward, 10, 10);
     runMessageLoop (1100);
@@ -281,7 +282,7 @@ TEST (SeqEditCon, TheScrollButtonsStepTheViewEvery200MsWhileHeld)
     const int held = (int)(juce::Time::getMillisecondCounterHiRes() - start);
     const int moved = c.stepOffset - 5;
     EXPECT_GE (moved, juce::jmin (5, held / 200) - 1) << held << " ms";
-    EXPECT_LE (moved, held / 200) << held << " ms";
+    EXPECT_LE (moved, held / 200 + 1) << held << " ms";
     runMessageLoop (300);
     EXPECT_EQ (c.stepOffset - 5, moved);
 
