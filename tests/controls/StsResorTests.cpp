@@ -79,6 +79,9 @@ const ImageSize documentedSizes[] = {
     {"skin_rate_bar.png", 200, 18},
     {"skin_rate_bar_pressed.png", 200, 18},
     {"skin_close_glyph.png", 30, 30},
+    {"skin_seq_tick.png", 22, 10},
+    {"skin_seq_play_switch.png", 56, 20},
+    {"skin_seq_hand_cursor.png", 16, 16},
 };
 
 TEST (SkinImages, EveryBuiltInImageDecodesAtItsDocumentedSize)

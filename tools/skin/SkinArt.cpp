@@ -10,6 +10,7 @@ const std::vector<SkinImageSpec>& skinImageSpecs()
         addPanelImages (list);
         addLibraryImages (list);
         addSetupImages (list);
+        addSequencerImages (list);
         return list;
     }();
     return specs;

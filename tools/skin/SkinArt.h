@@ -34,3 +34,4 @@ void addKeyboardImages (std::vector<SkinImageSpec>& specs);
 void addPanelImages (std::vector<SkinImageSpec>& specs);
 void addLibraryImages (std::vector<SkinImageSpec>& specs);
 void addSetupImages (std::vector<SkinImageSpec>& specs);
+void addSequencerImages (std::vector<SkinImageSpec>& specs);
