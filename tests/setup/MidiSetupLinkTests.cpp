@@ -106,11 +106,17 @@ TEST (MidiSetupWithTheSimulator, ChosenPortsOpenLightTheirLampsAndBringTheLinkOn
         p.choose (true, SynthSimulator::inputName);
         EXPECT_EQ (p.openInputName(), SynthSimulator::inputName);
         EXPECT_EQ (lampOf (*p.panel, true), lampLit);
-        ASSERT_TRUE (p.events->waitForCode (LinkEvent::LinkOnline));
-        p.showLinkEvents();
+        // Each port choice asks again; the answer to the first may or may not
+        // have found the input open, so wait for the answer to the last.
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                p.showLinkEvents();
+                return p.sim.requestCount() >= 2 && p.statusTexts[p.statusTexts.size() - 1] == "TALVERIN: VIRE 5 ON-LINE";
+            },
+            linkTimeoutMs));
         // Off-line from the opening on, on-line once the synthesizer answers.
         EXPECT_EQ (p.statusTexts[0], "OFF-LINE");
-        EXPECT_EQ (p.statusTexts.indexOf ("TALVERIN: VIRE 5 ON-LINE"), p.statusTexts.size() - 1);
         EXPECT_EQ (p.panel->statusLabel.text, "TALVERIN: VIRE 5 ON-LINE");
         EXPECT_EQ (p.codes, (Codes{{302, 1}, {300, 1}}));
 
