@@ -2,12 +2,99 @@
 
 #include "controls/StsResor.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace GroupPainters
 {
 namespace
 {
+// The process's scaled copies. Deleted when JUCE shuts down, like JUCE's own
+// image cache, rather than among the static destructors.
+class CopyStore : private juce::DeletedAtShutdown
+{
+public:
+    CopyStore() { copies.reserve ((size_t)ScaledCopies::maxCopies); }
+    ~CopyStore() override { clearSingletonInstance(); }
+
+    juce::Image copyOf (const char* name, const juce::Image& source, juce::Rectangle<int> area, int width, int height)
+    {
+        for (auto& c : copies)
+            if (c.width == width && c.height == height && c.sourceArea == area &&
+                c.sourceBounds == source.getBounds() && c.name == name)
+            {
+                c.lastUse = ++uses;
+                return c.image;
+            }
+
+        auto image = resampled (source, area, width, height);
+        const auto size = bytesOf (image);
+        if (!image.isValid() || size > ScaledCopies::maxBytes)
+            return image; // nothing to keep, or drawn once and never kept
+        while (!copies.empty() &&
+               ((int)copies.size() >= ScaledCopies::maxCopies || held + size > ScaledCopies::maxBytes))
+            dropLeastRecentlyUsed();
+        copies.push_back ({name, source.getBounds(), area, width, height, image, ++uses});
+        held += size;
+        return image;
+    }
+
+    int count() const { return (int)copies.size(); }
+    size_t bytes() const { return held; }
+
+    void clear()
+    {
+        copies.clear();
+        held = 0;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (CopyStore)
+
+private:
+    struct Copy
+    {
+        std::string name;
+        juce::Rectangle<int> sourceBounds, sourceArea;
+        int width, height;
+        juce::Image image;
+        juce::uint64 lastUse;
+    };
+
+    static size_t bytesOf (const juce::Image& image)
+    {
+        return image.isValid() ? (size_t)image.getWidth() * (size_t)image.getHeight() * sizeof (juce::PixelARGB) : 0;
+    }
+
+    // As Graphics::drawImage resamples at its default quality, into a clear
+    // image, so that the copy drawn 1:1 gives the pixels the direct draw gave.
+    static juce::Image resampled (const juce::Image& source, juce::Rectangle<int> area, int width, int height)
+    {
+        if (!source.isValid() || width <= 0 || height <= 0)
+            return {};
+        juce::Image copy (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (copy);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (source, 0, 0, width, height, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        return copy;
+    }
+
+    void dropLeastRecentlyUsed()
+    {
+        const auto oldest = std::min_element (copies.begin(), copies.end(),
+                                              [] (const Copy& a, const Copy& b) { return a.lastUse < b.lastUse; });
+        held -= bytesOf (oldest->image);
+        copies.erase (oldest);
+    }
+
+    std::vector<Copy> copies;
+    size_t held = 0;
+    juce::uint64 uses = 0;
+};
+
+JUCE_IMPLEMENT_SINGLETON (CopyStore)
+
 // Backgrounds are drawn at 0.8 of their pixel size times the zoom.
 constexpr double backgroundScale = 0.8;
 
@@ -71,13 +158,37 @@ juce::Font arial (float height, bool bold = false)
     return juce::Font ("Arial", height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
+// The area of the named image drawn into the destination (pixels) from its
+// copy at the destination's size, so that the draw itself is a plain copy of
+// pixels rather than a resampling.
+void drawScaled (juce::Graphics& g, const char* imageName, const juce::Image& image, juce::Rectangle<int> area,
+                 juce::Rectangle<int> destination)
+{
+    if (!image.isValid() || destination.isEmpty() || !g.clipRegionIntersects (destination))
+        return;
+    // On a scaled display the copy takes the device's pixels, so that the art
+    // is not drawn small and then enlarged.
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto width = destination.getWidth(), height = destination.getHeight();
+    if (deviceScale != 1.0f)
+    {
+        width = juce::roundToInt ((float)width * deviceScale);
+        height = juce::roundToInt ((float)height * deviceScale);
+    }
+    const auto copy = ScaledCopies::copyOf (imageName, image, area, width, height);
+    if (copy.isValid())
+        g.drawImage (copy, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0,
+                     0, width, height);
+}
+
 // The whole image with its top-left at (dx, dy) units, at 0.8 of its size.
-void drawImageAt (juce::Graphics& g, const juce::Image& image, float zoom, float dx, float dy)
+void drawImageAt (juce::Graphics& g, const char* imageName, const juce::Image& image, float zoom, float dx, float dy)
 {
     if (!image.isValid())
         return;
-    g.drawImage (image, scaled (dx, zoom), scaled (dy, zoom), scaledImageSize (image.getWidth(), zoom),
-                 scaledImageSize (image.getHeight(), zoom), 0, 0, image.getWidth(), image.getHeight());
+    drawScaled (g, imageName, image, image.getBounds(),
+                {scaled (dx, zoom), scaled (dy, zoom), scaledImageSize (image.getWidth(), zoom),
+                 scaledImageSize (image.getHeight(), zoom)});
 }
 
 void drawBackground (juce::Graphics& g, const GroupPaintInfo& group, const char* imageName, float dx = 0.0f,
@@ -85,7 +196,7 @@ void drawBackground (juce::Graphics& g, const GroupPaintInfo& group, const char*
 {
     // Opaque, whatever colour the context carries in.
     g.setColour (juce::Colours::black);
-    drawImageAt (g, StsResor::loadImage (imageName), group.zoom, dx, dy);
+    drawImageAt (g, imageName, StsResor::loadImage (imageName), group.zoom, dx, dy);
 }
 
 void setCaptionStyle (juce::Graphics& g, const GroupPaintInfo& group)
@@ -262,7 +373,7 @@ void paintGroup13 (juce::Graphics& g, const GroupPaintInfo& group)
         for (int i = 0; i < modSlotsPerRow; ++i)
         {
             const auto x = modSlotPitch * (float)i, y = modRowPitch * (float)row;
-            drawImageAt (g, tile, z, x, y);
+            drawImageAt (g, modSlotImage, tile, z, x, y);
             g.drawText ("MOD " + juce::String (row * modSlotsPerRow + i + 1), scaled (x, z),
                         scaled (y + modLabelTop, z), scaled (modSlotPitch, z), scaled (modLabelHeight, z),
                         juce::Justification::centred, true);
@@ -337,11 +448,11 @@ void paintGroup20 (juce::Graphics& g, const GroupPaintInfo& group)
     // The tile keeps a vertical scale of 0.8 at every zoom: its source height
     // follows the strip's pixel height.
     const auto tile = StsResor::loadImage (panelTileImage);
+    const juce::Rectangle<int> tileArea (0, 0, stripTileSourceWidth, (int)(stripTileSourceScale * (double)h));
     if (tile.isValid())
         for (float x = 0.0f; x < (float)group.width + stripTileOverrun; x += stripTilePitch * z)
-            g.drawImage (tile, (int)x, 0, scaled (stripTileWidth, z), h, 0, 0, stripTileSourceWidth,
-                         (int)(stripTileSourceScale * (double)h));
-    drawImageAt (g, StsResor::loadImage (logoImage), z, logoX, logoY);
+            drawScaled (g, panelTileImage, tile, tileArea, {(int)x, 0, scaled (stripTileWidth, z), h});
+    drawImageAt (g, logoImage, StsResor::loadImage (logoImage), z, logoX, logoY);
     setCaptionStyle (g, group);
     caption (g, group, {228});
     centred (g, group, {229});
@@ -349,6 +460,33 @@ void paintGroup20 (juce::Graphics& g, const GroupPaintInfo& group)
     centred (g, group, {21, 22, 181});
     drawTextAt (g, group, "FACTORY", 844, 34); // the group's factory-bank indicator
 }
+
+namespace ScaledCopies
+{
+juce::Image copyOf (const char* resourceName, const juce::Image& source, juce::Rectangle<int> sourceArea, int width,
+                    int height)
+{
+    return CopyStore::getInstance()->copyOf (resourceName, source, sourceArea, width, height);
+}
+
+int count()
+{
+    auto* store = CopyStore::getInstanceWithoutCreating();
+    return store != nullptr ? store->count() : 0;
+}
+
+size_t bytes()
+{
+    auto* store = CopyStore::getInstanceWithoutCreating();
+    return store != nullptr ? store->bytes() : 0;
+}
+
+void clear()
+{
+    if (auto* store = CopyStore::getInstanceWithoutCreating())
+        store->clear();
+}
+} // namespace ScaledCopies
 
 void paintGroup (juce::Graphics& g, const GroupPaintInfo& group)
 {

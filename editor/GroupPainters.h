@@ -20,7 +20,8 @@ struct GroupPaintInfo
 // controls, which are child components painted on top. Positions are
 // unscaled units inside the group, multiplied by the zoom and truncated
 // toward zero when drawn. Backgrounds come from the image cache at each
-// paint, so an editor holds no decoded background between paints.
+// paint, so an editor holds no decoded background between paints; what is
+// drawn is a copy resampled to the drawn size (see ScaledCopies).
 namespace GroupPainters
 {
 // The one painter of the group's type; types 0 and 9 (and any other number)
@@ -58,4 +59,27 @@ void drawCaptionCentred (juce::Graphics& g, const GroupPaintInfo& group, int ind
 void drawCaptionBelow (juce::Graphics& g, const GroupPaintInfo& group, int index, int extra = 0);
 // Box (centreX - 100, top, 200, 20).
 void drawTextAt (juce::Graphics& g, const GroupPaintInfo& group, const juce::String& text, int centreX, int top);
+
+// The art resampled to the sizes it is drawn at, kept between paints:
+// resampling every background on every paint costs more than a frame on a
+// wide page. A copy is keyed by the resource name, the source's size, the
+// source area and the copy's pixel size, so it is never drawn for other art
+// or at another size. The least recently used copies go beyond maxCopies or
+// maxBytes, so zooming and reopening editors cannot grow it without limit.
+// Message thread only, like the painters.
+namespace ScaledCopies
+{
+constexpr int maxCopies = 64;                 // about three zoom levels of a whole page
+constexpr size_t maxBytes = (size_t)48 << 20; // the page at zoom 1 takes about 5 MB
+
+// The area of the named resource's source image resampled to width x height
+// (as Graphics::drawImage resamples by default), made on first use. Empty
+// when the source is invalid or the size is not positive.
+juce::Image copyOf (const char* resourceName, const juce::Image& source, juce::Rectangle<int> sourceArea, int width,
+                    int height);
+
+int count();
+size_t bytes();
+void clear();
+} // namespace ScaledCopies
 } // namespace GroupPainters

@@ -1,6 +1,7 @@
 // The editor page drawn as the window draws it, against a 60 Hz frame:
 // the whole page with nothing cached (a new program, a window uncovered),
-// and one step of the scroll bar (every group placed again and redrawn).
+// one step of the scroll bar (every group placed again and redrawn), and the
+// whole page with its art resampled afresh (the first paint at a new zoom).
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "controls/HorScrollClass.h"
@@ -9,6 +10,7 @@
 #include "core/VorlixAudioProcessor.h"
 #include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
+#include "editor/GroupPainters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +101,18 @@ void BM_EditorPageScrollStep (benchmark::State& state)
 }
 BENCHMARK (BM_EditorPageScrollStep)->Arg (1000)->Arg (2760)->Unit (benchmark::kMillisecond);
 
+void BM_EditorPageFreshArt (benchmark::State& state)
+{
+    PageFixture f ((int)state.range (0));
+    for (auto _ : state)
+    {
+        GroupPainters::ScaledCopies::clear();
+        f.invalidateEverything();
+        f.paintFrame();
+    }
+}
+BENCHMARK (BM_EditorPageFreshArt)->Arg (1000)->Arg (2760)->Unit (benchmark::kMillisecond);
+
 const auto frame60Hz = Yardstick::period (1.0 / 60.0, "60 Hz frame");
 } // namespace
 
@@ -110,3 +124,7 @@ VORLIX_SUMMARY_ROW ({"BM_EditorPageScrollStep/1000", "Editor page scrolled one s
                      Figure::time(), frame60Hz, Goal::ratio (0.5)});
 VORLIX_SUMMARY_ROW ({"BM_EditorPageScrollStep/2760", "Editor page scrolled one step and painted, 2760 x 540",
                      Figure::time(), frame60Hz, Goal::ratio (1.0)});
+VORLIX_SUMMARY_ROW ({"BM_EditorPageFreshArt/1000", "Editor page painted whole with its art resampled, 1000 x 540",
+                     Figure::time(), frame60Hz, Goal::none()});
+VORLIX_SUMMARY_ROW ({"BM_EditorPageFreshArt/2760", "Editor page painted whole with its art resampled, 2760 x 540",
+                     Figure::time(), frame60Hz, Goal::none()});

@@ -1,6 +1,7 @@
 // The group painters: backgrounds at 0.8 of their size times the zoom and
-// clipped by the group, captions from the parameter table in their boxes,
-// the tiled modulation matrix and bottom strip.
+// clipped by the group, drawn from copies kept at their drawn size, captions
+// from the parameter table in their boxes, the tiled modulation matrix and
+// bottom strip.
 #include "controls/SkinLookAndFeel.h"
 #include "controls/StsResor.h"
 #include "editor/GroupPainters.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -31,13 +33,32 @@ juce::Font arial (float height, bool bold = false)
     return juce::Font ("Arial", height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
-const juce::uint8* pixelsOf (const char* imageName)
+// The first pixel, which identifies an image's pixel data.
+const juce::uint8* pixelsOf (const juce::Image& image)
 {
-    const auto image = StsResor::loadImage (imageName);
     if (!image.isValid())
         return nullptr;
     const juce::Image::BitmapData corner (image, 0, 0, 1, 1);
     return corner.data;
+}
+
+// The painters' copy of the area of a built-in image at a size: the one
+// they drew when they drew that art at that size. The copies stay held
+// between paints, so the pixels stay valid.
+juce::Image scaledCopy (const char* imageName, juce::Rectangle<int> area, int width, int height)
+{
+    return GroupPainters::ScaledCopies::copyOf (imageName, StsResor::loadImage (imageName), area, width, height);
+}
+
+const juce::uint8* copyPixels (const char* imageName, juce::Rectangle<int> area, int width, int height)
+{
+    return pixelsOf (scaledCopy (imageName, area, width, height));
+}
+
+// The copy of the whole image at 0.8 of its size times the zoom.
+const juce::uint8* backgroundPixels (const char* imageName, int width, int height, float zoom)
+{
+    return copyPixels (imageName, {width, height}, (int)(width * 0.8 * zoom), (int)(height * 0.8 * zoom));
 }
 
 juce::Rectangle<int> zoomed (float x, float y, float w, float h, float z)
@@ -267,12 +288,13 @@ TEST_F (GroupPanelPainters, EachBackgroundIsTheWholeImageAtEightyPercentOfItsSiz
             for (size_t k = 0; k < images.size(); ++k)
             {
                 const auto& d = images[k];
-                EXPECT_EQ (d.pixels, pixelsOf (b.image)); // the cached image itself
-                EXPECT_EQ (d.imageWidth, b.width);        // from its whole source rectangle
-                EXPECT_EQ (d.imageHeight, b.height);
-                EXPECT_EQ (d.destination.toNearestInt(),
-                           juce::Rectangle<int> ((int)((float)b.at[k].x * zoom), (int)((float)b.at[k].y * zoom),
-                                                 (int)(b.width * 0.8 * zoom), (int)(b.height * 0.8 * zoom)));
+                const juce::Rectangle<int> destination ((int)((float)b.at[k].x * zoom), (int)((float)b.at[k].y * zoom),
+                                                        (int)(b.width * 0.8 * zoom), (int)(b.height * 0.8 * zoom));
+                // The copy of the whole image at its drawn size, drawn 1:1.
+                EXPECT_EQ (d.pixels, backgroundPixels (b.image, b.width, b.height, zoom));
+                EXPECT_EQ (d.imageWidth, destination.getWidth());
+                EXPECT_EQ (d.imageHeight, destination.getHeight());
+                EXPECT_EQ (d.destination.toNearestInt(), destination);
                 EXPECT_EQ (d.colour.getAlpha(), 0xff); // drawn opaque
             }
         }
@@ -347,7 +369,7 @@ TEST_F (GroupPanelPainters, ModulationMatrixTilesSixteenLabelledSlotsThenTheirCa
     {
         SCOPED_TRACE (zoom);
         const auto painted = paint (13, zoom);
-        const auto tile = pixelsOf ("skin_group_mod_slot.png");
+        const auto tile = backgroundPixels ("skin_group_mod_slot.png", 169, 263, zoom);
 
         // Tile, label, tile, label... then the 48 captions.
         std::vector<RecordedDraw> glyphs;
@@ -358,6 +380,7 @@ TEST_F (GroupPanelPainters, ModulationMatrixTilesSixteenLabelledSlotsThenTheirCa
             {
                 const auto i = tiles % 8, row = tiles / 8;
                 EXPECT_EQ (d.pixels, tile);
+                EXPECT_EQ (d.imageWidth, (int)(169 * 0.8 * zoom));
                 EXPECT_EQ (d.destination.toNearestInt(),
                            juce::Rectangle<int> ((int)(134.0f * (float)i * zoom), (int)(200.0f * (float)row * zoom),
                                                  (int)(169 * 0.8 * zoom), (int)(263 * 0.8 * zoom)))
@@ -401,7 +424,6 @@ TEST_F (GroupPanelPainters, ModulationMatrixTilesSixteenLabelledSlotsThenTheirCa
 
 TEST_F (GroupPanelPainters, BottomStripTilesTheWholeWidthAndPutsTheLogoTopLeft)
 {
-    const auto tile = pixelsOf ("skin_panel_tile.png");
     {
         // Target wider than the strip: the last tile lies beyond its right edge.
         const auto images = paint (20, 1.0f, 1000, {1200, 80}).of (Kind::image);
@@ -409,12 +431,13 @@ TEST_F (GroupPanelPainters, BottomStripTilesTheWholeWidthAndPutsTheLogoTopLeft)
         for (int i = 0; i < 12; ++i)
         {
             SCOPED_TRACE (i);
-            EXPECT_EQ (images[(size_t)i].pixels, tile);
-            EXPECT_EQ (images[(size_t)i].imageWidth, 125); // source (0, 0, 125, 1.25 h)
-            EXPECT_EQ (images[(size_t)i].imageHeight, 100);
+            // The copy of source (0, 0, 125, 1.25 h) at the slice's size, drawn 1:1.
+            EXPECT_EQ (images[(size_t)i].pixels, copyPixels ("skin_panel_tile.png", {0, 0, 125, 100}, 100, 80));
+            EXPECT_EQ (images[(size_t)i].imageWidth, 100);
+            EXPECT_EQ (images[(size_t)i].imageHeight, 80);
             EXPECT_EQ (images[(size_t)i].destination.toNearestInt(), juce::Rectangle<int> (98 * i, 0, 100, 80));
         }
-        EXPECT_EQ (images[12].pixels, pixelsOf ("skin_logo.png"));
+        EXPECT_EQ (images[12].pixels, backgroundPixels ("skin_logo.png", 274, 55, 1.0f));
         EXPECT_EQ (images[12].destination.toNearestInt(), juce::Rectangle<int> (20, 10, 219, 44));
     }
     {
@@ -424,9 +447,11 @@ TEST_F (GroupPanelPainters, BottomStripTilesTheWholeWidthAndPutsTheLogoTopLeft)
         ASSERT_EQ (images.size(), 16u); // tiles at x 0, 49, ... 686 < 600 + 100, then the logo
         for (int i = 0; i < 15; ++i)
         {
-            EXPECT_EQ (images[(size_t)i].imageHeight, 50);
+            EXPECT_EQ (images[(size_t)i].pixels, copyPixels ("skin_panel_tile.png", {0, 0, 125, 50}, 50, 40));
+            EXPECT_EQ (images[(size_t)i].imageHeight, 40);
             EXPECT_EQ (images[(size_t)i].destination.toNearestInt(), juce::Rectangle<int> (49 * i, 0, 50, 40));
         }
+        EXPECT_EQ (images[15].pixels, backgroundPixels ("skin_logo.png", 274, 55, 0.5f));
         EXPECT_EQ (images[15].destination.toNearestInt(), juce::Rectangle<int> (10, 5, 109, 22));
     }
 }
@@ -467,5 +492,268 @@ TEST_F (GroupPanelPainters, BackgroundsComeBackAfterTheCacheReleasedThem)
     ASSERT_EQ (second.of (Kind::image).size(), 1u);
     EXPECT_EQ (second.of (Kind::image)[0].destination, first.of (Kind::image)[0].destination);
     EXPECT_EQ (second.image.getPixelAt (200, 100), first.image.getPixelAt (200, 100));
+    // The scaled copy outlives the decoded source: the built-in art never changes.
+    EXPECT_EQ (second.of (Kind::image)[0].pixels, first.of (Kind::image)[0].pixels);
+}
+
+// The pictures the painters drew before they kept scaled copies, and the
+// bounds of those copies.
+class ScaledBackgrounds : public GroupPanelPainters
+{
+protected:
+    ScaledBackgrounds() { GroupPainters::ScaledCopies::clear(); }
+    ~ScaledBackgrounds() override { GroupPainters::ScaledCopies::clear(); }
+
+    static constexpr int paintedTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+
+    struct Source
+    {
+        const char* image;
+        juce::Rectangle<int> area;
+    };
+
+    // The source behind image draw k of n of a group of the type.
+    static Source sourceOf (int type, size_t k, size_t n, int groupHeight)
+    {
+        if (type == 13)
+            return {"skin_group_mod_slot.png", {169, 263}};
+        if (type == 20)
+            return k + 1 < n ? Source{"skin_panel_tile.png", {0, 0, 125, (int)(1.25 * groupHeight)}}
+                             : Source{"skin_logo.png", {274, 55}};
+        for (const auto& b : backgrounds)
+            if (b.type == type)
+                return {b.image, {b.width, b.height}};
+        return {};
+    }
+
+    struct OnPage
+    {
+        juce::Image picture, direct; // as painted, and with the art resampled at each draw
+        std::vector<RecordedDraw> draws;
+    };
+
+    // The group painted on the page's colour into a context whose pixels are
+    // deviceScale times its units, and the same draws replayed with each
+    // image resampled from its source straight into its destination.
+    OnPage paintOnPage (int type, float zoom, float deviceScale = 1.0f)
+    {
+        const auto size = groupSizes.at (type);
+        const auto width = type == 20 ? 1000 : (int)((float)size.x * zoom);
+        const auto height = (int)((float)size.y * zoom);
+        const auto blank = [&]
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)width * deviceScale),
+                               juce::roundToInt ((float)height * deviceScale), false);
+            image.clear (image.getBounds(), pageColour);
+            return image;
+        };
+        OnPage page{blank(), blank(), {}};
+        {
+            RecordingGraphics recording (page.picture);
+            {
+                juce::Graphics g (recording);
+                g.addTransform (juce::AffineTransform::scale (deviceScale));
+                GroupPainters::paintGroup (g, {*table, type, zoom, size.x, width, height});
+            }
+            page.draws = recording.draws;
+        }
+        juce::Graphics g (page.direct);
+        g.addTransform (juce::AffineTransform::scale (deviceScale));
+        auto& context = g.getInternalContext();
+        const auto images = vorlix::test::drawsOfKind (page.draws, Kind::image).size();
+        size_t k = 0;
+        for (const auto& d : page.draws)
+            if (d.kind == Kind::image)
+            {
+                const auto source = sourceOf (type, k++, images, height);
+                const auto to = d.destination.toNearestInt();
+                g.setColour (d.colour);
+                g.drawImage (StsResor::loadImage (source.image), to.getX(), to.getY(), to.getWidth(), to.getHeight(),
+                             source.area.getX(), source.area.getY(), source.area.getWidth(), source.area.getHeight());
+            }
+            else if (d.kind == Kind::glyph)
+            {
+                context.setFont (d.font);
+                context.setFill (d.colour);
+                context.drawGlyph (d.glyph, juce::AffineTransform::translation (d.position.x, d.position.y));
+            }
+        return page;
+    }
+
+    static int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                for (const auto [u, v] : {std::pair (p.getRed(), q.getRed()), std::pair (p.getGreen(), q.getGreen()),
+                                          std::pair (p.getBlue(), q.getBlue()), std::pair (p.getAlpha(), q.getAlpha())})
+                    largest = juce::jmax (largest, std::abs ((int)u - (int)v));
+            }
+        return largest;
+    }
+
+    // Every background drawn by the groups at the zoom, in order.
+    std::vector<RecordedDraw> pageImages (float zoom)
+    {
+        std::vector<RecordedDraw> images;
+        for (const auto type : paintedTypes)
+            for (const auto& d : paint (type, zoom).of (Kind::image))
+                images.push_back (d);
+        return images;
+    }
+
+    const juce::Colour pageColour{0xff141414};
+};
+
+TEST_F (ScaledBackgrounds, ThePageLooksAsWhenEachBackgroundWasResampledAtEachPaint)
+{
+    for (const auto zoom : {1.0f, 0.6f, 0.37f})
+        for (const auto type : paintedTypes)
+        {
+            SCOPED_TRACE ("type " + juce::String (type) + " at zoom " + juce::String (zoom));
+            const auto page = paintOnPage (type, zoom);
+            ASSERT_FALSE (vorlix::test::drawsOfKind (page.draws, Kind::image).empty());
+            // Rounding at the art's soft edges, blended once or twice, moves
+            // a channel by a level or two.
+            EXPECT_LE (largestDifference (page.picture, page.direct), 2);
+        }
+}
+
+TEST_F (ScaledBackgrounds, OnAScaledDisplayTheCopiesTakeTheDevicesPixels)
+{
+    for (const auto type : {1, 13, 20})
+    {
+        SCOPED_TRACE (type);
+        const auto page = paintOnPage (type, 1.0f, 2.0f);
+        const auto images = vorlix::test::drawsOfKind (page.draws, Kind::image);
+        ASSERT_FALSE (images.empty());
+        for (const auto& d : images)
+        {
+            // Twice the size in pixels, into the same destination in units.
+            EXPECT_EQ (d.imageWidth, 2 * (int)d.destination.getWidth());
+            EXPECT_EQ (d.imageHeight, 2 * (int)d.destination.getHeight());
+        }
+        EXPECT_EQ (images[0].destination.toNearestInt(),
+                   paint (type, 1.0f).of (Kind::image)[0].destination.toNearestInt());
+        EXPECT_LE (largestDifference (page.picture, page.direct), 2);
+    }
+}
+
+TEST_F (ScaledBackgrounds, EachZoomDrawsItsOwnCopiesAndAPaintAgainReusesThem)
+{
+    const auto whole = pageImages (1.0f);
+    const auto copies = GroupPainters::ScaledCopies::count();
+    // 16 backgrounds (the three envelope groups share one), the strip's
+    // slice and the logo.
+    EXPECT_EQ (copies, 18);
+    EXPECT_GT (GroupPainters::ScaledCopies::bytes(), (size_t)4 << 20);
+
+    const auto half = pageImages (0.5f);
+    EXPECT_EQ (GroupPainters::ScaledCopies::count(), 2 * copies);
+    ASSERT_FALSE (half.empty());
+    std::set<const juce::uint8*> wholePixels;
+    for (const auto& d : whole)
+        wholePixels.insert (d.pixels);
+    for (const auto& d : half)
+    {
+        // Drawn 1:1 from a copy of its own size, never one of the other zoom.
+        EXPECT_EQ (d.imageWidth, (int)d.destination.getWidth());
+        EXPECT_EQ (d.imageHeight, (int)d.destination.getHeight());
+        EXPECT_EQ (wholePixels.count (d.pixels), 0u);
+    }
+
+    const auto again = pageImages (1.0f);
+    EXPECT_EQ (GroupPainters::ScaledCopies::count(), 2 * copies);
+    ASSERT_EQ (again.size(), whole.size());
+    for (size_t i = 0; i < again.size(); ++i)
+    {
+        EXPECT_EQ (again[i].pixels, whole[i].pixels);
+        EXPECT_EQ (again[i].destination, whole[i].destination);
+    }
+}
+
+TEST_F (ScaledBackgrounds, CopiesOfOtherArtAreasOrSizesAreNeverShared)
+{
+    const auto tile = "skin_panel_tile.png";
+    const std::vector<juce::Image> copies = {
+        scaledCopy (tile, {0, 0, 125, 100}, 100, 80),
+        scaledCopy (tile, {0, 0, 125, 101}, 100, 80),                    // another area
+        scaledCopy (tile, {0, 0, 125, 100}, 101, 80),                    // another width
+        scaledCopy (tile, {0, 0, 125, 100}, 100, 81),                    // another height
+        scaledCopy ("skin_group_filler.png", {0, 0, 125, 100}, 100, 80), // another image
+        scaledCopy (tile, {366, 249}, 100, 80),
+    };
+    std::set<const juce::uint8*> distinct;
+    for (const auto& c : copies)
+        distinct.insert (pixelsOf (c));
+    EXPECT_EQ (distinct.size(), copies.size());
+    EXPECT_EQ (GroupPainters::ScaledCopies::count(), (int)copies.size());
+    EXPECT_EQ (copies[2].getWidth(), 101);
+    EXPECT_EQ (copies[3].getHeight(), 81);
+    EXPECT_EQ (pixelsOf (scaledCopy (tile, {0, 0, 125, 100}, 100, 80)), pixelsOf (copies[0]));
+
+    // Missing art or an empty size draws nothing and keeps nothing.
+    EXPECT_FALSE (GroupPainters::ScaledCopies::copyOf ("no_such.png", {}, {0, 0, 10, 10}, 10, 10).isValid());
+    EXPECT_FALSE (scaledCopy (tile, {0, 0, 125, 100}, 0, 80).isValid());
+    EXPECT_EQ (GroupPainters::ScaledCopies::count(), (int)copies.size());
+}
+
+TEST_F (ScaledBackgrounds, ZoomingThroughManyLevelsKeepsTheRecentCopiesWithinTheBounds)
+{
+    using namespace GroupPainters::ScaledCopies;
+    pageImages (0.1f);
+    const auto recent = pageImages (1.0f);
+    // The copies the painters hand out stay valid while held, so a copy made
+    // again after it was dropped cannot take the same pixels.
+    std::vector<juce::Image> heldFirst, heldRecent;
+    for (const auto& b : backgrounds)
+    {
+        heldFirst.push_back (
+            scaledCopy (b.image, {b.width, b.height}, (int)(b.width * 0.8 * 0.1), (int)(b.height * 0.8 * 0.1)));
+        heldRecent.push_back (scaledCopy (b.image, {b.width, b.height}, (int)(b.width * 0.8), (int)(b.height * 0.8)));
+    }
+
+    for (int permille = 150; permille < 1000; permille += 50)
+    {
+        pageImages ((float)permille / 1000.0f);
+        pageImages (1.0f); // the page at zoom 1 keeps being painted, in another editor
+        EXPECT_LE (count(), maxCopies);
+        EXPECT_LE (bytes(), maxBytes);
+    }
+    EXPECT_EQ (count(), maxCopies);
+
+    const auto afterwards = pageImages (1.0f);
+    ASSERT_EQ (afterwards.size(), recent.size());
+    for (size_t i = 0; i < recent.size(); ++i)
+        EXPECT_EQ (afterwards[i].pixels, recent[i].pixels) << "recently used copy " << i << " was dropped";
+    for (size_t i = 0; i < heldFirst.size(); ++i)
+    {
+        const auto& b = backgrounds[i];
+        EXPECT_NE (pixelsOf (scaledCopy (b.image, {b.width, b.height}, (int)(b.width * 0.8 * 0.1),
+                                         (int)(b.height * 0.8 * 0.1))),
+                   pixelsOf (heldFirst[i]))
+            << "least recently used copy " << b.image << " was kept";
+    }
+}
+
+TEST_F (ScaledBackgrounds, TheBytesHeldStayWithinTheirBoundWhateverTheSizes)
+{
+    using namespace GroupPainters::ScaledCopies;
+    // About 8 MB each: six fit, the seventh drops the oldest.
+    const auto envelopes = "skin_group_envelopes.png";
+    for (int i = 0; i < 8; ++i)
+    {
+        scaledCopy (envelopes, {1136, 270}, 2000, 1000 + i);
+        EXPECT_LE (bytes(), maxBytes);
+    }
+    EXPECT_EQ (count(), (int)(maxBytes / ((size_t)2000 * 1007 * 4)));
+
+    // A copy beyond the whole bound is drawn but never kept.
+    const auto huge = scaledCopy (envelopes, {1136, 270}, 4000, 3200);
+    EXPECT_TRUE (huge.isValid());
+    EXPECT_LE (bytes(), maxBytes);
+    EXPECT_NE (pixelsOf (scaledCopy (envelopes, {1136, 270}, 4000, 3200)), pixelsOf (huge));
 }
 } // namespace
