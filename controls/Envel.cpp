@@ -209,6 +209,8 @@ void Envel::paint (juce::Graphics& g)
 {
     if (pathZoom != zoom)
         buildPath(); // the owner set a new zoom without new bounds
+    // Opaque: every pixel must be painted, also where the art is transparent.
+    g.fillAll (juce::Colours::black);
     g.setColour (juce::Colours::black);
     const auto area = StsResor::scaled (0, 0, unscaledWidth, unscaledHeight, zoom);
     g.drawImage (skin.envelopeBackground, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
