@@ -5,36 +5,47 @@
 //   group_12_sync_zZZZ.png     the LFOs with LFO 1 CLK SYNC on
 //   group_06_routing0_zZZZ.png ENV ROUTING 0 (no aux destination)
 //   group_06_routing1_zZZZ.png ENV ROUTING 1 (the aux destination shows)
-//   groups_zZZZ.png            all groups at their page places
+//   groups_zZZZ.png            the whole page, every group at its place
 #include "../Gallery.h"
+#include "controls/CorButton.h"
 #include "controls/LCD_Comp.h"
 #include "controls/StsResor.h"
 #include "core/VirtualMidiBus.h"
 #include "core/VorlixAudioProcessor.h"
+#include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
 #include "params/ValueFormat.h"
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
-// The page's canvas rectangles of the groups; the bottom strip is as wide as
-// the page, 3314 units at zoom 1.
-const std::map<int, juce::Rectangle<int>> groupRectangles = {
-    {1, {476, 192, 404, 210}}, {2, {880, 192, 199, 210}},  {3, {726, 0, 292, 192}},   {4, {1079, 192, 264, 210}},
-    {5, {0, 0, 96, 402}},      {6, {1343, 192, 101, 210}}, {7, {1443, 192, 807, 97}}, {8, {1443, 288, 807, 114}},
-    {10, {1448, 0, 498, 98}},  {11, {1448, 98, 498, 94}},  {12, {96, 0, 630, 192}},   {13, {2250, 0, 1064, 402}},
-    {14, {1018, 0, 171, 192}}, {15, {1189, 0, 174, 192}},  {16, {96, 192, 190, 210}}, {17, {286, 192, 190, 210}},
-    {18, {1363, 0, 85, 192}},  {19, {1946, 0, 304, 192}},  {20, {0, 402, 3314, 80}},
-};
-constexpr int canvasWidth = 3314;
 // The bottom strip on its own: wide enough for all its controls, narrow
 // enough to be looked at.
 constexpr int stripPictureWidth = 1000;
-constexpr int topBar = GroupClass::topBarHeight;
-const juce::Colour pageColour (0xff141414);
+// The page's height at a zoom: the groups, the bar above and the scroll
+// bar below.
+constexpr int pageFrame = 38;
+constexpr int canvasHeight = 502;
+
+// The group types the page shows (group 0 is a holder of hidden controls,
+// group 9 is parked off the page).
+std::vector<int> shownTypes()
+{
+    std::vector<int> types;
+    for (int type = 1; type < EditorPanel::numGroups; ++type)
+        if (type != 9)
+            types.push_back (type);
+    return types;
+}
+
+juce::Rectangle<int> canvasBox (int type, int pageWidth)
+{
+    return {EditorPanel::groupX (type), EditorPanel::groupY (type), EditorPanel::groupWidth (type, pageWidth),
+            EditorPanel::groupHeight (type)};
+}
 
 constexpr int programCategory = 215;
 constexpr int arpeggiatorOn = 218;
@@ -53,8 +64,8 @@ struct Rig
     {
         auto group = std::make_unique<GroupClass> (*processor, type);
         group->setZoom (zoom);
-        const auto r = groupRectangles.at (type);
-        group->setBaseBounds (r.getX() - offset, r.getY(), type == 20 ? pageWidth : r.getWidth(), r.getHeight());
+        const auto r = canvasBox (type, pageWidth);
+        group->setBaseBounds (r.getX() - offset, r.getY(), r.getWidth(), r.getHeight());
         group->refreshAll();
         if (auto* lcd = group->getProgramDisplay())
         {
@@ -88,27 +99,24 @@ juce::Image groupPicture (int type, float zoom, const std::function<void (Rig&)>
     Rig rig;
     if (prepare)
         prepare (rig);
-    const auto r = groupRectangles.at (type);
-    auto group = rig.makeGroup (type, zoom, stripPictureWidth, r.getX());
+    auto group = rig.makeGroup (type, zoom, stripPictureWidth, EditorPanel::groupX (type));
     return paintGroup (*group);
 }
 
-// Every group at its page place below an empty top bar.
+// The real page as wide as the canvas at the zoom, as the editor shows it:
+// the program, the zoom, then the layout from scroll position 0.
 juce::Image pagePicture (float zoom)
 {
     Rig rig;
-    const auto pageWidth = (int)((float)canvasWidth * zoom);
-    juce::Component page;
-    page.setBounds (0, 0, pageWidth, topBar + (int)(482.0f * zoom));
-    std::vector<std::unique_ptr<GroupClass>> groups;
-    for (const auto& [type, r] : groupRectangles)
-    {
-        groups.push_back (rig.makeGroup (type, zoom, pageWidth, 0));
-        page.addAndMakeVisible (*groups.back());
-    }
+    EditorPanel page (*rig.processor);
+    page.setBounds (0, 0, (int)((float)EditorPanel::canvasWidth * zoom),
+                    (int)((float)canvasHeight * zoom + (float)pageFrame));
+    page.refreshFromProgram();
+    page.setZoom (zoom);
+    page.getCornerButton().zoomPercent = (int)(zoom * 100.0f);
+    page.layoutGroups (0);
     juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
     juce::Graphics g (image);
-    g.fillAll (pageColour);
     page.paintEntireComponent (g, true);
     return image;
 }
@@ -119,9 +127,9 @@ const GalleryRegistration registration (
         for (const auto zoom : {1.0f, 0.5f})
         {
             const auto suffix = galleryZoomSuffix (zoom) + ".png";
-            for (const auto& [type, r] : groupRectangles)
+            for (const auto type : shownTypes())
                 pictures.push_back ({"group_" + juce::String (type).paddedLeft ('0', 2) + "_" + suffix,
-                                     [type = type, zoom] { return groupPicture (type, zoom); }});
+                                     [type, zoom] { return groupPicture (type, zoom); }});
             pictures.push_back ({"group_10_sync_" + suffix, [zoom]
                                  {
                                      return groupPicture (10, zoom,
