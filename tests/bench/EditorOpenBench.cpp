@@ -8,7 +8,6 @@
 #include "editor/VorlixAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <fstream>
 #include <unistd.h>
