@@ -1,10 +1,10 @@
 // The editor of each built plug-in in a real window, as a JUCE-based host
 // shows it (the host's idle calls run the plug-in's user interface), with
 // the synthesizer simulator at the other end of its ports: the window's
-// size for a new user and from a stored settings file, and what the screen
-// shows before and after the synthesizer answers the globals request and
-// after it changes LFO 1 AMOUNT. The screenshots are written as PNGs into
-// the build folder for a person to look at.
+// size for a new user and from a stored settings file, and what the window
+// shows (as the X server has it) before and after the synthesizer answers
+// the globals request and after it changes LFO 1 AMOUNT. The screenshots
+// are written as PNGs into the build folder for a person to look at.
 #include "ChoosePorts.h"
 #include "SynthSimulator.h"
 #include "core/MidiBackend.h"
@@ -112,6 +112,9 @@ protected:
         frame.setSize (editor->getWidth(), editor->getHeight());
         frame.setTopLeftPosition (0, 0);
         frame.addToDesktop (0);
+        // Other tests may put windows on the same screen meanwhile.
+        capture = std::make_unique<WindowCapture> (frame.getWindowHandle());
+        ASSERT_TRUE (capture->isActive());
         frame.setVisible (true);
     }
 
@@ -119,6 +122,7 @@ protected:
     {
         if (editor == nullptr)
             return;
+        capture.reset();
         frame.removeFromDesktop();
         frame.removeChildComponent (editor);
         instance->editorBeingDeleted (editor);
@@ -147,8 +151,7 @@ protected:
     ScreenPixels screenshot (const juce::String& name)
     {
         pumpMessages (settleMs);
-        const auto area = frame.getScreenBounds();
-        auto pixels = grabScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        auto pixels = capture->grab();
         EXPECT_FALSE (pixels.empty()) << name;
         const auto folder = juce::File (VORLIX_SCREENSHOT_DIR);
         writePng (toImage (pixels), folder.getChildFile (juce::String (GetParam()) + "_" + name + ".png"));
@@ -161,6 +164,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioProcessorEditor* editor = nullptr;
     HostFrame frame;
+    std::unique_ptr<WindowCapture> capture;
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <algorithm>
+#include <X11/extensions/Xcomposite.h>
 
 namespace vorlix::test
 {
@@ -18,40 +18,67 @@ uint32_t channel (unsigned long pixel, unsigned long mask)
     const auto bits = mask >> shift;
     return (uint32_t)(((pixel & mask) >> shift) * 255 / bits);
 }
+
+Display* toDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
 } // namespace
 
-ScreenPixels grabScreen (int x, int y, int width, int height)
+WindowCapture::WindowCapture (void* nativeWindow) : window ((unsigned long)(uintptr_t)nativeWindow)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+    int eventBase = 0, errorBase = 0;
+    if (window == 0 || !XCompositeQueryExtension (d, &eventBase, &errorBase))
+    {
+        XCloseDisplay (d);
+        return;
+    }
+    // The redirection lasts as long as this connection.
+    XCompositeRedirectWindow (d, window, CompositeRedirectAutomatic);
+    XSync (d, False);
+    display = d;
+}
+
+WindowCapture::~WindowCapture()
+{
+    if (display != nullptr)
+        XCloseDisplay (toDisplay (display));
+}
+
+ScreenPixels WindowCapture::grab() const
 {
     ScreenPixels pixels;
-    auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return pixels;
-    XSync (display, False);
-    const auto root = DefaultRootWindow (display);
-    // A rectangle past the screen's edge is an X error, which ends the process.
-    const auto screen = DefaultScreen (display);
-    width = std::min (width, DisplayWidth (display, screen) - x);
-    height = std::min (height, DisplayHeight (display, screen) - y);
-    if (x < 0 || y < 0 || width <= 0 || height <= 0)
-    {
-        XCloseDisplay (display);
+    auto* d = toDisplay (display);
+    XSync (d, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes (d, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return pixels;
-    }
-    if (auto* image = XGetImage (display, root, x, y, (unsigned int)width, (unsigned int)height, AllPlanes, ZPixmap))
+
+    // An image read from a pixmap carries no colour masks: the window's
+    // visual has them.
+    const auto* visual = attributes.visual;
+    const auto pixmap = XCompositeNameWindowPixmap (d, window);
+    if (auto* image = XGetImage (d, pixmap, 0, 0, (unsigned int)attributes.width, (unsigned int)attributes.height,
+                                 AllPlanes, ZPixmap))
     {
-        pixels.width = width;
-        pixels.height = height;
-        pixels.argb.reserve ((std::size_t) (width * height));
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column)
+        pixels.width = attributes.width;
+        pixels.height = attributes.height;
+        pixels.argb.reserve ((std::size_t) (pixels.width * pixels.height));
+        for (int row = 0; row < pixels.height; ++row)
+            for (int column = 0; column < pixels.width; ++column)
             {
                 const auto p = XGetPixel (image, column, row);
-                pixels.argb.push_back (0xff000000u | (channel (p, image->red_mask) << 16) |
-                                       (channel (p, image->green_mask) << 8) | channel (p, image->blue_mask));
+                pixels.argb.push_back (0xff000000u | (channel (p, visual->red_mask) << 16) |
+                                       (channel (p, visual->green_mask) << 8) | channel (p, visual->blue_mask));
             }
         XDestroyImage (image);
     }
-    XCloseDisplay (display);
+    XFreePixmap (d, pixmap);
     return pixels;
 }
 } // namespace vorlix::test

@@ -1,8 +1,10 @@
 #pragma once
 
-// The pixels the X server shows in a screen rectangle, read straight from
-// the server (what a person at the screen sees, whichever process drew it).
-// Kept apart from JUCE: the X headers' macros clash with its names.
+// What a window shows, read from the X server itself (whichever process
+// drew into it), however other windows overlap it on the screen: the window
+// and everything inside it are kept off the screen by the server's
+// compositing, and read from there. Kept apart from JUCE: the X headers'
+// macros clash with its names.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,8 +20,25 @@ struct ScreenPixels
     uint32_t at (int x, int y) const { return argb[(std::size_t) (y * width + x)]; }
 };
 
-// The rectangle of the default screen of $DISPLAY, cut at the screen's right
-// and bottom edges; empty when there is no display or the rectangle is not
-// on the screen.
-ScreenPixels grabScreen (int x, int y, int width, int height);
+class WindowCapture
+{
+public:
+    // A top-level window of $DISPLAY (its native handle), captured from now
+    // on: start before anything is drawn into it.
+    explicit WindowCapture (void* nativeWindow);
+    ~WindowCapture();
+
+    // False without a display or without the compositing extension.
+    bool isActive() const noexcept { return display != nullptr; }
+
+    // The window's content now; empty when nothing could be read.
+    ScreenPixels grab() const;
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+
+    WindowCapture (const WindowCapture&) = delete;
+    WindowCapture& operator= (const WindowCapture&) = delete;
+};
 } // namespace vorlix::test
