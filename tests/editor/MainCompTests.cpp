@@ -100,7 +100,8 @@ TEST (EditorWindowSize, TheCornerChangesOnlyTheWidthWithinItsLimitsAndStoresEach
             float dx, dy;
             int width;
         };
-        for (const auto& step : {Step{-700.0f, 90.0f, 454}, Step{2500.0f, -300.0f, 2760}, Step{-1360.0f, 0.0f, 1400}})
+        // 1000 -> 300, then 454 -> 3000, then 2760 -> 1400.
+        for (const auto& step : {Step{-700.0f, 90.0f, 454}, Step{2546.0f, -300.0f, 2760}, Step{-1360.0f, 0.0f, 1400}})
         {
             ui::mouseDown (corner, 8.0f, 8.0f);
             ui::mouseDrag (corner, 8.0f, 8.0f, 8.0f + step.dx, 8.0f + step.dy);
