@@ -89,6 +89,18 @@ std::string formatSeconds (double s)
     return text;
 }
 
+std::string formatBytes (double b)
+{
+    char text[32];
+    if (std::fabs (b) >= 1024.0 * 1024.0)
+        std::snprintf (text, sizeof text, "%.2f MB", b / (1024.0 * 1024.0));
+    else if (std::fabs (b) >= 1024.0)
+        std::snprintf (text, sizeof text, "%.1f kB", b / 1024.0);
+    else
+        std::snprintf (text, sizeof text, "%.0f B", b);
+    return text;
+}
+
 std::string formatRatio (double r)
 {
     char text[32];
@@ -99,8 +111,10 @@ std::string formatRatio (double r)
     return text;
 }
 
-std::string yardstickName (const Yardstick& y, double seconds)
+std::string yardstickName (const Yardstick& y, double seconds, bool isBytes)
 {
+    if (isBytes)
+        return y.label + " (" + formatBytes (seconds) + ")";
     char text[96];
     switch (y.kind)
     {
@@ -209,7 +223,8 @@ private:
         };
 
         const double figure = row.figure.counter.empty() ? m.seconds : counter (row.figure.counter) * row.figure.unit;
-        line.figure = std::isnan (figure) ? "no counter " + row.figure.counter : formatSeconds (figure);
+        const auto format = row.figure.isBytes ? formatBytes : formatSeconds;
+        line.figure = std::isnan (figure) ? "no counter " + row.figure.counter : format (figure);
 
         double yardstick = 0.0;
         const auto& y = row.yardstick;
@@ -222,7 +237,7 @@ private:
             case Yardstick::Kind::period: yardstick = y.amount; break;
             case Yardstick::Kind::none: break;
         }
-        line.yardstick = yardstickName (y, yardstick);
+        line.yardstick = yardstickName (y, yardstick, row.figure.isBytes);
 
         const bool hasRatio = yardstick > 0.0 && ! std::isnan (figure);
         const double ratio = hasRatio ? figure / yardstick : 0.0;
@@ -237,7 +252,7 @@ private:
         }
         else if (row.goal.maxSeconds > 0.0)
         {
-            line.goal = "<= " + formatSeconds (row.goal.maxSeconds);
+            line.goal = "<= " + format (row.goal.maxSeconds);
             line.verdict = std::isnan (figure) ? "" : (figure <= row.goal.maxSeconds ? "met" : "MISSED");
         }
         return line;

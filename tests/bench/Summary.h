@@ -20,11 +20,13 @@ namespace vorlix::bench
 struct Figure
 {
     std::string counter; // empty: the time per iteration (real time, or manual time)
-    double unit = 1.0;   // seconds per unit of the counter
+    double unit = 1.0;   // seconds (or bytes) per unit of the counter
+    bool isBytes = false; // a memory figure: the counter and the yardstick are bytes
 
     static Figure time() { return {}; }
     static Figure secondsIn (std::string name) { return { std::move (name), 1.0 }; }
     static Figure millisecondsIn (std::string name) { return { std::move (name), 1.0e-3 }; }
+    static Figure bytesIn (std::string name) { return { std::move (name), 1.0, true }; }
 };
 
 struct Yardstick
@@ -36,7 +38,7 @@ struct Yardstick
         dinWire,      // bytes * 10 bits / 31250 baud
         memcpyOf,     // a plain memcpy of bytes, measured when the table is printed
         counter,      // seconds in another counter of the same run (a wire time the run measured)
-        period        // a fixed time, named by the label
+        period        // a fixed time (or, for a memory figure, a number of bytes), named by the label
     };
 
     Kind kind = Kind::none;
@@ -50,6 +52,7 @@ struct Yardstick
     static Yardstick memcpyOf (double bytes) { return { Kind::memcpyOf, bytes, 0.0, {}, {} }; }
     static Yardstick secondsIn (std::string name, std::string label) { return { Kind::counter, 0.0, 0.0, std::move (name), std::move (label) }; }
     static Yardstick period (double seconds, std::string label) { return { Kind::period, seconds, 0.0, {}, std::move (label) }; }
+    static Yardstick bytes (double amount, std::string label) { return { Kind::period, amount, 0.0, {}, std::move (label) }; }
 };
 
 // At most maxRatio of the yardstick plus slackSeconds, or at most

@@ -1,0 +1,84 @@
+#include "host/XScreenGrab.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+
+namespace vorlix::test
+{
+namespace
+{
+uint32_t channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    const auto bits = mask >> shift;
+    return (uint32_t)(((pixel & mask) >> shift) * 255 / bits);
+}
+
+Display* toDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
+} // namespace
+
+WindowCapture::WindowCapture (void* nativeWindow) : window ((unsigned long)(uintptr_t)nativeWindow)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+    int eventBase = 0, errorBase = 0;
+    if (window == 0 || !XCompositeQueryExtension (d, &eventBase, &errorBase))
+    {
+        XCloseDisplay (d);
+        return;
+    }
+    // The redirection lasts as long as this connection.
+    XCompositeRedirectWindow (d, window, CompositeRedirectAutomatic);
+    XSync (d, False);
+    display = d;
+}
+
+WindowCapture::~WindowCapture()
+{
+    if (display != nullptr)
+        XCloseDisplay (toDisplay (display));
+}
+
+ScreenPixels WindowCapture::grab() const
+{
+    ScreenPixels pixels;
+    if (display == nullptr)
+        return pixels;
+    auto* d = toDisplay (display);
+    XSync (d, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes (d, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return pixels;
+
+    // An image read from a pixmap carries no colour masks: the window's
+    // visual has them.
+    const auto* visual = attributes.visual;
+    const auto pixmap = XCompositeNameWindowPixmap (d, window);
+    if (auto* image = XGetImage (d, pixmap, 0, 0, (unsigned int)attributes.width, (unsigned int)attributes.height,
+                                 AllPlanes, ZPixmap))
+    {
+        pixels.width = attributes.width;
+        pixels.height = attributes.height;
+        pixels.argb.reserve ((std::size_t) (pixels.width * pixels.height));
+        for (int row = 0; row < pixels.height; ++row)
+            for (int column = 0; column < pixels.width; ++column)
+            {
+                const auto p = XGetPixel (image, column, row);
+                pixels.argb.push_back (0xff000000u | (channel (p, visual->red_mask) << 16) |
+                                       (channel (p, visual->green_mask) << 8) | channel (p, visual->blue_mask));
+            }
+        XDestroyImage (image);
+    }
+    XFreePixmap (d, pixmap);
+    return pixels;
+}
+} // namespace vorlix::test
