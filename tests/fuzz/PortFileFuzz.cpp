@@ -8,12 +8,17 @@
 // effect when it is not 0; a name holds no zero character; whatever was
 // loaded saves and loads again unchanged; a port search gives a device's
 // position or 0.
+//
+// Every input starts from the same link: a fresh one holding the names
+// below and option 0 (put back after each input); now and again the reset
+// link is compared with one built afresh and given the same.
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
 #include "core/VirtualMidiBus.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace vorlix::fuzz;
 
@@ -24,27 +29,79 @@ constexpr int startOption = 0;
 
 const juce::StringArray heldBefore { "Fuzz In", "Fuzz Out", "spare text", "0" };
 
+// The devices the names are looked for among; none is opened.
+void addDevices (VirtualMidiBus& bus)
+{
+    bus.addInputDevice ("Fuzz In");
+    bus.addInputDevice ("SIM In");
+    bus.addOutputDevice ("Fuzz Out", {});
+    bus.addOutputDevice ("SIM Out", {});
+}
+
+// The known state: what a fresh link holds, with the names and option above.
+void bringToStart (MidiCntrState& link)
+{
+    link.portSelection->portNames = heldBefore;
+    link.midiPorts->sysExBufferOption = startOption;
+}
+
+// The port layer's state that the port file feeds.
+struct State
+{
+    juce::StringArray names;
+    int option = 0, openInput = 0, openOutput = 0;
+
+    void take (MidiCntrState& link)
+    {
+        names = link.portSelection->portNames;
+        option = link.midiPorts->sysExBufferOption;
+        openInput = link.midiPorts->openInputNumber;
+        openOutput = link.midiPorts->openOutputNumber;
+    }
+
+    bool operator== (const State& o) const
+    {
+        return names == o.names && option == o.option && openInput == o.openInput && openOutput == o.openOutput;
+    }
+};
+
 struct Harness
 {
     Harness()
     {
-        // Devices for the names to be found among; none is opened.
-        bus.addInputDevice ("Fuzz In");
-        bus.addInputDevice ("SIM In");
-        bus.addOutputDevice ("Fuzz Out", {});
-        bus.addOutputDevice ("SIM Out", {});
+        addDevices (bus);
+        bringToStart (link);
+        known.take (link);
     }
 
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
     MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    const std::string path = portSelectionFilePath().getFullPathName().toStdString();
+    State known;
+    SelfCheck selfCheck;
 };
 
 Harness& harness()
 {
     static Harness instance;
     return instance;
+}
+
+// The reset link against one built afresh (no file of the plug-in's in
+// HOME, as when the harness was built) and given the same start.
+void checkAgainstFresh (Harness& h)
+{
+    withoutPluginFiles ([&]
+    {
+        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
+        bringToStart (fresh);
+        State state, freshState;
+        state.take (h.link);
+        freshState.take (fresh);
+        check (state == freshState, "the reset link's ports are a fresh link's");
+    });
 }
 
 Bytes fileOf (const juce::StringArray& names)
@@ -93,9 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     auto& selection = *link.portSelection;
     auto& ports = *link.midiPorts;
 
-    selection.portNames = heldBefore;
-    ports.sysExBufferOption = startOption;
-    const auto file = portSelectionFilePath();
+    const auto* file = h.path.c_str();
     writeFile (file, input, size);
 
     link.syncPortSelectionFile (0);
@@ -106,11 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     if (size < shortestFile)
     {
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
-        check (readFile (file) == fileOf (heldBefore), "a file too short is rewritten from the names held");
+        const auto rewritten = fileOf (heldBefore);
+        check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else
     {
-        check (readFile (file) == Bytes (input, input + size), "a load leaves the file as it is");
+        check (fileHolds (file, input, size), "a load leaves the file as it is");
         if (! hasByte (input, size, PortSelection::inputEnd))
             check (names[0] == heldBefore[0], "without its separator the input name stays");
         if (! hasByte (input, size, PortSelection::spareEnd))
@@ -130,8 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
 
     link.syncPortSelectionFile (1);
     const auto saved = selection.portNames;
-    check (readFile (file) == fileOf (saved), "a save writes the names held");
+    const auto savedFile = fileOf (saved);
+    check (fileHolds (file, savedFile.data(), savedFile.size()), "a save writes the names held");
     link.syncPortSelectionFile (0);
     check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
+
+    bringToStart (link);
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }
