@@ -133,6 +133,7 @@ std::vector<Seed> makeSeeds()
         { "out-of-order", text ("a\x11" "b\x10" "c\x0f" "-12\x12") },
         { "latin1-and-number", text ("Caf\xe9\x0f" "Out\x10\x10" "\x11  +0042xyz\x12") },
         { "two-bytes", text ("ab") },
+        { "overlong-zero", text ("SIn\xc0\x80\x0f" "Out\x10" "N\x11" "0\x12") },
     };
 }
 }
