@@ -51,6 +51,7 @@ inline void check (bool condition, const char* what)
 
 // A private HOME that goes with the run. On a memory file system where there
 // is one: the plug-in's saves sync to disk, which would otherwise set the pace.
+// A short name: the plug-in builds its files' paths anew at each use.
 class PrivateHome
 {
 public:
@@ -62,8 +63,8 @@ public:
 private:
     static juce::File make()
     {
-        char inMemory[] = "/dev/shm/vorlix-fuzz-home-XXXXXX";
-        char onDisk[] = "/tmp/vorlix-fuzz-home-XXXXXX";
+        char inMemory[] = "/dev/shm/vfz-XXXXXX";
+        char onDisk[] = "/tmp/vfz-XXXXXX";
         const char* path = ::mkdtemp (inMemory);
         if (path == nullptr)
             path = ::mkdtemp (onDisk);

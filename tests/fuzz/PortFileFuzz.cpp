@@ -185,11 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     const auto out = link.findMidiOutputNumber (names[1]);
     check (in >= 0 && in <= inputs && out >= 0 && out <= outputs, "a port search gives a position or 0");
 
-    link.syncPortSelectionFile (1);
+    // The round trip straight through save and load: the start-up path
+    // around them ran above.
+    selection.savePortSelection();
     const auto saved = selection.portNames;
     const auto savedFile = fileOf (saved);
     check (fileHolds (file, savedFile.data(), savedFile.size()), "a save writes the names held");
-    link.syncPortSelectionFile (0);
+    selection.loadPortSelection();
     check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
 
     bringToStart (link);
