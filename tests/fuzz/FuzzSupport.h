@@ -15,7 +15,7 @@
 //    a WatchedBytes, which reads only the pages an input wrote.
 //  - The checks compare with that known state; a refused input must leave it.
 //  - SelfCheck compares the reset harness with a freshly built instance
-//    after the first input and then now and again, so that a reset that
+//    early in the run, now and again, and at its end, so that a reset that
 //    forgets something stops the run.
 //  - An input that must be large to be accepted is encoded compactly: a few
 //    header bytes choose the size and what the reader branches on, over a
@@ -147,20 +147,22 @@ inline void writeSeedsIfAsked (const std::function<std::vector<Seed>()>& makeSee
     std::exit (0);
 }
 
-// When to compare the reset harness with a fresh instance: after inputs 1,
-// 2, 4, ... 65,536 and then after every 65,536th. Building an instance costs
-// milliseconds; at that spacing it is lost in the run.
+// When to compare the reset harness with a fresh instance: after inputs 1
+// and 1,024 (the seeds have run by then) and after every 131,072nd; a target
+// also checks once at exit. Building an instance (and saving its files when
+// it goes) takes a tenth of a second or more; at that spacing it is lost in
+// the run.
 class SelfCheck
 {
 public:
     bool due() noexcept
     {
         ++inputs;
-        return (inputs & (inputs - 1)) == 0 || inputs % spacing == 0;
+        return inputs == 1 || inputs == early || inputs % spacing == 0;
     }
 
 private:
-    static constexpr std::uint64_t spacing = 1 << 16;
+    static constexpr std::uint64_t early = 1 << 10, spacing = 1 << 17;
     std::uint64_t inputs = 0;
 };
 

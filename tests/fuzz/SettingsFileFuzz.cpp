@@ -91,9 +91,14 @@ struct Harness
     SelfCheck selfCheck;
 };
 
+void checkAgainstFresh (Harness& h);
+
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 

@@ -268,9 +268,14 @@ struct Harness
     SelfCheck selfCheck;
 };
 
+void checkAgainstFresh (Harness& h);
+
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 
@@ -300,13 +305,16 @@ struct Snapshot
     Bytes editBuffer, globals;
     int currentBank = 0, currentProgram = 0, channel = 0, storedChannel = 0;
 
-    // Into storage kept from input to input.
+    // Into storage kept from input to input, with memcpy (the sanitizer's
+    // memmove goes byte by byte).
     void take (MidiCntrState& link)
     {
         const juce::ScopedLock sl (link.storeLock);
-        editBuffer.assign (link.hostPrograms->workImage.begin(), link.hostPrograms->workImage.begin() + slotSize);
-        const auto* g = static_cast<const juce::uint8*> (link.globals.getData());
-        globals.assign (g, g + link.globals.getSize());
+        editBuffer.resize ((size_t) slotSize);
+        std::memcpy (editBuffer.data(), link.hostPrograms->workImage.data(), (size_t) slotSize);
+        globals.resize (link.globals.getSize());
+        if (! globals.empty())
+            std::memcpy (globals.data(), link.globals.getData(), globals.size());
         currentBank = link.currentBank.load();
         currentProgram = link.currentProgram.load();
         channel = link.synthChannel.load();
