@@ -109,17 +109,24 @@ void checkAgainstFresh (Harness& h)
     });
 }
 
-Bytes fileOf (const juce::StringArray& names)
+// The file that saving these names writes, into b.
+void fileOf (const juce::StringArray& names, Bytes& b)
 {
     const juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
                                        PortSelection::optionEnd };
-    Bytes b;
+    b.clear();
     for (int i = 0; i < 4; ++i)
     {
         const auto* utf8 = names[i].toRawUTF8();
         b.insert (b.end(), utf8, utf8 + std::strlen (utf8));
         b.push_back (separators[i]);
     }
+}
+
+Bytes fileOf (const juce::StringArray& names)
+{
+    Bytes b;
+    fileOf (names, b);
     return b;
 }
 
@@ -167,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     if (size < shortestFile)
     {
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
-        const auto rewritten = fileOf (heldBefore);
+        static const auto rewritten = fileOf (heldBefore);
         check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else
@@ -194,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     // around them ran above.
     selection.savePortSelection();
     const auto saved = selection.portNames;
-    const auto savedFile = fileOf (saved);
+    static Bytes savedFile;
+    fileOf (saved, savedFile);
     check (fileHolds (file, savedFile.data(), savedFile.size()), "a save writes the names held");
     selection.loadPortSelection();
     check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");

@@ -62,10 +62,13 @@ struct EventRecorder : stateListener
     }
     ~EventRecorder() override { link.removeLinkListener (this); }
 
+    // Called under linkLock: the queue is read and emptied in place, as
+    // takeLinkEvents does, without a copy per event.
     void linkEventQueued() override
     {
-        for (auto code : link.takeLinkEvents())
-            codes.push_back (code);
+        const juce::ScopedLock sl (link.linkLock);
+        codes.insert (codes.end(), link.linkEvents.begin(), link.linkEvents.end());
+        link.linkEvents.clearQuick();
     }
 
     bool contains (int code) const { return std::find (codes.begin(), codes.end(), code) != codes.end(); }
@@ -227,14 +230,11 @@ struct WatchedStore
 // What no processor or editor drains here: the queues towards them.
 void emptyQueues (MidiCntrState& link)
 {
-    link.resetHeldNotes();
-    link.hostBoundMidi.clear();
-    {
-        const juce::ScopedLock sl (link.linkLock);
-        link.hostQueueIds.clearQuick();
-        link.hostQueueValues.clearQuick();
-    }
-    link.takeLinkEvents();
+    link.resetHeldNotes(); // empties the host-bound MIDI too
+    const juce::ScopedLock sl (link.linkLock);
+    link.hostQueueIds.clearQuick();
+    link.hostQueueValues.clearQuick();
+    link.linkEvents.clearQuick();
 }
 
 struct Harness
