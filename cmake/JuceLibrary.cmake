@@ -16,6 +16,12 @@ target_link_libraries(vorlix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 if(NOT VORLIX_SANITIZED)
     target_link_libraries(vorlix_juce PUBLIC juce::juce_recommended_config_flags)
 endif()
+# In the fuzz build JUCE's own code keeps its edge coverage but does not trace
+# its comparisons: its string and path handling (every file name is built
+# anew at each use) would otherwise cost more than the parsers under test.
+if(VORLIX_FUZZ)
+    target_compile_options(vorlix_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
+endif()
 
 # What a translation unit that includes JUCE's headers must see, exactly as
 # the modules were compiled with it.

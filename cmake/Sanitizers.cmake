@@ -15,7 +15,17 @@ if(VORLIX_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "VORLIX_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # A few loops that cost more than they guide are left out of libFuzzer's
+    # coverage, and one of UBSan's checks (see the list). The list is used
+    # under a name holding its hash, so that an edit changes every command
+    # line: a rebuild, and no stale object from a compiler cache.
+    set(ignorelist "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/ignorelist.txt")
+    file(SHA1 "${ignorelist}" ignorelist_hash)
+    string(SUBSTRING "${ignorelist_hash}" 0 12 ignorelist_hash)
+    set(ignorelist_used "${CMAKE_BINARY_DIR}/fuzz-ignorelist-${ignorelist_hash}.txt")
+    configure_file("${ignorelist}" "${ignorelist_used}" COPYONLY)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+        "-fsanitize-coverage-ignorelist=${ignorelist_used}" "-fsanitize-ignorelist=${ignorelist_used}")
     add_link_options(-fsanitize=address,undefined)
 endif()
 

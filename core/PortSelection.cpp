@@ -9,17 +9,54 @@ namespace
 constexpr int minimumNameLength = 3;
 constexpr size_t shortestFile = 3;
 
-// A name as the file holds it: UTF-8 when the bytes are valid UTF-8, else
-// one Latin-1 character per byte (files written one byte per character).
-// Reads at most size bytes, and stops at a zero byte.
+// Whether the bytes are well-formed UTF-8: each character in its shortest
+// form, no surrogate, nothing past U+10FFFF. (JUCE's own check lets an
+// overlong form through, and C0 80 would decode to a zero character.)
+bool isWellFormedUtf8 (const juce::uint8* data, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = data[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        juce::uint32 code = 0, lowest = 0;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, code = lead & 0x1fu, lowest = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, code = lead & 0x0fu, lowest = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, code = lead & 0x07u, lowest = 0x10000;
+        else
+            return false;
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((data[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (data[i + k] & 0x3fu);
+        }
+        if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A name as the file holds it: UTF-8 when the bytes are well-formed UTF-8,
+// else one Latin-1 character per byte (files written one byte per
+// character). Reads at most size bytes, and stops at a zero byte.
 juce::String decodeText (const juce::uint8* data, size_t size)
 {
     size_t length = 0;
     while (length < size && data[length] != 0)
         ++length;
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return juce::String::fromUTF8 (text, (int) length);
+    if (isWellFormedUtf8 (data, length))
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) length);
 
     juce::String latin1;
     for (size_t i = 0; i < length; ++i)

@@ -10,6 +10,12 @@
 #   tools/setup.sh bench    the same set-up, then the benchmark table
 #   tools/setup.sh fuzz [s] the fuzz build only, each target run for s seconds
 #                           (default 3600)
+#
+# The modes run in any order in one checkout: each build folder is configured
+# with every option it depends on, every time, so that a cache another mode
+# (or a hand) left behind never switches a test off. A stage that fails, or
+# a test stage that finds no tests, stops the script with a line naming it;
+# the test stages end with one summary line each.
 set -euo pipefail
 
 mode="${1:-install}"
@@ -28,6 +34,43 @@ packages=(
     clang libclang-rt-14-dev
 )
 
+# Every option of each build folder, stated on each configure.
+options_release=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=ON -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=OFF
+    -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=OFF)
+options_asan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=OFF
+    -DWITH_ADDRESS_SANITIZER=ON -DWITH_THREAD_SANITIZER=OFF)
+options_tsan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=OFF -DVORLIX_FUZZ=OFF
+    -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=ON)
+options_fuzz=(-DVORLIX_FUZZ=ON -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
+# The stage running now, named when the script stops on a failure; the
+# summary lines of the test stages run so far.
+stage_name=""
+summary=()
+
+print_summary() {
+    [ ${#summary[@]} -eq 0 ] && return 0
+    echo
+    echo "Test summary:"
+    printf '  %s\n' "${summary[@]}"
+}
+
+on_exit() {
+    local rc=$?
+    [ "$rc" -eq 0 ] && return 0
+    print_summary
+    [ -n "$stage_name" ] && echo "FAILED: stage \"$stage_name\" (exit $rc)" >&2
+    return 0
+}
+trap on_exit EXIT
+
+stage() { # name
+    stage_name="$1"
+    echo
+    echo "=== $stage_name"
+}
+
 install_packages() {
     local missing=()
     for p in "${packages[@]}"; do
@@ -41,10 +84,15 @@ install_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() { # folder, then extra CMake arguments
+configure() { # folder, then extra CMake arguments; the folder's options come first
     local dir="$1"; shift
-    cmake -S "$root" -B "$root/build/$dir" -DCMAKE_BUILD_TYPE=Release "$@"
-    cmake --build "$root/build/$dir" -j "$jobs"
+    local -n options="options_$dir"
+    cmake -S "$root" -B "$root/build/$dir" -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@"
+}
+
+build() { # folder, then extra arguments of cmake --build (a --target, say)
+    local dir="$1"; shift
+    cmake --build "$root/build/$dir" -j "$jobs" "$@"
 }
 
 install_plugins() {
@@ -53,46 +101,99 @@ install_plugins() {
     echo "Installed VorlixInstrument.so and VorlixControl.so into $HOME/.vst"
 }
 
+# The Release plug-ins only, built and installed.
+release_plugins() {
+    stage "Release build (plug-ins)"
+    configure release
+    build release --target VorlixInstrument_VST VorlixControl_VST
+    install_plugins
+}
+
+# ctest in a build folder; fails when it finds no tests. Adds the folder's
+# summary line from ctest's JUnit report: tests run, passed, failed, skipped.
+run_tests() { # summary label, folder, then extra ctest arguments
+    local label="$1" dir="$2"; shift 2
+    local report="$root/build/$dir/Testing/setup-results.xml"
+    rm -f "$report"
+    local rc=0
+    (cd "$root/build/$dir" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" --output-junit "$report" "$@") || rc=$?
+    if [ -f "$report" ]; then
+        local head run failed skipped disabled
+        head="$(sed -n '/<testsuite/,/>/p' "$report" | tr '\n\t' '  ')"
+        run="$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$head")"
+        failed="$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$head")"
+        skipped="$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$head")"
+        disabled="$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$head")"
+        summary+=("$(printf '%-11s %5d tests run, %5d passed, %d failed, %d skipped' "$label:" "$run" \
+            $((run - failed - skipped - disabled)) "$failed" $((skipped + disabled)))")
+    fi
+    return "$rc"
+}
+
+# Per fuzz target, the inputs run and the rate, from libFuzzer's final
+# statistics in ctest's log of the last run.
+fuzz_table() {
+    local log="$root/build/fuzz/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    echo
+    printf '%-20s %14s %10s\n' "Fuzz target" "inputs run" "inputs/s"
+    awk '/^[0-9]+\/[0-9]+ Test: fuzz\./ { sub(/^[0-9]+\/[0-9]+ Test: fuzz\./, ""); name = $0 }
+         /^stat::number_of_executed_units:/ { runs[name] = $2 }
+         /^stat::average_exec_per_sec:/ { rate[name] = $2 }
+         END { for (n in runs) printf "%-20s %14d %10d\n", n, runs[n], rate[n] }' "$log" | sort
+}
+
 # The fuzz targets (tests/fuzz), built with clang; ctest runs each for the
-# given number of seconds.
+# given number of seconds, as many at once as there are cores.
 fuzz() { # seconds
-    configure_and_build fuzz -DVORLIX_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DVORLIX_FUZZ_SECONDS="$1"
-    UBSAN_OPTIONS=print_stacktrace=1 run_tests fuzz
+    stage "fuzz build"
+    configure fuzz -DVORLIX_FUZZ_SECONDS="$1"
+    build fuzz
+    stage "fuzz run ($1 s per target)"
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests fuzz fuzz
+    fuzz_table
 }
 
-run_tests() { # folder, then extra ctest arguments
-    local dir="$1"; shift
-    (cd "$root/build/$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" "$@")
-}
-
+stage "packages"
 install_packages
 
 case "$mode" in
     install)
-        configure_and_build release -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF
-        install_plugins
+        release_plugins
         ;;
     test)
-        configure_and_build release
+        stage "Release build"
+        configure release
+        build release
         install_plugins
-        run_tests release
+        stage "Release tests"
+        run_tests Release release
         # The core and the hosting harness again under the sanitizers.
-        configure_and_build asan -DWITH_ADDRESS_SANITIZER=ON -DVORLIX_BENCH=OFF
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests asan
-        configure_and_build tsan -DWITH_THREAD_SANITIZER=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=OFF
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests tsan
+        stage "ASan+UBSan build"
+        configure asan
+        build asan
+        stage "ASan+UBSan tests"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan
+        stage "TSan build"
+        configure tsan
+        build tsan
+        stage "TSan tests"
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests TSan tsan
         fuzz "$test_fuzz_seconds"
+        print_summary
         ;;
     fuzz)
         fuzz "${2:-3600}"
+        print_summary
         ;;
     bench)
-        configure_and_build release
-        cmake --build "$root/build/release" --target bench
+        release_plugins
+        stage "benchmarks"
+        build release --target bench
         ;;
     *)
         echo "usage: $0 [install|test|bench|fuzz [seconds]]" >&2
         exit 2
         ;;
 esac
+stage_name=""

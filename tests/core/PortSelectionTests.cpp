@@ -118,6 +118,13 @@ TEST_F (PortFile, SeparatorTable)
         { "Latin-1 name", std::string ("Synth\xe9\x0f" "Out\x10" "N\x11" "0\x12"), { "Synth\xc3\xa9", "Out", "N", "0" }, 0 },
         { "UTF-8 cut before the separator", std::string ("A\xc3\x0f" "Out\x10" "N\x11" "0\x12"), { "A\xc3\x83", "Out", "N", "0" }, 0 },
         { "a zero byte ends the text", std::string ("AB\0CD\x0f" "Out\x10" "N\x11" "0\x12", 14), { "AB", "Out", "N", "0" }, 0 },
+        { "4-byte UTF-8 name", std::string ("Keys \xf0\x9f\x8e\xb9\x0f" "Out\x10" "N\x11" "0\x12"), { "Keys \xf0\x9f\x8e\xb9", "Out", "N", "0" }, 0 },
+        // Malformed UTF-8 is read as Latin-1; an overlong zero never becomes
+        // a zero character.
+        { "overlong zero", std::string ("A\xc0\x80" "B\x0f" "Out\x10" "N\x11" "0\x12"), { "A\xc3\x80\xc2\x80" "B", "Out", "N", "0" }, 0 },
+        { "overlong letter", std::string ("\xc1\x81\x0f" "Out\x10" "N\x11" "0\x12"), { "\xc3\x81\xc2\x81", "Out", "N", "0" }, 0 },
+        { "surrogate", std::string ("\xed\xa0\x80\x0f" "Out\x10" "N\x11" "0\x12"), { "\xc3\xad\xc2\xa0\xc2\x80", "Out", "N", "0" }, 0 },
+        { "past U+10FFFF", std::string ("\xf4\x90\x80\x80\x0f" "Out\x10" "N\x11" "0\x12"), { "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80", "Out", "N", "0" }, 0 },
     };
     for (const auto& c : cases)
     {
@@ -130,6 +137,8 @@ TEST_F (PortFile, SeparatorTable)
             expected.add (juce::String::fromUTF8 (n));
         EXPECT_EQ (selection->portNames.joinIntoString ("|"), expected.joinIntoString ("|"));
         EXPECT_EQ (ports->sysExBufferOption.load(), c.option);
+        for (const auto& name : selection->portNames)
+            EXPECT_FALSE (name.containsChar (0)) << name;
 
         // Whatever was read saves and reads back the same at the next start.
         selection->syncPortSelectionFile (1);

@@ -8,10 +8,17 @@
 // written back from the holders is the file's up to the end of the last
 // bank, between the two markers, and loads again to the same banks.
 //
-// Input: bytes 0-2 the file's size (24 bits, little-endian), then a payload
-// repeated to that size (zeros without one), so that whole files come from
-// small inputs. The size is taken modulo a little more than the largest
-// file the rule takes.
+// Input: bytes 0-2 a number n (24 bits, little-endian), then a payload. The
+// file's size is n modulo a little more than the largest file the rule takes;
+// its content, when n / that span is even, the payload repeated to the size
+// (zeros without one); when odd, a valid file of distinct bytes cut or padded
+// with zeros to the size, the payload written over its start. So whole files
+// come from small inputs, and the fuzzer spends its mutations on what the
+// reader decides by.
+//
+// Every input starts from the same holders: factory content with a name
+// changed in each bank. The file stays on disk from input to input and is
+// rewritten in place.
 #include "FuzzSupport.h"
 
 #include "core/BankDataFile.h"
@@ -30,39 +37,101 @@ constexpr size_t lastBankEnd = (size_t) markerLength + (size_t) BankDataFile::nu
 constexpr size_t sizeInSlots = (size_t) BankDataFile::numBanks * BankDataFile::slotsPerBank;
 constexpr size_t sizeSpan = (sizeInSlots + 2) * ProgramImage::size; // past the largest size taken
 
-// Into b, whose storage is kept from input to input: fresh large blocks cost
-// the sanitizer's allocator new pages every time.
-const Bytes& bytesOfBanks (const juce::OwnedArray<Bank_Program>& holders, Bytes& b)
-{
-    b.clear();
-    for (auto* holder : holders)
-    {
-        b.insert (b.end(), holder->data.begin(), holder->data.end());
-        b.push_back (0xee); // a holder boundary: a short or grown bank shows
-    }
-    return b;
-}
-
 struct Harness
 {
     Harness()
     {
         BankDataFile::createBankHolders (holders);
         BankDataFile::loadAllBanks (holders, {});
-        bytesOfBanks (holders, factory);
+        for (auto* holder : holders)
+            factory.emplace_back (holder->data.begin(), holder->data.end());
+
+        // The valid body: distinct bytes in every bank, the markers in place.
+        juce::Random r (13);
+        for (auto* holder : holders)
+            for (auto& byte : holder->data)
+                byte = (juce::uint8) r.nextInt (256);
+        const auto image = BankDataFile::buildBankDataImage (holders);
+        const auto* b = static_cast<const juce::uint8*> (image.getData());
+        validBody.assign (b, b + image.getSize());
+        BankDataFile::loadAllBanks (holders, {});
+
         file.reserve (sizeSpan);
-        banks.reserve (factory.size());
-        banksBefore.reserve (factory.size());
+        bankDataFilePath().getParentDirectory().createDirectory();
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT, 0644);
+        check (fd >= 0, "the bank-data file opened");
+    }
+
+    ~Harness() { ::close (fd); }
+
+    // The file's new content, written over the old one in place (the
+    // product reads it by its path; truncating would free and clear every
+    // page each time).
+    void writeInput()
+    {
+        for (size_t done = 0; done < file.size();)
+        {
+            const auto n = ::pwrite (fd, file.data() + done, file.size() - done, (off_t) done);
+            check (n > 0, "the input written to its file");
+            done += (size_t) n;
+        }
+        check (::ftruncate (fd, (off_t) file.size()) == 0, "the file cut to its size");
+    }
+
+    bool banksAreFactory() const
+    {
+        for (int b = 0; b < holders.size(); ++b)
+        {
+            const auto& data = holders[b]->data;
+            const auto& f = factory[(size_t) b];
+            if ((size_t) data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool banksAreFile() const
+    {
+        for (int b = 0; b < holders.size(); ++b)
+        {
+            const auto& data = holders[b]->data;
+            if (data.size() != bankSize || std::memcmp (data.begin(), file.data() + markerLength + (size_t) b * bankSize, (size_t) bankSize) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void reset()
+    {
+        for (int b = 0; b < holders.size(); ++b)
+        {
+            auto& data = holders[b]->data;
+            const auto& f = factory[(size_t) b];
+            if ((size_t) data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
+            {
+                data.clearQuick();
+                data.addArray (f.data(), (int) f.size());
+            }
+        }
     }
 
     PrivateHome home;
+    const juce::String path = bankDataFilePath().getFullPathName();
     juce::OwnedArray<Bank_Program> holders;
-    Bytes factory, file, banks, banksBefore;
+    std::vector<Bytes> factory;
+    Bytes validBody, file;
+    int fd = -1;
+    SelfCheck selfCheck;
 };
+
+void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 
@@ -74,9 +143,21 @@ void scribble (juce::OwnedArray<Bank_Program>& holders)
         holders[b]->setProgramName (b % BankDataFile::slotsPerBank, "Before " + juce::String (b));
 }
 
-Bytes inputFor (size_t size, Bytes payload)
+// The reset holders against holders built afresh as the harness's were.
+void checkAgainstFresh (Harness& h)
 {
-    Bytes b { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16) };
+    juce::OwnedArray<Bank_Program> fresh;
+    BankDataFile::createBankHolders (fresh);
+    BankDataFile::loadAllBanks (fresh, {});
+    check (fresh.size() == h.holders.size(), "as many holders as fresh ones");
+    for (int b = 0; b < fresh.size(); ++b)
+        check (fresh[b]->data == h.holders[b]->data && fresh[b]->name == h.holders[b]->name,
+               "the reset holders are fresh ones");
+}
+
+Bytes inputFor (size_t n, Bytes payload)
+{
+    Bytes b { (juce::uint8) n, (juce::uint8) (n >> 8), (juce::uint8) (n >> 16) };
     b.insert (b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -85,6 +166,7 @@ std::vector<Seed> makeSeeds()
 {
     const Bytes pattern { 'V', 'I', 'R', 'E', '5', ' ', ' ', ' ', 'D', 'a', 't', 'a', '>', 0x01, 0x7f, 0x40, 0x00 };
     const auto largest = (sizeInSlots + 1) * ProgramImage::size - 1;
+    const auto valid = [] (size_t size) { return size + sizeSpan; };
     return {
         { "least-taken", inputFor (lastBankEnd, pattern) },
         { "one-short", inputFor (lastBankEnd - 1, pattern) },
@@ -93,6 +175,11 @@ std::vector<Seed> makeSeeds()
         { "one-too-many", inputFor (largest + 1, pattern) },
         { "factory-size", inputFor (FactoryBankImage::size, pattern) },
         { "empty", {} },
+        { "valid-whole", inputFor (valid (BankDataFile::size), {}) },
+        { "valid-least-taken", inputFor (valid (lastBankEnd), {}) },
+        { "valid-one-short", inputFor (valid (lastBankEnd - 1), {}) },
+        { "valid-largest-taken", inputFor (valid (largest), {}) },
+        { "valid-other-marker", inputFor (valid (BankDataFile::size), { 'N', 'O', 'T', ' ', 'A', ' ', 'M', 'A', 'R', 'K' }) },
     };
 }
 }
@@ -111,24 +198,33 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     std::memcpy (head, input, std::min (inputSize, inputHeader));
     const auto* payload = input + std::min (inputSize, inputHeader);
     const auto payloadSize = inputSize - std::min (inputSize, inputHeader);
-    const auto size = (size_t) (head[0] | head[1] << 8 | head[2] << 16) % sizeSpan;
+    const auto n = (size_t) (head[0] | head[1] << 8 | head[2] << 16);
+    const auto size = n % sizeSpan;
+    const bool validBody = (n / sizeSpan) % 2 == 1;
 
+    // The file's bytes, copied with memcpy (the sanitizer's memmove goes
+    // byte by byte).
     auto& file = h.file;
-    // Repeated by doubling: a few large copies, not many small ones.
     file.assign (size, 0);
-    if (payloadSize > 0 && size > 0)
+    if (validBody)
     {
+        std::memcpy (file.data(), h.validBody.data(), std::min (size, h.validBody.size()));
+        std::memcpy (file.data(), payload, std::min (payloadSize, size));
+    }
+    else if (payloadSize > 0 && size > 0)
+    {
+        // Repeated by doubling: a few large copies, not many small ones.
         std::memcpy (file.data(), payload, std::min (payloadSize, size));
         for (size_t filled = std::min (payloadSize, size); filled < size; filled *= 2)
             std::memcpy (file.data() + filled, file.data(), std::min (filled, size - filled));
     }
-    const auto path = bankDataFilePath();
-    writeFile (path, file.data(), file.size());
+    h.writeInput();
 
     scribble (h.holders);
     const auto image = BankDataFile::loadBankDataFile();
     const bool taken = BankDataFile::loadAllBanks (h.holders, image);
-    check (path.getSize() == (juce::int64) size, "a load leaves the file as it is");
+    check (juce::File (h.path).getSize() == (juce::int64) size && fileHolds (h.path.toRawUTF8(), file.data(), size),
+           "a load leaves the file as it is");
     check (image.isEmpty() || (image.getSize() == size && std::memcmp (image.getData(), file.data(), size) == 0),
            "what is loaded is the file");
 
@@ -137,30 +233,30 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     if (! taken)
     {
-        check (bytesOfBanks (h.holders, h.banks) == h.factory, "a refused file gives factory content in every bank");
-        return 0;
+        check (h.banksAreFactory(), "a refused file gives factory content in every bank");
     }
-
-    for (int b = 0; b < h.holders.size(); ++b)
+    else
     {
-        const auto& data = h.holders[b]->data;
-        check (data.size() == bankSize && std::memcmp (data.begin(), file.data() + markerLength + (size_t) b * bankSize, (size_t) bankSize) == 0,
-               "bank b comes from its place in the file");
+        check (h.banksAreFile(), "bank b comes from its place in the file");
+
+        const auto written = BankDataFile::buildBankDataImage (h.holders);
+        const auto* w = static_cast<const juce::uint8*> (written.getData());
+        const auto start = stringToBytes (FactoryBankImage::startMarker);
+        const auto end = stringToBytes (FactoryBankImage::endMarker);
+        check (written.getSize() == (size_t) BankDataFile::size && std::memcmp (w, start.begin(), (size_t) markerLength) == 0
+                   && std::memcmp (w + lastBankEnd, end.begin(), (size_t) markerLength) == 0,
+               "the image written back has the layout and its markers");
+        check (std::memcmp (w + markerLength, file.data() + markerLength, lastBankEnd - markerLength) == 0,
+               "the image written back holds the banks loaded");
+
+        // The banks loaded are the file's (checked above), so loading the
+        // image again must give the file's banks once more.
+        scribble (h.holders);
+        check (BankDataFile::loadAllBanks (h.holders, written) && h.banksAreFile(), "the image written back loads again to the same banks");
     }
 
-    const auto written = BankDataFile::buildBankDataImage (h.holders);
-    const auto* w = static_cast<const juce::uint8*> (written.getData());
-    const auto start = stringToBytes (FactoryBankImage::startMarker);
-    const auto end = stringToBytes (FactoryBankImage::endMarker);
-    check (written.getSize() == (size_t) BankDataFile::size && std::memcmp (w, start.begin(), (size_t) markerLength) == 0
-               && std::memcmp (w + lastBankEnd, end.begin(), (size_t) markerLength) == 0,
-           "the image written back has the layout and its markers");
-    check (std::memcmp (w + markerLength, file.data() + markerLength, lastBankEnd - markerLength) == 0,
-           "the image written back holds the banks loaded");
-
-    const auto& before = bytesOfBanks (h.holders, h.banksBefore);
-    scribble (h.holders);
-    check (BankDataFile::loadAllBanks (h.holders, written) && bytesOfBanks (h.holders, h.banks) == before,
-           "the image written back loads again to the same banks");
+    h.reset();
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }

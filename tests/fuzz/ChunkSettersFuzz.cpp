@@ -11,14 +11,24 @@
 //   flag 0x04  the size passed negated
 //   flag 0x08  no data pointer
 //   flag 0x10  the host selects the program of byte 1 (twice) first
+//   flag 0x20  a valid chunk of distinct programs cut or padded to the size
+//              of bytes 2-4, the payload written over its start (headers,
+//              sizes); 0x02 is then ignored
+// An input with neither 0x02 nor 0x20 hands over its payload as it is.
+//
+// Every input starts from a fresh processor's state: what an input changed is
+// put back after it (the host program list through WatchedBytes), and now and
+// again the reset processor is compared with one built afresh.
+#include "FuzzSupport.h"
+
 #include "core/VirtualMidiBus.h"
 #include "core/VorlixAudioProcessor.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+using namespace vorlix::fuzz;
 
 namespace
 {
@@ -27,93 +37,218 @@ constexpr juce::uint8 repeatPayload = 0x02;
 constexpr juce::uint8 negativeSize = 0x04;
 constexpr juce::uint8 noData = 0x08;
 constexpr juce::uint8 selectProgram = 0x10;
+constexpr juce::uint8 validBody = 0x20;
 constexpr size_t inputHeader = 5;
 constexpr int sizeSpan = 1 << 24;
 
 constexpr int slotSize = ProgramImage::size;
+constexpr int bankLimit = VorlixAudioProcessor::bankChunkSize + slotSize;
+constexpr int programLimit = 2 * VorlixAudioProcessor::programChunkSize;
 
-void check (bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf (stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using Processor = VorlixAudioProcessor;
 
-// One instance for the whole run, in a private HOME that goes with it.
-struct Harness
-{
-    Harness() : home (makeHome()) {}
-
-    ~Harness()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    static juce::File makeHome()
-    {
-        char pattern[] = "/tmp/vorlix-fuzz-home-XXXXXX";
-        const char* folder = ::mkdtemp (pattern);
-        check (folder != nullptr, "a private HOME");
-        ::setenv ("HOME", folder, 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-        return juce::File (folder);
-    }
-
-    juce::File home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    VirtualMidiBus bus;
-    std::unique_ptr<VorlixAudioProcessor> processor
-    {
-        std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend())
-    };
-};
-
-Harness& harness()
-{
-    static Harness instance;
-    return instance;
-}
-
-// Plain byte vectors: copied and compared with memcpy and memcmp, which
-// keeps an input of a whole bank fast under the sanitizers.
-using Bytes = std::vector<juce::uint8>;
-
+// What the checks compare besides the host program list.
 struct Snapshot
 {
-    Bytes list, editBuffer;
+    Bytes editBuffer;
     int current = 0;
     bool firstPending = false;
     int events = 0;
 
-    // Into s, whose storage is kept from input to input: fresh large blocks
-    // cost the sanitizer's allocator new pages every time.
-    static void take (VorlixAudioProcessor& p, Snapshot& s)
+    void take (Processor& p)
     {
         auto& link = p.synthLink;
         {
             const juce::ScopedLock sl (link.storeLock);
-            const auto& list = *link.hostPrograms;
-            s.list.assign (list.data.begin(), list.data.end());
-            s.editBuffer.assign (list.workImage.begin(), list.workImage.begin() + slotSize);
+            const auto& image = link.hostPrograms->workImage;
+            editBuffer.resize (image.size());
+            std::memcpy (editBuffer.data(), image.data(), image.size());
         }
-        s.current = link.currentHostProgram.load();
-        s.firstPending = link.firstProgramPending.load();
+        current = link.currentHostProgram.load();
+        firstPending = link.firstProgramPending.load();
         const juce::ScopedLock sl (link.linkLock);
-        s.events = link.linkEvents.size();
+        events = link.linkEvents.size();
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending && events == o.events;
     }
 };
 
-bool sameBytes (const Bytes& a, int offset, const juce::uint8* b, int size)
+Bytes bytesOf (const juce::MemoryBlock& block)
 {
-    return offset >= 0 && (size_t) offset + (size_t) size <= a.size() && std::memcmp (a.data() + offset, b, (size_t) size) == 0;
+    const auto* b = static_cast<const juce::uint8*> (block.getData());
+    return Bytes (b, b + block.getSize());
 }
+
+// A valid chunk of the processor's own kind whose programs differ in every
+// byte position, so that a slot read from the wrong place shows.
+Bytes validChunk (Processor& p, bool program)
+{
+    juce::MemoryBlock block;
+    if (program)
+        p.getCurrentProgramStateInformation (block);
+    else
+        p.getStateInformation (block);
+    auto chunk = bytesOf (block);
+    const auto header = (size_t) (program ? Processor::programChunkHeaderSize : Processor::bankChunkHeaderSize);
+    juce::Random r (program ? 11 : 12);
+    for (size_t i = header; i < chunk.size(); ++i)
+        chunk[i] = (juce::uint8) r.nextInt (256);
+    return chunk;
+}
+
+// Built once; its state after construction is the known state.
+struct Harness
+{
+    Harness()
+    {
+        p.synthLink.takeLinkEvents();
+        known.take (p);
+        // Reading the chunks makes a program current: taken after the known
+        // state, and undone.
+        bankBody = validChunk (p, false);
+        programBody = validChunk (p, true);
+        reset();
+        chunk.reserve (bankLimit);
+    }
+
+    void reset()
+    {
+        auto& link = p.synthLink;
+        link.takeLinkEvents();
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            list.reset();
+            const auto& image = link.hostPrograms->workImage;
+            if (std::memcmp (image.data(), known.editBuffer.data(), image.size()) != 0)
+                link.hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
+        }
+        link.currentHostProgram = known.current;
+        link.firstProgramPending = known.firstPending;
+    }
+
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    VirtualMidiBus bus;
+    Processor p { PluginKind::instrument, bus.createBackend() };
+    Snapshot known;
+    WatchedBytes list { p.synthLink.hostPrograms->data }; // after the processor: it stops watching first
+    Bytes bankBody, programBody, chunk;
+    SelfCheck selfCheck;
+};
+
+void checkAgainstFresh (Harness& h);
+
+Harness& harness()
+{
+    static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
+    return instance;
+}
+
+// The reset processor against one built afresh, with no file of the
+// plug-in's in HOME as when the harness was built: the same state, and the
+// same two chunks handed to a host.
+void checkAgainstFresh (Harness& h)
+{
+    withoutPluginFiles ([&]
+    {
+        Processor fresh { PluginKind::instrument, h.bus.createBackend() };
+        fresh.synthLink.takeLinkEvents();
+        Snapshot state, freshState;
+        state.take (h.p);
+        freshState.take (fresh);
+        check (state == freshState, "the reset processor's state is a fresh processor's");
+        const auto& list = h.p.synthLink.hostPrograms->data;
+        check (list == fresh.synthLink.hostPrograms->data, "the reset host programs are a fresh processor's");
+        check (h.list.knownBytes() == Bytes (list.begin(), list.end()), "the known host programs are a fresh processor's");
+        // Saving a program chunk stores the edit buffer in its slot first:
+        // the chunks come last.
+        juce::MemoryBlock a, b;
+        h.p.getStateInformation (a);
+        fresh.getStateInformation (b);
+        check (a == b, "the reset processor's bank chunk is a fresh processor's");
+        h.p.getCurrentProgramStateInformation (a);
+        fresh.getCurrentProgramStateInformation (b);
+        check (a == b, "the reset processor's program chunk is a fresh processor's");
+    });
+    h.reset();
+}
+
+bool sameBytes (const ByteArray& a, int offset, const juce::uint8* b, int size)
+{
+    return offset >= 0 && offset + size <= a.size() && std::memcmp (a.begin() + offset, b, (size_t) size) == 0;
+}
+
+// The chunk the input describes, into storage kept from input to input (and
+// copied with memcpy: the sanitizer's memmove goes byte by byte).
+void buildChunk (Harness& h, juce::uint8 flags, const juce::uint8* head, const juce::uint8* payload, size_t payloadSize)
+{
+    const bool isProgram = (flags & programSetter) != 0;
+    const auto limit = isProgram ? programLimit : bankLimit;
+    const auto wanted = (size_t) ((head[2] | head[3] << 8 | head[4] << 16) % juce::jmin (limit, sizeSpan));
+    auto& chunk = h.chunk;
+
+    if ((flags & validBody) != 0)
+    {
+        const auto& body = isProgram ? h.programBody : h.bankBody;
+        chunk.assign (wanted, 0);
+        std::memcpy (chunk.data(), body.data(), std::min (wanted, body.size()));
+        std::memcpy (chunk.data(), payload, std::min (wanted, payloadSize));
+        return;
+    }
+    if ((flags & repeatPayload) != 0)
+    {
+        // Repeated by doubling: a few large copies, not many small ones.
+        chunk.assign (wanted, 0);
+        const auto first = std::min (wanted, std::max<size_t> (payloadSize, 1));
+        if (payloadSize > 0)
+            std::memcpy (chunk.data(), payload, first);
+        for (size_t filled = first; filled < wanted; filled *= 2)
+            std::memcpy (chunk.data() + filled, chunk.data(), std::min (filled, wanted - filled));
+        return;
+    }
+    chunk.resize (payloadSize);
+    if (payloadSize > 0)
+        std::memcpy (chunk.data(), payload, payloadSize);
+}
+
+// The seeds of the valid-body encoding (the others were written by hand).
+std::vector<Seed> makeSeeds()
+{
+    const auto input = [] (juce::uint8 flags, int size, Bytes payload = {})
+    {
+        Bytes b { flags, 3, (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16) };
+        b.insert (b.end(), payload.begin(), payload.end());
+        return b;
+    };
+    const Bytes otherHeader { 'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r' };
+    return {
+        { "bank-valid-whole", input (validBody, Processor::bankChunkSize) },
+        { "bank-valid-least", input (validBody, Processor::bankChunkMinimumSize) },
+        { "bank-valid-one-short", input (validBody, Processor::bankChunkMinimumSize - 1) },
+        { "bank-valid-other-header", input (validBody, Processor::bankChunkSize, otherHeader) },
+        { "program-valid-whole", input (validBody | programSetter, Processor::programChunkSize) },
+        { "program-valid-chosen", input (validBody | programSetter | selectProgram, Processor::programChunkSize) },
+        { "program-valid-one-short", input (validBody | programSetter, Processor::programChunkSize - 1) },
+    };
+}
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    writeSeedsIfAsked (makeSeeds);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSize)
 {
-    auto& p = *harness().processor;
+    auto& h = harness();
+    auto& p = h.p;
     auto& link = p.synthLink;
 
     juce::uint8 head[inputHeader] = {};
@@ -125,78 +260,92 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     if ((flags & selectProgram) != 0)
     {
-        p.setCurrentProgram (head[1] % VorlixAudioProcessor::numHostPrograms);
-        p.setCurrentProgram (head[1] % VorlixAudioProcessor::numHostPrograms);
+        p.setCurrentProgram (head[1] % Processor::numHostPrograms);
+        p.setCurrentProgram (head[1] % Processor::numHostPrograms);
     }
 
-    static Bytes chunk;
-    chunk.assign (payload, payload + payloadSize);
-    if ((flags & repeatPayload) != 0)
-    {
-        const auto limit = isProgram ? 2 * VorlixAudioProcessor::programChunkSize : VorlixAudioProcessor::bankChunkSize + slotSize;
-        const auto wanted = (size_t) ((head[2] | head[3] << 8 | head[4] << 16) % juce::jmin (limit, sizeSpan));
-        if (chunk.empty())
-            chunk.push_back (0);
-        while (chunk.size() < wanted)
-            chunk.insert (chunk.end(), chunk.begin(), chunk.begin() + (std::ptrdiff_t) std::min (chunk.size(), wanted - chunk.size()));
-        chunk.resize (wanted);
-    }
-
+    buildChunk (h, flags, head, payload, payloadSize);
+    auto& chunk = h.chunk;
     // A chunk of 0 bytes still comes with a pointer.
     chunk.reserve (1);
     const void* data = (flags & noData) != 0 ? nullptr : chunk.data();
     const auto size = (flags & negativeSize) != 0 ? -(int) chunk.size() - 1 : (int) chunk.size();
 
+    // The host program list as the setter finds it: the known one, unless
+    // selecting a program wrote to it.
+    static Bytes listBefore;
+    const bool listMoved = h.list.changed();
+    if (listMoved)
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        listBefore.assign (link.hostPrograms->data.begin(), link.hostPrograms->data.end());
+    }
+    const auto listUnchanged = [&]
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        const auto& list = link.hostPrograms->data;
+        if (! listMoved)
+            return ! h.list.changed();
+        return (size_t) list.size() == listBefore.size() && std::memcmp (list.begin(), listBefore.data(), listBefore.size()) == 0;
+    };
+
     static Snapshot before, after;
-    Snapshot::take (p, before);
+    before.take (p);
     if (isProgram)
         p.setCurrentProgramStateInformation (data, size);
     else
         p.setStateInformation (data, size);
-    Snapshot::take (p, after);
+    after.take (p);
 
-    const auto minimum = isProgram ? VorlixAudioProcessor::programChunkSize : VorlixAudioProcessor::bankChunkMinimumSize;
+    const auto minimum = isProgram ? Processor::programChunkSize : Processor::bankChunkMinimumSize;
     const bool accepted = data != nullptr && size >= minimum;
 
     if (! accepted)
     {
-        check (after.list == before.list, "a refused chunk leaves the host programs");
+        check (listUnchanged(), "a refused chunk leaves the host programs");
         check (after.editBuffer == before.editBuffer, "a refused chunk leaves the edit buffer");
         check (after.current == before.current && after.firstPending == before.firstPending, "a refused chunk leaves the index");
         check (after.events == before.events, "a refused chunk posts nothing");
     }
     else if (isProgram)
     {
-        const auto* image = chunk.data() + VorlixAudioProcessor::programChunkHeaderSize;
+        const auto* image = chunk.data() + Processor::programChunkHeaderSize;
         const auto slot = juce::jmax (0, before.current);
         check (after.current == slot, "the program restore makes its slot current");
-        check (sameBytes (after.editBuffer, 0, image, slotSize), "the program restore fills the edit buffer");
-        check (sameBytes (after.list, slot * slotSize, image, slotSize), "the program restore fills the slot");
+        check (std::memcmp (after.editBuffer.data(), image, (size_t) slotSize) == 0, "the program restore fills the edit buffer");
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            check (sameBytes (link.hostPrograms->data, slot * slotSize, image, slotSize), "the program restore fills the slot");
+        }
         check (after.events == before.events + 1, "the program restore posts one event");
 
         juce::MemoryBlock saved;
         p.getCurrentProgramStateInformation (saved);
-        check (saved.getSize() == (size_t) VorlixAudioProcessor::programChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + VorlixAudioProcessor::programChunkHeaderSize,
+        check (saved.getSize() == (size_t) Processor::programChunkSize
+                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + Processor::programChunkHeaderSize,
                                    image, (size_t) slotSize) == 0,
                "the program chunk gives the restored image back");
     }
     else
     {
-        const auto* slots = chunk.data() + VorlixAudioProcessor::bankChunkHeaderSize;
-        check (sameBytes (after.list, 0, slots, VorlixAudioProcessor::hostProgramsSize), "the bank restore fills the 128 slots");
+        const auto* slots = chunk.data() + Processor::bankChunkHeaderSize;
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            check (sameBytes (link.hostPrograms->data, 0, slots, Processor::hostProgramsSize), "the bank restore fills the 128 slots");
+        }
         check (after.editBuffer == before.editBuffer, "the bank restore leaves the edit buffer");
         check (after.current == before.current && after.events == before.events, "the bank restore changes nothing else");
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
-        check (saved.getSize() == (size_t) VorlixAudioProcessor::bankChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + VorlixAudioProcessor::bankChunkHeaderSize,
-                                   slots, (size_t) VorlixAudioProcessor::hostProgramsSize) == 0,
+        check (saved.getSize() == (size_t) Processor::bankChunkSize
+                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + Processor::bankChunkHeaderSize,
+                                   slots, (size_t) Processor::hostProgramsSize) == 0,
                "the bank chunk gives the restored programs back");
     }
 
-    // Nobody drains the editor's queue here.
-    link.takeLinkEvents();
+    h.reset();
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }

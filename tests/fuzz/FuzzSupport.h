@@ -1,12 +1,39 @@
 #pragma once
 
 // What the fuzz targets share: the invariant check, a private HOME for the
-// whole run, and the writing of a target's seed corpus.
+// whole run, files written and read plainly, the writing of a target's seed
+// corpus, and what keeps an input cheap.
+//
+// The pattern every target follows, so that an input costs what the parser
+// under test costs and little more:
+//  - One harness per process (a function-local static): JUCE, the product
+//    objects, their files. Nothing is built per input.
+//  - Its known state is what a fresh instance holds. After each input the
+//    target brings the harness back to it (restores what the input changed,
+//    empties the queues), so every input starts from the same state and a
+//    crash found replays alone. Large product buffers are kept in step with
+//    a WatchedBytes, which reads only the pages an input wrote.
+//  - The checks compare with that known state; a refused input must leave it.
+//  - SelfCheck compares the reset harness with a freshly built instance
+//    early in the run, now and again, and at its end, so that a reset that
+//    forgets something stops the run.
+//  - An input that must be large to be accepted is encoded compactly: a few
+//    header bytes choose the size and what the reader branches on, over a
+//    fixed body the target builds; a share of inputs stays raw bytes.
+#include "core/SettingsFolder.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +51,7 @@ inline void check (bool condition, const char* what)
 
 // A private HOME that goes with the run. On a memory file system where there
 // is one: the plug-in's saves sync to disk, which would otherwise set the pace.
+// A short name: the plug-in builds its files' paths anew at each use.
 class PrivateHome
 {
 public:
@@ -35,8 +63,8 @@ public:
 private:
     static juce::File make()
     {
-        char inMemory[] = "/dev/shm/vorlix-fuzz-home-XXXXXX";
-        char onDisk[] = "/tmp/vorlix-fuzz-home-XXXXXX";
+        char inMemory[] = "/dev/shm/vfz-XXXXXX";
+        char onDisk[] = "/tmp/vfz-XXXXXX";
         const char* path = ::mkdtemp (inMemory);
         if (path == nullptr)
             path = ::mkdtemp (onDisk);
@@ -67,6 +95,36 @@ inline Bytes readFile (const juce::File& file)
     return Bytes (b, b + block.getSize());
 }
 
+// The same for a path known beforehand (a target resolves its files' paths
+// once), into storage kept from input to input.
+inline void writeFile (const char* path, const juce::uint8* data, size_t size)
+{
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check (fd >= 0, "the input's file opened");
+    for (size_t done = 0; done < size;)
+    {
+        const auto n = ::write (fd, data + done, size - done);
+        check (n > 0, "the input written to its file");
+        done += (size_t) n;
+    }
+    ::close (fd);
+}
+
+// Whether the file holds exactly these bytes (a missing file holds none).
+inline bool fileHolds (const char* path, const juce::uint8* data, size_t size)
+{
+    static Bytes content;
+    content.clear();
+    if (const int fd = ::open (path, O_RDONLY); fd >= 0)
+    {
+        juce::uint8 chunk[8192];
+        for (ssize_t n; (n = ::read (fd, chunk, sizeof (chunk))) > 0;)
+            content.insert (content.end(), chunk, chunk + n);
+        ::close (fd);
+    }
+    return content.size() == size && (size == 0 || std::memcmp (content.data(), data, size) == 0);
+}
+
 // A seed: its file name and bytes.
 struct Seed
 {
@@ -88,4 +146,234 @@ inline void writeSeedsIfAsked (const std::function<std::vector<Seed>()>& makeSee
         writeFile (target.getChildFile (seed.name), seed.bytes.data(), seed.bytes.size());
     std::exit (0);
 }
+
+// When to compare the reset harness with a fresh instance: after inputs 1
+// and 1,024 (the seeds have run by then) and after every 131,072nd; a target
+// also checks once at exit. Building an instance (and saving its files when
+// it goes) takes a tenth of a second or more; at that spacing it is lost in
+// the run.
+class SelfCheck
+{
+public:
+    bool due() noexcept
+    {
+        ++inputs;
+        return inputs == 1 || inputs == early || inputs % spacing == 0;
+    }
+
+private:
+    static constexpr std::uint64_t early = 1 << 10, spacing = 1 << 17;
+    std::uint64_t inputs = 0;
+};
+
+// Runs fn (which builds a fresh instance and compares it with the harness)
+// with none of the plug-in's files present, as when the harness was built,
+// and leaves their folder there but empty.
+template <typename Fn>
+void withoutPluginFiles (Fn&& fn)
+{
+    const auto folder = SettingsFolder::location();
+    folder.deleteRecursively();
+    fn();
+    folder.deleteRecursively();
+    folder.createDirectory();
+}
+
+//==============================================================================
+// The pages of large buffers that were written, as the MMU reports them:
+// each watched page is read-only until its first write, which raises SIGSEGV;
+// the handler marks the page and makes it writable, and the write goes on.
+// A page not marked was not written by anyone. Faults elsewhere go to the
+// handler that was there before (libFuzzer's, the sanitizers'). A system
+// call cannot write into a watched page (it fails instead): watch only
+// memory that the product writes itself, as it does its arrays.
+namespace detail
+{
+    struct WatchedRange
+    {
+        std::atomic<std::uintptr_t> begin { 0 }, end { 0 };
+        std::unique_ptr<std::atomic<bool>[]> dirty;
+        std::atomic<int> faults { 0 };
+    };
+
+    // After this many pages written in one range, the rest of it is opened
+    // at once: a buffer rewritten whole costs one fault, not one per page.
+    inline constexpr int faultsBeforeWhole = 16;
+    inline constexpr int maxRanges = 64;
+    inline WatchedRange ranges[maxRanges];
+    inline struct sigaction previousHandler;
+    inline const std::uintptr_t pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+
+    inline void onFault (int, siginfo_t* info, void*)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (info->si_addr);
+        for (auto& r : ranges)
+        {
+            const auto b = r.begin.load(), e = r.end.load();
+            if (address < b || address >= e)
+                continue;
+            if (r.faults.fetch_add (1) + 1 >= faultsBeforeWhole)
+            {
+                for (std::uintptr_t p = 0; p < (e - b) / pageSize; ++p)
+                    r.dirty[p].store (true);
+                ::mprotect (reinterpret_cast<void*> (b), e - b, PROT_READ | PROT_WRITE);
+                return;
+            }
+            const auto page = (address - b) / pageSize;
+            r.dirty[page].store (true);
+            ::mprotect (reinterpret_cast<void*> (b + page * pageSize), pageSize, PROT_READ | PROT_WRITE);
+            return;
+        }
+        // Not ours: the previous handler takes over and the access runs again.
+        ::sigaction (SIGSEGV, &previousHandler, nullptr);
+    }
+
+    inline void installHandler()
+    {
+        static const bool installed = []
+        {
+            struct sigaction action {};
+            action.sa_sigaction = onFault;
+            action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+            sigemptyset (&action.sa_mask);
+            check (::sigaction (SIGSEGV, &action, &previousHandler) == 0, "the write watch's handler");
+            return true;
+        }();
+        (void) installed;
+    }
+}
+
+// A byte array of the product (a bank, the host program list) kept in step
+// with its known state without reading it all: changed() compares only the
+// pages written since the last reset and the partial pages at either end,
+// reset() copies only those back. Declare it after the product object that
+// owns the array, so that it stops watching before the array goes.
+class WatchedBytes
+{
+public:
+    using Array = juce::Array<juce::uint8>;
+
+    // The array's content now is its known state.
+    explicit WatchedBytes (Array& a) : array (a)
+    {
+        known.assign (array.begin(), array.end());
+        detail::installHandler();
+        arm();
+    }
+
+    ~WatchedBytes() { disarm(); }
+
+    const Bytes& knownBytes() const noexcept { return known; }
+
+    // Whether the array differs from its known state.
+    bool changed() const
+    {
+        if ((size_t) array.size() != known.size())
+            return true;
+        if (array.begin() != base)
+            return std::memcmp (array.begin(), known.data(), known.size()) != 0;
+        if (! sameAt (0, firstPage) || ! sameAt (lastPage, known.size()))
+            return true;
+        for (size_t p = 0; p < pages(); ++p)
+            if (range->dirty[p].load() && ! sameAt (pageStart (p), pageStart (p + 1)))
+                return true;
+        return false;
+    }
+
+    // Back to the known state, all pages read-only again.
+    void reset()
+    {
+        if ((size_t) array.size() != known.size() || array.begin() != base)
+        {
+            disarm();
+            array.clearQuick();
+            array.addArray (known.data(), (int) known.size());
+            arm();
+            return;
+        }
+        copyBack (0, firstPage);
+        copyBack (lastPage, known.size());
+        if (range == nullptr || range->faults.load() == 0)
+            return;
+        for (size_t p = 0; p < pages(); ++p)
+        {
+            if (! range->dirty[p].load())
+                continue;
+            copyBack (pageStart (p), pageStart (p + 1));
+            range->dirty[p].store (false);
+        }
+        range->faults.store (0);
+        protect (PROT_READ);
+    }
+
+private:
+    size_t pages() const noexcept { return (lastPage - firstPage) / detail::pageSize; }
+    size_t pageStart (size_t p) const noexcept { return firstPage + p * detail::pageSize; }
+
+    bool sameAt (size_t from, size_t to) const
+    {
+        return to <= from || std::memcmp (base + from, known.data() + from, to - from) == 0;
+    }
+
+    void copyBack (size_t from, size_t to)
+    {
+        if (to > from && ! sameAt (from, to))
+            std::memcpy (base + from, known.data() + from, to - from);
+    }
+
+    void protect (int mode)
+    {
+        if (range != nullptr)
+            check (::mprotect (base + firstPage, lastPage - firstPage, mode) == 0, "the watched pages protected");
+    }
+
+    // Watches the whole pages inside the array as it is now.
+    void arm()
+    {
+        base = array.begin();
+        const auto start = reinterpret_cast<std::uintptr_t> (base);
+        const auto pageMask = detail::pageSize - 1;
+        const auto first = (start + pageMask) & ~pageMask;
+        const auto last = (start + known.size()) & ~pageMask;
+        firstPage = lastPage = known.size();
+        range = nullptr;
+        if (base == nullptr || last <= first)
+            return;
+        firstPage = first - start;
+        lastPage = last - start;
+
+        for (auto& r : detail::ranges)
+        {
+            if (r.end.load() != 0)
+                continue;
+            r.dirty.reset (new std::atomic<bool>[pages()]);
+            for (size_t p = 0; p < pages(); ++p)
+                r.dirty[p].store (false);
+            r.faults.store (0);
+            r.begin.store (first);
+            r.end.store (last);
+            range = &r;
+            break;
+        }
+        check (range != nullptr, "a free write watch");
+        protect (PROT_READ);
+    }
+
+    void disarm()
+    {
+        if (range == nullptr)
+            return;
+        // Memory the array has let go of may be unmapped already.
+        ::mprotect (base + firstPage, lastPage - firstPage, PROT_READ | PROT_WRITE);
+        range->begin.store (0);
+        range->end.store (0);
+        range = nullptr;
+    }
+
+    Array& array;
+    Bytes known;
+    juce::uint8* base = nullptr;
+    size_t firstPage = 0, lastPage = 0; // offsets of the watched whole pages
+    detail::WatchedRange* range = nullptr;
+};
 }

@@ -8,12 +8,17 @@
 // effect when it is not 0; a name holds no zero character; whatever was
 // loaded saves and loads again unchanged; a port search gives a device's
 // position or 0.
+//
+// Every input starts from the same link: a fresh one holding the names
+// below and option 0 (put back after each input); now and again the reset
+// link is compared with one built afresh and given the same.
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
 #include "core/VirtualMidiBus.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace vorlix::fuzz;
 
@@ -24,40 +29,104 @@ constexpr int startOption = 0;
 
 const juce::StringArray heldBefore { "Fuzz In", "Fuzz Out", "spare text", "0" };
 
+// The devices the names are looked for among; none is opened.
+void addDevices (VirtualMidiBus& bus)
+{
+    bus.addInputDevice ("Fuzz In");
+    bus.addInputDevice ("SIM In");
+    bus.addOutputDevice ("Fuzz Out", {});
+    bus.addOutputDevice ("SIM Out", {});
+}
+
+// The known state: what a fresh link holds, with the names and option above.
+void bringToStart (MidiCntrState& link)
+{
+    link.portSelection->portNames = heldBefore;
+    link.midiPorts->sysExBufferOption = startOption;
+}
+
+// The port layer's state that the port file feeds.
+struct State
+{
+    juce::StringArray names;
+    int option = 0, openInput = 0, openOutput = 0;
+
+    void take (MidiCntrState& link)
+    {
+        names = link.portSelection->portNames;
+        option = link.midiPorts->sysExBufferOption;
+        openInput = link.midiPorts->openInputNumber;
+        openOutput = link.midiPorts->openOutputNumber;
+    }
+
+    bool operator== (const State& o) const
+    {
+        return names == o.names && option == o.option && openInput == o.openInput && openOutput == o.openOutput;
+    }
+};
+
 struct Harness
 {
     Harness()
     {
-        // Devices for the names to be found among; none is opened.
-        bus.addInputDevice ("Fuzz In");
-        bus.addInputDevice ("SIM In");
-        bus.addOutputDevice ("Fuzz Out", {});
-        bus.addOutputDevice ("SIM Out", {});
+        addDevices (bus);
+        bringToStart (link);
+        known.take (link);
     }
 
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
     MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    const std::string path = portSelectionFilePath().getFullPathName().toStdString();
+    State known;
+    SelfCheck selfCheck;
 };
+
+void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 
-Bytes fileOf (const juce::StringArray& names)
+// The reset link against one built afresh (no file of the plug-in's in
+// HOME, as when the harness was built) and given the same start.
+void checkAgainstFresh (Harness& h)
+{
+    withoutPluginFiles ([&]
+    {
+        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
+        bringToStart (fresh);
+        State state, freshState;
+        state.take (h.link);
+        freshState.take (fresh);
+        check (state == freshState, "the reset link's ports are a fresh link's");
+    });
+}
+
+// The file that saving these names writes, into b.
+void fileOf (const juce::StringArray& names, Bytes& b)
 {
     const juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
                                        PortSelection::optionEnd };
-    Bytes b;
+    b.clear();
     for (int i = 0; i < 4; ++i)
     {
         const auto* utf8 = names[i].toRawUTF8();
         b.insert (b.end(), utf8, utf8 + std::strlen (utf8));
         b.push_back (separators[i]);
     }
+}
+
+Bytes fileOf (const juce::StringArray& names)
+{
+    Bytes b;
+    fileOf (names, b);
     return b;
 }
 
@@ -76,6 +145,7 @@ std::vector<Seed> makeSeeds()
         { "out-of-order", text ("a\x11" "b\x10" "c\x0f" "-12\x12") },
         { "latin1-and-number", text ("Caf\xe9\x0f" "Out\x10\x10" "\x11  +0042xyz\x12") },
         { "two-bytes", text ("ab") },
+        { "overlong-zero", text ("SIn\xc0\x80\x0f" "Out\x10" "N\x11" "0\x12") },
     };
 }
 }
@@ -93,9 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     auto& selection = *link.portSelection;
     auto& ports = *link.midiPorts;
 
-    selection.portNames = heldBefore;
-    ports.sysExBufferOption = startOption;
-    const auto file = portSelectionFilePath();
+    const auto* file = h.path.c_str();
     writeFile (file, input, size);
 
     link.syncPortSelectionFile (0);
@@ -106,11 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     if (size < shortestFile)
     {
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
-        check (readFile (file) == fileOf (heldBefore), "a file too short is rewritten from the names held");
+        static const auto rewritten = fileOf (heldBefore);
+        check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else
     {
-        check (readFile (file) == Bytes (input, input + size), "a load leaves the file as it is");
+        check (fileHolds (file, input, size), "a load leaves the file as it is");
         if (! hasByte (input, size, PortSelection::inputEnd))
             check (names[0] == heldBefore[0], "without its separator the input name stays");
         if (! hasByte (input, size, PortSelection::spareEnd))
@@ -128,10 +197,18 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     const auto out = link.findMidiOutputNumber (names[1]);
     check (in >= 0 && in <= inputs && out >= 0 && out <= outputs, "a port search gives a position or 0");
 
-    link.syncPortSelectionFile (1);
+    // The round trip straight through save and load: the start-up path
+    // around them ran above.
+    selection.savePortSelection();
     const auto saved = selection.portNames;
-    check (readFile (file) == fileOf (saved), "a save writes the names held");
-    link.syncPortSelectionFile (0);
+    static Bytes savedFile;
+    fileOf (saved, savedFile);
+    check (fileHolds (file, savedFile.data(), savedFile.size()), "a save writes the names held");
+    selection.loadPortSelection();
     check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
+
+    bringToStart (link);
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }

@@ -7,13 +7,19 @@
 // one long enough is taken byte for byte (key velocity below 20 read as
 // 100); a save writes back exactly what is held and loads again unchanged;
 // every reader stays within its range whatever the bytes hold.
+//
+// Every input starts from a fresh link's settings and timing offsets (put
+// back after each input); now and again the reset link is compared with one
+// built afresh.
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
 #include "core/SettingsFile.h"
 #include "core/VirtualMidiBus.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 
 using namespace vorlix::fuzz;
 
@@ -24,31 +30,90 @@ constexpr juce::uint8 defaultKeyVelocity = 100;
 constexpr int displaySizes[] = { 0, 800, 1920, 4000 };
 constexpr int timingCodes = 9; // the seven offsets and a code past them
 
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* b = static_cast<const juce::uint8*> (block.getData());
+    return Bytes (b, b + block.getSize());
+}
+
+// The link's state that the settings file feeds.
+struct State
+{
+    Bytes settings;
+    std::array<int, MidiCntrState::maxTimingOffsets> offsets {};
+    int numOffsets = 0, latencyMode = 0;
+
+    void take (MidiCntrState& link)
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        settings = bytesOf (link.settings.getBlock());
+        for (size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = link.timingOffsets[i].load();
+        numOffsets = link.numTimingOffsets;
+        latencyMode = link.latencyMode;
+    }
+
+    bool operator== (const State& o) const
+    {
+        return settings == o.settings && offsets == o.offsets && numOffsets == o.numOffsets && latencyMode == o.latencyMode;
+    }
+};
+
 struct Harness
 {
-    PrivateHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    VirtualMidiBus bus;
-    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
-    const Bytes defaults = bytesOf (SettingsBlock().getBlock());
-
-    static Bytes bytesOf (const juce::MemoryBlock& block)
-    {
-        const auto* b = static_cast<const juce::uint8*> (block.getData());
-        return Bytes (b, b + block.getSize());
-    }
+    Harness() { known.take (link); }
 
     Bytes held()
     {
         const juce::ScopedLock sl (link.storeLock);
         return bytesOf (link.settings.getBlock());
     }
+
+    void reset()
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        const auto& block = link.settings.getBlock();
+        if (block.getSize() != known.settings.size() || std::memcmp (block.getData(), known.settings.data(), known.settings.size()) != 0)
+            link.settings.takeLoadedData (juce::MemoryBlock (known.settings.data(), known.settings.size()));
+        for (size_t i = 0; i < known.offsets.size(); ++i)
+            link.timingOffsets[i] = known.offsets[i];
+        link.numTimingOffsets = known.numOffsets;
+        link.latencyMode = known.latencyMode;
+    }
+
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    VirtualMidiBus bus;
+    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    const Bytes defaults = bytesOf (SettingsBlock().getBlock());
+    const std::string path = settingsFilePath().getFullPathName().toStdString();
+    State known;
+    SelfCheck selfCheck;
 };
+
+void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
+}
+
+// The reset link against one built afresh with no file of the plug-in's in
+// HOME, as when the harness was built.
+void checkAgainstFresh (Harness& h)
+{
+    withoutPluginFiles ([&]
+    {
+        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
+        State state, freshState;
+        state.take (h.link);
+        freshState.take (fresh);
+        check (state == freshState, "the reset link's settings are a fresh link's");
+    });
 }
 
 std::vector<Seed> makeSeeds()
@@ -98,11 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
 {
     auto& h = harness();
     auto& link = h.link;
-    const auto file = settingsFilePath();
+    const auto* file = h.path.c_str();
     writeFile (file, input, size);
 
     check (link.syncSettingsFile (0), "a load of an existing file reports no failure");
-    check (readFile (file) == Bytes (input, input + size), "a load leaves the file as it is");
+    check (fileHolds (file, input, size), "a load leaves the file as it is");
 
     auto held = h.held();
     if (size < (size_t) SettingsBlock::size)
@@ -123,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     }
 
     check (link.syncSettingsFile (1), "a save succeeds");
-    check (readFile (file) == held, "a save writes exactly what is held");
+    check (fileHolds (file, held.data(), held.size()), "a save writes exactly what is held");
     check (link.syncSettingsFile (0) && h.held() == held, "what was saved loads again unchanged");
 
     {
@@ -153,5 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         const auto offset = link.timingOffsetForCode (code);
         check (offset >= 0 && offset <= MidiCntrState::maxTimingOffsetMs, "a timing offset stays in range");
     }
+
+    h.reset();
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }

@@ -14,6 +14,10 @@
 // the edit buffer alike. The collector stays bounded and holds nothing but
 // the start of a SysEx message.
 //
+// Every input starts from a fresh link's state: what an input changed is put
+// back after it (the banks and the host program list through WatchedBytes),
+// and now and again the reset link is compared with one built afresh.
+//
 // Input: byte 0 flags, byte 1 the slice length (0: the whole stream at once),
 // byte 2 the synth channel before (low 4 bits + 1), then the MIDI bytes.
 //   flag 0x01  slices as messages (else JUCE's assembler)
@@ -29,6 +33,7 @@
 #include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 using namespace vorlix::fuzz;
@@ -57,10 +62,13 @@ struct EventRecorder : stateListener
     }
     ~EventRecorder() override { link.removeLinkListener (this); }
 
+    // Called under linkLock: the queue is read and emptied in place, as
+    // takeLinkEvents does, without a copy per event.
     void linkEventQueued() override
     {
-        for (auto code : link.takeLinkEvents())
-            codes.push_back (code);
+        const juce::ScopedLock sl (link.linkLock);
+        codes.insert (codes.end(), link.linkEvents.begin(), link.linkEvents.end());
+        link.linkEvents.clearQuick();
     }
 
     bool contains (int code) const { return std::find (codes.begin(), codes.end(), code) != codes.end(); }
@@ -69,42 +77,244 @@ struct EventRecorder : stateListener
     std::vector<int> codes;
 };
 
+// The link's state that an input may change and that is small enough to
+// copy: everything public besides the banks and the host program list, which
+// WatchedBytes keep.
+struct SmallState
+{
+    Bytes workImage, globals, settings, collector;
+    int currentBank = 0, currentProgram = 0, channel = 0, hostOnlyBank = 0, hostOnlyProgram = 0;
+    int transferMode = 0, transferBank = 0, transferProgram = 0, transmitMode = 0, currentHostProgram = 0;
+    int sequencerPlay = 0, sequencerRec = 0, volume = 0, lastSent[3] {};
+    bool flags[9] {};
+    juce::uint8 nrpnIn[4] {};
+    std::array<juce::uint8, MidiCntrState::numNotes> keysDown {}, held {};
+    juce::String keyStatus;
+    int events = 0, hostQueue = 0;
+
+    void take (MidiCntrState& link)
+    {
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            workImage.assign (link.hostPrograms->workImage.begin(), link.hostPrograms->workImage.end());
+            const auto* g = static_cast<const juce::uint8*> (link.globals.getData());
+            globals.assign (g, g + link.globals.getSize());
+            const auto& block = link.settings.getBlock();
+            const auto* b = static_cast<const juce::uint8*> (block.getData());
+            settings.assign (b, b + block.getSize());
+            collector.assign (link.sysexCollector.begin(), link.sysexCollector.end());
+        }
+        currentBank = link.currentBank;
+        currentProgram = link.currentProgram;
+        channel = link.synthChannel;
+        hostOnlyBank = link.hostOnlyBank;
+        hostOnlyProgram = link.hostOnlyProgram;
+        transferMode = link.transferMode;
+        transferBank = link.transferBank;
+        transferProgram = link.transferProgram;
+        transmitMode = link.transmitMode;
+        currentHostProgram = link.currentHostProgram;
+        sequencerPlay = link.sequencerPlay;
+        sequencerRec = link.sequencerRec;
+        volume = link.volume;
+        lastSent[0] = link.lastSentParameter;
+        lastSent[1] = link.lastSentValueMsb;
+        lastSent[2] = link.lastSentValueLsb;
+        const bool f[] = { link.transferRunning, link.bulkReceive, link.transmitRunning, link.thruMidiInToHost,
+                           link.thruHostToMidiOut, link.midiClockOn, link.programChangeWithAutomation,
+                           link.firstProgramPending, link.useLoadedData };
+        std::copy (std::begin (f), std::end (f), flags);
+        const juce::uint8 n[] = { link.nrpnInNumberMsb, link.nrpnInNumberLsb, link.nrpnInValueMsb, link.nrpnInValueLsb };
+        std::copy (std::begin (n), std::end (n), nrpnIn);
+        keysDown = link.keyNotesDown;
+        for (size_t i = 0; i < held.size(); ++i)
+            held[i] = link.heldNotes[i].load();
+        keyStatus = link.keyStatusText;
+        const juce::ScopedLock sl (link.linkLock);
+        events = link.linkEvents.size();
+        hostQueue = link.hostQueueIds.size() + link.hostQueueValues.size();
+    }
+
+    bool operator== (const SmallState& o) const
+    {
+        return workImage == o.workImage && globals == o.globals && settings == o.settings && collector == o.collector
+               && currentBank == o.currentBank && currentProgram == o.currentProgram && channel == o.channel
+               && hostOnlyBank == o.hostOnlyBank && hostOnlyProgram == o.hostOnlyProgram && transferMode == o.transferMode
+               && transferBank == o.transferBank && transferProgram == o.transferProgram && transmitMode == o.transmitMode
+               && currentHostProgram == o.currentHostProgram && sequencerPlay == o.sequencerPlay
+               && sequencerRec == o.sequencerRec && volume == o.volume && std::equal (lastSent, lastSent + 3, o.lastSent)
+               && std::equal (flags, flags + 9, o.flags) && std::equal (nrpnIn, nrpnIn + 4, o.nrpnIn)
+               && keysDown == o.keysDown && held == o.held && keyStatus == o.keyStatus && events == o.events
+               && hostQueue == o.hostQueue;
+    }
+
+    // Puts the state back into the link.
+    void restore (MidiCntrState& link) const
+    {
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            if (! std::equal (workImage.begin(), workImage.end(), link.hostPrograms->workImage.begin()))
+                link.hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int) workImage.size()));
+            link.globals.replaceAll (globals.data(), globals.size());
+            const auto& block = link.settings.getBlock();
+            if (block.getSize() != settings.size() || std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
+                link.settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
+            link.sysexCollector.clearQuick();
+            link.sysexCollector.addArray (collector.data(), (int) collector.size());
+        }
+        link.currentBank = currentBank;
+        link.currentProgram = currentProgram;
+        link.synthChannel = channel;
+        link.hostOnlyBank = hostOnlyBank;
+        link.hostOnlyProgram = hostOnlyProgram;
+        link.transferMode = transferMode;
+        link.transferBank = transferBank;
+        link.transferProgram = transferProgram;
+        link.transmitMode = transmitMode;
+        link.currentHostProgram = currentHostProgram;
+        link.sequencerPlay = sequencerPlay;
+        link.sequencerRec = sequencerRec;
+        link.volume = volume;
+        link.lastSentParameter = lastSent[0];
+        link.lastSentValueMsb = lastSent[1];
+        link.lastSentValueLsb = lastSent[2];
+        link.transferRunning = flags[0];
+        link.bulkReceive = flags[1];
+        link.transmitRunning = flags[2];
+        link.thruMidiInToHost = flags[3];
+        link.thruHostToMidiOut = flags[4];
+        link.midiClockOn = flags[5];
+        link.programChangeWithAutomation = flags[6];
+        link.firstProgramPending = flags[7];
+        link.useLoadedData = flags[8];
+        link.nrpnInNumberMsb = nrpnIn[0];
+        link.nrpnInNumberLsb = nrpnIn[1];
+        link.nrpnInValueMsb = nrpnIn[2];
+        link.nrpnInValueLsb = nrpnIn[3];
+        link.keyNotesDown = keysDown;
+        for (size_t i = 0; i < held.size(); ++i)
+            link.heldNotes[i] = held[i];
+        link.keyStatusText = keyStatus;
+    }
+};
+
+// The store of one link: its 32 banks and the host program list, watched.
+struct WatchedStore
+{
+    explicit WatchedStore (MidiCntrState& link)
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        for (auto* holder : link.bankHolders)
+            banks.push_back (std::make_unique<WatchedBytes> (holder->data));
+        hostPrograms = std::make_unique<WatchedBytes> (link.hostPrograms->data);
+    }
+
+    bool banksChanged() const
+    {
+        return std::any_of (banks.begin(), banks.end(), [] (const auto& b) { return b->changed(); });
+    }
+
+    void reset()
+    {
+        for (auto& b : banks)
+            b->reset();
+        hostPrograms->reset();
+    }
+
+    std::vector<std::unique_ptr<WatchedBytes>> banks;
+    std::unique_ptr<WatchedBytes> hostPrograms;
+};
+
+// Built once. The link's state after construction is the known state every
+// input starts from.
+// What no processor or editor drains here: the queues towards them.
+void emptyQueues (MidiCntrState& link)
+{
+    link.resetHeldNotes(); // empties the host-bound MIDI too
+    const juce::ScopedLock sl (link.linkLock);
+    link.hostQueueIds.clearQuick();
+    link.hostQueueValues.clearQuick();
+    link.linkEvents.clearQuick();
+}
+
 struct Harness
 {
+    Harness()
+    {
+        emptyQueues (link);
+        events.codes.clear();
+        known.take (link);
+    }
+
+    // Everything the input changed goes back; the queues are emptied.
+    void reset()
+    {
+        emptyQueues (link);
+        events.codes.clear();
+        assembler.reset();
+        const juce::ScopedLock sl (link.storeLock);
+        store.reset();
+        known.restore (link);
+    }
+
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
     MidiCntrState link { PluginKind::instrument, bus.createBackend() };
     EventRecorder events { link };
     juce::MidiDataConcatenator assembler { assemblerBuffer };
+    SmallState known;
+    WatchedStore store { link }; // after the link: it stops watching first
+    SelfCheck selfCheck;
 };
+
+void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 
+// The reset link against one built afresh in the same surroundings: no file
+// of the plug-in's in HOME, as when the harness was built.
+void checkAgainstFresh (Harness& h)
+{
+    withoutPluginFiles ([&]
+    {
+        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
+        emptyQueues (fresh);
+        SmallState state, freshState;
+        state.take (h.link);
+        freshState.take (fresh);
+        check (state == freshState, "the reset link's state is a fresh link's");
+        const juce::ScopedLock sl (h.link.storeLock);
+        check (h.link.bankHolders.size() == fresh.bankHolders.size(), "as many banks as a fresh link");
+        for (int b = 0; b < fresh.bankHolders.size(); ++b)
+            check (h.link.bankHolders[b]->data == fresh.bankHolders[b]->data, "the reset banks are a fresh link's");
+        check (h.link.hostPrograms->data == fresh.hostPrograms->data, "the reset host programs are a fresh link's");
+    });
+}
+
+// What the checks compare before and after an input, besides the store.
 struct Snapshot
 {
-    Bytes banks, editBuffer, hostPrograms, globals;
+    Bytes editBuffer, globals;
     int currentBank = 0, currentProgram = 0, channel = 0, storedChannel = 0;
 
-    // Into storage kept from input to input.
+    // Into storage kept from input to input, with memcpy (the sanitizer's
+    // memmove goes byte by byte).
     void take (MidiCntrState& link)
     {
         const juce::ScopedLock sl (link.storeLock);
-        banks.clear();
-        for (auto* holder : link.bankHolders)
-        {
-            const auto* d = holder->data.begin();
-            banks.insert (banks.end(), d, d + holder->data.size());
-            banks.push_back (0xee); // a holder boundary: growth shows
-        }
-        editBuffer.assign (link.hostPrograms->workImage.begin(), link.hostPrograms->workImage.begin() + slotSize);
-        hostPrograms.assign (link.hostPrograms->data.begin(), link.hostPrograms->data.end());
-        const auto* g = static_cast<const juce::uint8*> (link.globals.getData());
-        globals.assign (g, g + link.globals.getSize());
+        editBuffer.resize ((size_t) slotSize);
+        std::memcpy (editBuffer.data(), link.hostPrograms->workImage.data(), (size_t) slotSize);
+        globals.resize (link.globals.getSize());
+        if (! globals.empty())
+            std::memcpy (globals.data(), link.globals.getData(), globals.size());
         currentBank = link.currentBank.load();
         currentProgram = link.currentProgram.load();
         channel = link.synthChannel.load();
@@ -210,9 +420,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const auto flags = head[0];
     const bool bulk = (flags & bankReceive) != 0;
 
-    // Each input starts from the same link state apart from the store's content.
-    link.sysexCollector.clearQuick();
-    h.assembler.reset();
+    // The known state (the last input's reset brought it back), then what
+    // the input's header chooses.
     link.bulkReceive = bulk;
     link.transferRunning = bulk;
     link.transferMode = (flags & allBanks) != 0 ? MidiCntrState::receiveAllBanks : MidiCntrState::receiveOneBank;
@@ -222,7 +431,6 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         link.synthChannel = (head[2] & channelMask) + 1;
         link.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel.load());
     }
-    h.events.codes.clear();
 
     static Snapshot before, after;
     before.take (link);
@@ -245,9 +453,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const bool online = h.events.contains (LinkEvent::LinkOnline);
     const bool channelChanged = h.events.contains (LinkEvent::ChannelChanged);
 
-    check (editBufferReplaced || after.editBuffer == before.editBuffer, "the edit buffer changes only with its event");
-    check (stored || progress || after.banks == before.banks, "the banks change only with their events");
-    check (after.hostPrograms == before.hostPrograms, "the host programs never change from MIDI input");
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        check (editBufferReplaced || after.editBuffer == before.editBuffer, "the edit buffer changes only with its event");
+        check (stored || progress || ! h.store.banksChanged(), "the banks change only with their events");
+        check (! h.store.hostPrograms->changed(), "the host programs never change from MIDI input");
+    }
     // A single program stored and a recall (program change or bank select
     // passed to the host) replace the edit buffer; nothing else moves the
     // current program, and a receive never does.
@@ -278,12 +489,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     check (link.sysexCollector.isEmpty() || link.sysexCollector[0] == ProgramPacking::sysexStart,
            "the collector holds only the start of a SysEx message");
 
-    // What no processor drains here.
-    link.resetHeldNotes();
-    {
-        const juce::ScopedLock sl (link.linkLock);
-        link.hostQueueIds.clearQuick();
-        link.hostQueueValues.clearQuick();
-    }
+    h.reset();
+    if (h.selfCheck.due())
+        checkAgainstFresh (h);
     return 0;
 }
