@@ -61,6 +61,23 @@ private:
     std::vector<int> codes;
 };
 
+// Which overlays are open, as one text ("banks about"), for messages.
+inline juce::String openOverlays (const MainComp& m)
+{
+    juce::StringArray names;
+    if (m.writeOpen)
+        names.add ("write");
+    if (m.banksOpen)
+        names.add ("banks");
+    if (m.midiSetupOpen)
+        names.add ("midi");
+    if (m.aboutOpen)
+        names.add ("about");
+    if (m.searchOpen)
+        names.add ("search");
+    return names.joinIntoString (" ");
+}
+
 // The editor on a processor without ports, MainComp `height` high (the page
 // 20 less), its first messages delivered.
 struct DispatchRig
@@ -87,23 +104,7 @@ struct DispatchRig
         return main().keyCommand (routingId, keyCode, false, false, ctrl, ctrl);
     }
 
-    // Which overlays are open, as one text ("banks about"), for messages.
-    juce::String openOverlays() const
-    {
-        auto& m = main();
-        juce::StringArray names;
-        if (m.writeOpen)
-            names.add ("write");
-        if (m.banksOpen)
-            names.add ("banks");
-        if (m.midiSetupOpen)
-            names.add ("midi");
-        if (m.aboutOpen)
-            names.add ("about");
-        if (m.searchOpen)
-            names.add ("search");
-        return names.joinIntoString (" ");
-    }
+    juce::String openOverlays() const { return vorlix::test::openOverlays (main()); }
 
     ToolWindowFactory::ScopedHeadless headless;
     PortlessProcessor p;
