@@ -320,6 +320,10 @@ void MainComp::releaseChildren()
 
     banksPanel.reset();
     editorPanel.reset();
+    // Closing the editor closes the MIDI settings too: the ports chosen in
+    // them are remembered as on any other close.
+    if (midiSetupOpen)
+        MidiSetupActions::writePortFile (link());
     midiSetup.reset();
     aboutPanel.reset();
     writeDialog.reset();

@@ -333,4 +333,20 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
     ui::runMessageLoop (20);
     EXPECT_EQ (alive, nullptr);
 }
+
+TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
+{
+    SynthRig r;
+    r.main().toggleMidiSetup();
+    {
+        MenuRunner::ScopedScript script (MenuRunner::choose ("NONE"));
+        ui::click (*r.main().midiSetup, 100.0f, 80.0f);
+        ASSERT_EQ (script.menusShown(), 1);
+    }
+    EXPECT_FALSE (r.link().midiPorts->inputOpen.load());
+    r.open.reset();
+    const auto portText = fileBytes (SettingsFolder::file (PortSelection::fileName)).toString();
+    EXPECT_FALSE (portText.contains (vorlix::test::SynthSimulator::inputName));
+    EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));
+}
 } // namespace

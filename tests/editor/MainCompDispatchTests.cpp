@@ -626,6 +626,9 @@ TEST (MainCompTeardown, TheEditorClosedWithTimersPendingLeavesNothingBehind)
         SCOPED_TRACE (i);
         auto r = std::make_unique<DispatchRig>();
         setups[i] (*r);
+        // A timer still to tick would do so into freed memory.
+        if (i < 3)
+            EXPECT_GE (r->main().pendingTimerCount(), 1);
         r.reset();
         ui::runMessageLoop (120);
     }
