@@ -826,8 +826,8 @@ void MainComp::timerTick (Timer_Class* timer, int timerId)
         sequencerOpen = false;
     }
     // Freed after its tick; the timer notices and touches nothing more.
-    const auto owned = std::find_if (oneShotTimers.begin(), oneShotTimers.end(),
-                                     [timer] (const auto& t) { return t.get() == timer; });
+    const auto owned =
+        std::find_if (oneShotTimers.begin(), oneShotTimers.end(), [timer] (const auto& t) { return t.get() == timer; });
     if (owned != oneShotTimers.end())
         oneShotTimers.erase (owned);
 }

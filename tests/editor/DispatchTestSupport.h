@@ -24,7 +24,7 @@ namespace vorlix::test
 // Function key n (1-12) as the key players code it.
 constexpr juce::uint8 fKey (int n)
 {
-    return (juce::uint8)(KeyPlayClass::firstFunctionKeyCode + n - 1);
+    return (juce::uint8) (KeyPlayClass::firstFunctionKeyCode + n - 1);
 }
 
 // Every code posted to the link from now on, in order, read as it is queued

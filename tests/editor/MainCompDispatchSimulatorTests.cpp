@@ -51,8 +51,11 @@ struct SynthRig
     MidiCntrState& link() { return s.link(); }
     void settle() const { open->settle(); }
 
-    Bytes controller (int number, int value) { return {(juce::uint8)(0xb0 + channel() - 1), (juce::uint8)number, (juce::uint8)value}; }
-    Bytes programChange (int program) { return {(juce::uint8)(0xc0 + channel() - 1), (juce::uint8)program}; }
+    Bytes controller (int number, int value)
+    {
+        return {(juce::uint8) (0xb0 + channel() - 1), (juce::uint8)number, (juce::uint8)value};
+    }
+    Bytes programChange (int program) { return {(juce::uint8) (0xc0 + channel() - 1), (juce::uint8)program}; }
     int channel() { return s.link().synthChannel.load(); }
 
     // The bank select and program change of a recall, and nothing else of
@@ -70,8 +73,9 @@ struct SynthRig
     static bool sentNoRecall (const SimulatorProcessor::Received& got)
     {
         return std::none_of (got.messages.begin(), got.messages.end(),
-                             [] (const Bytes& b)
-                             { return (b[0] & 0xf0) == 0xc0 || ((b[0] & 0xf0) == 0xb0 && b.size() > 1 && b[1] == 32); });
+                             [] (const Bytes& b) {
+                                 return (b[0] & 0xf0) == 0xc0 || ((b[0] & 0xf0) == 0xb0 && b.size() > 1 && b[1] == 32);
+                             });
     }
 
     static int requestsOf (const SimulatorProcessor::Received& got, int type)

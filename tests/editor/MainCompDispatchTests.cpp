@@ -26,9 +26,8 @@ constexpr juce::uint8 enter = KeyPlayClass::returnCode, esc = KeyPlayClass::esca
 constexpr juce::uint8 left = KeyPlayClass::leftCode, right = KeyPlayClass::rightCode;
 constexpr juce::uint8 up = KeyPlayClass::upCode, down = KeyPlayClass::downCode;
 constexpr int page = MainComp::pageRoutingId, sequencer = MainComp::sequencerRoutingId,
-              banks = MainComp::banksRoutingId, write = MainComp::writeRoutingId,
-              midi = MainComp::midiSetupRoutingId, about = MainComp::aboutRoutingId,
-              library = MainComp::libraryRoutingId;
+              banks = MainComp::banksRoutingId, write = MainComp::writeRoutingId, midi = MainComp::midiSetupRoutingId,
+              about = MainComp::aboutRoutingId, library = MainComp::libraryRoutingId;
 
 // A long sequence, so that the sequencer window's step bar can move.
 void loadLongSequence (MidiCntrState& link)
@@ -625,7 +624,7 @@ TEST (MainCompTeardown, TheEditorClosedWithTimersPendingLeavesNothingBehind)
     {
         SCOPED_TRACE (i);
         auto r = std::make_unique<DispatchRig>();
-        setups[i] (*r);
+        setups[i](*r);
         // A timer still to tick would do so into freed memory.
         if (i < 3)
             EXPECT_GE (r->main().pendingTimerCount(), 1);

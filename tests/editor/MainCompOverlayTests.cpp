@@ -119,20 +119,14 @@ TEST (MainCompOverlays, TheBanksPanelAndTheWriteDialogGrowTheEditorTo500AndGiveI
         int height;
         int heightBeforeGrow;
     };
-    // A 400-high editor.
-    const Case cases[] = {
-        {"B", 500, 400},
-        {"B B", 400, 0},
-        {"W", 500, 400},
-        {"W W", 400, 400}, // the page's height alone gives it back
-        {"B W", 500, 400}, // the panel's height restored, then grown again
-        {"B W W", 400, 400},
-        {"W B", 500, 400}, // the dialog's closing gives 400 back first
-        {"W B B", 400, 0},
-        {"B M", 400, 0},
-        {"B A", 500, 400},
-        {"B S", 400, 0},
-    };
+    // A 400-high editor. The banks panel gives the height back itself, the
+    // write dialog's closing leaves it to the page's height (the stored one
+    // stays behind); a write dialog opened over the banks panel has the
+    // panel's height restored first, then grows again; so does a banks panel
+    // opened over the write dialog.
+    const Case cases[] = {{"B", 500, 400},   {"B B", 400, 0},     {"W", 500, 400},   {"W W", 400, 400},
+                          {"B W", 500, 400}, {"B W W", 400, 400}, {"W B", 500, 400}, {"W B B", 400, 0},
+                          {"B M", 400, 0},   {"B A", 500, 400},   {"B S", 400, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.actions);

@@ -25,8 +25,7 @@ bool haveDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-template <typename Window>
-int windowsOnDesktop()
+template <typename Window> int windowsOnDesktop()
 {
     auto& desktop = juce::Desktop::getInstance();
     int n = 0;
@@ -73,9 +72,8 @@ struct EditorOnScreen
         ui::pumpMessages (300);
         const auto pixels = vorlix::test::grabScreen();
         ASSERT_FALSE (pixels.empty());
-        const auto area = open->editor->getScreenBounds()
-                              .getUnion (windowArea)
-                              .getIntersection ({0, 0, pixels.width, pixels.height});
+        const auto area =
+            open->editor->getScreenBounds().getUnion (windowArea).getIntersection ({0, 0, pixels.width, pixels.height});
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         for (int y = 0; y < area.getHeight(); ++y)
             for (int x = 0; x < area.getWidth(); ++x)
