@@ -3,20 +3,31 @@
 #include "controls/CorButton.h"
 #include "controls/HorScrollClass.h"
 #include "controls/KeyBrd.h"
+#include "controls/KeyPlayClass.h"
 #include "controls/KeyboardSettings.h"
+#include "controls/LCD_Comp.h"
 #include "controls/ProgBar.h"
 #include "controls/SevenSeg.h"
 #include "controls/StSOtherCont.h"
 #include "controls/StsBut.h"
+#include "controls/StsGrid.h"
+#include "controls/SwitchLED.h"
+#include "controls/WinMovCan.h"
 #include "core/LinkEvent.h"
-#include "core/TVI_Program.h"
 #include "core/VorlixAudioProcessor.h"
 #include "editor/AboutPanel.h"
 #include "editor/AppBar.h"
 #include "editor/AppSetBarBut.h"
 #include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
-#include "library/Lib_Manager_Win.h"
+#include "editor/ToolWindowFactory.h"
+#include "library/BankComp.h"
+#include "library/ContainerClass.h"
+#include "library/WriteSnd.h"
+#include "setup/MIDI_Setup.h"
+#include "setup/MidiSetupActions.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -36,6 +47,7 @@ constexpr juce::uint32 linkStateClass = 0x410;
 constexpr juce::uint32 keyboardClass = 0x420;
 constexpr juce::uint32 velocityClass = 0x421;
 constexpr juce::uint32 octaveClass = 0x422;
+constexpr juce::uint32 searchClass = 0x423;
 constexpr juce::uint32 bulkDoneClass = 0x430;
 constexpr juce::uint32 bulkProgressClass = 0x440;
 constexpr juce::uint32 programStoredClass = 0x460;
@@ -48,9 +60,24 @@ constexpr int sequencerRecId = 1003;
 constexpr int volumeId = 1004;
 constexpr int sequencerGroup = 18;
 constexpr int outputGroup = 5;
+
+// The parked banks panel.
+const juce::Rectangle<int> parkedPanel{-20, 24, 10, 10};
+
+// Ctrl (or Cmd) letters served on the page.
+constexpr juce::juce_wchar sendLetter = 'T', receiveLetter = 'R', writeLetter = 'W', findLetter = 'F',
+                           numberLetter = 'N', helpLetter = 'H';
+
+// F1-F4 scroll the page to these parts of the scroll bar's range.
+constexpr float secondThird = 0.33f, lastThird = 0.66f;
+constexpr int fKey (int n)
+{
+    return KeyPlayClass::firstFunctionKeyCode + n - 1;
+}
 } // namespace
 
-MainComp::MainComp (VorlixAudioProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+MainComp::MainComp (VorlixAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), programClipboard (p.synthLink)
 {
     initialise();
     link().editorOpen = true;
@@ -103,10 +130,11 @@ void MainComp::initialise()
     synth.transferRunning = false;
     synth.transmitRunning = false;
 
-    banksPanel = std::make_unique<StandIn::BankComp> (&processor);
+    banksPanel = std::make_unique<BankComp> (&processor);
+    banksPanel->setBounds (parkedPanel);
     addChildComponent (*banksPanel);
-    banksPanel->programGrid.addListener (this);
-    banksPanel->okButton.addListener (this);
+    banksPanel->programGrid->addListener (this);
+    banksPanel->okButton->addListener (this);
     banksPanel->addChangeListener (this);
 
     createEditorPanel();
@@ -137,7 +165,7 @@ void MainComp::initialise()
 
     editorPanel->refreshFromProgram();
     if (sequencerOpen && sequencerWindow != nullptr)
-        sequencerWindow->getContent().refreshFromProgram();
+        sequencerWindow->content().refreshFromProgram();
 
     layoutChildren();
 
@@ -208,6 +236,8 @@ void MainComp::layoutChildren()
         midiSetup->setBounds (0, 0, width, height);
         midiSetup->toFront (false);
     }
+    if (searchOpen && programSearch != nullptr)
+        programSearch->setBounds (0, 0, width, height);
 }
 
 void MainComp::resized()
@@ -282,17 +312,23 @@ void MainComp::requestEditorSize (int width, int height)
 
 void MainComp::releaseChildren()
 {
+    // First: a timer left running would tick into a deleted component.
+    stopOneShotTimers();
+
     libraryWindow.reset();
     link().removeLinkListener (this);
 
     banksPanel.reset();
     editorPanel.reset();
+    // Closing the editor closes the MIDI settings too: the ports chosen in
+    // them are remembered as on any other close.
+    if (midiSetupOpen)
+        MidiSetupActions::writePortFile (link());
     midiSetup.reset();
     aboutPanel.reset();
     writeDialog.reset();
     progressBar.reset();
     keyboardStrip.reset();
-    programClipboard.reset();
     sequencerWindow.reset();
     programSearch.reset();
     discarded.clear();
@@ -346,7 +382,7 @@ void MainComp::handleLinkEvent (juce::uint32 code)
     case editBufferClass:
         editorPanel->refreshFromProgram();
         if (sequencerOpen && sequencerWindow != nullptr)
-            sequencerWindow->getContent().refreshFromProgram();
+            sequencerWindow->content().refreshFromProgram();
         break;
 
     case linkStateClass:
@@ -354,7 +390,7 @@ void MainComp::handleLinkEvent (juce::uint32 code)
         const juce::String text ((c & onlineBit) != 0 ? KeyBrd::onlineText : KeyBrd::offlineText);
         keyboardStrip->setLinkStatusText (text);
         if (midiSetupOpen && midiSetup != nullptr)
-            midiSetup->statusLabel.setText (text);
+            midiSetup->showLinkEvent ((int)code);
         break;
     }
 
@@ -365,11 +401,13 @@ void MainComp::handleLinkEvent (juce::uint32 code)
         else if (c == octaveClass)
             keyboardStrip->getOctaveSelector().setBaseNote (
                 KeyboardSettings::readSigned (synth, SettingsBlock::keyOctave));
-        // 0x423 opens the program search, with the overlays.
+        else if (c == searchClass)
+            openProgramSearch();
         break;
 
     case bulkDoneClass:
-        // Ends the transfer's progress bar, with the bank transfers.
+        if (progressBar != nullptr)
+            closeTransferProgress();
         break;
 
     case bulkProgressClass:
@@ -379,7 +417,7 @@ void MainComp::handleLinkEvent (juce::uint32 code)
 
     case programStoredClass:
     {
-        auto& grid = banksPanel->programGrid;
+        auto& grid = *banksPanel->programGrid;
         grid.fillRows (grid.fillMode, grid.fillValue);
         break;
     }
@@ -413,7 +451,7 @@ void MainComp::repaintParameterControl (juce::uint32 code)
         if (auto* playSwitch = editorPanel->getGroup (sequencerGroup)->getPlaySwitch())
             playSwitch->repaint();
         if (sequencerOpen && sequencerWindow != nullptr)
-            sequencerWindow->getContent().playSwitch.repaint();
+            sequencerWindow->content().getPlaySwitch().repaint();
         break;
     case sequencerRecId:
         if (auto* recordSwitch = editorPanel->getGroup (sequencerGroup)->getRecordSwitch())
@@ -454,6 +492,205 @@ void MainComp::discardLater (std::unique_ptr<juce::Component> overlay)
         });
 }
 
+void MainComp::growForOverlay()
+{
+    heightBeforeGrow = 0;
+    if (getHeight() < overlayHeight)
+    {
+        heightBeforeGrow = getHeight();
+        requestEditorSize (getWidth(), overlayHeight);
+    }
+}
+
+//==============================================================================
+void MainComp::toggleWriteDialog()
+{
+    auto& synth = link();
+    if (synth.transferRunning)
+        return;
+    if (writeOpen)
+    {
+        closeWriteDialog();
+        return;
+    }
+    closeAboutPanel();
+    closeMidiSetup();
+    closeBanksPanel();
+
+    juce::String name;
+    int category = 0;
+    {
+        const juce::ScopedLock sl (synth.storeLock);
+        name = synth.hostPrograms->getEditBufferName();
+        category = synth.hostPrograms->getEditBufferCategory();
+    }
+    const int bank = synth.currentBank, program = synth.currentProgram;
+
+    writeOpen = true;
+    writeDialog = std::make_unique<WriteSnd> (&processor, bank, program, name, category);
+    addChildComponent (*writeDialog);
+    setRoutingId (writeRoutingId);
+    writeDialog->writeButton->addListener (this);
+    writeDialog->cancelButton->addListener (this);
+    writeDialog->slotDisplay->addChangeListener (this);
+    writeDialog->layoutChildren (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
+    writeDialog->showBank (bank, program);
+    writeDialog->setVisible (true);
+
+    growForOverlay();
+    layoutChildren();
+}
+
+void MainComp::closeWriteDialog()
+{
+    if (!writeOpen)
+        return;
+    writeOpen = false;
+    setRoutingId (pageRoutingId);
+    if (writeDialog != nullptr)
+    {
+        writeDialog->slotDisplay->removeChangeListener (this);
+        discardLater (std::move (writeDialog));
+    }
+    setPageHeight (CorButton::dragEnded, editorPanel->getBottom());
+}
+
+void MainComp::writeProgramFromDialog()
+{
+    const auto notice = writeFromDialog (*writeDialog, link());
+    if (notice.isNotEmpty())
+        keyboardStrip->setLinkStatusText (notice);
+    if (banksOpen)
+        banksPanel->programGrid->repaint();
+    closeWriteDialog();
+}
+
+//==============================================================================
+void MainComp::toggleBanksPanel()
+{
+    auto& synth = link();
+    if (synth.transferRunning)
+        return;
+    if (banksOpen)
+    {
+        closeBanksPanel();
+        return;
+    }
+    closeAboutPanel();
+    closeMidiSetup();
+    closeWriteDialog();
+
+    banksOpen = true;
+    growForOverlay();
+    banksPanel->useLoadedDataSwitch->state = synth.useLoadedData.load();
+    banksPanel->useLoadedDataSwitch->repaint();
+    // Laid out first: the grid scrolls the current program into the rows it
+    // then has.
+    layoutChildren();
+    banksPanel->showBank (synth.currentBank, synth.currentProgram);
+    banksPanel->setVisible (true);
+    setRoutingId (banksRoutingId);
+}
+
+void MainComp::closeBanksPanel()
+{
+    if (!banksOpen)
+        return;
+    setRoutingId (pageRoutingId);
+    if (heightBeforeGrow > 0)
+    {
+        requestEditorSize (getWidth(), heightBeforeGrow);
+        heightBeforeGrow = 0;
+    }
+    banksOpen = false;
+    banksPanel->setBounds (parkedPanel);
+    banksPanel->setVisible (false);
+    setPageHeight (CorButton::dragEnded, editorPanel->getBottom());
+}
+
+void MainComp::handleBanksPanelCode (int code)
+{
+    auto& synth = link();
+    auto& grid = *banksPanel->programGrid;
+    switch (code)
+    {
+    case BankComp::bankClicked:
+        synth.currentBank = grid.fillValue;
+        synth.recallProgram (synth.currentBank, synth.currentProgram, true, true);
+        grid.fillRows (grid.fillMode, grid.fillValue);
+        break;
+    case BankComp::presetsClicked:
+        showFactoryBankMenu();
+        break;
+    case BankComp::useLoadedDataChanged:
+        // The link's flag is the truth; the switch only shows it.
+        synth.useLoadedData = !synth.useLoadedData.load();
+        break;
+    case BankComp::fileClicked:
+        showBankFileMenu();
+        break;
+    case BankComp::midiClicked:
+        showTransferMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+//==============================================================================
+void MainComp::toggleMidiSetup()
+{
+    auto& synth = link();
+    if (synth.transferRunning)
+        return;
+    if (midiSetupOpen)
+    {
+        closeMidiSetup();
+        return;
+    }
+    closeAboutPanel();
+    closeBanksPanel();
+    closeWriteDialog();
+
+    midiSetupOpen = true;
+    midiSetup = std::make_unique<MIDI_Setup> (&synth);
+    addChildComponent (*midiSetup);
+    midiSetup->addListener (this);
+    MidiSetupActions::fillPanel (*midiSetup, synth);
+    setRoutingId (midiSetupRoutingId);
+    midiSetup->setBounds (0, 0, getWidth(), getHeight());
+    midiSetup->toFront (false);
+    midiSetup->setVisible (true);
+    if (midiSetup->latencyPanel != nullptr)
+        midiSetup->latencyPanel->addChangeListener (this);
+    synth.requestGlobals();
+}
+
+void MainComp::closeMidiSetup()
+{
+    if (!midiSetupOpen)
+        return;
+    setRoutingId (pageRoutingId);
+    midiSetupOpen = false;
+    MidiSetupActions::writePortFile (link());
+    if (midiSetup != nullptr)
+    {
+        midiSetup->removeListener (this);
+        if (midiSetup->latencyPanel != nullptr)
+            midiSetup->latencyPanel->removeChangeListener (this);
+        discardLater (std::move (midiSetup));
+    }
+}
+
+void MainComp::midiSetupChanged (int code, int value)
+{
+    if (!midiSetupOpen || midiSetup == nullptr)
+        return;
+    if (MidiSetupActions::handleCode (*midiSetup, link(), code, value))
+        closeMidiSetup();
+}
+
+//==============================================================================
 void MainComp::toggleAboutPanel (int splashMs)
 {
     if (link().transferRunning)
@@ -489,42 +726,465 @@ void MainComp::closeAboutPanel()
 }
 
 //==============================================================================
+void MainComp::openProgramSearch()
+{
+    if (link().transferRunning || searchOpen)
+        return;
+    closeAboutPanel();
+    closeMidiSetup();
+    closeWriteDialog();
+    closeBanksPanel();
+
+    searchOpen = true;
+    programSearch = std::make_unique<ContainerClass> (&processor);
+    addAndMakeVisible (*programSearch);
+    programSearch->setBounds (0, 0, getWidth(), getHeight());
+    programSearch->addChangeListener (this);
+    programSearch->prepareToOpen();
+    programSearch->toFront (false);
+    programSearch->grabKeyboardFocus();
+}
+
+void MainComp::closeProgramSearch()
+{
+    if (!searchOpen)
+        return;
+    searchOpen = false;
+    if (programSearch != nullptr)
+    {
+        programSearch->removeChangeListener (this);
+        discardLater (std::move (programSearch));
+    }
+}
+
+//==============================================================================
+void MainComp::showLibraryWindow()
+{
+    if (link().transferRunning)
+        return;
+    if (libraryWindow == nullptr)
+    {
+        libraryWindow = ToolWindowFactory::makeLibraryWindow (processor);
+        auto& content = libraryWindow->content();
+        content.toolStrip.addListener (this);
+        content.keyStrip.addListener (this);
+    }
+    libraryWindow->show();
+}
+
+void MainComp::openSequencerWindow()
+{
+    sequencerOpen = true;
+    if (sequencerWindow != nullptr)
+    {
+        startOneShotTimer (sequencerOpenTimerId);
+        return;
+    }
+    sequencerWindow = ToolWindowFactory::makeSequencerWindow (processor, link());
+    auto& content = sequencerWindow->content();
+    content.getToolStrip().addListener (this);
+    content.getKeyStrip().addListener (this);
+    sequencerWindow->show();
+}
+
+void MainComp::closeSequencerWindow()
+{
+    sequencerOpen = false;
+    if (sequencerWindow == nullptr)
+        return;
+    // Hidden now, deleted on a later tick: this runs inside the window's own
+    // tool or key callback.
+    sequencerWindow->hide();
+    startOneShotTimer (sequencerDeleteTimerId);
+}
+
+void MainComp::startOneShotTimer (int timerId)
+{
+    auto timer = std::make_unique<Timer_Class> (oneShotMs, timerId, true);
+    timer->addListener (this);
+    oneShotTimers.push_back (std::move (timer));
+}
+
+void MainComp::stopOneShotTimers()
+{
+    for (auto& timer : oneShotTimers)
+    {
+        timer->stopTimer();
+        timer->removeListener (this);
+    }
+    oneShotTimers.clear();
+}
+
+void MainComp::timerTick (Timer_Class* timer, int timerId)
+{
+    if (timer == nullptr)
+        return;
+    timer->removeListener (this);
+    if (timerId == sequencerDeleteTimerId)
+    {
+        sequencerWindow.reset();
+        sequencerOpen = false;
+    }
+    // Freed after its tick; the timer notices and touches nothing more.
+    const auto owned =
+        std::find_if (oneShotTimers.begin(), oneShotTimers.end(), [timer] (const auto& t) { return t.get() == timer; });
+    if (owned != oneShotTimers.end())
+        oneShotTimers.erase (owned);
+}
+
+//==============================================================================
+void MainComp::handleCommand (int code)
+{
+    switch (code)
+    {
+    case banksCode:
+        toggleBanksPanel();
+        break;
+    case fileCode:
+        showFileMenu();
+        break;
+    case editCode:
+        showEditMenu();
+        break;
+    case midiCode:
+        toggleMidiSetup();
+        break;
+    case sendCode:
+        showSendMenu();
+        break;
+    case receiveCode:
+        link().requestEditBuffer();
+        break;
+    case writeCode:
+        toggleWriteDialog();
+        break;
+    case keysCode:
+        toggleKeyboardStrip();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainComp::toggleKeyboardStrip()
+{
+    if (writeOpen || banksOpen || midiSetupOpen)
+        return;
+    auto& synth = link();
+    synth.keyboardShown = !synth.keyboardShown;
+    const auto stripHeight = synth.keyboardShown ? keyboardStrip->getHeight() : collapsedStripHeight;
+    requestEditorSize (getWidth(), editorPanel->getHeight() + stripHeight);
+}
+
+void MainComp::stsbutClicked (StsBut* button, int buttonId)
+{
+    if (button == nullptr)
+        return;
+    if (editorPanel != nullptr && editorPanel->getTopBar().commandButtons.contains (button))
+    {
+        handleCommand (buttonId);
+        return;
+    }
+    if (writeOpen && writeDialog != nullptr)
+    {
+        if (button == writeDialog->writeButton.get())
+        {
+            writeProgramFromDialog();
+            return;
+        }
+        if (button == writeDialog->cancelButton.get())
+        {
+            closeWriteDialog();
+            return;
+        }
+    }
+    if (banksOpen && button == banksPanel->okButton.get())
+    {
+        toggleBanksPanel();
+        return;
+    }
+    if (progressBar != nullptr && button == progressBar->cancelButton.get())
+        closeTransferProgress();
+}
+
+void MainComp::keepStripUnderPage()
+{
+    const auto bottom = banksOpen ? banksPanel->getBottom() : editorPanel->getBottom();
+    auto& strip = *keyboardStrip;
+    if ((float)strip.getY() > (float)bottom - (float)stripRaiseLimit * strip.getZoom())
+        strip.setTopLeftPosition (0, bottom);
+    strip.setAlwaysOnTop (false);
+    strip.setAlwaysOnTop (true);
+}
+
 void MainComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == nullptr)
         return;
-    if (editorPanel != nullptr && source == &editorPanel->getCornerButton())
+    if (editorPanel != nullptr)
     {
-        const auto& corner = editorPanel->getCornerButton();
-        setPageHeight (corner.messageCode, corner.proposedHeight);
-        return;
+        if (source == editorPanel->getTopBar().menuButton.get())
+        {
+            showLibraryWindow();
+            return;
+        }
+        if (source == &editorPanel->getCornerButton())
+        {
+            const auto& corner = editorPanel->getCornerButton();
+            setPageHeight (corner.messageCode, corner.proposedHeight);
+            return;
+        }
+        if (source == &editorPanel->getSevenSeg())
+        {
+            toggleBanksPanel();
+            return;
+        }
     }
     if (aboutOpen && source == aboutPanel.get())
     {
         closeAboutPanel();
         return;
     }
-    // The menu button, the seven-segment display, the MIDI timing panel,
-    // the write dialog's display, the banks panel, the keyboard strip and
-    // the program search are served with the command dispatch.
+    if (midiSetupOpen && midiSetup != nullptr && midiSetup->latencyPanel != nullptr &&
+        source == midiSetup->latencyPanel.get())
+    {
+        MidiSetupActions::applyTimingChange (link(), *midiSetup->latencyPanel);
+        return;
+    }
+    if (writeOpen && writeDialog != nullptr && source == writeDialog->slotDisplay.get())
+    {
+        const auto field = writeDialog->slotDisplay->selectedField;
+        if (field == renameField)
+            writeDialog->openRenameBox (writeDialog->slotDisplay->getName());
+        else if (field == categoryField)
+            showCategoryPopup (dialogCategoryMode, 0, 0);
+        return;
+    }
+    if (banksOpen && source == banksPanel.get())
+    {
+        handleBanksPanelCode (banksPanel->messageCode);
+        return;
+    }
+    if (keyboardStrip != nullptr && source == keyboardStrip.get())
+    {
+        keepStripUnderPage();
+        return;
+    }
+    if (searchOpen && source == programSearch.get())
+        closeProgramSearch();
 }
 
-bool MainComp::keyCommand (int, juce::uint8, bool, bool, bool, bool)
+//==============================================================================
+bool MainComp::keyCommand (int sourceId, juce::uint8 key, bool, bool, bool ctrl, bool command)
 {
-    return false;
+    if (!ctrl && !command)
+        return functionKey (sourceId, key);
+
+    if (sourceId != pageRoutingId)
+        return false;
+    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar)key))
+    {
+    case sendLetter:
+        sendEditBuffer();
+        return true;
+    case receiveLetter:
+        link().requestEditBuffer();
+        return true;
+    case writeLetter:
+        toggleWriteDialog();
+        return true;
+    case findLetter:
+    case numberLetter:
+        openProgramSearch();
+        return true;
+    case helpLetter:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void MainComp::winToolClicked (WinMovCan*, int) {}
-
-void MainComp::midiSetupChanged (int, int) {}
-
-void MainComp::stsbutClicked (StsBut*, int) {}
-
-void MainComp::timerTick (Timer_Class* timer, int)
+void MainComp::moveGridSelection (StsGrid& grid, int step)
 {
-    // One-shot timers made here are left once they have ticked.
-    if (timer != nullptr)
-        timer->removeListener (this);
+    // A row outside the list (above the first) is ignored by the grid.
+    grid.selectRow (grid.selectedRow + step);
 }
 
-void MainComp::gridChanged (StsGrid*) {}
+bool MainComp::functionKey (int sourceId, juce::uint8 key)
+{
+    const bool onPage = sourceId == pageRoutingId;
+    auto scrollTo = [this, onPage] (float part)
+    {
+        if (!onPage)
+            return;
+        auto& bar = editorPanel->getScrollBar();
+        bar.position = (int)((float)bar.range * part);
+        bar.positionChanged();
+    };
+
+    switch (key)
+    {
+    case fKey (1):
+        scrollTo (0.0f);
+        return true;
+    case fKey (2):
+        scrollTo (secondThird);
+        return true;
+    case fKey (3):
+        scrollTo (lastThird);
+        return true;
+    case fKey (4):
+        scrollTo (1.0f);
+        return true;
+    case fKey (5):
+        if (onPage)
+            showLibraryWindow();
+        return true;
+    case fKey (6):
+        toggleBanksPanel();
+        return true;
+    case fKey (7):
+        toggleMidiSetup();
+        return true;
+    case fKey (8):
+        if (onPage)
+            openSequencerWindow();
+        return true;
+
+    case KeyPlayClass::returnCode:
+        if (sourceId == banksRoutingId)
+            closeBanksPanel();
+        return true;
+
+    case KeyPlayClass::escapeCode:
+        switch (sourceId)
+        {
+        case sequencerRoutingId:
+            closeSequencerWindow();
+            break;
+        case banksRoutingId:
+            closeBanksPanel();
+            break;
+        case writeRoutingId:
+            closeWriteDialog();
+            break;
+        case midiSetupRoutingId:
+            closeMidiSetup();
+            break;
+        case aboutRoutingId:
+            closeAboutPanel();
+            break;
+        case libraryRoutingId:
+            if (libraryWindow != nullptr)
+                libraryWindow->hide();
+            break;
+        default:
+            break;
+        }
+        return true;
+
+    case KeyPlayClass::leftCode:
+    case KeyPlayClass::rightCode:
+        if (sourceId == sequencerRoutingId && sequencerWindow != nullptr)
+            sequencerWindow->content().moveBarsForKey (key);
+        return true;
+
+    case KeyPlayClass::upCode:
+    case KeyPlayClass::downCode:
+    {
+        const int step = key == KeyPlayClass::upCode ? -1 : 1;
+        switch (sourceId)
+        {
+        case sequencerRoutingId:
+            if (sequencerWindow != nullptr)
+                sequencerWindow->content().moveBarsForKey (key);
+            break;
+        case banksRoutingId:
+            if (banksOpen)
+                moveGridSelection (*banksPanel->programGrid, step);
+            break;
+        case writeRoutingId:
+            if (writeOpen && writeDialog != nullptr)
+                moveGridSelection (*writeDialog->programGrid, step);
+            break;
+        case libraryRoutingId:
+            if (libraryWindow != nullptr)
+                libraryWindow->content().moveLibrarySelection (step);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    default:
+        return false;
+    }
+}
+
+//==============================================================================
+void MainComp::winToolClicked (WinMovCan* strip, int toolCode)
+{
+    if (strip == nullptr)
+        return;
+    if (libraryWindow != nullptr && strip == &libraryWindow->content().toolStrip)
+    {
+        if (toolCode == WinMovCan::closeTool)
+            libraryWindow->hide();
+        return;
+    }
+    if (sequencerWindow != nullptr && strip == &sequencerWindow->content().getToolStrip())
+    {
+        if (toolCode == WinMovCan::closeTool)
+            closeSequencerWindow();
+        else if (toolCode == WinMovCan::moveTool)
+            sequencerWindow->moveByContentDrag();
+    }
+}
+
+//==============================================================================
+void MainComp::gridChanged (StsGrid* grid)
+{
+    if (grid == nullptr || banksPanel == nullptr || grid != banksPanel->programGrid.get())
+        return;
+    auto& synth = link();
+    const int bank = grid->selectedBank, program = grid->selectedProgram;
+    synth.currentBank = bank;
+    synth.currentProgram = program;
+    switch (grid->actionCode)
+    {
+    case StsGrid::categoryMenuAction:
+        showCategoryPopup (gridCategoryMode, bank, program);
+        break;
+    case StsGrid::programMenuAction:
+        showProgramMenu (bank, program);
+        break;
+    case StsGrid::selectAction:
+        loadProgramFromGrid (bank, program);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainComp::loadProgramFromGrid (int bank, int program)
+{
+    auto& synth = link();
+    if (!synth.useLoadedData.load())
+    {
+        synth.recallProgram (bank, program, true, true);
+        return;
+    }
+    // The program as stored here, nothing sent: the synthesizer's memory may
+    // hold another one in that slot.
+    juce::MemoryBlock image;
+    {
+        const juce::ScopedLock sl (synth.storeLock);
+        const auto* holder = synth.bankHolders[bank];
+        if (holder == nullptr)
+            return;
+        const auto bytes = holder->getSlotData (program);
+        image.append (bytes.begin(), (size_t)bytes.size());
+    }
+    synth.storeReceivedProgram (false, 0, 0, std::move (image));
+}

@@ -8,20 +8,26 @@
 #include "controls/winToolListener.h"
 #include "core/Timer_Class.h"
 #include "core/stateListener.h"
-#include "editor/StandIns.h"
+#include "editor/ProgramClipboard.h"
 #include "library/FileMan.h"
+#include "setup/MIDI_SetupListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include <vector>
 
 class AboutPanel;
+class BankComp;
+class ContainerClass;
 class EditorPanel;
 class KeyBrd;
-class Lib_Manager_Win;
+class LibraryWindow;
+class MIDI_Setup;
 class MidiCntrState;
 class ProgBar;
-class TVI_Program;
+class SequencerWindow;
 class VorlixAudioProcessor;
+class WriteSnd;
 
 // The editor window's one content component and the hub of the editor: it
 // owns the editor page, the keyboard strip, the banks panel, the overlays
@@ -47,7 +53,7 @@ class MainComp : public juce::AudioProcessorEditor,
                  public KeyPlayListener,
                  public winToolListener,
                  public juce::Timer,
-                 public StandIn::MIDI_SetupListener,
+                 public MIDI_SetupListener,
                  public stsbutListener,
                  public Timer_Listener,
                  public GridListener,
@@ -67,9 +73,43 @@ public:
     // A stored side below this counts as never stored.
     static constexpr int smallestStoredSide = 100;
 
-    // Routing ids of the keyboard strip's key player.
+    // Routing ids of the key players: the keyboard strip's, switched while
+    // an overlay is open, and the tool windows' own.
     static constexpr int pageRoutingId = 0;
+    static constexpr int sequencerRoutingId = 102;
+    static constexpr int banksRoutingId = 103;
+    static constexpr int writeRoutingId = 105;
+    static constexpr int midiSetupRoutingId = 107;
     static constexpr int aboutRoutingId = 108;
+    static constexpr int libraryRoutingId = 110;
+
+    // The top bar's command codes.
+    static constexpr int banksCode = 99;
+    static constexpr int fileCode = 75;
+    static constexpr int editCode = 73;
+    static constexpr int midiCode = 77;
+    static constexpr int sendCode = 701;
+    static constexpr int receiveCode = 71;
+    static constexpr int writeCode = 969;
+    static constexpr int keysCode = 967;
+
+    // The banks panel and the write dialog need this much height.
+    static constexpr int overlayHeight = 500;
+    // The write dialog's program display: the name and the category fields.
+    static constexpr int renameField = 2;
+    static constexpr int categoryField = 3;
+    // The category popup's modes: a banks-panel row, the write dialog.
+    static constexpr int gridCategoryMode = 88;
+    static constexpr int dialogCategoryMode = 89;
+    // The keyboard strip stays under the page unless dragged this far (at
+    // its zoom) above the page's bottom.
+    static constexpr int stripRaiseLimit = 140;
+
+    // One-shot timers: the sequencer window's deletion, and the tick an open
+    // request makes while the window still exists.
+    static constexpr int oneShotMs = 50;
+    static constexpr int sequencerDeleteTimerId = 303;
+    static constexpr int sequencerOpenTimerId = 305;
 
     static constexpr const char* versionText = "1.4.2";
     static constexpr int tooltipDelayMs = 700;
@@ -90,7 +130,8 @@ public:
     void createEditorPanel();
 
     // Places the page and the strip (or the write dialog or banks panel and
-    // the strip under it), fits an open About panel and MIDI settings.
+    // the strip under it), fits an open About panel, MIDI settings and
+    // program search.
     void layoutChildren();
     void resized() override;
 
@@ -117,24 +158,70 @@ public:
     void repaintParameterControl (juce::uint32 code);
 
     //==========================================================================
-    // The About panel (modal; it closes nothing when it opens).
+    // Overlays. Every toggle and opener does nothing while a bank transfer
+    // runs. The write dialog, the banks panel and the MIDI settings exclude
+    // each other and close an open About panel; the About panel is modal and
+    // closes nothing; the program search closes all four. A closer does
+    // nothing on a closed overlay; it takes the overlay out at once (it may
+    // run inside the overlay's own callback) and deletes it on the next
+    // turn of the message loop, the banks panel excepted: it is only hidden.
+    void toggleWriteDialog();
+    void closeWriteDialog();
+    void toggleBanksPanel();
+    void closeBanksPanel();
+    void toggleMidiSetup();
+    void closeMidiSetup();
     void toggleAboutPanel (int splashMs);
     void closeAboutPanel();
+    void openProgramSearch();
+    void closeProgramSearch();
+
+    //==========================================================================
+    // Tool windows. The library window is made on first use and then only
+    // hidden and shown again; the sequencer window is hidden when closed and
+    // deleted 50 ms later. An open request while it still exists (open or
+    // closing) only marks it open.
+    void showLibraryWindow();
+    void openSequencerWindow();
+    void closeSequencerWindow();
 
     //==========================================================================
     // Commands from buttons, keys, menus, overlays and tool windows.
+    void handleCommand (int code);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool keyCommand (int sourceId, juce::uint8 key, bool shift, bool alt, bool ctrl, bool command) override;
     void winToolClicked (WinMovCan* strip, int toolCode) override;
     void midiSetupChanged (int code, int value) override;
     void stsbutClicked (StsBut* button, int buttonId) override;
+    // A one-shot timer of this component: left, acted on, then freed.
     void timerTick (Timer_Class* timer, int timerId) override;
     void gridChanged (StsGrid* grid) override;
+
+    // ---- Bank transfers and menus ----
+    void showBankFileMenu();
+    void showCategoryPopup (int mode, int bank, int program);
+    void showEditMenu();
+    void showFactoryBankMenu();
+    void showFileMenu();
+    void showProgramMenu (int bank, int program);
+    void showSendMenu();
+    void showTransferMenu();
+    void startBankTransfer (int mode, int bank);
+    void scheduleBankTransmit (int mode, int bank, int delayMs);
+    void closeTransferProgress();
+    void requestEditBuffer();
+    void sendEditBuffer();
+    void copyCurrentProgram();
+    void pasteProgram (bool toBank, int bank, int program);
     // Bank transmit pacing.
-    void timerCallback() override {}
+    void timerCallback() override;
+    // ---- end of bank transfers and menus ----
 
     MidiCntrState& link() const noexcept;
     int getRoutingId() const;
+    bool clipboardFilled() const noexcept { return programClipboard.isFilled(); }
+    // One-shot timers not yet ticked.
+    int pendingTimerCount() const noexcept { return (int)oneShotTimers.size(); }
 
 private:
     // Declared first: the shared look and skin images outlive every child.
@@ -144,26 +231,25 @@ private:
 public:
     VorlixAudioProcessor& processor;
     int fixedHeight = 0;
-    std::unique_ptr<StandIn::BankComp> banksPanel;
+    std::unique_ptr<BankComp> banksPanel;
     bool banksOpen = false;
     std::unique_ptr<EditorPanel> editorPanel;
-    std::unique_ptr<StandIn::MIDI_Setup> midiSetup;
+    std::unique_ptr<MIDI_Setup> midiSetup;
     bool midiSetupOpen = false;
     FileMan fileMan;
-    std::unique_ptr<StandIn::WriteSnd> writeDialog;
+    std::unique_ptr<WriteSnd> writeDialog;
     bool writeOpen = false;
     std::unique_ptr<ProgBar> progressBar;
     std::unique_ptr<KeyBrd> keyboardStrip;
     std::unique_ptr<AboutPanel> aboutPanel;
-    std::unique_ptr<TVI_Program> programClipboard;
-    bool clipboardFilled = false;
+    ProgramClipboard programClipboard;
     int heightBeforeGrow = 0;
     bool aboutOpen = false;
-    std::unique_ptr<Lib_Manager_Win> libraryWindow;
-    std::unique_ptr<StandIn::SQP_win> sequencerWindow;
+    std::unique_ptr<LibraryWindow> libraryWindow;
+    std::unique_ptr<SequencerWindow> sequencerWindow;
     bool sequencerOpen = false;
     juce::TooltipWindow tooltipWindow{nullptr, tooltipDelayMs};
-    std::unique_ptr<StandIn::ContainerClass> programSearch;
+    std::unique_ptr<ContainerClass> programSearch;
     bool searchOpen = false;
 
 private:
@@ -172,8 +258,23 @@ private:
     // Takes an overlay out of the component now and deletes it on the next
     // turn of the message loop.
     void discardLater (std::unique_ptr<juce::Component> overlay);
+    // The banks panel and the write dialog: at least 500 high, the height
+    // before remembered.
+    void growForOverlay();
+    void toggleKeyboardStrip();
+    void keepStripUnderPage();
+    void handleBanksPanelCode (int code);
+    void writeProgramFromDialog();
+    void loadProgramFromGrid (int bank, int program);
+    // Keys without Ctrl: true for every key of the table, whether its
+    // routing id serves it or not.
+    bool functionKey (int sourceId, juce::uint8 key);
+    void moveGridSelection (StsGrid& grid, int step);
+    void startOneShotTimer (int timerId);
+    void stopOneShotTimers();
 
     juce::OwnedArray<juce::Component> discarded;
+    std::vector<std::unique_ptr<Timer_Class>> oneShotTimers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComp)
 };

@@ -5,13 +5,15 @@
 // queued while no editor is open reach the next one.
 #include "MainCompTestSupport.h"
 #include "controls/KeyBrd.h"
+#include "controls/LCD_Comp.h"
 #include "controls/ProgBar.h"
 #include "controls/StSOtherCont.h"
 #include "controls/StsCont.h"
 #include "core/LinkEvent.h"
 #include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
-#include "library/Lib_Manager_Win.h"
+#include "editor/ToolWindowFactory.h"
+#include "library/BankComp.h"
 #include "library/Plugin_Bank.h"
 
 #include <functional>
@@ -192,7 +194,7 @@ TEST (MainCompLinkEvents, AStoredProgramRefillsTheBanksPanelGridWithItsOwnModeAn
 {
     Rig r;
     constexpr int category = 7, bank = 2, slot = 5;
-    auto& grid = r.main().banksPanel->programGrid;
+    auto& grid = *r.main().banksPanel->programGrid;
     grid.fillRows (StsGrid::categoryMode, category);
     const auto rowsBefore = grid.rowCount;
     grid.selectedRow = 3;
@@ -211,7 +213,9 @@ TEST (MainCompLinkEvents, AHostProgramSelectsItsRowInTheLibraryWindowsPresetBank
 {
     Rig r;
     auto& main = r.main();
-    main.libraryWindow = std::make_unique<Lib_Manager_Win> (r.p.processor.get());
+    ToolWindowFactory::ScopedHeadless headless;
+    main.showLibraryWindow();
+    ASSERT_NE (main.libraryWindow, nullptr);
     auto* page = main.libraryWindow->content().presetBankPage();
     ASSERT_NE (page, nullptr);
 
@@ -229,8 +233,10 @@ TEST (MainCompLinkEvents, ANewEditBufferRefreshesThePageAndAnOpenSequencerWindow
 {
     Rig r;
     auto& main = r.main();
-    main.sequencerWindow = std::make_unique<StandIn::SQP_win>();
-    main.sequencerOpen = true;
+    ToolWindowFactory::ScopedHeadless headless;
+    main.openSequencerWindow();
+    ASSERT_NE (main.sequencerWindow, nullptr);
+    const auto refreshesBefore = main.sequencerWindow->content().refreshCount;
     {
         ByteArray image;
         {
@@ -243,7 +249,7 @@ TEST (MainCompLinkEvents, ANewEditBufferRefreshesThePageAndAnOpenSequencerWindow
                                        juce::MemoryBlock (image.getRawDataPointer(), (size_t)image.size()));
     }
     r.open->settle();
-    EXPECT_EQ (main.sequencerWindow->getContent().refreshCount, 1);
+    EXPECT_EQ (main.sequencerWindow->content().refreshCount, refreshesBefore + 1);
     EXPECT_TRUE (main.editorPanel->getProgramDisplay()->getName().startsWith ("Fresh Pad"));
 }
 

@@ -6,7 +6,7 @@
 #include "controls/KeyBrd.h"
 #include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
-#include "library/Lib_Manager_Win.h"
+#include "editor/ToolWindowFactory.h"
 
 #include <climits>
 
@@ -193,7 +193,8 @@ TEST (EditorTeardown, ClosingLeavesNoListenerAndKeepsTheEditorOpenFlag)
             EXPECT_EQ (p.link().linkListeners.size(), before + 1);
             EXPECT_TRUE (p.link().editorOpen);
             // A library window and a drain still pending go with the editor.
-            open.main().libraryWindow = std::make_unique<Lib_Manager_Win> (p.processor.get());
+            ToolWindowFactory::ScopedHeadless headless;
+            open.main().showLibraryWindow();
             p.link().postLinkEvent (LinkEvent::LinkOnline);
         }
         EXPECT_EQ (p.link().linkListeners.size(), before);

@@ -23,7 +23,45 @@ Display* toDisplay (void* d)
 {
     return static_cast<Display*> (d);
 }
+
+// A drawable of the size and visual given, as opaque ARGB.
+ScreenPixels readImage (Display* d, Drawable drawable, const XWindowAttributes& attributes)
+{
+    ScreenPixels pixels;
+    const auto* visual = attributes.visual;
+    if (auto* image = XGetImage (d, drawable, 0, 0, (unsigned int)attributes.width, (unsigned int)attributes.height,
+                                 AllPlanes, ZPixmap))
+    {
+        pixels.width = attributes.width;
+        pixels.height = attributes.height;
+        pixels.argb.reserve ((std::size_t) (pixels.width * pixels.height));
+        for (int row = 0; row < pixels.height; ++row)
+            for (int column = 0; column < pixels.width; ++column)
+            {
+                const auto p = XGetPixel (image, column, row);
+                pixels.argb.push_back (0xff000000u | (channel (p, visual->red_mask) << 16) |
+                                       (channel (p, visual->green_mask) << 8) | channel (p, visual->blue_mask));
+            }
+        XDestroyImage (image);
+    }
+    return pixels;
+}
 } // namespace
+
+ScreenPixels grabScreen()
+{
+    ScreenPixels pixels;
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return pixels;
+    XSync (d, False);
+    XWindowAttributes attributes{};
+    const auto root = DefaultRootWindow (d);
+    if (XGetWindowAttributes (d, root, &attributes) != 0)
+        pixels = readImage (d, root, attributes);
+    XCloseDisplay (d);
+    return pixels;
+}
 
 WindowCapture::WindowCapture (void* nativeWindow) : window ((unsigned long)(uintptr_t)nativeWindow)
 {
@@ -61,23 +99,8 @@ ScreenPixels WindowCapture::grab() const
 
     // An image read from a pixmap carries no colour masks: the window's
     // visual has them.
-    const auto* visual = attributes.visual;
     const auto pixmap = XCompositeNameWindowPixmap (d, window);
-    if (auto* image = XGetImage (d, pixmap, 0, 0, (unsigned int)attributes.width, (unsigned int)attributes.height,
-                                 AllPlanes, ZPixmap))
-    {
-        pixels.width = attributes.width;
-        pixels.height = attributes.height;
-        pixels.argb.reserve ((std::size_t) (pixels.width * pixels.height));
-        for (int row = 0; row < pixels.height; ++row)
-            for (int column = 0; column < pixels.width; ++column)
-            {
-                const auto p = XGetPixel (image, column, row);
-                pixels.argb.push_back (0xff000000u | (channel (p, visual->red_mask) << 16) |
-                                       (channel (p, visual->green_mask) << 8) | channel (p, visual->blue_mask));
-            }
-        XDestroyImage (image);
-    }
+    pixels = readImage (d, pixmap, attributes);
     XFreePixmap (d, pixmap);
     return pixels;
 }

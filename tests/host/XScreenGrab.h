@@ -20,6 +20,11 @@ struct ScreenPixels
     uint32_t at (int x, int y) const { return argb[(std::size_t) (y * width + x)]; }
 };
 
+// The whole screen of $DISPLAY as it shows now, windows stacked as they
+// are (without compositing each window draws onto the screen itself);
+// empty without a display.
+ScreenPixels grabScreen();
+
 class WindowCapture
 {
 public:
