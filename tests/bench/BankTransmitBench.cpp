@@ -3,7 +3,6 @@
 // dumps (75,120 bytes) need on a DIN cable. The editor sends one dump at a
 // time, each once the one before has crossed the wire, so the figure shows
 // what that pacing costs on top of the wire.
-//
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "ChoosePorts.h"
