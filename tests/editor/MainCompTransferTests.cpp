@@ -182,12 +182,10 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
 
         // Each dump whole and in order; one after the other on the wire, with
         // a second's pause between two banks. The test's clock moves in
-        // steps while the port layer's thread runs on its own, so every
-        // piece of a dump may leave a step or so late, and now and then the
-        // thread falls further behind: the pauses are judged on average.
+        // steps, so every piece of a dump may leave up to a step late, and
+        // the editor sees a dump gone up to a step late.
         const int numBanks = c.lastBank - c.firstBank + 1;
         const double allowedMs = ((c.largeChunks ? 1 : 19) + 3) * c.stepMs;
-        double idleWithinBanks = 0.0, idleBetweenBanks = 0.0;
         const auto log = rig.sim.receivedDumps();
         ASSERT_EQ (log.size(), (size_t)numBanks * 16);
         for (size_t i = 0; i < log.size(); ++i)
@@ -204,11 +202,8 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
             const double idle = log[i].completedMs - log[i - 1].completedMs - dumpWireMs;
             const double pause = program == 0 ? 1000.0 : 0.0;
             EXPECT_GE (idle, pause - c.stepMs);
-            (program == 0 ? idleBetweenBanks : idleWithinBanks) += idle - pause;
+            EXPECT_LE (idle, pause + allowedMs);
         }
-        EXPECT_LE (idleWithinBanks / (numBanks * 15), allowedMs);
-        if (numBanks > 1)
-            EXPECT_LE (idleBetweenBanks / (numBanks - 1), allowedMs);
         for (int b = c.firstBank; b <= c.lastBank; ++b)
             for (int p = 0; p < 16; ++p)
                 EXPECT_EQ (rig.sim.getProgram (b, p), rig.slot (b, p)) << b << " " << p;
@@ -371,7 +366,7 @@ TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
         const auto end = rig.clock.nowMs() + 4000.0;
         while (rig.clock.nowMs() < end)
         {
-            rig.clock.waitUntil (rig.clock.nowMs() + 20.0, 20.0);
+            rig.clock.step (20.0);
             ui::runMessageLoop (1);
         }
         rig.open = std::make_unique<ui::OpenEditor> (*rig.processor);

@@ -13,7 +13,9 @@
 #include "core/ProgramPacking.h"
 #include "library/FileChooserHook.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <type_traits>
 
 namespace vorlix::test
@@ -79,6 +81,37 @@ private:
     std::vector<int> codes;
 };
 
+// A virtual clock that only the test moves, and that knows when the port
+// layer's sending thread has looked at it: a test that moves it on only
+// after that sees every piece of a dump leave within one step of its time,
+// however busy the machine.
+class SteppedClock : public VirtualSimClock
+{
+public:
+    SteppedClock() : VirtualSimClock (false) {}
+
+    double nowMs() const override
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++otherReads;
+        return VirtualSimClock::nowMs();
+    }
+
+    // Moves the clock on, then returns once another thread (the sending
+    // thread, each turn of its loop) has read it twice, or after maxWaitMs.
+    void step (double ms, int maxWaitMs = 50)
+    {
+        waitUntil (nowMs() + ms, ms);
+        const auto before = otherReads.load();
+        const auto end = juce::Time::getMillisecondCounterHiRes() + maxWaitMs;
+        while (otherReads.load() < before + 2 && juce::Time::getMillisecondCounterHiRes() < end)
+            std::this_thread::yield();
+    }
+
+private:
+    mutable std::atomic<juce::uint64> otherReads{0};
+};
+
 // A processor on the synthesizer simulator whose port layer runs on a
 // virtual clock; the simulator logs on the same clock. The test moves the
 // clock on while the message loop runs, so a bank of dumps costs little
@@ -126,7 +159,7 @@ struct SynthRig
         {
             if (juce::Time::getMillisecondCounterHiRes() > end)
                 return false;
-            clock.waitUntil (clock.nowMs() + stepMs, stepMs);
+            clock.step (stepMs);
             runMessageLoop (1);
             if (open != nullptr && main().isTimerRunning())
                 main().timerCallback();
@@ -161,7 +194,7 @@ struct SynthRig
         return n;
     }
 
-    VirtualSimClock clock{false}; // only the test moves it
+    SteppedClock clock;
     VirtualMidiBus bus;
     SynthSimulator sim{bus, options (clock)};
     std::unique_ptr<VorlixAudioProcessor> processor;
