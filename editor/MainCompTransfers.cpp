@@ -154,9 +154,14 @@ void MainComp::timerCallback()
     const int step = synth.transferProgram;
     progressBar->setProgress (bank, step);
     const auto send = synth.sendProgramDump (bank, step);
-    if (!send.wasQueued())
+    if (send.status == MidiCntrState::DumpSend::Status::noOutput)
     {
         endTransmitWithoutOutput();
+        return;
+    }
+    if (!send.wasQueued()) // a bank outside the store: nothing to send
+    {
+        closeTransferProgress();
         return;
     }
     transmitTicket = send.ticket;
