@@ -4,8 +4,6 @@
 // written under the link's store lock, never while a menu or a file dialog
 // is open. File dialogs run on a FileMan of their own, so that an editor
 // closed meanwhile takes nothing from under them.
-#include "editor/MainComp.h"
-
 #include "controls/KeyBrd.h"
 #include "controls/MenuRunner.h"
 #include "controls/StsBut.h"
@@ -15,6 +13,7 @@
 #include "core/VorlixAudioProcessor.h"
 #include "editor/AppBar.h"
 #include "editor/EditorPanel.h"
+#include "editor/MainComp.h"
 #include "editor/ProgramClipboard.h"
 #include "library/BankNames.h"
 #include "params/ValueFormat.h"
@@ -67,22 +66,20 @@ juce::String menuBankName (int bank)
 }
 
 // The panels keep their parts by value or by pointer.
-template <typename T>
-T& part (T& p)
+template <typename T> T& part (T& p)
 {
     return p;
 }
 
-template <typename T>
-T& part (const std::unique_ptr<T>& p)
+template <typename T> T& part (const std::unique_ptr<T>& p)
 {
     return *p;
 }
 
 bool isStoredSlot (int bank, int program)
 {
-    return juce::isPositiveAndBelow (bank, MidiCntrState::numBanks)
-           && juce::isPositiveAndBelow (program, MidiCntrState::slotsPerBank);
+    return juce::isPositiveAndBelow (bank, MidiCntrState::numBanks) &&
+           juce::isPositiveAndBelow (program, MidiCntrState::slotsPerBank);
 }
 
 juce::MemoryBlock blockOf (const ByteArray& bytes)

@@ -1,12 +1,11 @@
 // MainComp's bank transfers, the edit-buffer sends and requests and the
 // program clipboard.
-#include "editor/MainComp.h"
-
 #include "controls/KeyBrd.h"
 #include "controls/ProgBar.h"
 #include "core/LinkEvent.h"
 #include "core/ProgramPacking.h"
 #include "core/VorlixAudioProcessor.h"
+#include "editor/MainComp.h"
 #include "editor/ProgramClipboard.h"
 
 #include <cmath>
@@ -134,8 +133,8 @@ void MainComp::timerCallback()
 
         if (synth.transferProgram > lastProgram)
         {
-            const bool finished = mode == transmitOneBank || (mode == transmitUserBanks && bank >= lastUserBank)
-                                  || (mode == transmitFactoryBanks && bank >= lastBank);
+            const bool finished = mode == transmitOneBank || (mode == transmitUserBanks && bank >= lastUserBank) ||
+                                  (mode == transmitFactoryBanks && bank >= lastBank);
             if (finished)
                 closeTransferProgress();
             else

@@ -3,9 +3,9 @@
 // dumps (75,120 bytes) need on a DIN cable. The editor sends one dump at a
 // time, each once the one before has crossed the wire, so the figure shows
 // what that pacing costs on top of the wire.
+#include "ChoosePorts.h"
 #include "PrivateHome.h"
 #include "Summary.h"
-#include "ChoosePorts.h"
 #include "SynthSimulator.h"
 #include "controls/ProgBar.h"
 #include "core/ProgramPacking.h"
@@ -14,7 +14,6 @@
 #include "editor/VorlixAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <thread>
 
@@ -82,6 +81,6 @@ void BM_TransmitOneBank (benchmark::State& state)
 }
 BENCHMARK (BM_TransmitOneBank)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
-VORLIX_SUMMARY_ROW ({ "BM_TransmitOneBank", "Bank transmit from the editor, one bank, paced one dump at a time",
-                      Figure::secondsIn ("total_s"), Yardstick::dinWire (bankBytes), Goal::ratio (1.01) });
-}
+VORLIX_SUMMARY_ROW ({"BM_TransmitOneBank", "Bank transmit from the editor, one bank, paced one dump at a time",
+                     Figure::secondsIn ("total_s"), Yardstick::dinWire (bankBytes), Goal::ratio (1.01)});
+} // namespace

@@ -6,9 +6,9 @@
 #include "controls/KeyBrd.h"
 #include "controls/LCD_Comp.h"
 #include "controls/StsGrid.h"
+#include "core/BankName.h"
 #include "editor/AppBar.h"
 #include "editor/EditorPanel.h"
-#include "core/BankName.h"
 #include "params/ValueFormat.h"
 
 namespace
@@ -121,8 +121,8 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
 
     std::vector<juce::String> factoryPresets;
     for (int k = 0; k < 16; ++k)
-        factoryPresets.push_back ("Load Factory Presets to User 3/Factory Preset Bank " + bankName (k, true, false) + "="
-                                  + juce::String (100 + k));
+        factoryPresets.push_back ("Load Factory Presets to User 3/Factory Preset Bank " + bankName (k, true, false) +
+                                  "=" + juce::String (100 + k));
     std::vector<juce::String> categories;
     for (int c = 0; c < 26; ++c)
         categories.push_back (categoryName (c) + "=" + juce::String (c + 1));
@@ -135,36 +135,44 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
         juce::Component* target;
     };
     const Case cases[] = {
-        { "PRESETS, user bank", [&] { main.showFactoryBankMenu(); },
-          join ({ { "> Load Factory Presets to User 3" }, factoryPresets,
-                  { "---", "Initialize User Program Bank User 3=99" } }),
-          &part (panel.presetsButton) },
-        { "MIDI", [&] { main.showTransferMenu(); },
-          join ({ { "> Receive Program Bank " }, bankItems ("Receive Program Bank ", 0, 31, 1),
-                  { "Receive All Banks=200", "---", "> Transmit User 3 Bank to:" },
-                  bankItems ("Transmit User 3 Bank to:", 0, 31, 101),
-                  { "Transmit All User Banks=300", "Transmit All Factory Banks=400" } }),
-          &part (panel.midiButton) },
-        { "bank FILE", [&] { main.showBankFileMenu(); },
-          join ({ { "> Load Program Bank to User Bank" }, bankItems ("Load Program Bank to User Bank", 0, 15, 100),
-                  { "> Load Program Bank to Factory Bank" },
-                  bankItems ("Load Program Bank to Factory Bank", 16, 31, 100), { "---", "> Save User Program Bank" },
-                  bankItems ("Save User Program Bank", 0, 15, 200), { "> Save Factory Program Bank" },
-                  bankItems ("Save Factory Program Bank", 16, 31, 200) }),
-          &part (panel.fileButton) },
-        { "program", [&] { main.showProgramMenu (4, 7); },
-          { "Copy Program: Slot Name=1", "Paste =2", "---", "Save Slot Name=3", "Load Program =4" }, nullptr },
-        { "category of a slot", [&] { main.showCategoryPopup (88, 4, 7); }, categories, nullptr },
-        { "SEND", [&] { main.showSendMenu(); },
-          { "Current Preset: " + padded ("Lead One") + "=1", "FX Bank Preset: Host Zero=2" },
-          bar.commandButtons[bar.sendButtonIndex] },
-        { "EDIT", [&] { main.showEditMenu(); },
-          { "Copy Program: " + padded ("Lead One") + "=1", "Paste =2", "---",
-            "Select Program by Name  (Ctrl+ F)=1059" },
-          bar.commandButtons[bar.editButtonIndex] },
-        { "FILE", [&] { main.showFileMenu(); },
-          { "Load Single Program=1", "Save " + padded ("Lead One") + "=2", "---", "About=3" },
-          bar.commandButtons[bar.fileButtonIndex] },
+        {"PRESETS, user bank", [&] { main.showFactoryBankMenu(); },
+         join (
+             {{"> Load Factory Presets to User 3"}, factoryPresets, {"---", "Initialize User Program Bank User 3=99"}}),
+         &part (panel.presetsButton)},
+        {"MIDI", [&] { main.showTransferMenu(); },
+         join ({{"> Receive Program Bank "},
+                bankItems ("Receive Program Bank ", 0, 31, 1),
+                {"Receive All Banks=200", "---", "> Transmit User 3 Bank to:"},
+                bankItems ("Transmit User 3 Bank to:", 0, 31, 101),
+                {"Transmit All User Banks=300", "Transmit All Factory Banks=400"}}),
+         &part (panel.midiButton)},
+        {"bank FILE", [&] { main.showBankFileMenu(); },
+         join ({{"> Load Program Bank to User Bank"},
+                bankItems ("Load Program Bank to User Bank", 0, 15, 100),
+                {"> Load Program Bank to Factory Bank"},
+                bankItems ("Load Program Bank to Factory Bank", 16, 31, 100),
+                {"---", "> Save User Program Bank"},
+                bankItems ("Save User Program Bank", 0, 15, 200),
+                {"> Save Factory Program Bank"},
+                bankItems ("Save Factory Program Bank", 16, 31, 200)}),
+         &part (panel.fileButton)},
+        {"program",
+         [&] { main.showProgramMenu (4, 7); },
+         {"Copy Program: Slot Name=1", "Paste =2", "---", "Save Slot Name=3", "Load Program =4"},
+         nullptr},
+        {"category of a slot", [&] { main.showCategoryPopup (88, 4, 7); }, categories, nullptr},
+        {"SEND",
+         [&] { main.showSendMenu(); },
+         {"Current Preset: " + padded ("Lead One") + "=1", "FX Bank Preset: Host Zero=2"},
+         bar.commandButtons[bar.sendButtonIndex]},
+        {"EDIT",
+         [&] { main.showEditMenu(); },
+         {"Copy Program: " + padded ("Lead One") + "=1", "Paste =2", "---", "Select Program by Name  (Ctrl+ F)=1059"},
+         bar.commandButtons[bar.editButtonIndex]},
+        {"FILE",
+         [&] { main.showFileMenu(); },
+         {"Load Single Program=1", "Save " + padded ("Lead One") + "=2", "---", "About=3"},
+         bar.commandButtons[bar.fileButtonIndex]},
     };
     for (const auto& c : cases)
     {
@@ -206,12 +214,12 @@ TEST (EditorMenus, FactoryPresetsAndInitialiseChangeOnlyTheCurrentBankAndSendNot
         const ByteArray* expected; // nullptr: unchanged
     };
     const Case cases[] = {
-        { "factory bank 5 into user 4", 3, 105, &factory5.data },
-        { "factory bank 5 into factory 3", 18, 105, &factory5.data },
-        { "initialise user 4", 3, 99, &basic.data },
-        { "initialise is no item of a factory bank", 18, 99, nullptr },
-        { "dismissed", 3, 0, nullptr },
-        { "no such item", 3, 116, nullptr },
+        {"factory bank 5 into user 4", 3, 105, &factory5.data},
+        {"factory bank 5 into factory 3", 18, 105, &factory5.data},
+        {"initialise user 4", 3, 99, &basic.data},
+        {"initialise is no item of a factory bank", 18, 99, nullptr},
+        {"dismissed", 3, 0, nullptr},
+        {"no such item", 3, 116, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -231,7 +239,8 @@ TEST (EditorMenus, FactoryPresetsAndInitialiseChangeOnlyTheCurrentBankAndSendNot
         showAndAnswer ([&] { rig.main().showFactoryBankMenu(); }, c.answer);
 
         for (int b = 0; b < 32; ++b)
-            EXPECT_EQ (holderData (rig, b), b == c.bank && c.expected != nullptr ? *c.expected : before[(size_t)b]) << b;
+            EXPECT_EQ (holderData (rig, b), b == c.bank && c.expected != nullptr ? *c.expected : before[(size_t)b])
+                << b;
         EXPECT_EQ (rig.editBuffer(), editBuffer);
         EXPECT_TRUE (rig.posted->take().empty());
         // Refilled for its mode and value (which clears the selection).
@@ -250,9 +259,8 @@ TEST (EditorMenus, TransferItemsStartTheirTransfers)
         int mode; // -1: none
         int bank;
     };
-    const Case cases[] = { { 3, 0, 2 },       { 32, 0, 31 },      { 200, 7, 0 },  { 106, 100, 5 },
-                           { 300, 107, 0 },   { 400, 109, 16 },   { 0, -1, 0 },   { 33, -1, 0 },
-                           { 133, -1, 0 } };
+    const Case cases[] = {{3, 0, 2},      {32, 0, 31}, {200, 7, 0}, {106, 100, 5}, {300, 107, 0},
+                          {400, 109, 16}, {0, -1, 0},  {33, -1, 0}, {133, -1, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.answer);
@@ -293,11 +301,11 @@ TEST (EditorMenus, ProgramMenuCopiesPastesAndSendsNothing)
     // that opened the menu), shows it again and sends nothing.
     showAndAnswer ([&] { main.showProgramMenu (1, 1); }, 1);
     EXPECT_TRUE (main.clipboardFilled);
-    EXPECT_EQ (rig.posted->take(), std::vector<int> { LinkEvent::EditBufferReplaced });
+    EXPECT_EQ (rig.posted->take(), std::vector<int>{LinkEvent::EditBufferReplaced});
 
     showAndAnswer ([&] { main.showProgramMenu (6, 3); }, 2);
     EXPECT_EQ (rig.slot (6, 3), source);
-    EXPECT_EQ (rig.posted->take(), (std::vector<int> { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (rig.posted->take(), (std::vector<int>{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (rig.editBuffer(), source);
 
     // EDIT's paste puts it back into the edit buffer.
@@ -325,7 +333,7 @@ TEST (EditorMenus, CategoryPopupChangesTheSlotsCategoryByteOrTheWriteDialogsDisp
     EXPECT_TRUE (rig.posted->take().empty());
 
     // Dismissed, or not a category: nothing.
-    for (const auto answer : { 0, 27 })
+    for (const auto answer : {0, 27})
     {
         showAndAnswer ([&] { main.showCategoryPopup (88, 4, 7); }, answer);
         EXPECT_EQ (holderData (rig, 4), expected);
@@ -349,7 +357,7 @@ TEST (EditorMenus, EditSearchItemAndFileAboutItem)
     auto& main = rig.main();
     rig.posted->take();
     showAndAnswer ([&] { main.showEditMenu(); }, 1059);
-    EXPECT_EQ (rig.posted->take(), std::vector<int> { LinkEvent::OpenProgramSearch });
+    EXPECT_EQ (rig.posted->take(), std::vector<int>{LinkEvent::OpenProgramSearch});
 
     showAndAnswer ([&] { main.showFileMenu(); }, 3);
     EXPECT_TRUE (main.aboutOpen);
@@ -372,7 +380,7 @@ TEST (EditorMenuFiles, ProgramFilesSaveAndLoadBackIdentically)
     // FILE "Save ": the edit buffer's dump, 4,693 bytes.
     const auto programFile = home.getChildFile ("lead.vire5_prog");
     {
-        FileChooserHook::ScopedScript chooser ({ programFile });
+        FileChooserHook::ScopedScript chooser ({programFile});
         showAndAnswer ([&] { main.showFileMenu(); }, 2);
         ASSERT_EQ (chooser.requests.size(), 1u);
         EXPECT_TRUE (chooser.requests[0].save);
@@ -383,7 +391,7 @@ TEST (EditorMenuFiles, ProgramFilesSaveAndLoadBackIdentically)
     // The program menu's "Save ": the slot's dump.
     const auto slotFile = home.getChildFile ("slot.vire5_prog");
     {
-        FileChooserHook::ScopedScript chooser ({ slotFile });
+        FileChooserHook::ScopedScript chooser ({slotFile});
         showAndAnswer ([&] { main.showProgramMenu (8, 2); }, 3);
     }
     EXPECT_EQ (ui::bytesOfFile (slotFile), packEditBufferDump (slotImage));
@@ -391,13 +399,13 @@ TEST (EditorMenuFiles, ProgramFilesSaveAndLoadBackIdentically)
     // Loaded back: the slot's file into another slot, the edit buffer's into
     // the edit buffer after it changed.
     {
-        FileChooserHook::ScopedScript chooser ({ slotFile });
+        FileChooserHook::ScopedScript chooser ({slotFile});
         showAndAnswer ([&] { main.showProgramMenu (12, 15); }, 4);
     }
     EXPECT_EQ (rig.slot (12, 15), slotImage);
     rig.link().storeReceivedProgram (false, 0, 0, blockOf (ui::randomProgram (23)));
     {
-        FileChooserHook::ScopedScript chooser ({ programFile });
+        FileChooserHook::ScopedScript chooser ({programFile});
         showAndAnswer ([&] { main.showFileMenu(); }, 1);
     }
     EXPECT_EQ (rig.editBuffer(), editBuffer);
@@ -416,16 +424,16 @@ TEST (EditorMenuFiles, LoadingAProgramTakesThreeLengthsAndChangesNothingElse)
         bool cancel = false;
     };
     auto withJunk = packProgramDump (image4695, 3, 3);
-    withJunk.insertArray (0, ByteArray ({ 0x01, 0x02, 0x03 }).begin(), 3);
+    withJunk.insertArray (0, ByteArray ({0x01, 0x02, 0x03}).begin(), 3);
     withJunk.addArray (packEditBufferDump (image4693)); // a later message is not read
     auto shortDump = packEditBufferDump (image4693);
     shortDump.remove (10);
     const Case cases[] = {
-        { "program dump, 4695", withJunk, &image4695 },
-        { "edit-buffer dump, 4693", packEditBufferDump (image4693), &image4693 },
-        { "raw image, 4096", raw, &raw },
-        { "a message of 4692 bytes", shortDump, nullptr },
-        { "cancelled", packEditBufferDump (image4693), nullptr, true },
+        {"program dump, 4695", withJunk, &image4695},
+        {"edit-buffer dump, 4693", packEditBufferDump (image4693), &image4693},
+        {"raw image, 4096", raw, &raw},
+        {"a message of 4692 bytes", shortDump, nullptr},
+        {"cancelled", packEditBufferDump (image4693), nullptr, true},
     };
     for (const auto& c : cases)
     {
@@ -441,7 +449,7 @@ TEST (EditorMenuFiles, LoadingAProgramTakesThreeLengthsAndChangesNothingElse)
                 before.push_back (holderData (rig, b));
             const auto editBuffer = rig.editBuffer();
             rig.posted->take();
-            FileChooserHook::ScopedScript chooser ({ chosen });
+            FileChooserHook::ScopedScript chooser ({chosen});
             showAndAnswer ([&] { rig.main().showProgramMenu (9, 4); }, 4);
             auto expected9 = before[9];
             if (c.expected != nullptr)
@@ -449,7 +457,7 @@ TEST (EditorMenuFiles, LoadingAProgramTakesThreeLengthsAndChangesNothingElse)
             for (int b = 0; b < 32; ++b)
                 EXPECT_EQ (holderData (rig, b), b == 9 ? expected9 : before[(size_t)b]) << b;
             EXPECT_EQ (rig.editBuffer(), editBuffer);
-            const std::vector<int> announced { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced };
+            const std::vector<int> announced{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced};
             EXPECT_EQ (rig.posted->take(), c.expected != nullptr ? announced : std::vector<int>());
         }
         // Into the edit buffer: no slot changes.
@@ -459,7 +467,7 @@ TEST (EditorMenuFiles, LoadingAProgramTakesThreeLengthsAndChangesNothingElse)
             for (int b = 0; b < 32; ++b)
                 before.push_back (holderData (rig, b));
             const auto editBuffer = rig.editBuffer();
-            FileChooserHook::ScopedScript chooser ({ chosen });
+            FileChooserHook::ScopedScript chooser ({chosen});
             showAndAnswer ([&] { rig.main().showFileMenu(); }, 1);
             EXPECT_EQ (rig.editBuffer(), c.expected != nullptr ? *c.expected : editBuffer);
             for (int b = 0; b < 32; ++b)
@@ -476,7 +484,7 @@ TEST (EditorMenuFiles, ABankSavesAsSixteenDumpsAndLoadsIntoAnotherBank)
         setSlot (rig, 5, p, ui::randomProgram (40 + p));
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bank.vire5_bank");
     {
-        FileChooserHook::ScopedScript chooser ({ file });
+        FileChooserHook::ScopedScript chooser ({file});
         showAndAnswer ([&] { main.showBankFileMenu(); }, 205);
     }
     ASSERT_EQ (file.getSize(), 75120);
@@ -487,7 +495,7 @@ TEST (EditorMenuFiles, ABankSavesAsSixteenDumpsAndLoadsIntoAnotherBank)
 
     main.banksOpen = true;
     {
-        FileChooserHook::ScopedScript chooser ({ file });
+        FileChooserHook::ScopedScript chooser ({file});
         showAndAnswer ([&] { main.showBankFileMenu(); }, 100 + 27);
     }
     EXPECT_EQ (holderData (rig, 27), holderData (rig, 5));
@@ -501,8 +509,8 @@ TEST (EditorMenuFiles, BankFilesOfAnyLengthFillAtMostSixteenSlots)
         int dumps;
         juce::String notice; // empty: none
     };
-    const Case cases[] = { { 3, {} }, { 16, {} }, { 20, "16 programs loaded, 4 more ignored" },
-                           { 99, "16 programs loaded, 83 more ignored" } };
+    const Case cases[] = {
+        {3, {}}, {16, {}}, {20, "16 programs loaded, 4 more ignored"}, {99, "16 programs loaded, 83 more ignored"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.dumps);
@@ -510,7 +518,7 @@ TEST (EditorMenuFiles, BankFilesOfAnyLengthFillAtMostSixteenSlots)
         const auto before = holderData (rig, 20);
         const auto file = ui::fileWith ("bank.syx", ui::bankFileOf (c.dumps, 500));
         {
-            FileChooserHook::ScopedScript chooser ({ file });
+            FileChooserHook::ScopedScript chooser ({file});
             showAndAnswer ([&] { rig.main().showBankFileMenu(); }, 120);
         }
         const auto after = holderData (rig, 20);
@@ -529,9 +537,10 @@ TEST (EditorMenuFiles, BankFilesOfAnyLengthFillAtMostSixteenSlots)
     // A file without a dump, and a cancelled dialog, change nothing.
     SynthRig rig;
     const auto before = holderData (rig, 20);
-    for (const auto& file : { ui::fileWith ("none.syx", ByteArray ({ 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xf7 })), juce::File() })
+    for (const auto& file :
+         {ui::fileWith ("none.syx", ByteArray ({0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xf7})), juce::File()})
     {
-        FileChooserHook::ScopedScript chooser ({ file });
+        FileChooserHook::ScopedScript chooser ({file});
         showAndAnswer ([&] { rig.main().showBankFileMenu(); }, 120);
         EXPECT_EQ (holderData (rig, 20), before);
     }
@@ -550,20 +559,20 @@ TEST (EditorMenus, AnEditorClosedInsideAMenuOrAFileDialogIsLeftAlone)
         bool closeInDialog; // else close in the menu
     };
     const Case cases[] = {
-        { "PRESETS", [] (MainComp& m) { m.showFactoryBankMenu(); }, 105, false },
-        { "MIDI", [] (MainComp& m) { m.showTransferMenu(); }, 106, false },
-        { "bank FILE, load", [] (MainComp& m) { m.showBankFileMenu(); }, 103, false },
-        { "bank FILE, load dialog", [] (MainComp& m) { m.showBankFileMenu(); }, 103, true },
-        { "bank FILE, save dialog", [] (MainComp& m) { m.showBankFileMenu(); }, 203, true },
-        { "program, copy", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 1, false },
-        { "program, load dialog", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 4, true },
-        { "program, save dialog", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 3, true },
-        { "category", [] (MainComp& m) { m.showCategoryPopup (88, 1, 2); }, 5, false },
-        { "SEND", [] (MainComp& m) { m.showSendMenu(); }, 1, false },
-        { "EDIT", [] (MainComp& m) { m.showEditMenu(); }, 2, false },
-        { "FILE, About", [] (MainComp& m) { m.showFileMenu(); }, 3, false },
-        { "FILE, load dialog", [] (MainComp& m) { m.showFileMenu(); }, 1, true },
-        { "FILE, save dialog", [] (MainComp& m) { m.showFileMenu(); }, 2, true },
+        {"PRESETS", [] (MainComp& m) { m.showFactoryBankMenu(); }, 105, false},
+        {"MIDI", [] (MainComp& m) { m.showTransferMenu(); }, 106, false},
+        {"bank FILE, load", [] (MainComp& m) { m.showBankFileMenu(); }, 103, false},
+        {"bank FILE, load dialog", [] (MainComp& m) { m.showBankFileMenu(); }, 103, true},
+        {"bank FILE, save dialog", [] (MainComp& m) { m.showBankFileMenu(); }, 203, true},
+        {"program, copy", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 1, false},
+        {"program, load dialog", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 4, true},
+        {"program, save dialog", [] (MainComp& m) { m.showProgramMenu (1, 2); }, 3, true},
+        {"category", [] (MainComp& m) { m.showCategoryPopup (88, 1, 2); }, 5, false},
+        {"SEND", [] (MainComp& m) { m.showSendMenu(); }, 1, false},
+        {"EDIT", [] (MainComp& m) { m.showEditMenu(); }, 2, false},
+        {"FILE, About", [] (MainComp& m) { m.showFileMenu(); }, 3, false},
+        {"FILE, load dialog", [] (MainComp& m) { m.showFileMenu(); }, 1, true},
+        {"FILE, save dialog", [] (MainComp& m) { m.showFileMenu(); }, 2, true},
     };
     const auto bankFile = ui::fileWith ("close.syx", ui::bankFileOf (16, 700));
     const auto programFile = ui::fileWith ("close.vire5_prog", packEditBufferDump (ui::randomProgram (701)));
@@ -595,7 +604,7 @@ TEST (EditorMenus, AnEditorClosedInsideAMenuOrAFileDialogIsLeftAlone)
         EXPECT_EQ (rig.open, nullptr);
         // Nothing was done for the closed editor, and nothing waits for it.
         for (int b = 0; b < 32; ++b)
-            EXPECT_EQ (holderData (rig, b), holders[(size_t) b]) << b;
+            EXPECT_EQ (holderData (rig, b), holders[(size_t)b]) << b;
         EXPECT_EQ (rig.editBuffer(), editBuffer);
         EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
         ui::runMessageLoop (20);

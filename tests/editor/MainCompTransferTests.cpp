@@ -139,9 +139,9 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
         double stepMs;
     };
     const Case cases[] = {
-        { "one bank", 100, 5, 5, 5, false, 10.0 },
-        { "all user banks", 107, 0, 0, 15, true, 50.0 },
-        { "all factory banks, whatever bank is given", 109, 3, 16, 31, true, 50.0 },
+        {"one bank", 100, 5, 5, 5, false, 10.0},
+        {"all user banks", 107, 0, 0, 15, true, 50.0},
+        {"all factory banks, whatever bank is given", 109, 3, 16, 31, true, 50.0},
     };
     for (const auto& c : cases)
     {
@@ -168,8 +168,8 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
             [&]
             {
                 mostPending = std::max (mostPending, rig.link().midiPorts->trackedSysExPending());
-                if (main.progressBar != nullptr
-                    && (texts.empty() || texts.back() != main.progressBar->textLabel->getText()))
+                if (main.progressBar != nullptr &&
+                    (texts.empty() || texts.back() != main.progressBar->textLabel->getText()))
                     texts.push_back (main.progressBar->textLabel->getText());
                 return barIsGone (rig);
             },
@@ -196,7 +196,8 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
             EXPECT_EQ (log[i].bank, bank);
             EXPECT_EQ (log[i].program, program);
             EXPECT_TRUE (log[i].stored);
-            EXPECT_EQ (log[i].message, toBytes (packProgramDump (ui::randomProgram (bank * 16 + program), bank, program)));
+            EXPECT_EQ (log[i].message,
+                       toBytes (packProgramDump (ui::randomProgram (bank * 16 + program), bank, program)));
             if (i == 0)
                 continue;
             const double idle = log[i].completedMs - log[i - 1].completedMs - dumpWireMs;
@@ -215,7 +216,7 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
 
 TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
 {
-    for (const int k : { 0, 3 })
+    for (const int k : {0, 3})
     {
         SCOPED_TRACE (k);
         SynthRig rig;
@@ -227,7 +228,8 @@ TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
         main.startBankTransfer (100, 6);
 
         // In the middle of dump k + 1.
-        ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == (size_t)k && rig.link().transferProgram.load() == k + 1; }, 5.0));
+        ASSERT_TRUE (rig.runUntil (
+            [&] { return rig.storedDumps() == (size_t)k && rig.link().transferProgram.load() == k + 1; }, 5.0));
         rig.runFor (dumpWireMs / 2, 5.0);
         main.closeTransferProgress();
         EXPECT_FALSE (main.isTimerRunning());
@@ -248,7 +250,8 @@ TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNo
     SynthRig rig;
     auto& main = rig.main();
     auto& link = rig.link();
-    const auto waitForDumps = [&] (size_t n) { return rig.runUntil ([&] { return rig.sim.receivedDumpCount() == n; }); };
+    const auto waitForDumps = [&] (size_t n)
+    { return rig.runUntil ([&] { return rig.sim.receivedDumpCount() == n; }); };
     rig.sim.clearLogs();
 
     // EDIT's copy sends nothing.
@@ -305,12 +308,22 @@ TEST (EditBufferSends, WithoutAnOutputTransmitsAndSendsAreRefusedOnTheStatusLine
         std::function<void (MainComp&)> act;
     };
     const Case cases[] = {
-        { "transmit one bank", [] (MainComp& m) { m.startBankTransfer (100, 4); } },
-        { "transmit the user banks", [] (MainComp& m) { m.startBankTransfer (107, 0); } },
-        { "transmit the factory banks", [] (MainComp& m) { m.startBankTransfer (109, 16); } },
-        { "SEND current", [] (MainComp& m) { MenuRunner::ScopedScript s (MenuRunner::answer (1)); m.showSendMenu(); } },
-        { "SEND host program", [] (MainComp& m) { MenuRunner::ScopedScript s (MenuRunner::answer (2)); m.showSendMenu(); } },
-        { "Ctrl+T", [] (MainComp& m) { m.sendEditBuffer(); } },
+        {"transmit one bank", [] (MainComp& m) { m.startBankTransfer (100, 4); }},
+        {"transmit the user banks", [] (MainComp& m) { m.startBankTransfer (107, 0); }},
+        {"transmit the factory banks", [] (MainComp& m) { m.startBankTransfer (109, 16); }},
+        {"SEND current",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::answer (1));
+             m.showSendMenu();
+         }},
+        {"SEND host program",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::answer (2));
+             m.showSendMenu();
+         }},
+        {"Ctrl+T", [] (MainComp& m) { m.sendEditBuffer(); }},
     };
     for (const auto& c : cases)
     {
@@ -355,12 +368,18 @@ TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
 // editor, nothing is touched afterwards, and the next editor starts clean.
 TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
 {
-    for (const int mode : { 100, 107, 0, 7 })
+    for (const int mode : {100, 107, 0, 7})
     {
         SCOPED_TRACE (mode);
         SynthRig rig;
         rig.main().startBankTransfer (mode, 0);
-        ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() >= 1 || rig.link().transferProgram.load() >= 2 || rig.posted->contains (LinkEvent::bulkReceiveProgress (0, 1)); }, 5.0));
+        ASSERT_TRUE (rig.runUntil (
+            [&]
+            {
+                return rig.storedDumps() >= 1 || rig.link().transferProgram.load() >= 2 ||
+                       rig.posted->contains (LinkEvent::bulkReceiveProgress (0, 1));
+            },
+            5.0));
         rig.open.reset();
         // The link goes on by itself (a receive chains on) while no editor drains.
         const auto end = rig.clock.nowMs() + 4000.0;

@@ -4,8 +4,8 @@
 // transfers: an editor on the synthesizer simulator with a virtual clock
 // that the test moves on, what the simulator received, files for the file
 // dialogs, and a look at the link events as they are posted.
-#include "MainCompTestSupport.h"
 #include "ChoosePorts.h"
+#include "MainCompTestSupport.h"
 #include "SynthSimulator.h"
 #include "controls/KeyBrd.h"
 #include "controls/MenuRunner.h"
@@ -21,21 +21,18 @@
 namespace vorlix::test
 {
 // The panels keep their parts by value or by pointer.
-template <typename T>
-T& part (T& p)
+template <typename T> T& part (T& p)
 {
     return p;
 }
 
-template <typename T>
-T& part (const std::unique_ptr<T>& p)
+template <typename T> T& part (const std::unique_ptr<T>& p)
 {
     return *p;
 }
 
 // Opens the write dialog as its toggle does, for the menus that serve it.
-template <typename Dialog>
-void openWriteDialog (MainComp& main, std::unique_ptr<Dialog>& dialog)
+template <typename Dialog> void openWriteDialog (MainComp& main, std::unique_ptr<Dialog>& dialog)
 {
     if constexpr (std::is_constructible_v<Dialog, VorlixAudioProcessor*, int, int, juce::String, int>)
         dialog = std::make_unique<Dialog> (&main.processor, 0, 0, juce::String ("Written"), 0);

@@ -14,15 +14,16 @@ ScreenShot grabScreen()
     const auto root = DefaultRootWindow (display);
     XWindowAttributes attributes;
     XGetWindowAttributes (display, root, &attributes);
-    if (auto* image = XGetImage (display, root, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes,
-                                 ZPixmap))
+    if (auto* image = XGetImage (display, root, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                                 AllPlanes, ZPixmap))
     {
         shot.width = attributes.width;
         shot.height = attributes.height;
         shot.argb.resize ((std::size_t) (shot.width * shot.height));
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
-                shot.argb[(std::size_t) (y * shot.width + x)] = 0xff000000u | (uint32_t) (XGetPixel (image, x, y) & 0xffffffu);
+                shot.argb[(std::size_t) (y * shot.width + x)] =
+                    0xff000000u | (uint32_t)(XGetPixel (image, x, y) & 0xffffffu);
         XDestroyImage (image);
     }
     XCloseDisplay (display);
