@@ -1,0 +1,1 @@
+// The editor closed in the middle of things.
