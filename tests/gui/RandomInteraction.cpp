@@ -7,7 +7,12 @@
 #include "controls/KeyState.h"
 #include "controls/MenuRunner.h"
 #include "controls/ProgBar.h"
+#include "controls/Check_But.h"
+#include "controls/CorButton.h"
+#include "controls/StBut.h"
 #include "controls/StsBut.h"
+#include "editor/AppSetBarBut.h"
+#include "library/LibBut.h"
 #include "core/BankDataFile.h"
 #include "core/LinkEvent.h"
 #include "core/ProgramImage.h"
@@ -69,7 +74,7 @@ constexpr int noteOffStatus = 0x80;
 constexpr double longestDelayMs = 2000.0;
 constexpr int linkTimeout = 20000;
 // What a run remembers of its last events for the failure message.
-constexpr size_t recentEventsKept = 25;
+constexpr size_t recentEventsKept = 100;
 // A run stops reporting after this many failures: the first ones say it all.
 constexpr int failureLimit = 6;
 
@@ -467,6 +472,11 @@ private:
         if (transferShown && !transferWasShown)
             ++summary.transfersStarted;
         transferWasShown = transferShown;
+        if (const int replaced = editBufferReplaced.load(); replaced != replacedSeen)
+        {
+            replacedSeen = replaced;
+            note ("  the edit buffer replaced");
+        }
         jumpClock (random.nextInt (30));
         watchTheSetup();
     }
@@ -563,7 +573,13 @@ private:
             collectVisible (*root, all);
         if (all.empty())
             return {};
-        auto* picked = all[(size_t)random.nextInt ((int)all.size())];
+        // Buttons are few among the knobs: a third of the presses go to one,
+        // so that menus, overlays and transfers come up often.
+        std::vector<juce::Component*> buttons;
+        if (random.nextInt (3) == 0)
+            std::copy_if (all.begin(), all.end(), std::back_inserter (buttons), isButton);
+        const auto& pool = buttons.empty() ? all : buttons;
+        auto* picked = pool[(size_t)random.nextInt ((int)pool.size())];
         const juce::Point<int> local (random.nextInt (picked->getWidth()), random.nextInt (picked->getHeight()));
         auto* root = rootOf (picked);
         const auto inRoot = root->getLocalPoint (picked, local);
@@ -571,6 +587,14 @@ private:
         if (hit == nullptr)
             return {};
         return Target{hit, hit->getLocalPoint (root, inRoot).toFloat()};
+    }
+
+    static bool isButton (juce::Component* c)
+    {
+        return dynamic_cast<StsBut*> (c) != nullptr || dynamic_cast<StBut*> (c) != nullptr ||
+               dynamic_cast<AppSetBarBut*> (c) != nullptr || dynamic_cast<LibBut*> (c) != nullptr ||
+               dynamic_cast<Check_But*> (c) != nullptr || dynamic_cast<CorButton*> (c) != nullptr ||
+               dynamic_cast<juce::Button*> (c) != nullptr;
     }
 
     // JUCE gives a press on a component that a modal one blocks to the
@@ -882,18 +906,18 @@ private:
             note ("synthesizer: pitch bend");
             sim.sendPitchBend (channel, random.nextInt (16384));
         }
-        else if (r < 84)
+        else if (r < 84 && !steady)
         {
             const int bank = random.nextInt (SynthSimulator::numBanks), program = random.nextInt (16);
             note ("synthesizer: program dump " + juce::String (bank) + "/" + juce::String (program));
             sim.sendProgramDump (bank, program);
         }
-        else if (r < 87)
+        else if (r < 87 && !steady)
         {
             note ("synthesizer: edit-buffer dump");
             sim.sendEditBufferDump();
         }
-        else if (r < 90)
+        else if (r < 90 && !steady)
         {
             note ("synthesizer: bank select and program change");
             sim.sendController (channel, 32, random.nextInt (SynthSimulator::numBanks));
@@ -962,12 +986,12 @@ private:
     {
         const int r = random.nextInt (10);
         const int index = random.nextInt (VorlixAudioProcessor::numHostPrograms);
-        if (r < 7)
+        if (r < 7 && !steady)
         {
             note ("host: program " + juce::String (index));
             processor->setCurrentProgram (index);
         }
-        else if (r < 8)
+        else if (r < 8 && !steady)
         {
             note ("host: program " + juce::String (index) + " renamed");
             processor->changeProgramName (index, "Host " + juce::String (random.nextInt (1000)));
@@ -1176,7 +1200,8 @@ private:
     // The ids whose bytes the two edit buffers must share: all but those
     // whose NRPN number another id sends too (the sequence's second and
     // third runs reuse the first run's numbers; the synthesizer stores such
-    // a number into one of them only).
+    // a number into one of them only) and those without a number (a change
+    // of theirs reaches the synthesizer only with the next dump).
     void findComparableBytes()
     {
         const auto& nrpnOf = link().nrpnOfParameter;
@@ -1185,7 +1210,9 @@ private:
         for (int id = 0; id < sequenceEnd; ++id)
         {
             const int n = nrpnOf[(size_t)id];
-            if (n >= 0 && n < ParameterModel::numNrpnNumbers && idOf[(size_t)n] != id)
+            if (n < 0)
+                comparable[(size_t)id] = false;
+            else if (n < ParameterModel::numNrpnNumbers && idOf[(size_t)n] != id)
             {
                 comparable[(size_t)id] = false;
                 comparable[(size_t)idOf[(size_t)n]] = false;
@@ -1201,6 +1228,12 @@ private:
         }
     }
 
+    juce::String describeParameter (int id) const
+    {
+        return juce::String (id) + " \"" + processor->parameterTable.shortName[id] + "\" [NRPN " +
+               juce::String (link().nrpnOfParameter[(size_t)id]) + ", host " + juce::String (hostIndexOf (id)) + "]";
+    }
+
     void checkAgreement()
     {
         const auto eb = editBufferOf (link());
@@ -1208,7 +1241,7 @@ private:
         juce::StringArray differences;
         for (int id = 0; id < sequenceEnd; ++id)
             if (comparable[(size_t)id] && eb[id] != simEb[id])
-                differences.add (juce::String (id) + " (plug-in " + juce::String (eb[id]) + ", synthesizer " +
+                differences.add (describeParameter (id) + " (plug-in " + juce::String (eb[id]) + ", synthesizer " +
                                  juce::String (simEb[id]) + ")");
         if (!differences.isEmpty())
             fail ("the edit buffers differ at " + juce::String (differences.size()) + " bytes: " +
@@ -1307,6 +1340,10 @@ private:
         sim.clearLogs();
         editBufferReplacedAtStart = editBufferReplaced.load();
         channelDisturbed = false;
+        // Two segments in three leave out what replaces the edit buffer on
+        // purpose (host programs and their names, the synthesizer's program
+        // changes and dumps), so that most end compared byte for byte.
+        steady = random.nextInt (3) != 0;
         automationOptionAtStart = link().programChangeWithAutomation.load();
         for (auto& t : touched)
             t = untouched;
@@ -1464,7 +1501,9 @@ private:
 
     std::atomic<int> editBufferReplaced{0}, globalsReceived{0};
     int editBufferReplacedAtStart = 0;
+    int replacedSeen = 0;
     bool channelDisturbed = false;
+    bool steady = false;
     bool transferWasShown = false;
     bool automationOptionAtStart = false;
     std::array<std::atomic<int>, numHostParameters> touched;

@@ -26,7 +26,7 @@ struct RandomRunOptions
     juce::int64 seed = 1;
     int events = 1000;
     // Events between two checkpoints.
-    int segmentEvents = 250;
+    int segmentEvents = 100;
     // The host automates from a thread of its own while the run goes on.
     bool automationThread = true;
     // The simulator sends parameter changes, wheels and dumps without pause
