@@ -833,9 +833,22 @@ private:
             c = next;
         }
         if (first != nullptr)
-            first->keyStateChanged (true);
+            keyStateChanged (*first, true);
         if (!playsNote && first != nullptr)
-            first->keyStateChanged (false);
+            keyStateChanged (*first, false);
+    }
+
+    // As a window delivers it: to the component, then up its parents until
+    // one takes it.
+    static void keyStateChanged (juce::Component& target, bool down)
+    {
+        for (juce::Component::SafePointer<juce::Component> c (&target); c != nullptr;)
+        {
+            juce::Component::SafePointer<juce::Component> next (c->getParentComponent());
+            if (c->keyStateChanged (down))
+                break;
+            c = next;
+        }
     }
 
     void releaseKey (size_t index)
@@ -847,7 +860,7 @@ private:
         if (target == nullptr && main() != nullptr)
             target = &main()->keyboardStrip->getKeyPlayer();
         if (target != nullptr)
-            target->keyStateChanged (false);
+            keyStateChanged (*target, false);
     }
 
     void releaseSomething()
@@ -1090,7 +1103,13 @@ private:
             holdIfPaused();
             if (!running)
                 break;
+            // BANK and PROGRAM recall programs: the host's thread leaves
+            // them to the host's automation on the message thread, whose
+            // order with the editor's recalls the run knows.
             const int h = r.nextInt (numHostParameters);
+            const int id = processor->hostToParameter[(size_t)h];
+            if (id == ParameterId::bank || id == ParameterId::program)
+                continue;
             hostWrite (h, randomHostValue (r));
             const auto v = processor->getParameter (h);
             if (!(std::isfinite (v) && v >= 0.0f && v <= 1.0f))
