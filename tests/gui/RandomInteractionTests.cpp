@@ -56,7 +56,10 @@ void runAndReport (const RandomRunOptions& options)
     // menus and dialogs and started transfers.
     if (options.events >= 1000)
     {
-        EXPECT_GT (summary.segmentsCompared, 0);
+        // A flooding synthesizer sends program dumps now and then, which
+        // replace the edit buffer in every segment.
+        if (!options.flood)
+            EXPECT_GT (summary.segmentsCompared, 0);
         EXPECT_GT (summary.menus, 0);
         EXPECT_GT (summary.fileDialogs, 0);
     }
