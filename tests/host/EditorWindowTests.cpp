@@ -227,14 +227,3 @@ TEST_P (EditorWindow, OpensFromTheStoredSettingsAtTheirWidthAndPageHeight)
 INSTANTIATE_TEST_SUITE_P (Deliverables, EditorWindow, ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
 } // namespace vorlix::test
-
-#if defined(__SANITIZE_ADDRESS__)
-// JUCE's VST host (juce::VSTPluginWindow, through getChildWindow) does not
-// free the child list that XQueryTree hands it when it opens the plug-in's
-// window: 8 bytes per open editor, outside this project. Nothing of ours
-// calls XQueryTree.
-extern "C" __attribute__ ((visibility ("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:XQueryTree\n";
-}
-#endif
