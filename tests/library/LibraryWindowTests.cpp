@@ -4,8 +4,8 @@
 #include "LibraryWindowTestSupport.h"
 #include "controls/KeyState.h"
 #include "controls/MenuRunner.h"
-#include "core/ProcessorTestSupport.h"
 #include "core/LinkEvent.h"
+#include "core/ProcessorTestSupport.h"
 #include "library/FileChooserHook.h"
 #include "library/Lib_Manager_Comp.h"
 #include "library/Lib_Manager_Win.h"
@@ -159,8 +159,8 @@ TEST (LibraryWindowContent, ANotePlayedWhileAListHasTheFocusStopsWithItsKey)
     const auto sounding = [&] (size_t n)
     { return pumpUntil ([&] { return p.sim.soundingNotes().size() == n; }, linkTimeoutMs); };
 
-    for (auto* list : std::initializer_list<juce::Component*>{&content.presetBankPage()->list(),
-                                                              &content.libraryPage()->list()})
+    for (auto* list :
+         std::initializer_list<juce::Component*>{&content.presetBankPage()->list(), &content.libraryPage()->list()})
     {
         SCOPED_TRACE (list == &content.libraryPage()->list() ? "library list" : "preset list");
         held.insert ('C');
