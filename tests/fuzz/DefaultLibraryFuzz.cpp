@@ -288,9 +288,14 @@ struct Harness
     SelfCheck selfCheck;
 };
 
+void checkListAgainstFresh (Harness& h);
+
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { checkListAgainstFresh (instance); }) == 0;
+    (void)checkedAtExit;
     return instance;
 }
 
@@ -444,15 +449,19 @@ bool sameList (StsFile& a, StsFile& b)
            a.selectedRow == b.selectedRow && a.selectedRecord == b.selectedRecord;
 }
 
-// Now and again: the reset list against a fresh one, and the same input
-// through a real LibClass, which must leave the folder as the harness did.
-void checkAgainstLibClass (Harness& h, const Plan& plan, const Folder& harnessResult)
+void checkListAgainstFresh (Harness& h)
 {
     StsFile fresh;
     fresh.rebuildRows (0);
     resetList (h.list);
     check (sameList (h.list, fresh), "the reset library list is a fresh one's");
+}
 
+// Now and again: the reset list against a fresh one, and the same input
+// through a real LibClass, which must leave the folder as the harness did.
+void checkAgainstLibClass (Harness& h, const Plan& plan, const Folder& harnessResult)
+{
+    checkListAgainstFresh (h);
     prepare (h, plan);
     {
         LibClass panel (nullptr);
@@ -461,12 +470,11 @@ void checkAgainstLibClass (Harness& h, const Plan& plan, const Folder& harnessRe
         meanwhile (h, plan);
     }
     auto result = snapshot (h.folderName);
-    // A file written anew has an inode of its own each time.
+    // Everything was made anew, with inodes of its own.
     auto comparable = [] (Folder f)
     {
         for (auto& [name, entry] : f)
-            if (entry.kind == S_IFREG)
-                entry.inode = 0;
+            entry.inode = 0;
         return f;
     };
     check (comparable (result) == comparable (harnessResult), "LibClass leaves the folder as the harness does");
