@@ -1,7 +1,10 @@
-// What the open editor costs while nothing happens: the process's CPU time
-// (getrusage, every thread) over 10 s of the message loop running with no
-// input, as a share of one core. In a real window when a display is there
-// (under xvfb-run), so that repaints reach a peer; headless otherwise.
+// What the open editor costs while nothing happens, as a share of one core
+// over 10 s of the message loop running with no input: the CPU time it adds
+// on the threads it works on (the message thread and JUCE's timer thread)
+// to the same instance idling without it; and the process's CPU time
+// (getrusage, every thread) for the whole picture. In a real window when a
+// display is there (under xvfb-run), so that repaints reach a peer;
+// headless otherwise.
 //
 // The loop sleeps until its next event, as a host's event loop does.
 // JUCE's own loops in a test (runDispatchLoopUntil) and its stand-alone
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -66,22 +70,36 @@ struct Usage
 };
 
 // CPU seconds of each thread of the process, by name (threads of one name
-// added up).
+// added up; the message thread, this one, by that name), from the
+// scheduler's nanosecond count.
+const std::string messageThread = "message thread", timerThread = "JUCE Timer";
+
 std::map<std::string, double> threadCpuSeconds()
 {
     std::map<std::string, double> byName;
-    const auto ticks = (double)::sysconf (_SC_CLK_TCK);
+    const auto self = juce::String ((int)::getpid());
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
-        const auto stat = task.getChildFile ("stat").loadFileAsString();
-        // pid (comm) state ... : fields 14 and 15 after the closing bracket's.
-        const auto close = stat.lastIndexOfChar (')');
-        const auto name = stat.substring (stat.indexOfChar ('(') + 1, close).toStdString();
-        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 2), " ", "");
-        if (fields.size() > 12)
-            byName[name] += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+        const auto comm = task.getChildFile ("comm").loadFileAsString().trim().toStdString();
+        const auto name = task.getFileName() == self ? messageThread : comm;
+        byName[name] += task.getChildFile ("schedstat").loadFileAsString().getLargeIntValue() * 1.0e-9;
     }
     return byName;
+}
+
+// What the threads an editor works on (the message thread and JUCE's timer
+// thread) used between two counts; the instance's own threads poll alike
+// with or without an editor.
+double editorThreadsSeconds (const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+{
+    double spent = 0.0;
+    for (const auto& name : {messageThread, timerThread})
+    {
+        const auto was = before.find (name), is = after.find (name);
+        if (is != after.end())
+            spent += is->second - (was != before.end() ? was->second : 0.0);
+    }
+    return spent;
 }
 
 // The threads that used most of the time, with their share of it.
@@ -197,7 +215,7 @@ juce::String runningTimers (VorlixAudioProcessor& processor, VorlixAudioProcesso
 // One stretch of idling: the loop left to settle, then measured.
 struct Idle
 {
-    double cpuSeconds = 0.0, wakeupsPerSecond = 0.0;
+    double cpuSeconds = 0.0, wakeupsPerSecond = 0.0, editorThreadsSeconds = 0.0;
     std::string threads;
 };
 
@@ -208,8 +226,9 @@ Idle idleFor (int milliseconds)
     const auto before = Usage::now();
     runMessageLoopFor (milliseconds);
     const auto after = Usage::now();
+    const auto threadsAfter = threadCpuSeconds();
     return {after.cpuSeconds - before.cpuSeconds, (double)(after.switches - before.switches) * 1000.0 / milliseconds,
-            busiestThreads (threadsBefore, threadCpuSeconds())};
+            editorThreadsSeconds (threadsBefore, threadsAfter), busiestThreads (threadsBefore, threadsAfter)};
 }
 
 // Lies over the whole window and draws nothing: any repaint of any part of
@@ -228,6 +247,17 @@ struct RepaintCounter : juce::Component
 
     int paints = 0;
 };
+
+// Each JUCE window on X runs a timer at the display's refresh rate, or at
+// 100 Hz where the display gives none (as Xvfb does), for as long as it is
+// open: the most part of what a bare editor's window costs while idle.
+std::string windowTimerRate()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto hz = display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
+    return hz > 0.0 ? "window timer " + std::to_string ((int)std::lround (hz)) + " Hz"
+                    : "window timer 100 Hz (no refresh rate given)";
+}
 
 template <typename Editor> void show (Editor& editor, bool inWindow)
 {
@@ -256,12 +286,14 @@ void BM_EditorIdle (benchmark::State& state)
         state.counters["aloneCpuSeconds"] = alone.cpuSeconds;
         state.counters["aloneWakeups"] = alone.wakeupsPerSecond;
 
+        double bareEditorThreadsSeconds = 0.0;
         if (!portsOpen)
         {
             vorlix::bench::BareProcessor bareProcessor;
             vorlix::bench::BareEditor bare (bareProcessor);
             show (bare, inWindow);
             const auto bareIdle = idleFor (idleMs);
+            bareEditorThreadsSeconds = bareIdle.editorThreadsSeconds;
             state.counters["bareCpuSeconds"] = bareIdle.cpuSeconds;
             state.counters["bareWakeups"] = bareIdle.wakeupsPerSecond;
         }
@@ -275,7 +307,20 @@ void BM_EditorIdle (benchmark::State& state)
         state.counters["cpuSeconds"] = withEditor.cpuSeconds;
         state.counters["wakeups"] = withEditor.wakeupsPerSecond;
         state.counters["repaints"] = repaints.paints;
-        label = (inWindow ? "window; " : "headless; ") + withEditor.threads +
+        // What the editor adds to the instance idling alone, on the threads
+        // it works on: the instance's own threads (the link queue's and the
+        // scheduler's polls) cost what they cost without it, more or less
+        // as the machine is busy.
+        state.counters["editorCpuSeconds"] =
+            std::max (0.0, withEditor.editorThreadsSeconds - alone.editorThreadsSeconds);
+        if (!portsOpen)
+        {
+            state.counters["bareWindowCpuSeconds"] =
+                std::max (0.0, bareEditorThreadsSeconds - alone.editorThreadsSeconds);
+            state.counters["ownCpuSeconds"] =
+                std::max (0.0, withEditor.editorThreadsSeconds - bareEditorThreadsSeconds);
+        }
+        label = (inWindow ? "window, " + windowTimerRate() + "; " : "headless; ") + withEditor.threads +
                 "; timers: " + runningTimers (processor, &editor).toStdString();
         editor.removeChildComponent (&repaints);
     }
@@ -286,13 +331,22 @@ BENCHMARK (BM_EditorIdle)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kM
 const auto tenSecondsOfACore = Yardstick::period (idleMs / 1000.0, "10 s of one core");
 } // namespace
 
+VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "Editor idle 10 s, no MIDI ports: CPU time it adds (message and timer threads)",
+                     Figure::secondsIn ("editorCpuSeconds"), tenSecondsOfACore, Goal::ratio (0.005)});
+VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "The same added by a bare JUCE editor in a window of its own",
+                     Figure::secondsIn ("bareWindowCpuSeconds"), tenSecondsOfACore, Goal::none()});
+VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "The editor's own share: what it adds beyond the bare editor",
+                     Figure::secondsIn ("ownCpuSeconds"), tenSecondsOfACore, Goal::none()});
 VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "Editor open and idle 10 s, no MIDI ports: process CPU time",
-                     Figure::secondsIn ("cpuSeconds"), tenSecondsOfACore, Goal::ratio (0.005)});
+                     Figure::secondsIn ("cpuSeconds"), tenSecondsOfACore, Goal::none()});
 VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "The same against a bare JUCE editor in its place",
                      Figure::secondsIn ("cpuSeconds"), Yardstick::secondsIn ("bareCpuSeconds", "bare editor"),
                      Goal::none()});
 VORLIX_SUMMARY_ROW ({"BM_EditorIdle/0", "The same instance idle 10 s without an editor",
                      Figure::secondsIn ("aloneCpuSeconds"), tenSecondsOfACore, Goal::none()});
+VORLIX_SUMMARY_ROW ({"BM_EditorIdle/1",
+                     "Editor idle 10 s, MIDI output open: CPU time it adds (message and timer threads)",
+                     Figure::secondsIn ("editorCpuSeconds"), tenSecondsOfACore, Goal::none()});
 VORLIX_SUMMARY_ROW ({"BM_EditorIdle/1", "Editor open and idle 10 s, MIDI output open: process CPU time",
                      Figure::secondsIn ("cpuSeconds"), tenSecondsOfACore, Goal::none()});
 VORLIX_SUMMARY_ROW ({"BM_EditorIdle/1", "The same instance idle 10 s without an editor, MIDI output open",
