@@ -19,7 +19,7 @@
 set -euo pipefail
 
 mode="${1:-install}"
-# How long each fuzz target runs within "test": nine targets, two at a time
+# How long each fuzz target runs within "test": ten targets, two at a time
 # on a CI machine of 2 cores, keep the fuzz run near 3 minutes.
 test_fuzz_seconds=30
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
