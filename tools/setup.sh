@@ -189,7 +189,13 @@ case "$mode" in
     bench)
         release_plugins
         stage "benchmarks"
-        build release --target bench
+        # Under a display of its own where there is none, so that the
+        # editor's idle cost is that of a real window.
+        if [ -n "${DISPLAY:-}" ]; then
+            build release --target bench
+        else
+            xvfb-run -a cmake --build "$root/build/release" -j "$jobs" --target bench
+        fi
         ;;
     *)
         echo "usage: $0 [install|test|bench|fuzz [seconds]]" >&2
