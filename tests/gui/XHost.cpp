@@ -156,6 +156,37 @@ unsigned long topChildWindow (unsigned long window)
     return found;
 }
 
+std::vector<unsigned long> shownTopLevelWindows()
+{
+    std::vector<unsigned long> shown;
+    auto* d = connection();
+    if (d == nullptr)
+        return shown;
+    XSync (d, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0 && children != nullptr)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (windowIsViewable (children[i]))
+                shown.push_back (children[i]);
+        XFree (children);
+    }
+    return shown;
+}
+
+unsigned long focusedWindow()
+{
+    auto* d = connection();
+    if (d == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focus, &revert);
+    return focus;
+}
+
 void resizeWindow (unsigned long window, int width, int height)
 {
     if (auto* d = connection(); d != nullptr && window != 0)

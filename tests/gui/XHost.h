@@ -6,6 +6,7 @@
 // window lies under the pointer or holds the focus. Kept apart from JUCE:
 // the X headers' macros clash with its names.
 #include <string>
+#include <vector>
 
 namespace vorlix::test
 {
@@ -53,6 +54,10 @@ bool windowIsViewable (unsigned long window);
 // The topmost child of a window (a plug-in's editor window inside the
 // host's), or 0 when it has none.
 unsigned long topChildWindow (unsigned long window);
+// The screen's top-level windows that show now, bottom to top.
+std::vector<unsigned long> shownTopLevelWindows();
+// The window that has the keyboard focus now (0 when none).
+unsigned long focusedWindow();
 // Resizes a window as a host resizes the editor window it holds.
 void resizeWindow (unsigned long window, int width, int height);
 
