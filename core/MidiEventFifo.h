@@ -107,13 +107,14 @@ public:
 
     // Any thread: reserves room for a record of recordBytes, lets fill write
     // exactly that many bytes through a Writer, and publishes it. False, with
-    // nothing written, when the ring has no room for it now.
+    // nothing written, when the ring has no room for it now, or would keep
+    // fewer than keepFree cells free after it (room left for other writers).
     template <typename Fill>
-    bool tryPush (size_t recordBytes, Fill&& fill) noexcept
+    bool tryPush (size_t recordBytes, Fill&& fill, size_t keepFree = 0) noexcept
     {
         const auto cells = cellsFor (recordBytes);
         juce::uint64 start;
-        if (! reserve (cells, start))
+        if (! reserve (cells, keepFree, start))
             return false;
         Writer writer (*this, start);
         const auto length = (juce::uint32) recordBytes;
@@ -173,15 +174,16 @@ private:
 
     Cell& cellAt (juce::uint64 position) noexcept { return cells[position & mask]; }
 
-    bool reserve (size_t count, juce::uint64& start) noexcept
+    bool reserve (size_t count, size_t keepFree, juce::uint64& start) noexcept
     {
-        if (count == 0 || count > capacity())
+        if (count == 0 || count + keepFree > capacity())
             return false;
         auto position = writePosition.load (std::memory_order_relaxed);
         for (;;)
         {
-            // Cells are freed in order, so the last cell being free means all are.
-            const auto last = position + count - 1;
+            // Cells are freed in order, so the farthest cell being free means
+            // all before it are: the record's and the ones it must leave free.
+            const auto last = position + count - 1 + keepFree;
             const auto sequence = cellAt (last).sequence.load (std::memory_order_acquire);
             const auto diff = (juce::int64) (sequence - last);
             if (diff == 0)

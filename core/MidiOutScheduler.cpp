@@ -17,6 +17,10 @@ public:
 constexpr int maxSendsPerPass = 256;
 constexpr double idleMs = 100.0;
 constexpr int largestInlineFraction = 4; // of the ring
+// Of the ring, left to senders on an audio thread: the others wait before
+// they would take it, so a burst of theirs cannot make a block drop its
+// messages while the sending thread is slow to empty the ring.
+constexpr int audioReserveFraction = 4;
 constexpr auto senderPause = std::chrono::microseconds (200);
 
 constexpr int statusMask = 0xf0;
@@ -110,9 +114,10 @@ bool MidiOutScheduler::push (size_t recordBytes, Fill&& fill)
         ++audioDrops;
         return false;
     }
+    const size_t keepFree = fifo.capacity() / audioReserveFraction;
     for (bool waited = false;; waited = true)
     {
-        if (fifo.tryPush (recordBytes, fill))
+        if (fifo.tryPush (recordBytes, fill, keepFree))
             return true;
         if (closing.load() || threading == Threading::manual)
             return false;

@@ -22,9 +22,11 @@
 // port layer calls when no output is left to send them to. The one
 // exception is a sender on an audio thread (AudioThread::isCurrent): it
 // must not wait, so what finds the ring full, or would need the heap, is
-// dropped and counted (droppedOnAudioThread). A ring that full holds
-// seconds of wire time: the output is far behind anyway, and a late block
-// would be worse for the host than a lost message.
+// dropped and counted (droppedOnAudioThread). The last quarter of the ring
+// is kept for it: other senders wait before they would take that part, so
+// only the audio thread's own traffic can fill the ring under it, which
+// then holds seconds of wire time: the output is far behind anyway, and a
+// late block would be worse for the host than a lost message.
 class MidiOutScheduler
 {
 public:
@@ -64,7 +66,8 @@ public:
     // Senders, on any thread. While the ring has room none of them allocates,
     // takes a lock or makes a system call (a message too big for the ring, a
     // quarter of it, is the exception: it is handed over on the heap). When the
-    // ring is full they wait for the sending thread. False only when the
+    // ring is full (for senders off the audio thread: all but the audio
+    // thread's quarter) they wait for the sending thread. False only when the
     // scheduler is being destroyed (or, without its thread, is full), or
     // when a sender on an audio thread found no room (see above).
 

@@ -197,31 +197,67 @@ public:
     void timerTick (Timer_Class* timer, int timerId) override;
     void gridChanged (StsGrid* grid) override;
 
-    // ---- Bank transfers and menus ----
-    void showBankFileMenu();
-    void showCategoryPopup (int mode, int bank, int program);
-    void showEditMenu();
-    void showFactoryBankMenu();
-    void showFileMenu();
-    void showProgramMenu (int bank, int program);
-    void showSendMenu();
-    void showTransferMenu();
-    void startBankTransfer (int mode, int bank);
-    void scheduleBankTransmit (int mode, int bank, int delayMs);
-    void closeTransferProgress();
-    void requestEditBuffer();
-    void sendEditBuffer();
-    void copyCurrentProgram();
-    void pasteProgram (bool toBank, int bank, int program);
-    // Bank transmit pacing.
-    void timerCallback() override;
-    // ---- end of bank transfers and menus ----
-
     MidiCntrState& link() const noexcept;
     int getRoutingId() const;
     bool clipboardFilled() const noexcept { return programClipboard.isFilled(); }
     // One-shot timers not yet ticked.
     int pendingTimerCount() const noexcept { return (int)oneShotTimers.size(); }
+
+    // ---- Bank transfers and menus ----
+    // The menus that move programs and banks between the editor, files and
+    // the synthesizer: the banks panel's PRESETS, MIDI and FILE menus, a
+    // grid row's program and category menus, the write dialog's category
+    // menu, and the top bar's SEND, EDIT and FILE menus. Each returns at
+    // once when the editor was closed while its menu or file dialog was open.
+    void showFactoryBankMenu();
+    void showTransferMenu();
+    void showBankFileMenu();
+    void showProgramMenu (int bank, int program);
+    // Mode 88: the category of bank slot (bank, program); 89: the category
+    // the write dialog's display shows.
+    void showCategoryPopup (int mode, int bank, int program);
+    void showSendMenu();
+    void showEditMenu();
+    void showFileMenu();
+
+    // Bank transfers under the modal progress bar. Receives (modes 0 and 7)
+    // are driven by the link; transmits (100 one bank, 107 the user banks,
+    // 109 the factory banks) send one program dump at a time from the
+    // timer, each once the one before has crossed the wire, so that the bar
+    // and CANCEL follow what the synthesizer actually has. A transmit
+    // without a MIDI output is refused on the status line.
+    void startBankTransfer (int mode, int bank);
+    void scheduleBankTransmit (int mode, int bank, int delayMs);
+    void timerCallback() override;
+    // Ends any transfer (CANCEL, the end of a receive or transmit): the bar
+    // goes on the next turn of the message loop, a dump still on its way
+    // is withdrawn. Nothing without a bar.
+    void closeTransferProgress();
+
+    // The edit buffer to the synthesizer as an edit-buffer dump (SEND,
+    // Ctrl+T; refused on the status line without an output), then shown
+    // again. Copying a program sends nothing.
+    void sendEditBuffer();
+    void requestEditBuffer();
+    void copyCurrentProgram();
+    // Nothing while the clipboard is empty.
+    void pasteProgram (bool toBank, int bank, int program);
+
+private:
+    void sendEditBufferDump();
+    void showNotice (const juce::String& text);
+    void refillBankGrid();
+    void endTransmitWithoutOutput();
+    double portClockNow() const;
+
+
+    // The transmit's dump on the wire (a port-layer ticket; 0: none), when
+    // it was handed over, and when the next step may go, on the port
+    // layer's clock.
+    juce::uint64 transmitTicket = 0;
+    double transmitStepStartMs = 0.0;
+    double nextStepDueMs = 0.0;
+    // ---- end of bank transfers and menus ----
 
 private:
     // Declared first: the shared look and skin images outlive every child.

@@ -270,7 +270,7 @@ using namespace vorlix::test;
 
 // In a real window (xvfb-run): the key player holds the focus, and a note a
 // computer key holds stops when the focus goes elsewhere or the strip hides.
-TEST (KeyBrd, TheFocusLeavingStopsComputerKeyNotes)
+TEST (KeyBrdOnScreen, TheFocusLeavingStopsComputerKeyNotes)
 {
     if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         GTEST_SKIP() << "no display";

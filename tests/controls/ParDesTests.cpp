@@ -40,7 +40,7 @@ TEST (ParDes, ItemsAndSeparators)
                          { 20, "Save Preset Bank as" }, { 0, "|" }, { 21, "Load Preset Bank" }, { 0, "|" } }));
 }
 
-TEST (ParDes, ShowingReturnsTheChosenIdOrZero)
+TEST (ParDesOnScreen, ShowingReturnsTheChosenIdOrZero)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";

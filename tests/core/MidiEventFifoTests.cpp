@@ -73,6 +73,32 @@ TEST (MidiEventFifo, FullRingRefusesWholeRecordsOnly)
     EXPECT_EQ (drainAll (fifo).at (0), record (7, 4 * 56 - 4));
 }
 
+// A writer that must keep cells free for others stops short of them; one
+// that need not takes them; on the next round (the ring wrapped) the same.
+TEST (MidiEventFifo, AWriterKeepingRoomFreeLeavesItToOthers)
+{
+    MidiEventFifo fifo (8);
+    auto pushKeeping = [&] (const std::vector<juce::uint8>& r, size_t keepFree)
+    {
+        return fifo.tryPush (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }, keepFree);
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        int kept = 0;
+        while (pushKeeping (record (kept, 10), 2)) // one cell each
+            ++kept;
+        EXPECT_EQ (kept, 6);
+        EXPECT_FALSE (pushKeeping (record (9, 100), 1)); // two cells fit, not with one kept
+        EXPECT_TRUE (push (fifo, record (7, 100)));
+        EXPECT_FALSE (push (fifo, record (9, 1)));
+        const auto out = drainAll (fifo);
+        ASSERT_EQ (out.size(), 7u);
+        EXPECT_EQ (out.back(), record (7, 100));
+    }
+    EXPECT_FALSE (pushKeeping (record (1, 1), 8)); // never: nothing would be left
+}
+
 TEST (MidiEventFifo, ManyWritersOneReader)
 {
     constexpr int writers = 4, perWriter = 20000;

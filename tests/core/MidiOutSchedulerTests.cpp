@@ -476,6 +476,47 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
     EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
 }
 
+// Another thread's burst (a host parameter flush, say) while the sending
+// thread is slow to run: the burst waits before the last quarter of the
+// ring, which the audio thread's messages still find free, and all leave in
+// the order handed over.
+TEST (MidiOutScheduler, ABurstFromAnotherThreadLeavesTheAudioThreadItsQuarterOfTheRing)
+{
+    ManualClock clock;
+    RecordingOutput output { &clock };
+    constexpr size_t cells = 16; // a note takes one
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, cells);
+    scheduler.setOutput (&output);
+
+    int fromBurst = 0;
+    for (;; ++fromBurst)
+    {
+        const juce::uint8 note[] = { 0x91, (juce::uint8) fromBurst, 100 };
+        if (! scheduler.sendMessage (clock.nowMs(), note, 3)) // without its thread it cannot wait
+            break;
+    }
+    EXPECT_EQ (fromBurst, (int) (cells - cells / 4));
+
+    int fromAudio = 0;
+    {
+        const AudioThread::Scope audio;
+        for (int i = 0; i < (int) cells; ++i)
+        {
+            const juce::uint8 note[] = { 0x90, (juce::uint8) i, 100 };
+            fromAudio += scheduler.sendMessage (clock.nowMs(), note, 3) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (fromAudio, (int) (cells / 4));
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), cells - cells / 4);
+
+    scheduler.runOnce();
+    const auto sent = output.take();
+    ASSERT_EQ (sent.size(), cells);
+    for (int i = 0; i < (int) cells; ++i)
+        EXPECT_EQ (sent[(size_t) i], (i < fromBurst ? Bytes { 0x91, (juce::uint8) i, 100 }
+                                                    : Bytes { 0x90, (juce::uint8) (i - fromBurst), 100 }));
+}
+
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
 {
     for (int round = 0; round < 5; ++round)

@@ -148,10 +148,25 @@ protected:
             timeoutMs);
     }
 
-    ScreenPixels screenshot (const juce::String& name)
+    // What the window shows once it has finished painting: two looks a
+    // while apart agree. Given what it showed before a change, only once it
+    // shows something else: a slow machine may take longer than the while
+    // to answer and paint.
+    ScreenPixels screenshot (const juce::String& name, const ScreenPixels* changedFrom = nullptr)
     {
-        pumpMessages (settleMs);
+        if (changedFrom != nullptr)
+            pumpUntil ([&] { return capture->grab().argb != changedFrom->argb; }, timeoutMs);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         auto pixels = capture->grab();
+        for (;;)
+        {
+            pumpMessages (settleMs);
+            auto again = capture->grab();
+            const bool settled = again.argb == pixels.argb;
+            pixels = std::move (again);
+            if (settled || juce::Time::getMillisecondCounter() >= end)
+                break;
+        }
         EXPECT_FALSE (pixels.empty()) << name;
         const auto folder = juce::File (VORLIX_SCREENSHOT_DIR);
         writePng (toImage (pixels), folder.getChildFile (juce::String (GetParam()) + "_" + name + ".png"));
@@ -180,14 +195,14 @@ TEST_P (EditorWindow, ANewUserSeesTheLinkComeOnLineAndTheSynthesizersChange)
     const auto offline = screenshot ("offline");
 
     sim.sendGlobalsDump();
-    const auto online = screenshot ("online");
+    const auto online = screenshot ("online", &offline);
     const auto statusLine = juce::Rectangle<int> (0, 540, 1000, stripStatusHeight);
     const auto linkChange = differingArea (offline, online);
     EXPECT_FALSE (linkChange.isEmpty());
     EXPECT_TRUE (statusLine.contains (linkChange)) << linkChange.toString();
 
     sim.sendNrpn (1, lfo1AmountNrpn, 250);
-    const auto changed = screenshot ("lfo1_amount");
+    const auto changed = screenshot ("lfo1_amount", &online);
     const auto knob = controlOnPage (lfo1Amount);
     const auto knobChange = differingArea (online, changed);
     EXPECT_FALSE (knobChange.isEmpty());

@@ -445,7 +445,7 @@ TEST (ProgramSearch, ShiftWithComputerKeysOffTypesAsAnyAltKey)
 
 // In a real window (xvfb-run): a note held from the overlay stops when the
 // focus leaves it for another component, not when its own field takes it.
-TEST (ProgramSearch, TheFocusLeavingStopsComputerKeyNotes)
+TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
 {
     if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         GTEST_SKIP() << "no display";

@@ -29,6 +29,15 @@ struct WindowOwner : winToolListener
     std::vector<int> codes;
 };
 
+// Shows the window with the display's pointer away from it: the pointer's
+// real events would come in among the test's own.
+void showAwayFromThePointer (SQP_win& window)
+{
+    parkMousePointer();
+    window.showCentred();
+    EXPECT_FALSE (window.getScreenBounds().contains (juce::Desktop::getMousePosition()));
+}
+
 // A mouse event on the window's peer, as the platform delivers it.
 void peerMouse (SQP_win& window, juce::Component& target, juce::Point<int> at, bool down)
 {
@@ -41,7 +50,7 @@ void peerMouse (SQP_win& window, juce::Component& target, juce::Point<int> at, b
                             juce::Time::currentTimeMillis());
 }
 
-TEST (SQP_win, OpensAtTheSavedSizeShowsItsContentAndMovesWithItsDrag)
+TEST (SQP_winOnScreen, OpensAtTheSavedSizeShowsItsContentAndMovesWithItsDrag)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -54,7 +63,7 @@ TEST (SQP_win, OpensAtTheSavedSizeShowsItsContentAndMovesWithItsDrag)
 
     auto window = std::make_unique<SQP_win> (rig.s.processor.get(), &rig.link());
     WindowOwner owner (*window);
-    window->showCentred();
+    showAwayFromThePointer (*window);
     runMessageLoop (300);
 
     auto& content = window->getContent();
@@ -108,7 +117,7 @@ TEST (SQP_win, OpensAtTheSavedSizeShowsItsContentAndMovesWithItsDrag)
     runMessageLoop (100);
 }
 
-TEST (SQP_win, ReleasingAScrollButtonAnywhereStopsTheScrolling)
+TEST (SQP_winOnScreen, ReleasingAScrollButtonAnywhereStopsTheScrolling)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -116,7 +125,7 @@ TEST (SQP_win, ReleasingAScrollButtonAnywhereStopsTheScrolling)
     SequencerRig rig;
     rig.load (SequenceImage (64));
     auto window = std::make_unique<SQP_win> (rig.s.processor.get(), &rig.link());
-    window->showCentred();
+    showAwayFromThePointer (*window);
     runMessageLoop (200);
     auto& content = window->getContent();
 
@@ -137,7 +146,7 @@ TEST (SQP_win, ReleasingAScrollButtonAnywhereStopsTheScrolling)
     window.reset();
 }
 
-TEST (SQP_win, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPending)
+TEST (SQP_winOnScreen, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPending)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -146,7 +155,7 @@ TEST (SQP_win, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPending)
     rig.load (SequenceImage (16).note (0, 2, 72));
     rig.model().playSelectedNotes = true;
     auto window = std::make_unique<SQP_win> (rig.s.processor.get(), &rig.link());
-    window->showCentred();
+    showAwayFromThePointer (*window);
     runMessageLoop (200);
     auto& content = window->getContent();
     auto& block = *content.getGrid().getBlock (0, 2);
@@ -165,7 +174,7 @@ TEST (SQP_win, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPending)
     // Opened again: as it was left, the view back at the start.
     rig.model().setNoteRowHeight (3);
     window = std::make_unique<SQP_win> (rig.s.processor.get(), &rig.link());
-    window->showCentred();
+    showAwayFromThePointer (*window);
     auto& again = window->getContent();
     EXPECT_TRUE (again.getCheckBox().isChecked());
     EXPECT_EQ (rig.model().noteRowHeight, 16);

@@ -110,6 +110,12 @@ bool pressKey (juce::Component& c, const juce::KeyPress& key)
     return c.keyPressed (key);
 }
 
+void parkMousePointer()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+}
+
 void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

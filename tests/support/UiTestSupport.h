@@ -42,6 +42,14 @@ void wheel (juce::Component& c, float x, float y, float deltaY, float deltaX = 0
 // Sends a key press to the component's keyPressed.
 bool pressKey (juce::Component& c, const juce::KeyPress& key);
 
+// Real windows (under xvfb-run): moves the display's mouse pointer to the
+// bottom-right corner of the primary display, away from the windows the
+// tests show (centred, or at the top left). A window that appears under the
+// pointer gets the pointer's real enter and move events, late on a busy
+// machine, and those release a press the test made by synthetic events.
+// Call it before the window is shown.
+void parkMousePointer();
+
 // Runs the message loop for a while so that change messages, async updates
 // and timers due meanwhile are delivered.
 void runMessageLoop (int milliseconds);

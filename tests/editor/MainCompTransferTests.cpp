@@ -1,0 +1,402 @@
+// Bank transfers and edit-buffer sends against the synthesizer simulator,
+// with the port layer on a virtual clock: what the synthesizer is asked
+// for and what it receives, the progress bar, CANCEL, a missing or lost
+// MIDI output, and an editor closed while a transfer runs.
+#include "MenuTestSupport.h"
+#include "controls/KeyBrd.h"
+#include "library/BankNames.h"
+
+namespace
+{
+namespace ui = vorlix::test;
+using ui::SynthRig;
+using ui::toBytes;
+using Bytes = ui::SynthSimulator::Bytes;
+
+constexpr double dumpWireMs = ProgramPacking::programDumpSize * MidiOutScheduler::wireMsPerByte;
+constexpr const char* noOutputText = MidiCntrState::DumpSend::noOutputText;
+
+std::vector<ui::SynthSimulator::Request> programRequests (const ui::SynthSimulator& sim)
+{
+    std::vector<ui::SynthSimulator::Request> out;
+    for (const auto& r : sim.requests())
+        if (r.type == MidiCntrState::programDumpRequest)
+            out.push_back (r);
+    return out;
+}
+
+bool barIsGone (SynthRig& rig)
+{
+    return rig.main().progressBar == nullptr;
+}
+
+//==============================================================================
+TEST (BankReceive, OneBankAsksForEachProgramAndShowsItsProgress)
+{
+    SynthRig rig;
+    auto faults = rig.sim.getFaults();
+    faults.answerRequests = false; // the test answers, one dump at a time
+    rig.sim.setFaults (faults);
+    rig.sim.clearLogs();
+    auto& main = rig.main();
+
+    MenuRunner::ScopedScript script (MenuRunner::choose ("Receive Program Bank /User 3"));
+    main.showTransferMenu();
+    ASSERT_NE (main.progressBar, nullptr);
+    // The editor closes the bar itself once the last dump is in.
+    juce::Component::SafePointer<ProgBar> bar (main.progressBar.get());
+    EXPECT_TRUE (bar->isCurrentlyModal());
+    EXPECT_EQ (bar->textLabel->getText(), "-");
+
+    for (int program = 0; program < 16; ++program)
+    {
+        SCOPED_TRACE (program);
+        ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
+        const auto request = programRequests (rig.sim).back();
+        EXPECT_EQ (request.bank, 2);
+        EXPECT_EQ (request.program, program);
+        rig.sim.sendProgramDump (2, program);
+        const auto text = "USER 3: " + juce::String (program + 1);
+        const auto last = program == 15;
+        ASSERT_TRUE (rig.runUntil ([&] { return (last && bar == nullptr) || bar->textLabel->getText() == text; }));
+        if (bar != nullptr)
+            EXPECT_EQ (bar->bar->getWidth(), 25 * program);
+    }
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::BulkReceiveDone); }));
+    EXPECT_EQ (programRequests (rig.sim).size(), 16u);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ (rig.slot (2, p), rig.sim.getProgram (2, p)) << p;
+
+    // The editor's answer to the end of the receive: the bar goes.
+    ASSERT_TRUE (rig.runUntil ([&] { return bar == nullptr; }));
+    EXPECT_EQ (main.progressBar, nullptr);
+    EXPECT_FALSE (rig.link().transferRunning.load());
+    EXPECT_FALSE (rig.link().bulkReceive.load());
+    EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+    EXPECT_EQ (main.getRoutingId(), 0);
+    rig.runFor (100.0);
+    EXPECT_EQ (programRequests (rig.sim).size(), 16u);
+}
+
+TEST (BankReceive, AllBanksEndAfterBankThirtyTwo)
+{
+    SynthRig rig;
+    rig.sim.clearLogs();
+    MenuRunner::ScopedScript script (MenuRunner::choose ("Receive All Banks"));
+    rig.main().showTransferMenu();
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::BulkReceiveDone); }));
+    rig.main().closeTransferProgress();
+    rig.runFor (200.0);
+
+    const auto requests = programRequests (rig.sim);
+    ASSERT_EQ (requests.size(), 32u * 16u);
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        EXPECT_EQ (requests[i].bank, (int)i / 16) << i;
+        EXPECT_EQ (requests[i].program, (int)i % 16) << i;
+    }
+    for (int b = 0; b < 32; ++b)
+        for (int p = 0; p < 16; ++p)
+            EXPECT_EQ (rig.slot (b, p), rig.sim.getProgram (b, p)) << b << " " << p;
+}
+
+TEST (BankReceive, CancelStopsTheRequests)
+{
+    SynthRig rig;
+    auto faults = rig.sim.getFaults();
+    faults.answerRequests = false;
+    rig.sim.setFaults (faults);
+    rig.sim.clearLogs();
+    auto& main = rig.main();
+    main.startBankTransfer (0, 7);
+    for (int program = 0; program < 3; ++program)
+    {
+        ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
+        rig.sim.sendProgramDump (7, program);
+    }
+    ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 4; }));
+    main.closeTransferProgress();
+
+    // The answer already on its way lands as any single program does; no
+    // further program is asked for, and late progress changes nothing.
+    rig.sim.sendProgramDump (7, 3);
+    rig.runFor (500.0);
+    EXPECT_EQ (programRequests (rig.sim).size(), 4u);
+    EXPECT_EQ (rig.slot (7, 3), rig.sim.getProgram (7, 3));
+    rig.link().postLinkEvent (LinkEvent::bulkReceiveProgress (7, 9));
+    rig.runFor (50.0);
+    EXPECT_EQ (main.progressBar, nullptr);
+}
+
+//==============================================================================
+// Transmits: every dump whole, in order, one after the other on the wire,
+// a second between banks; the synthesizer ends up with the editor's banks.
+TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        int mode, bank;
+        int firstBank, lastBank;
+        bool largeChunks; // a dump leaves in one piece
+        double stepMs;
+    };
+    const Case cases[] = {
+        {"one bank", 100, 5, 5, 5, false, 10.0},
+        {"all user banks", 107, 0, 0, 15, true, 50.0},
+        {"all factory banks, whatever bank is given", 109, 3, 16, 31, true, 50.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig;
+        rig.sim.clearLogs();
+        for (int b = c.firstBank; b <= c.lastBank; ++b)
+            for (int p = 0; p < 16; ++p)
+            {
+                const juce::ScopedLock sl (rig.link().storeLock);
+                rig.link().bankHolders[b]->writeSlot (p, ui::randomProgram (b * 16 + p));
+            }
+        rig.link().midiPorts->sysExBufferOption = c.largeChunks ? 1 : 0;
+        auto& main = rig.main();
+        main.startBankTransfer (c.mode, c.bank);
+        ASSERT_NE (main.progressBar, nullptr);
+        EXPECT_TRUE (main.progressBar->isCurrentlyModal());
+
+        // The bar names each program as it goes and closes once the last
+        // dump has left; never more than one dump waits at the port layer.
+        std::vector<juce::String> texts;
+        int mostPending = 0;
+        ASSERT_TRUE (rig.runUntil (
+            [&]
+            {
+                mostPending = std::max (mostPending, rig.link().midiPorts->trackedSysExPending());
+                if (main.progressBar != nullptr &&
+                    (texts.empty() || texts.back() != main.progressBar->textLabel->getText()))
+                    texts.push_back (main.progressBar->textLabel->getText());
+                return barIsGone (rig);
+            },
+            c.stepMs, 240000));
+        EXPECT_EQ (mostPending, 1);
+        EXPECT_EQ (rig.link().midiPorts->trackedSysExPending(), 0);
+        EXPECT_FALSE (rig.link().transmitRunning.load());
+        EXPECT_FALSE (rig.link().transferRunning.load());
+        EXPECT_FALSE (main.isTimerRunning());
+
+        // Each dump whole and in order; one after the other on the wire, with
+        // a second's pause between two banks. The test's clock moves in
+        // steps, so every piece of a dump may leave up to a step late, and
+        // the editor sees a dump gone up to a step late.
+        const int numBanks = c.lastBank - c.firstBank + 1;
+        const double allowedMs = ((c.largeChunks ? 1 : 19) + 3) * c.stepMs;
+        const auto log = rig.sim.receivedDumps();
+        ASSERT_EQ (log.size(), (size_t)numBanks * 16);
+        for (size_t i = 0; i < log.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            const int bank = c.firstBank + (int)i / 16, program = (int)i % 16;
+            EXPECT_EQ (log[i].type, ProgramPacking::programDumpType);
+            EXPECT_EQ (log[i].bank, bank);
+            EXPECT_EQ (log[i].program, program);
+            EXPECT_TRUE (log[i].stored);
+            EXPECT_EQ (log[i].message,
+                       toBytes (packProgramDump (ui::randomProgram (bank * 16 + program), bank, program)));
+            if (i == 0)
+                continue;
+            const double idle = log[i].completedMs - log[i - 1].completedMs - dumpWireMs;
+            const double pause = program == 0 ? 1000.0 : 0.0;
+            EXPECT_GE (idle, pause - c.stepMs);
+            EXPECT_LE (idle, pause + allowedMs);
+        }
+        for (int b = c.firstBank; b <= c.lastBank; ++b)
+            for (int p = 0; p < 16; ++p)
+                EXPECT_EQ (rig.sim.getProgram (b, p), rig.slot (b, p)) << b << " " << p;
+        ASSERT_FALSE (texts.empty());
+        EXPECT_EQ (texts.back(), bankLongName (c.lastBank) + ": 16");
+        EXPECT_NE (std::find (texts.begin(), texts.end(), bankLongName (c.firstBank) + ": 1"), texts.end());
+    }
+}
+
+TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
+{
+    for (const int k : {0, 3})
+    {
+        SCOPED_TRACE (k);
+        SynthRig rig;
+        rig.sim.clearLogs();
+        std::vector<ByteArray> before;
+        for (int p = 0; p < 16; ++p)
+            before.push_back (rig.sim.getProgram (6, p));
+        auto& main = rig.main();
+        main.startBankTransfer (100, 6);
+
+        // In the middle of dump k + 1.
+        ASSERT_TRUE (rig.runUntil (
+            [&] { return rig.storedDumps() == (size_t)k && rig.link().transferProgram.load() == k + 1; }, 5.0));
+        rig.runFor (dumpWireMs / 2, 5.0);
+        main.closeTransferProgress();
+        EXPECT_FALSE (main.isTimerRunning());
+        rig.runFor (5000.0);
+
+        EXPECT_EQ (rig.storedDumps(), (size_t)k);
+        EXPECT_EQ (rig.link().midiPorts->trackedSysExPending(), 0);
+        for (int p = 0; p < 16; ++p)
+            EXPECT_EQ (rig.sim.getProgram (6, p), p < k ? rig.slot (6, p) : before[(size_t)p]) << p;
+        EXPECT_EQ (main.progressBar, nullptr);
+        EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+    }
+}
+
+//==============================================================================
+TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNothing)
+{
+    SynthRig rig;
+    auto& main = rig.main();
+    auto& link = rig.link();
+    const auto waitForDumps = [&] (size_t n)
+    { return rig.runUntil ([&] { return rig.sim.receivedDumpCount() == n; }); };
+    rig.sim.clearLogs();
+
+    // EDIT's copy sends nothing.
+    {
+        MenuRunner::ScopedScript script (MenuRunner::answer (1));
+        main.showEditMenu();
+    }
+    rig.runFor (3000.0);
+    EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
+    EXPECT_TRUE (main.clipboardFilled());
+
+    // SEND item 1: the edit buffer as it is.
+    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (81).begin(), ProgramImage::size));
+    {
+        MenuRunner::ScopedScript script (MenuRunner::answer (1));
+        main.showSendMenu();
+    }
+    ASSERT_TRUE (waitForDumps (1));
+    EXPECT_EQ (rig.sim.receivedDumps()[0].type, ProgramPacking::editBufferDumpType);
+    EXPECT_EQ (rig.sim.getEditBuffer(), rig.editBuffer());
+
+    // SEND item 2: host program 5 into the edit buffer, then out.
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        link.hostPrograms->writeSlot (5, ui::randomProgram (82));
+    }
+    link.currentHostProgram = 5;
+    {
+        MenuRunner::ScopedScript script (MenuRunner::answer (2));
+        main.showSendMenu();
+    }
+    ASSERT_TRUE (waitForDumps (2));
+    EXPECT_EQ (rig.editBuffer(), ui::randomProgram (82));
+    EXPECT_EQ (rig.sim.getEditBuffer(), rig.editBuffer());
+
+    // Ctrl+T.
+    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (83).begin(), ProgramImage::size));
+    rig.posted->take();
+    main.sendEditBuffer();
+    ASSERT_TRUE (waitForDumps (3));
+    EXPECT_EQ (rig.sim.getEditBuffer(), rig.editBuffer());
+    EXPECT_EQ (rig.sim.getEditBuffer(), ui::randomProgram (83));
+    EXPECT_TRUE (rig.posted->contains (LinkEvent::EditBufferReplaced));
+    EXPECT_FALSE (main.keyboardStrip->isShowingNotice());
+}
+
+// Without a MIDI output nothing is sent, no bar opens, and the status line
+// says why.
+TEST (EditBufferSends, WithoutAnOutputTransmitsAndSendsAreRefusedOnTheStatusLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MainComp&)> act;
+    };
+    const Case cases[] = {
+        {"transmit one bank", [] (MainComp& m) { m.startBankTransfer (100, 4); }},
+        {"transmit the user banks", [] (MainComp& m) { m.startBankTransfer (107, 0); }},
+        {"transmit the factory banks", [] (MainComp& m) { m.startBankTransfer (109, 16); }},
+        {"SEND current",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::answer (1));
+             m.showSendMenu();
+         }},
+        {"SEND host program",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::answer (2));
+             m.showSendMenu();
+         }},
+        {"Ctrl+T", [] (MainComp& m) { m.sendEditBuffer(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig (false);
+        ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+        c.act (rig.main());
+        EXPECT_EQ (rig.main().progressBar, nullptr);
+        EXPECT_FALSE (rig.link().transferRunning.load());
+        EXPECT_FALSE (rig.link().transmitRunning.load());
+        EXPECT_EQ (rig.main().keyboardStrip->getCaption(), noOutputText);
+        rig.runFor (3000.0);
+        EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
+        EXPECT_EQ (rig.link().midiPorts->getScheduler().messagesSent(), 0u);
+    }
+}
+
+TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
+{
+    SynthRig rig;
+    rig.sim.clearLogs();
+    auto& main = rig.main();
+    main.startBankTransfer (100, 9);
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 2 && rig.link().transferProgram.load() == 3; }, 5.0));
+    rig.runFor (300.0, 5.0);
+
+    // The synthesizer's cable is pulled; the port layer finds its device gone.
+    rig.bus.removeDevice (rig.sim.outputIdentifier());
+    rig.link().midiPorts->refreshDeviceList (false);
+    ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+    ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }));
+    EXPECT_EQ (main.keyboardStrip->getCaption(), noOutputText);
+    EXPECT_FALSE (rig.link().transferRunning.load());
+    EXPECT_FALSE (rig.link().transmitRunning.load());
+    EXPECT_FALSE (main.isTimerRunning());
+    rig.runFor (5000.0);
+    EXPECT_EQ (rig.storedDumps(), 2u);
+}
+
+//==============================================================================
+// The host closes the editor while a transfer runs: the bar goes with the
+// editor, nothing is touched afterwards, and the next editor starts clean.
+TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
+{
+    for (const int mode : {100, 107, 0, 7})
+    {
+        SCOPED_TRACE (mode);
+        SynthRig rig;
+        rig.main().startBankTransfer (mode, 0);
+        ASSERT_TRUE (rig.runUntil (
+            [&]
+            {
+                return rig.storedDumps() >= 1 || rig.link().transferProgram.load() >= 2 ||
+                       rig.posted->contains (LinkEvent::bulkReceiveProgress (0, 1));
+            },
+            5.0));
+        rig.open.reset();
+        // The link goes on by itself (a receive chains on) while no editor drains.
+        const auto end = rig.clock.nowMs() + 4000.0;
+        while (rig.clock.nowMs() < end)
+        {
+            rig.clock.step (20.0);
+            ui::runMessageLoop (1);
+        }
+        rig.open = std::make_unique<ui::OpenEditor> (*rig.processor);
+        rig.open->settle();
+        EXPECT_FALSE (rig.link().transferRunning.load());
+        EXPECT_FALSE (rig.link().transmitRunning.load());
+        EXPECT_EQ (rig.main().progressBar, nullptr);
+        rig.runFor (2000.0);
+    }
+}
+} // namespace

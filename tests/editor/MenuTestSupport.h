@@ -1,0 +1,240 @@
+#pragma once
+
+#include "library/BankComp.h"
+#include "library/WriteSnd.h"
+
+// The editor's bank, program, SEND, EDIT and FILE menus and its bank
+// transfers: an editor on the synthesizer simulator with a virtual clock
+// that the test moves on, what the simulator received, files for the file
+// dialogs, and a look at the link events as they are posted.
+#include "ChoosePorts.h"
+#include "MainCompTestSupport.h"
+#include "SynthSimulator.h"
+#include "controls/KeyBrd.h"
+#include "controls/MenuRunner.h"
+#include "controls/ProgBar.h"
+#include "core/ProgramPacking.h"
+#include "library/FileChooserHook.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <type_traits>
+
+namespace vorlix::test
+{
+// Opens the write dialog as its toggle does, for the menus that serve it.
+template <typename Dialog> void openWriteDialog (MainComp& main, std::unique_ptr<Dialog>& dialog)
+{
+    if constexpr (std::is_constructible_v<Dialog, VorlixAudioProcessor*, int, int, juce::String, int>)
+        dialog = std::make_unique<Dialog> (&main.processor, 0, 0, juce::String ("Written"), 0);
+    else
+        dialog = std::make_unique<Dialog> (&main.processor);
+    main.addAndMakeVisible (*dialog);
+    main.writeOpen = true;
+}
+
+// Every code the link posts, read as it is queued (the editor drains the
+// queue itself).
+class PostedEvents : public stateListener
+{
+public:
+    explicit PostedEvents (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
+    ~PostedEvents() override { link.removeLinkListener (this); }
+
+    void linkEventQueued() override
+    {
+        // Called under the link lock, right after the code was appended.
+        if (!link.linkEvents.isEmpty())
+        {
+            const juce::ScopedLock sl (lock);
+            codes.push_back (link.linkEvents.getLast());
+        }
+    }
+
+    bool contains (int code) const
+    {
+        const juce::ScopedLock sl (lock);
+        return std::find (codes.begin(), codes.end(), code) != codes.end();
+    }
+
+    std::vector<int> take()
+    {
+        const juce::ScopedLock sl (lock);
+        return std::exchange (codes, {});
+    }
+
+private:
+    MidiCntrState& link;
+    juce::CriticalSection lock;
+    std::vector<int> codes;
+};
+
+// A virtual clock that only the test moves, and that knows when the port
+// layer's sending thread has looked at it: a test that moves it on only
+// after that sees every piece of a dump leave within one step of its time,
+// however busy the machine.
+class SteppedClock : public VirtualSimClock
+{
+public:
+    SteppedClock() : VirtualSimClock (false) {}
+
+    double nowMs() const override
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++otherReads;
+        return VirtualSimClock::nowMs();
+    }
+
+    // Moves the clock on, then returns once another thread (the sending
+    // thread, each turn of its loop) has read it twice, or after maxWaitMs.
+    void step (double ms, int maxWaitMs = 50)
+    {
+        waitUntil (nowMs() + ms, ms);
+        const auto before = otherReads.load();
+        const auto end = juce::Time::getMillisecondCounterHiRes() + maxWaitMs;
+        while (otherReads.load() < before + 2 && juce::Time::getMillisecondCounterHiRes() < end)
+            std::this_thread::yield();
+    }
+
+private:
+    mutable std::atomic<juce::uint64> otherReads{0};
+};
+
+// A processor on the synthesizer simulator whose port layer runs on a
+// virtual clock; the simulator logs on the same clock. The test moves the
+// clock on while the message loop runs, so a bank of dumps costs little
+// real time.
+struct SynthRig
+{
+    static SynthSimulator::Options options (VirtualSimClock& clock)
+    {
+        SynthSimulator::Options o;
+        o.clock = &clock;
+        return o;
+    }
+
+    explicit SynthRig (bool withOutput = true, PluginKind kind = PluginKind::instrument)
+    {
+        choosePorts (SynthSimulator::inputName, withOutput ? SynthSimulator::outputName : "NONE");
+        processor = std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend(), clock);
+        storeSizes (link(), {});
+        open = std::make_unique<OpenEditor> (*processor);
+        open->settle();
+        // The answer to the editor's globals request is in before the test
+        // starts watching events.
+        if (withOutput)
+            runUntil ([this] { return main().keyboardStrip->getLinkState() == KeyBrd::onlineText; });
+        posted = std::make_unique<PostedEvents> (link());
+    }
+
+    ~SynthRig()
+    {
+        posted.reset();
+        open.reset();
+        processor.reset();
+    }
+
+    MidiCntrState& link() const { return processor->synthLink; }
+    MainComp& main() const { return open->main(); }
+
+    // Runs the message loop while the clock jumps stepMs at each turn, and
+    // gives the editor's timer its tick, until done (false after timeoutMs
+    // of real time).
+    bool runUntil (const std::function<bool()>& done, double stepMs = 20.0, int timeoutMs = 120000)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            clock.step (stepMs);
+            runMessageLoop (1);
+            if (open != nullptr && main().isTimerRunning())
+                main().timerCallback();
+        }
+        return true;
+    }
+
+    // The clock and the message loop run on for a while.
+    void runFor (double virtualMs, double stepMs = 20.0)
+    {
+        const auto end = clock.nowMs() + virtualMs;
+        runUntil ([&] { return clock.nowMs() >= end; }, stepMs);
+    }
+
+    ByteArray slot (int bank, int program) const
+    {
+        const juce::ScopedLock sl (link().storeLock);
+        return link().bankHolders[bank]->getSlotData (program);
+    }
+
+    ByteArray editBuffer() const
+    {
+        const juce::ScopedLock sl (link().storeLock);
+        return link().hostPrograms->getEditBufferBytes();
+    }
+
+    size_t storedDumps() const
+    {
+        size_t n = 0;
+        for (const auto& d : sim.receivedDumps())
+            n += d.stored ? 1 : 0;
+        return n;
+    }
+
+    SteppedClock clock;
+    VirtualMidiBus bus;
+    SynthSimulator sim{bus, options (clock)};
+    std::unique_ptr<VorlixAudioProcessor> processor;
+    std::unique_ptr<OpenEditor> open;
+    std::unique_ptr<PostedEvents> posted;
+};
+
+inline ByteArray randomProgram (int seed)
+{
+    juce::Random random (seed);
+    return SynthSimulator::randomImage (random);
+}
+
+inline SynthSimulator::Bytes toBytes (const ByteArray& a)
+{
+    return SynthSimulator::Bytes (a.begin(), a.end());
+}
+
+// A file in the test's home holding these bytes.
+inline juce::File fileWith (const juce::String& name, const ByteArray& bytes)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
+    file.replaceWithData (bytes.begin(), (size_t)bytes.size());
+    return file;
+}
+
+inline ByteArray bytesOfFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return ByteArray (static_cast<const juce::uint8*> (block.getData()), (int)block.getSize());
+}
+
+// A 4096-byte program that is also a SysEx message from its first byte to
+// its last, as a raw program file holds it.
+inline ByteArray rawProgramFile (int seed)
+{
+    auto image = randomProgram (seed);
+    for (auto& b : image)
+        b &= 0x7f;
+    image.set (0, ProgramPacking::sysexStart);
+    image.set (ProgramImage::size - 1, ProgramPacking::sysexEnd);
+    return image;
+}
+
+// n program dumps of distinct random programs, back to back.
+inline ByteArray bankFileOf (int n, int seed)
+{
+    ByteArray file;
+    for (int i = 0; i < n; ++i)
+        file.addArray (packProgramDump (randomProgram (seed + i), 0, i % 16));
+    return file;
+}
+} // namespace vorlix::test
