@@ -17,7 +17,9 @@
 #include "setup/MIDI_Setup.h"
 #include "support/TestHome.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vorlix::test
 {
@@ -48,13 +50,13 @@ enum TopBarButton
     keys
 };
 constexpr int topBarLeft = 40, topBarButtonWidth = 60, topBarButtonY = 11;
+// The MIDI settings' OK button, in the middle.
+constexpr juce::Point<int> midiSettingsOk (701, 249);
 // The keyboard strip's key player, on the strip's handle: a click there
 // gives the keys to the editor.
 constexpr int keyPlayerX = 500, keyPlayerY = 10;
 // Where the pointer rests while the screen is read: below the editor.
 constexpr juce::Point<int> parkingSpot (1270, 1010);
-// The library window's size.
-constexpr int libraryWidth = 1000, libraryHeight = 620;
 
 juce::Image toImage (const ScreenPixels& pixels, juce::Rectangle<int> area)
 {
@@ -66,13 +68,29 @@ juce::Image toImage (const ScreenPixels& pixels, juce::Rectangle<int> area)
     return image;
 }
 
-bool sameArea (const ScreenPixels& a, const ScreenPixels& b, juce::Rectangle<int> area)
+// Antialiased edges drawn under another clip (a window uncovered, say)
+// shade a few levels apart; anything a person would see differs by more.
+constexpr int shadingTolerance = 16;
+
+bool samePixel (uint32_t a, uint32_t b)
 {
+    for (const int shift : {0, 8, 16})
+        if (std::abs ((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > shadingTolerance)
+            return false;
+    return true;
+}
+
+// The smallest rectangle of the area that holds every pixel that differs;
+// empty when none does.
+juce::Rectangle<int> differingPart (const ScreenPixels& a, const ScreenPixels& b, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> found;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.at (x, y) != b.at (x, y))
-                return false;
-    return true;
+            if (!samePixel (a.at (x, y), b.at (x, y)))
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                        : found.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+    return found;
 }
 
 juce::Rectangle<int> boundsOf (unsigned long window)
@@ -195,7 +213,6 @@ protected:
     {
         input.clickAt (keyPlayerX, pageBottom + keyPlayerY);
         editor->idle (50);
-        std::printf ("focus %lx plugin %lx host %lx\n", focusedWindow(), editor->pluginWindow(), editor->hostWindow());
         input.key (name);
     }
 
@@ -218,9 +235,9 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         parkPointer();
         editor->idle (settleMs);
         const auto now = grabScreen();
-        const auto same = sameArea (now, page, editorArea);
-        EXPECT_TRUE (same) << "the page differs after " << after;
-        if (!same) // for a person to compare
+        const auto differing = differingPart (now, page, editorArea);
+        EXPECT_TRUE (differing.isEmpty()) << "the page differs after " << after << " in " << differing.toString();
+        if (!differing.isEmpty()) // for a person to compare
             writePng (toImage (now, editorArea),
                       screenshotFile (juce::String (GetParam()) + "_differs_after_" + juce::String (after)));
     };
@@ -236,40 +253,59 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
     dragPageGrip (fullPageHeight, zoom60PageHeight - fullPageHeight);
     EXPECT_TRUE (sizeBecomes (pageWidth, zoom60PageHeight + stripStatusHeight)) << sizes();
     shoot ("editor_zoom60");
-    std::printf ("zoomed: %s\n", sizes().toRawUTF8());
     dragPageGrip (zoom60PageHeight, fullPageHeight - zoom60PageHeight);
     backToPage ("zoom 0.6");
 
-    // The overlays of the top bar, each closed by its own button.
-    const std::pair<TopBarButton, const char*> overlays[] = {
-        {banks, "banks_panel"}, {write, "write_dialog"}, {midi, "midi_settings"}};
-    for (const auto& [button, name] : overlays)
+    // The overlays of the top bar: the banks panel and the write dialog
+    // leave the top bar free and close by their button again; the MIDI
+    // settings veil the whole editor and close by their OK.
+    struct Overlay
     {
-        SCOPED_TRACE (name);
-        clickTopBar (button);
-        const auto shown = shoot (name);
-        EXPECT_FALSE (sameArea (shown, page, belowTopBar));
-        clickTopBar (button);
-        backToPage (name);
+        TopBarButton button;
+        const char* name;
+        std::optional<juce::Point<int>> closer; // none: the same button
+    };
+    const Overlay overlays[] = {
+        {banks, "banks_panel", {}}, {write, "write_dialog", {}}, {midi, "midi_settings", midiSettingsOk}};
+    for (const auto& overlay : overlays)
+    {
+        SCOPED_TRACE (overlay.name);
+        clickTopBar (overlay.button);
+        const auto shown = shoot (overlay.name);
+        EXPECT_FALSE (differingPart (shown, page, belowTopBar).isEmpty());
+        if (overlay.closer)
+            input.clickAt (overlay.closer->x, overlay.closer->y);
+        else
+            clickTopBar (overlay.button);
+        backToPage (overlay.name);
     }
 
-    // The tool windows from their keys, closed by Esc.
-    functionKey ("F5", fullPageHeight);
-    ASSERT_TRUE (editor->idleUntil ([this] { return toolWindows().size() == 1; }, timeoutMs));
-    const auto library = boundsOf (toolWindows().front());
-    EXPECT_EQ (library.getWidth(), libraryWidth);
-    EXPECT_EQ (library.getHeight(), libraryHeight);
-    shoot ("library_window");
-    input.key ("Escape");
-    EXPECT_TRUE (editor->idleUntil ([this] { return toolWindows().empty(); }, timeoutMs));
-    backToPage ("the library window");
-
-    functionKey ("F8", fullPageHeight);
-    ASSERT_TRUE (editor->idleUntil ([this] { return toolWindows().size() == 1; }, timeoutMs));
-    shoot ("sequencer_window");
-    input.key ("Escape");
-    EXPECT_TRUE (editor->idleUntil ([this] { return toolWindows().empty(); }, timeoutMs));
-    backToPage ("the sequencer window");
+    // The tool windows from their keys; Esc closes each once a click gave
+    // the keys to its key strip.
+    struct ToolWindow
+    {
+        const char* key;
+        const char* name;
+        juce::Point<int> size, keyStrip; // the strip from the window's top left
+    };
+    const ToolWindow windows[] = {{"F5", "library_window", {1000, 620}, {200, 14}},
+                                  {"F8", "sequencer_window", {1032, 756}, {950, 20}}};
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.name);
+        functionKey (window.key, fullPageHeight);
+        ASSERT_TRUE (editor->idleUntil ([this] { return toolWindows().size() == 1; }, timeoutMs));
+        const auto bounds = boundsOf (toolWindows().front());
+        EXPECT_EQ (bounds.getWidth(), window.size.x);
+        EXPECT_EQ (bounds.getHeight(), window.size.y);
+        shoot (window.name);
+        const auto strip = bounds.getPosition() + window.keyStrip;
+        input.clickAt (strip.x, strip.y);
+        editor->idle (50);
+        input.key ("Escape");
+        EXPECT_TRUE (editor->idleUntil ([this] { return toolWindows().empty(); }, timeoutMs));
+        backToPage (window.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,

@@ -176,17 +176,6 @@ std::vector<unsigned long> shownTopLevelWindows()
     return shown;
 }
 
-unsigned long focusedWindow()
-{
-    auto* d = connection();
-    if (d == nullptr)
-        return 0;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus (d, &focus, &revert);
-    return focus;
-}
-
 void resizeWindow (unsigned long window, int width, int height)
 {
     if (auto* d = connection(); d != nullptr && window != 0)

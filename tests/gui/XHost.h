@@ -56,8 +56,6 @@ bool windowIsViewable (unsigned long window);
 unsigned long topChildWindow (unsigned long window);
 // The screen's top-level windows that show now, bottom to top.
 std::vector<unsigned long> shownTopLevelWindows();
-// The window that has the keyboard focus now (0 when none).
-unsigned long focusedWindow();
 // Resizes a window as a host resizes the editor window it holds.
 void resizeWindow (unsigned long window, int width, int height);
 
