@@ -7,15 +7,15 @@
 // before. The PNGs land in build/<config>/screenshots/.
 //
 // The globals panel has no way in from the hosted editor (its button stays
-// hidden); it is shot from the editor's own classes in a real window.
+// hidden); it is shot on its own, in a real window, filled from the
+// simulator's answer.
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
-#include "editor/MainCompTestSupport.h"
 #include "gui/HostedEditor.h"
 #include "host/XScreenGrab.h"
 #include "setup/Global_Container.h"
-#include "setup/MIDI_Setup.h"
 #include "support/TestHome.h"
+#include "support/UiTestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -50,6 +50,8 @@ enum TopBarButton
     keys
 };
 constexpr int topBarLeft = 40, topBarButtonWidth = 60, topBarButtonY = 11;
+// The globals panel's size as the MIDI settings give it.
+constexpr int globalsWidth = 740, globalsHeight = 400;
 // The MIDI settings' OK button, in the middle.
 constexpr juce::Point<int> midiSettingsOk (701, 249);
 // The keyboard strip's key player, on the strip's handle: a click there
@@ -312,28 +314,35 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,
                           ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
 
-TEST (EditorScreenshotsOnScreen, TheGlobalsPanelInTheEditorsOwnWindow)
+TEST (EditorScreenshotsOnScreen, TheGlobalsPanelFilledByTheSynthesizer)
 {
     if (!haveXDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // A synthesizer at concert pitch, stereo, with an alternative tuning.
     SimulatorProcessor s;
-    storeSizes (s.link(), {});
-    OpenEditor open (*s.processor);
-    auto& editor = *open.editor;
-    editor.setTopLeftPosition (0, 0);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    open.settle();
-    auto& main = open.main();
-    main.handleCommand (MainComp::midiCode);
-    ASSERT_NE (main.midiSetup, nullptr);
-    main.midiSetup->openGlobals();
-    ASSERT_NE (main.midiSetup->getGlobals(), nullptr);
+    s.sim.setGlobal (0, 12);
+    s.sim.setGlobal (1, 50);
+    s.sim.setGlobal (17, 3);
+    s.link().requestGlobals();
+    const auto block = [&s] (int index)
+    {
+        const juce::ScopedLock sl (s.link().storeLock);
+        return (int)static_cast<const juce::uint8*> (s.link().globals.getData())[index];
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return block (17) == 3; }, timeoutMs));
+
+    // On a window of its own: in the editor the panel hangs below the MIDI
+    // settings, past the bottom of a page without the keyboard, under the
+    // keyboard strip with it.
+    Global_Container globals (&s.link());
+    globals.setBounds (0, 0, globalsWidth, globalsHeight);
+    globals.addToDesktop (0);
+    globals.setVisible (true);
     pumpMessages (settleMs);
 
     const auto pixels = grabScreen();
     ASSERT_FALSE (pixels.empty());
-    EXPECT_TRUE (writePng (toImage (pixels, editor.getScreenBounds()), screenshotFile ("globals_panel")));
-    EXPECT_TRUE (main.midiSetup->getGlobals()->isShowing());
+    EXPECT_TRUE (writePng (toImage (pixels, globals.getScreenBounds()), screenshotFile ("globals_panel")));
+    EXPECT_TRUE (globals.isShowing());
 }
 } // namespace vorlix::test
