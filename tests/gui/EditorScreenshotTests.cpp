@@ -288,10 +288,14 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
     {
         const char* key;
         const char* name;
-        juce::Point<int> size, keyStrip; // the strip from the window's top left
+        juce::Point<int> size, keyStrip; // from the window's top left
+        // A second page of the window, its tab from the window's top left.
+        const char* secondName = nullptr;
+        juce::Point<int> secondTab;
     };
-    const ToolWindow windows[] = {{"F5", "library_window", {1000, 620}, {200, 14}},
-                                  {"F8", "sequencer_window", {1032, 756}, {950, 20}}};
+    const ToolWindow windows[] = {
+        {"F5", "library_window", {1000, 620}, {200, 14}, "library_window_library_tab", {180, 37}},
+        {"F8", "sequencer_window", {1032, 756}, {950, 20}}};
     for (const auto& window : windows)
     {
         SCOPED_TRACE (window.name);
@@ -301,6 +305,12 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         EXPECT_EQ (bounds.getWidth(), window.size.x);
         EXPECT_EQ (bounds.getHeight(), window.size.y);
         shoot (window.name);
+        if (window.secondName != nullptr)
+        {
+            const auto tab = bounds.getPosition() + window.secondTab;
+            input.clickAt (tab.x, tab.y);
+            shoot (window.secondName);
+        }
         const auto strip = bounds.getPosition() + window.keyStrip;
         input.clickAt (strip.x, strip.y);
         editor->idle (50);
