@@ -150,7 +150,8 @@ protected:
         const auto g = windowGeometry (editor->pluginWindow());
         const auto host = windowGeometry (editor->hostWindow());
         return "rect " + editor->editRect().toString() + ", plug-in window " + juce::String (g.width) + ", " +
-               juce::String (g.height) + ", host window " + juce::String (host.width) + ", " + juce::String (host.height);
+               juce::String (g.height) + ", host window " + juce::String (host.width) + ", " +
+               juce::String (host.height);
     }
 
     juce::Point<int> editorSize() const
