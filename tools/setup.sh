@@ -10,6 +10,10 @@
 #   tools/setup.sh bench    the same set-up, then the benchmark table
 #   tools/setup.sh fuzz [s] the fuzz build only, each target run for s seconds
 #                           (default 3600)
+#   tools/setup.sh screenshots
+#                           the Release screenshots of the hosted editor into
+#                           build/release/screenshots, and the README's
+#                           picture (docs/editor.png) refreshed from them
 #
 # The modes run in any order in one checkout: each build folder is configured
 # with every option it depends on, every time, so that a cache another mode
@@ -186,6 +190,16 @@ case "$mode" in
         fuzz "${2:-3600}"
         print_summary
         ;;
+    screenshots)
+        stage "Release build (real-window suite)"
+        configure release
+        build release --target vorlix_gui_tests
+        stage "screenshots"
+        (cd "$root/build/release" && xvfb-run -a tests/gui/vorlix_gui_tests --gtest_filter='*Screenshot*')
+        mkdir -p "$root/docs"
+        cp "$root/build/release/screenshots/VorlixInstrument_editor.png" "$root/docs/editor.png"
+        echo "Screenshots in $root/build/release/screenshots; docs/editor.png refreshed"
+        ;;
     bench)
         release_plugins
         stage "benchmarks"
@@ -198,7 +212,7 @@ case "$mode" in
         fi
         ;;
     *)
-        echo "usage: $0 [install|test|bench|fuzz [seconds]]" >&2
+        echo "usage: $0 [install|test|bench|screenshots|fuzz [seconds]]" >&2
         exit 2
         ;;
 esac
