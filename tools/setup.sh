@@ -23,7 +23,7 @@
 set -euo pipefail
 
 mode="${1:-install}"
-# How long each fuzz target runs within "test": nine targets, two at a time
+# How long each fuzz target runs within "test": ten targets, two at a time
 # on a CI machine of 2 cores, keep the fuzz run near 3 minutes.
 test_fuzz_seconds=30
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -203,7 +203,13 @@ case "$mode" in
     bench)
         release_plugins
         stage "benchmarks"
-        build release --target bench
+        # Under a display of its own where there is none, so that the
+        # editor's idle cost is that of a real window.
+        if [ -n "${DISPLAY:-}" ]; then
+            build release --target bench
+        else
+            xvfb-run -a cmake --build "$root/build/release" -j "$jobs" --target bench
+        fi
         ;;
     *)
         echo "usage: $0 [install|test|bench|screenshots|fuzz [seconds]]" >&2
