@@ -72,11 +72,14 @@ void CorButton::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void CorButton::mouseUp (const juce::MouseEvent&)
+void CorButton::mouseUp (const juce::MouseEvent& e)
 {
     if (gripState != gripHeld)
         return;
     gripState = 0;
+    // Measured afresh: the page has usually followed the last move by now,
+    // and the offset of that move is already in its height.
+    dy = e.y - pressY;
     proposedHeight = pageHeight + dy;
     messageCode = dragEnded;
     sendChangeMessage();

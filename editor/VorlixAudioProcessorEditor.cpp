@@ -60,14 +60,25 @@ void VorlixAudioProcessorEditor::resized()
 {
     if (mainComp == nullptr || resizeCorner == nullptr)
         return;
+
+    // A host may size the window to anything: cut off or left with an empty
+    // band, the editor would also store a width it never opens at again.
+    const auto width = juce::jlimit (SettingsBlock::minWindowWidth, SettingsBlock::maxWindowWidth, getWidth());
+    const auto height = heightChosen ? juce::jmax (0, mainComp->fixedHeight) : getHeight();
+    if (width != getWidth() || height != getHeight())
+    {
+        setSize (width, height); // lays out from here
+        return;
+    }
+
     resizeCorner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 
     // Limits on the constrainer itself: the editor's own setResizeLimits
     // would set the bounds again from inside this call.
-    const auto height = juce::jmax (0, mainComp->fixedHeight);
-    constrainer.setSizeLimits (SettingsBlock::minWindowWidth, height, SettingsBlock::maxWindowWidth, height);
+    const auto mainHeight = juce::jmax (0, mainComp->fixedHeight);
+    constrainer.setSizeLimits (SettingsBlock::minWindowWidth, mainHeight, SettingsBlock::maxWindowWidth, mainHeight);
 
-    mainComp->setBounds (0, 0, getWidth(), height);
+    mainComp->setBounds (0, 0, getWidth(), mainHeight);
 
     if (auto* page = mainComp->editorPanel.get(); page != nullptr && page->isVisible())
         page->getGroup (EditorPanel::bottomStripGroup)
@@ -80,6 +91,7 @@ void VorlixAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
     if (mainComp == nullptr || source != mainComp.get())
         return;
     mainComp->fixedHeight = mainComp->getHeight();
+    heightChosen = true;
     // The limits follow even when the window already has that height.
     constrainer.setSizeLimits (SettingsBlock::minWindowWidth, mainComp->fixedHeight, SettingsBlock::maxWindowWidth,
                                mainComp->fixedHeight);

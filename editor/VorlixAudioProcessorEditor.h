@@ -11,7 +11,8 @@ class VorlixAudioProcessor;
 // The window the host shows: a frame round MainComp with a resize corner.
 // It opens at the size stored in the settings; from then on MainComp
 // chooses the height and the user only the width (454 to 2760 pixels), so
-// the window follows MainComp's change messages.
+// the window follows MainComp's change messages. A host that sizes the
+// window itself gets the nearest size the editor allows, and follows it.
 class VorlixAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::ChangeListener
 {
 public:
@@ -38,6 +39,9 @@ private:
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
     juce::ComponentBoundsConstrainer constrainer;
     juce::TooltipWindow tooltipWindow{nullptr, tooltipDelayMs};
+    // Set once MainComp has named its height: from then on the window has
+    // no other.
+    bool heightChosen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessorEditor)
 };

@@ -4,6 +4,7 @@
 #include "library/FileMan.h"
 #include "library/StsFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -17,6 +18,19 @@ bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 bool somethingAt (const juce::File& file)
 {
     return file.exists() || file.isSymbolicLink();
+}
+
+// The first backup name with nothing at it, not even a link to nowhere
+// (which File::exists does not see).
+juce::File unusedBackupName (const juce::File& folder)
+{
+    for (int n = 1;; ++n)
+    {
+        const auto name = juce::String (DefaultLibraryFile::backupStem) + (n > 1 ? juce::String (n) : juce::String());
+        const auto candidate = folder.getChildFile (name + FileMan::libraryExtension);
+        if (!somethingAt (candidate))
+            return candidate;
+    }
 }
 } // namespace
 
@@ -45,10 +59,13 @@ std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
     return bytesRead;
 }
 
-void DefaultLibraryFile::accepted (bool tookTheFile)
+void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken)
 {
     if (found == Found::notTaken && tookTheFile && bytesRead)
+    {
         found = Found::taken;
+        takenLibrary = libraryAsTaken;
+    }
 }
 
 DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile)
@@ -57,7 +74,9 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
         return Saved::noFolder;
     if (libraryFile.isEmpty())
         return Saved::unchanged;
-    if (found == Found::taken && sameBytes (*bytesRead, libraryFile))
+    // Compared with the library as it took the file, not with the file: a
+    // file with bytes past its last whole record reads to the same library.
+    if (found == Found::taken && sameBytes (takenLibrary, libraryFile))
         return Saved::unchanged;
 
     // Replace only the very file that was read and taken; anything else at
@@ -72,8 +91,10 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
 
     if (keepAside)
     {
-        backupFile = path.getParentDirectory().getNonexistentChildFile (backupStem, FileMan::libraryExtension, false);
-        if (!path.moveFileTo (backupFile))
+        // The entry itself, whatever it is: File::moveFileTo refuses a link
+        // to nowhere, which would then block every save.
+        backupFile = unusedBackupName (path.getParentDirectory());
+        if (std::rename (path.getFullPathName().toRawUTF8(), backupFile.getFullPathName().toRawUTF8()) != 0)
             return Saved::failed;
     }
 
@@ -82,6 +103,7 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
 
     // What is on disk now is ours: a second save compares with it.
     bytesRead = libraryFile;
+    takenLibrary = libraryFile;
     found = Found::taken;
     return keepAside ? Saved::keptAside : Saved::written;
 }

@@ -37,7 +37,10 @@ public:
     // missing one. Remembers what it found until accepted() says whether the
     // library took it.
     std::optional<juce::MemoryBlock> read();
-    void accepted (bool tookTheFile);
+    // Whether the library took the bytes read, and then its own file bytes
+    // (as save() would get them): a library unchanged since is not written,
+    // even where the file holds more than the library keeps of it.
+    void accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken);
     // Something at the path that read() could not read (a folder, a file
     // too large).
     bool unreadable() const noexcept { return found == Found::notTaken && !bytesRead; }
@@ -59,4 +62,5 @@ private:
 
     Found found = Found::notRead;
     std::optional<juce::MemoryBlock> bytesRead;
+    juce::MemoryBlock takenLibrary; // the library's file as it took bytesRead
 };

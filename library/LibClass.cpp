@@ -122,7 +122,7 @@ void LibClass::loadDefaultLibrary()
     if (const auto bytes = defaultLibrary.read())
     {
         const auto outcome = libraryList->loadLibraryData (*bytes);
-        defaultLibrary.accepted (outcome.wasDone());
+        defaultLibrary.accepted (outcome.wasDone(), libraryList->buildLibraryFile());
         why = outcome.message;
     }
     else if (defaultLibrary.unreadable())

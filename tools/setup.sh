@@ -10,6 +10,10 @@
 #   tools/setup.sh bench    the same set-up, then the benchmark table
 #   tools/setup.sh fuzz [s] the fuzz build only, each target run for s seconds
 #                           (default 3600)
+#   tools/setup.sh screenshots
+#                           the Release screenshots of the hosted editor into
+#                           build/release/screenshots, and the README's
+#                           picture (docs/editor.png) refreshed from them
 #
 # The modes run in any order in one checkout: each build folder is configured
 # with every option it depends on, every time, so that a cache another mode
@@ -19,7 +23,7 @@
 set -euo pipefail
 
 mode="${1:-install}"
-# How long each fuzz target runs within "test": nine targets, two at a time
+# How long each fuzz target runs within "test": ten targets, two at a time
 # on a CI machine of 2 cores, keep the fuzz run near 3 minutes.
 test_fuzz_seconds=30
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -186,13 +190,29 @@ case "$mode" in
         fuzz "${2:-3600}"
         print_summary
         ;;
+    screenshots)
+        stage "Release build (real-window suite)"
+        configure release
+        build release --target vorlix_gui_tests
+        stage "screenshots"
+        (cd "$root/build/release" && xvfb-run -a tests/gui/vorlix_gui_tests --gtest_filter='*Screenshot*')
+        mkdir -p "$root/docs"
+        cp "$root/build/release/screenshots/VorlixInstrument_editor.png" "$root/docs/editor.png"
+        echo "Screenshots in $root/build/release/screenshots; docs/editor.png refreshed"
+        ;;
     bench)
         release_plugins
         stage "benchmarks"
-        build release --target bench
+        # Under a display of its own where there is none, so that the
+        # editor's idle cost is that of a real window.
+        if [ -n "${DISPLAY:-}" ]; then
+            build release --target bench
+        else
+            xvfb-run -a cmake --build "$root/build/release" -j "$jobs" --target bench
+        fi
         ;;
     *)
-        echo "usage: $0 [install|test|bench|fuzz [seconds]]" >&2
+        echo "usage: $0 [install|test|bench|screenshots|fuzz [seconds]]" >&2
         exit 2
         ;;
 esac

@@ -136,6 +136,10 @@ intptr_t RawVstHost::handle (int opcode, int index, intptr_t value, void* ptr, f
         calls.push_back ({ opcode, index, value, opt });
     }
 
+    if (extraAnswer)
+        if (const auto answer = extraAnswer (opcode, index, value, ptr, opt))
+            return *answer;
+
     switch (opcode)
     {
         case audioMasterVersion: return kVstVersion;

@@ -6,7 +6,9 @@
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,13 @@ public:
 
     // What the host answers for audioMasterGetTime (null until set).
     VstTimeInfo* timeInfo = nullptr;
+
+    // The answers of a host that does more than this one (resizing its
+    // window, say): asked first for every call from the plug-in, on the
+    // thread that calls; an empty result leaves the call to the answers
+    // above. Set it before the plug-in can call from another thread.
+    using Answer = std::function<std::optional<intptr_t> (int opcode, int index, intptr_t value, void* ptr, float opt)>;
+    Answer extraAnswer;
 
 private:
     static intptr_t callback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);

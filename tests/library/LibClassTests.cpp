@@ -372,6 +372,7 @@ TEST (DefaultLibrary, KeptTable)
     enum class Prepare
     {
         ours,
+        oursWithTail, // bytes past the tail marker, which the library does not keep
         markerless,
         shortFile,
         huge,
@@ -407,6 +408,10 @@ TEST (DefaultLibrary, KeptTable)
          },
          true, Aside::nothing},
         {"a changed library rewrites the file", Prepare::ours, addOne, false, Aside::nothing},
+        {"bytes past the last record stay when the library did not change", Prepare::oursWithTail,
+         [] (LibraryPanel&) {}, true, Aside::nothing},
+        {"a changed library replaces a file with bytes past its last record", Prepare::oursWithTail, addOne, false,
+         Aside::nothing},
         {"a file without the head marker is kept aside", Prepare::markerless, addOne, false, Aside::oldFile},
         {"a file without a whole record is kept aside", Prepare::shortFile, addOne, false, Aside::oldFile},
         {"a file too large to read is kept aside", Prepare::huge, addOne, false, Aside::oldFile},
@@ -427,6 +432,13 @@ TEST (DefaultLibrary, KeptTable)
         case Prepare::ours:
             writeDefaultLibrary (original);
             break;
+        case Prepare::oursWithTail:
+        {
+            auto withTail = original;
+            withTail.append ("more", 4);
+            writeDefaultLibrary (withTail);
+            break;
+        }
         case Prepare::markerless:
             writeDefaultLibrary (defaultRecords());
             break;
@@ -448,7 +460,7 @@ TEST (DefaultLibrary, KeptTable)
         {
             LibraryPanel p (LibraryPanel::Start::asItIs);
             // A file not taken is told.
-            const auto taken = c.file == Prepare::ours || c.file == Prepare::none;
+            const auto taken = c.file == Prepare::ours || c.file == Prepare::oursWithTail || c.file == Prepare::none;
             EXPECT_EQ (p.popup().isNotice(), !taken) << p.popup().title;
             if (!taken)
                 p.reply ("OK");
@@ -476,7 +488,8 @@ TEST (DefaultLibrary, KeptTable)
         else
         {
             EXPECT_TRUE (sameBlock (fileContent (path), library));
-            EXPECT_EQ (StsFile::recordCount (library), c.file == Prepare::ours ? 4 : 1);
+            EXPECT_EQ (StsFile::recordCount (library),
+                       c.file == Prepare::ours || c.file == Prepare::oursWithTail ? 4 : 1);
         }
         if (c.aside == Aside::oldFile && c.file == Prepare::huge)
             EXPECT_EQ (backups[0].getSize(), oldSize);
@@ -485,6 +498,40 @@ TEST (DefaultLibrary, KeptTable)
         else if (c.aside == Aside::theirFile)
             EXPECT_TRUE (sameBlock (fileContent (backups[0]), theirs));
     }
+}
+
+// A link to nowhere at the path (a library kept on a drive not mounted)
+// cannot be read, is moved aside as a link, and the library is written; a
+// link to nowhere at the first backup name is not taken for a free name.
+TEST (DefaultLibrary, LinksToNowhereAreKeptAside)
+{
+    const auto path = defaultLibraryPath();
+    const auto folder = path.getParentDirectory();
+    folder.createDirectory();
+    const auto firstBackup = folder.getChildFile ("default_Lib backup.vire5_lib");
+    const auto secondBackup = folder.getChildFile ("default_Lib backup2.vire5_lib");
+    ASSERT_EQ (::symlink ("nowhere", path.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("elsewhere", firstBackup.getFullPathName().toRawUTF8()), 0);
+
+    juce::MemoryBlock library;
+    {
+        LibraryPanel p (LibraryPanel::Start::asItIs);
+        EXPECT_EQ (p.popup().title, "Default library not loaded: Cannot read it");
+        p.reply ("OK");
+        p.list().addProgram ("Added", namedRecord (60, "Added", 6));
+        library = p.list().buildLibraryFile();
+    }
+
+    EXPECT_FALSE (path.isSymbolicLink());
+    EXPECT_TRUE (sameBlock (fileContent (path), library));
+    const auto linkTarget = [] (const juce::File& f)
+    {
+        char target[64] = {};
+        return ::readlink (f.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 ? juce::String (target)
+                                                                                            : juce::String();
+    };
+    EXPECT_EQ (linkTarget (firstBackup), "elsewhere");
+    EXPECT_EQ (linkTarget (secondBackup), "nowhere");
 }
 
 TEST (DefaultLibrary, NoSettingsFolderNoDefaultLibrary)

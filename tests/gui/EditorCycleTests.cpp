@@ -1,0 +1,217 @@
+// A day's work with the editor, compressed: each built plug-in, in each kind
+// of host, has its editor opened in a real window, resized by the host and
+// by its own corner grip (real X pointer events), and closed, fifty times,
+// with the synthesizer simulator on its ports. After every step the size
+// the plug-in reports (effEditGetRect) is the size of its window and of the
+// host's; the editor keeps its width limits and its own height; the
+// resident memory after cycle 50 is within 2 MB of that after cycle 5;
+// nothing the host keeps of the plug-in changes and nothing goes to the
+// synthesizer that the user did not play.
+#include "core/SettingsFile.h"
+#include "gui/HostedEditor.h"
+#include "support/TestHome.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <vector>
+
+namespace vorlix::test
+{
+namespace
+{
+constexpr int cycles = 50;
+constexpr int earlyCycle = 5;
+constexpr long long allowedGrowthBytes = 2 * 1024 * 1024;
+constexpr int settleTimeoutMs = 10000;
+// Idle calls after the sizes agree, in which nothing may change any more.
+constexpr int quietMs = 30;
+// Hosts call effEditIdle from their user interface's thread: a call that
+// takes longer than this freezes the host's window visibly.
+constexpr double longestIdleAllowedMs = 1000.0;
+
+// The editor's limits: any width in this range, its own height.
+constexpr int minWidth = 454, maxWidth = 2760;
+// A new user's editor: the default width on a screen narrower than the
+// widest window, a full-size page and the strip's status line.
+constexpr int newUserWidth = 1000, newUserHeight = 560;
+
+// Where the grip of the window's resize corner is, from its bottom right.
+constexpr int gripInset = 6;
+constexpr int dragSteps = 4;
+
+struct Sizes
+{
+    juce::Point<int> rect, plugin, host;
+    juce::String describe() const
+    {
+        return "rect " + rect.toString() + ", plug-in window " + plugin.toString() + ", host window " + host.toString();
+    }
+};
+
+struct HostCase
+{
+    HostKind host;
+    const char* deliverable;
+};
+
+// Per cycle, in turn: the grip's drag (dx, dy; the height never follows),
+// the host's resize (within the limits, too narrow, too wide, too low, too
+// high), and the size the host leaves the window at before it closes it,
+// which the next cycle opens at (the grip stays on the screen).
+const juce::Point<int> cornerDrags[] = {{-120, 0}, {90, 40}, {-700, -30}, {160, 0}, {-60, 25}};
+const juce::Point<int> hostSizes[] = {{820, 560}, {300, 560}, {1150, 380}, {3000, 800}, {700, 900}, {1210, 120}};
+const juce::Point<int> closingSizes[] = {{900, 560}, {1100, 300}, {454, 700}, {640, 560}};
+
+std::vector<uint8_t> bankChunk (AEffect* effect)
+{
+    void* data = nullptr;
+    const auto size = effect->dispatcher (effect, effGetChunk, 0, 0, &data, 0.0f);
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    return {bytes, bytes + size};
+}
+
+class EditorCyclesOnScreen : public ::testing::TestWithParam<HostCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveXDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
+        settingsFilePath().deleteFile();
+        synth = std::make_unique<SimulatorOnSocket>();
+        editor = loadHostedEditor (GetParam().host, GetParam().deliverable);
+        ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        synth.reset();
+    }
+
+    Sizes sizes() const
+    {
+        const auto plugin = windowGeometry (editor->pluginWindow());
+        const auto host = windowGeometry (editor->hostWindow());
+        return {editor->editRect(), {plugin.width, plugin.height}, {host.width, host.height}};
+    }
+
+    static bool agree (const Sizes& s) { return s.rect.x > 0 && s.rect == s.plugin && s.rect == s.host; }
+
+    // Idles until the three sizes agree and stay so; the sizes then.
+    Sizes settle()
+    {
+        editor->idleUntil ([this] { return editor->pluginWindow() != 0 && agree (sizes()); }, settleTimeoutMs);
+        editor->idle (quietMs);
+        return sizes();
+    }
+
+    void dragCorner (juce::Point<int> by)
+    {
+        const auto window = windowGeometry (editor->pluginWindow());
+        const juce::Point<int> grip (window.x + window.width - gripInset, window.y + window.height - gripInset);
+        input.moveTo (grip.x, grip.y);
+        editor->idle (10);
+        input.press();
+        editor->idle (10);
+        for (int step = 1; step <= dragSteps; ++step)
+        {
+            const auto to = grip + by * step / dragSteps;
+            input.moveTo (to.x, to.y);
+            editor->idle (10);
+        }
+        input.release();
+    }
+
+    XInput input;
+    std::unique_ptr<SimulatorOnSocket> synth;
+    std::unique_ptr<HostedEditor> editor;
+};
+} // namespace
+
+TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
+{
+    juce::Point<int> expected (newUserWidth, newUserHeight);
+    long long earlyResident = 0, earlyHeap = 0;
+    // The first save puts the edit buffer into the current slot while the
+    // host has chosen no program: the second is the plug-in's state.
+    bankChunk (editor->effect());
+    const auto stateBefore = bankChunk (editor->effect());
+    ASSERT_FALSE (stateBefore.empty());
+
+    for (int cycle = 1; cycle <= cycles; ++cycle)
+    {
+        SCOPED_TRACE ("cycle " + std::to_string (cycle));
+        ASSERT_TRUE (editor->open());
+        auto s = settle();
+        ASSERT_TRUE (agree (s)) << "opened: " << s.describe();
+        EXPECT_EQ (s.rect, expected) << "opened: " << s.describe();
+        const auto height = s.rect.y;
+
+        const auto drag = cornerDrags[(size_t)cycle % std::size (cornerDrags)];
+        dragCorner (drag);
+        s = settle();
+        EXPECT_TRUE (agree (s)) << "dragged by " << drag.toString() << ": " << s.describe();
+        EXPECT_EQ (s.rect, juce::Point<int> (juce::jlimit (minWidth, maxWidth, expected.x + drag.x), height))
+            << "dragged by " << drag.toString();
+
+        for (const auto size :
+             {hostSizes[(size_t)cycle % std::size (hostSizes)], closingSizes[(size_t)cycle % std::size (closingSizes)]})
+        {
+            editor->resizeFromHost (size.x, size.y);
+            s = settle();
+            EXPECT_TRUE (agree (s)) << "host resized to " << size.toString() << ": " << s.describe();
+            EXPECT_EQ (s.rect, juce::Point<int> (juce::jlimit (minWidth, maxWidth, size.x), height))
+                << "host resized to " << size.toString();
+        }
+        expected = s.rect;
+
+        editor->close();
+        editor->idle (quietMs);
+        if (cycle == earlyCycle)
+        {
+            earlyResident = residentBytes();
+            earlyHeap = sanitizerHeapBytes();
+        }
+    }
+    const auto lastResident = residentBytes();
+    const auto lastHeap = sanitizerHeapBytes();
+
+    // Nothing the host keeps changed; the synthesizer was asked for its
+    // globals at each opening and got nothing else on its channel.
+    EXPECT_EQ (bankChunk (editor->effect()), stateBefore);
+    EXPECT_GE (synth->globalRequests(), cycles);
+    EXPECT_TRUE (synth->sim.channelMessages().empty()) << synth->sim.channelMessages().size() << " messages";
+
+    const auto& p = GetParam();
+    const auto megabytes = [] (long long bytes) { return (double)bytes / (1024.0 * 1024.0); };
+    std::printf ("%s %s: resident after cycle %d %.2f MB, after cycle %d %.2f MB (%+.3f MB)", hostName (p.host),
+                 p.deliverable, earlyCycle, megabytes (earlyResident), cycles, megabytes (lastResident),
+                 megabytes (lastResident - earlyResident));
+    if (lastHeap >= 0)
+        std::printf ("; heap in use %.2f MB, then %.2f MB (%+.3f MB)", megabytes (earlyHeap), megabytes (lastHeap),
+                     megabytes (lastHeap - earlyHeap));
+    std::printf ("; longest open %.0f ms, idle %.0f ms, close %.0f ms\n", editor->longestOpenMs, editor->longestIdleMs,
+                 editor->longestCloseMs);
+    RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));
+    RecordProperty ("residentAfterLastCycle", std::to_string (lastResident));
+
+    // Under AddressSanitizer the resident set holds its quarantine: the
+    // heap in use stands for it there.
+    if (lastHeap >= 0)
+        EXPECT_LE (lastHeap - earlyHeap, allowedGrowthBytes);
+    else
+        EXPECT_LE (lastResident - earlyResident, allowedGrowthBytes);
+    EXPECT_LT (editor->longestIdleMs, longestIdleAllowedMs) << "an idle call held the host up";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Hosts, EditorCyclesOnScreen,
+    ::testing::Values (HostCase{HostKind::juce, "VorlixInstrument"}, HostCase{HostKind::juce, "VorlixControl"},
+                       HostCase{HostKind::raw, "VorlixInstrument"}, HostCase{HostKind::raw, "VorlixControl"}),
+    [] (const auto& info) { return std::string (hostName (info.param.host)) + "_" + info.param.deliverable; });
+} // namespace vorlix::test

@@ -1,0 +1,359 @@
+// Screenshots of the whole editor for people to look at, taken from the X
+// server while the raw host shows each built plug-in with the synthesizer
+// simulator on its ports, the editor driven only as a musician drives it:
+// the pointer on the top bar's buttons and on the page's corner grip, the
+// function keys after a click on the keyboard strip. Every state is left
+// again the way it was entered, and the screen then shows the page as
+// before. The PNGs land in build/<config>/screenshots/.
+//
+// The globals panel has no way in from the hosted editor (its button stays
+// hidden); it is shot on its own, in a real window, filled from the
+// simulator's answer.
+#include "core/ProcessorTestSupport.h"
+#include "core/SettingsFile.h"
+#include "gui/HostedEditor.h"
+#include "host/XScreenGrab.h"
+#include "setup/Global_Container.h"
+#include "support/TestHome.h"
+#include "support/UiTestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace vorlix::test
+{
+namespace
+{
+constexpr int timeoutMs = 10000;
+// Long enough for every paint, and for the key player's note of the last
+// key to fade (750 ms).
+constexpr int settleMs = 900;
+
+// A new user's editor on this screen, and with the keyboard strip shown.
+constexpr int pageWidth = 1000, pageOnlyHeight = 560, withKeysHeight = 712;
+// The page's corner grip, from the page's bottom right; the page height
+// that gives zoom 0.6 (38 pixels of it are never scaled).
+constexpr int gripFromRight = 6, gripFromBottom = 7;
+constexpr int fullPageHeight = 540, zoom60PageHeight = 340;
+constexpr int stripStatusHeight = 20;
+// The top bar's command buttons: 60 wide from x 40, in this order.
+enum TopBarButton
+{
+    banks,
+    file,
+    edit,
+    midi,
+    send,
+    receive,
+    write,
+    keys
+};
+constexpr int topBarLeft = 40, topBarButtonWidth = 60, topBarButtonY = 11;
+// The globals panel's size as the MIDI settings give it.
+constexpr int globalsWidth = 740, globalsHeight = 400;
+// The MIDI settings' OK button, in the middle.
+constexpr juce::Point<int> midiSettingsOk (701, 249);
+// The keyboard strip's key player, on the strip's handle: a click there
+// gives the keys to the editor.
+constexpr int keyPlayerX = 500, keyPlayerY = 10;
+// Where the pointer rests while the screen is read: below the editor.
+constexpr juce::Point<int> parkingSpot (1270, 1010);
+
+juce::Image toImage (const ScreenPixels& pixels, juce::Rectangle<int> area)
+{
+    area = area.getIntersection ({0, 0, pixels.width, pixels.height});
+    juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels.at (area.getX() + x, area.getY() + y)));
+    return image;
+}
+
+// Antialiased edges drawn under another clip (a window uncovered, say)
+// shade a few levels apart; anything a person would see differs by more.
+constexpr int shadingTolerance = 16;
+
+bool samePixel (uint32_t a, uint32_t b)
+{
+    for (const int shift : {0, 8, 16})
+        if (std::abs ((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > shadingTolerance)
+            return false;
+    return true;
+}
+
+// The smallest rectangle of the area that holds every pixel that differs;
+// empty when none does.
+juce::Rectangle<int> differingPart (const ScreenPixels& a, const ScreenPixels& b, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> found;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!samePixel (a.at (x, y), b.at (x, y)))
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                        : found.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+    return found;
+}
+
+juce::Rectangle<int> boundsOf (unsigned long window)
+{
+    const auto g = windowGeometry (window);
+    return {g.x, g.y, g.width, g.height};
+}
+
+juce::File screenshotFile (const juce::String& name)
+{
+    const auto folder = juce::File (VORLIX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder.getChildFile (name + ".png");
+}
+
+class EditorScreenshotsOnScreen : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveXDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
+        settingsFilePath().deleteFile();
+        synth = std::make_unique<SimulatorOnSocket>();
+        editor = loadHostedEditor (HostKind::raw, GetParam());
+        ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+        ASSERT_TRUE (editor->open());
+        ASSERT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight));
+        // On line: the simulator answered the editor's globals request.
+        ASSERT_TRUE (editor->idleUntil ([this] { return synth->globalRequests() > 0; }, timeoutMs));
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        synth.reset();
+    }
+
+    bool sizeBecomes (int width, int height)
+    {
+        return editor->idleUntil (
+            [&]
+            {
+                const auto g = windowGeometry (editor->pluginWindow());
+                const auto host = windowGeometry (editor->hostWindow());
+                return g.width == width && g.height == height && host.width == width && host.height == height &&
+                       editor->editRect() == juce::Point<int> (width, height);
+            },
+            timeoutMs);
+    }
+
+    juce::String sizes() const
+    {
+        const auto g = windowGeometry (editor->pluginWindow());
+        const auto host = windowGeometry (editor->hostWindow());
+        return "rect " + editor->editRect().toString() + ", plug-in window " + juce::String (g.width) + ", " +
+               juce::String (g.height) + ", host window " + juce::String (host.width) + ", " +
+               juce::String (host.height);
+    }
+
+    juce::Point<int> editorSize() const
+    {
+        const auto g = windowGeometry (editor->pluginWindow());
+        return {g.width, g.height};
+    }
+
+    // The plug-in's windows other than the editor, shown now.
+    std::vector<unsigned long> toolWindows() const
+    {
+        std::vector<unsigned long> found;
+        for (const auto w : shownTopLevelWindows())
+            if (w != editor->hostWindow())
+                found.push_back (w);
+        return found;
+    }
+
+    // The screen after the editor settled, cut to the editor and the
+    // windows over it, written as <deliverable>_<name>.png.
+    ScreenPixels shoot (const juce::String& name)
+    {
+        parkPointer();
+        editor->idle (settleMs);
+        auto pixels = grabScreen();
+        EXPECT_FALSE (pixels.empty()) << name;
+        auto area = boundsOf (editor->hostWindow());
+        for (const auto w : toolWindows())
+            area = area.getUnion (boundsOf (w));
+        EXPECT_TRUE (writePng (toImage (pixels, area), screenshotFile (juce::String (GetParam()) + "_" + name)));
+        return pixels;
+    }
+
+    // Off the editor, so that nothing shows the pointer over it.
+    void parkPointer() { input.moveTo (parkingSpot.x, parkingSpot.y); }
+
+    void clickTopBar (TopBarButton button)
+    {
+        input.clickAt (topBarLeft + topBarButtonWidth * button + topBarButtonWidth / 2, topBarButtonY);
+    }
+
+    // Drags the page's corner grip up or down by dy; the page bottom is at
+    // pageBottom.
+    void dragPageGrip (int pageBottom, int dy)
+    {
+        const juce::Point<int> grip (editorSize().x - gripFromRight, pageBottom - gripFromBottom);
+        input.moveTo (grip.x, grip.y);
+        editor->idle (20);
+        input.press();
+        editor->idle (20);
+        constexpr int steps = 5;
+        for (int step = 1; step <= steps; ++step)
+        {
+            input.moveTo (grip.x, grip.y + dy * step / steps);
+            editor->idle (20);
+        }
+        input.release();
+    }
+
+    // A function key, after a click that gives the keys to the editor.
+    void functionKey (const char* name, int pageBottom)
+    {
+        input.clickAt (keyPlayerX, pageBottom + keyPlayerY);
+        editor->idle (50);
+        input.key (name);
+    }
+
+    XInput input;
+    std::unique_ptr<SimulatorOnSocket> synth;
+    std::unique_ptr<HostedEditor> editor;
+};
+} // namespace
+
+TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
+{
+    const auto page = shoot ("editor");
+    const juce::Rectangle<int> editorArea (0, 0, pageWidth, pageOnlyHeight);
+    const juce::Rectangle<int> belowTopBar (0, 24, pageWidth, pageOnlyHeight - 24);
+    // After each state the editor shows the page again, pixel for pixel.
+    const auto backToPage = [&] (const char* after)
+    {
+        EXPECT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight)) << after << ": " << sizes();
+        EXPECT_TRUE (toolWindows().empty()) << after;
+        parkPointer();
+        editor->idle (settleMs);
+        const auto now = grabScreen();
+        const auto differing = differingPart (now, page, editorArea);
+        EXPECT_TRUE (differing.isEmpty()) << "the page differs after " << after << " in " << differing.toString();
+        if (!differing.isEmpty()) // for a person to compare
+            writePng (toImage (now, editorArea),
+                      screenshotFile (juce::String (GetParam()) + "_differs_after_" + juce::String (after)));
+    };
+
+    // KEYS shows the keyboard strip under the page, and hides it again.
+    clickTopBar (keys);
+    EXPECT_TRUE (sizeBecomes (pageWidth, withKeysHeight)) << sizes();
+    shoot ("editor_keys");
+    clickTopBar (keys);
+    backToPage ("KEYS");
+
+    // The page's grip: zoom 0.6 and back.
+    dragPageGrip (fullPageHeight, zoom60PageHeight - fullPageHeight);
+    EXPECT_TRUE (sizeBecomes (pageWidth, zoom60PageHeight + stripStatusHeight)) << sizes();
+    shoot ("editor_zoom60");
+    dragPageGrip (zoom60PageHeight, fullPageHeight - zoom60PageHeight);
+    backToPage ("zoom 0.6");
+
+    // The overlays of the top bar: the banks panel and the write dialog
+    // leave the top bar free and close by their button again; the MIDI
+    // settings veil the whole editor and close by their OK.
+    struct Overlay
+    {
+        TopBarButton button;
+        const char* name;
+        std::optional<juce::Point<int>> closer; // none: the same button
+    };
+    const Overlay overlays[] = {
+        {banks, "banks_panel", {}}, {write, "write_dialog", {}}, {midi, "midi_settings", midiSettingsOk}};
+    for (const auto& overlay : overlays)
+    {
+        SCOPED_TRACE (overlay.name);
+        clickTopBar (overlay.button);
+        const auto shown = shoot (overlay.name);
+        EXPECT_FALSE (differingPart (shown, page, belowTopBar).isEmpty());
+        if (overlay.closer)
+            input.clickAt (overlay.closer->x, overlay.closer->y);
+        else
+            clickTopBar (overlay.button);
+        backToPage (overlay.name);
+    }
+
+    // The tool windows from their keys; Esc closes each once a click gave
+    // the keys to its key strip.
+    struct ToolWindow
+    {
+        const char* key;
+        const char* name;
+        juce::Point<int> size, keyStrip; // from the window's top left
+        // A second page of the window, its tab from the window's top left.
+        const char* secondName = nullptr;
+        juce::Point<int> secondTab;
+    };
+    const ToolWindow windows[] = {
+        {"F5", "library_window", {1000, 620}, {200, 14}, "library_window_library_tab", {180, 37}},
+        {"F8", "sequencer_window", {1032, 756}, {950, 20}}};
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.name);
+        functionKey (window.key, fullPageHeight);
+        ASSERT_TRUE (editor->idleUntil ([this] { return toolWindows().size() == 1; }, timeoutMs));
+        const auto bounds = boundsOf (toolWindows().front());
+        EXPECT_EQ (bounds.getWidth(), window.size.x);
+        EXPECT_EQ (bounds.getHeight(), window.size.y);
+        shoot (window.name);
+        if (window.secondName != nullptr)
+        {
+            const auto tab = bounds.getPosition() + window.secondTab;
+            input.clickAt (tab.x, tab.y);
+            shoot (window.secondName);
+        }
+        const auto strip = bounds.getPosition() + window.keyStrip;
+        input.clickAt (strip.x, strip.y);
+        editor->idle (50);
+        input.key ("Escape");
+        EXPECT_TRUE (editor->idleUntil ([this] { return toolWindows().empty(); }, timeoutMs));
+        backToPage (window.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,
+                          ::testing::Values ("VorlixInstrument", "VorlixControl"),
+                          [] (const auto& info) { return std::string (info.param); });
+
+TEST (EditorScreenshotsOnScreen, TheGlobalsPanelFilledByTheSynthesizer)
+{
+    if (!haveXDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // A synthesizer at concert pitch, stereo, with an alternative tuning.
+    SimulatorProcessor s;
+    s.sim.setGlobal (0, 12);
+    s.sim.setGlobal (1, 50);
+    s.sim.setGlobal (17, 3);
+    s.link().requestGlobals();
+    const auto block = [&s] (int index)
+    {
+        const juce::ScopedLock sl (s.link().storeLock);
+        return (int)static_cast<const juce::uint8*> (s.link().globals.getData())[index];
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return block (17) == 3; }, timeoutMs));
+
+    // On a window of its own: in the editor the panel hangs below the MIDI
+    // settings, past the bottom of a page without the keyboard, under the
+    // keyboard strip with it.
+    Global_Container globals (&s.link());
+    globals.setBounds (0, 0, globalsWidth, globalsHeight);
+    globals.addToDesktop (0);
+    globals.setVisible (true);
+    pumpMessages (settleMs);
+
+    const auto pixels = grabScreen();
+    ASSERT_FALSE (pixels.empty());
+    EXPECT_TRUE (writePng (toImage (pixels, globals.getScreenBounds()), screenshotFile ("globals_panel")));
+    EXPECT_TRUE (globals.isShowing());
+}
+} // namespace vorlix::test

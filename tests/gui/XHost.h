@@ -1,0 +1,84 @@
+#pragma once
+
+// The X side of a host: a top-level window for a plug-in's editor, the
+// geometry of windows as the X server has them, and pointer and key input
+// that goes through the server (XTest) as a person's would, to whichever
+// window lies under the pointer or holds the focus. Kept apart from JUCE:
+// the X headers' macros clash with its names.
+#include <string>
+#include <vector>
+
+namespace vorlix::test
+{
+struct WindowGeometry
+{
+    int x = 0, y = 0; // on the screen
+    int width = 0, height = 0;
+
+    bool operator== (const WindowGeometry& other) const noexcept
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
+// A top-level window of $DISPLAY at the screen's top left, as a host makes
+// one to hold a plug-in's editor; unmapped until shown.
+class XHostWindow
+{
+public:
+    XHostWindow (int width, int height);
+    ~XHostWindow();
+
+    bool isValid() const noexcept { return window != 0; }
+    unsigned long handle() const noexcept { return window; }
+
+    // Maps and raises the window; returns once the server shows it.
+    void show();
+    void raise();
+    void resize (int width, int height);
+
+private:
+    unsigned long window = 0;
+
+    XHostWindow (const XHostWindow&) = delete;
+    XHostWindow& operator= (const XHostWindow&) = delete;
+};
+
+// False without a display.
+bool haveXDisplay();
+
+// The window's size and screen position now; all zero when it is gone.
+WindowGeometry windowGeometry (unsigned long window);
+// Whether the window is mapped and all its ancestors too.
+bool windowIsViewable (unsigned long window);
+// The topmost child of a window (a plug-in's editor window inside the
+// host's), or 0 when it has none.
+unsigned long topChildWindow (unsigned long window);
+// The screen's top-level windows that show now, bottom to top.
+std::vector<unsigned long> shownTopLevelWindows();
+// Resizes a window as a host resizes the editor window it holds.
+void resizeWindow (unsigned long window, int width, int height);
+
+// Pointer and keys through the X server's XTest extension. The extension's
+// library is loaded at run time: every machine with X has it, not always
+// its headers.
+class XInput
+{
+public:
+    XInput();
+
+    // False without a display or without the extension.
+    bool isActive() const noexcept { return active; }
+
+    void moveTo (int screenX, int screenY);
+    void press (int button = 1);
+    void release (int button = 1);
+    // A press and release at a screen position.
+    void clickAt (int screenX, int screenY);
+    // Presses and releases the key of an X key symbol name ("F5", "Escape").
+    void key (const std::string& keySymbolName);
+
+private:
+    bool active = false;
+};
+} // namespace vorlix::test
