@@ -1270,7 +1270,9 @@ private:
                   juce::String (sim.getVolume()));
         if (sim.isSequencerPlaying() != (link().sequencerPlay.load() != 0) ||
             sim.isSequencerRecording() != (link().sequencerRec.load() != 0))
-            fail ("the sequencer's play or record state differs");
+            fail ("the sequencer's play or record state differs: plug-in " + juce::String (link().sequencerPlay.load()) +
+                  "/" + juce::String (link().sequencerRec.load()) + ", synthesizer " +
+                  juce::String ((int)sim.isSequencerPlaying()) + "/" + juce::String ((int)sim.isSequencerRecording()));
 
         // What the host last set or heard of each parameter is the value
         // the plug-in holds.
