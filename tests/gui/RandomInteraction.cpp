@@ -1428,6 +1428,12 @@ private:
         stopThreads();
         closeEditor ("at the end");
         ui::runMessageLoop (20);
+        // A receive the closing editor cut off may have a dump or two on
+        // its way: they land in the banks before these are compared with
+        // the bank-data file the processor leaves.
+        pumpUntil ([this] { return !link().transferRunning.load(); }, 2000);
+        jumpClock (longestDelayMs);
+        ui::runMessageLoop (20);
         {
             const juce::ScopedLock sl (link().linkLock);
             if (link().linkListeners.size() != 1) // the session's own
