@@ -1352,6 +1352,8 @@ private:
             fail (juce::String ("the edit buffers still differ after ") + (fromSynthesizer ? "RECV" : "SEND"));
             return false;
         }
+        if (!resyncTransport())
+            return false;
         for (int h = 0; h < numHostParameters; ++h)
         {
             const auto v = processor->getParameter (h);
@@ -1369,6 +1371,31 @@ private:
         for (auto& t : touched)
             t = untouched;
         return true;
+    }
+
+    // The sequencer's play and record state and the volume lie outside the
+    // edit buffer: a segment whose channel moved may leave them apart (what
+    // was sent while the synthesizer listened elsewhere is lost, and sending
+    // the same value again sends nothing). The synthesizer's own are sent,
+    // as a musician would press them there, and must reach the plug-in.
+    bool resyncTransport()
+    {
+        const auto apart = [this]
+        {
+            return sim.isSequencerPlaying() != (link().sequencerPlay.load() != 0) ||
+                   sim.isSequencerRecording() != (link().sequencerRec.load() != 0) ||
+                   sim.getVolume() != link().volume.load();
+        };
+        if (!apart())
+            return true;
+        const int channel = link().synthChannel.load();
+        sim.sendNrpn (channel, ParameterModel::sequencerPlayNrpn, sim.isSequencerPlaying() ? 1 : 0);
+        sim.sendNrpn (channel, ParameterModel::sequencerRecNrpn, sim.isSequencerRecording() ? 1 : 0);
+        sim.sendController (channel, 7, sim.getVolume());
+        if (pumpUntil ([&] { return !apart(); }))
+            return true;
+        fail ("the sequencer's state or the volume still differ after the synthesizer sent its own");
+        return false;
     }
 
     void checkpoint (bool last)
