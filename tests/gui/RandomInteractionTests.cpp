@@ -57,11 +57,15 @@ void runAndReport (const RandomRunOptions& options)
     if (options.events >= 1000)
     {
         // A flooding synthesizer sends program dumps now and then, which
-        // replace the edit buffer in every segment.
+        // replace the edit buffer in every segment; and its shorter run
+        // opens a score of menus, whether one of them reaches a file item
+        // depending on what the flood has done by then.
         if (!options.flood)
+        {
             EXPECT_GT (summary.segmentsCompared, 0);
+            EXPECT_GT (summary.fileDialogs, 0);
+        }
         EXPECT_GT (summary.menus, 0);
-        EXPECT_GT (summary.fileDialogs, 0);
     }
 }
 
