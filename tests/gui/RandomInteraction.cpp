@@ -1394,7 +1394,11 @@ private:
         sim.sendController (channel, 7, sim.getVolume());
         if (pumpUntil ([&] { return !apart(); }))
             return true;
-        fail ("the sequencer's state or the volume still differ after the synthesizer sent its own");
+        fail ("the sequencer's state or the volume still differ after the synthesizer sent its own: plug-in " +
+              juce::String (link().sequencerPlay.load()) + "/" + juce::String (link().sequencerRec.load()) + "/" +
+              juce::String (link().volume.load()) + ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) +
+              "/" + juce::String ((int)sim.isSequencerRecording()) + "/" + juce::String (sim.getVolume()) +
+              ", channel " + juce::String (channel));
         return false;
     }
 
