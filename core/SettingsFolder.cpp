@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +14,33 @@ namespace SettingsFolder
 {
 juce::File location()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getParentDirectory()
-        .getChildFile (folderName);
+    // JUCE builds the folder from HOME, reading ~/.config/user-dirs.dirs on
+    // the way, at a cost that shows where files are saved often. The folder
+    // is kept together with the HOME it came from: a changed HOME (tests
+    // set their own) gives its own folder at the next use.
+    struct Kept
+    {
+        std::mutex lock;
+        std::optional<std::string> home; // none: HOME unset
+        juce::File folder;
+        bool valid = false;
+    };
+    // Never destroyed: files are saved from the destructors of static
+    // objects too.
+    static auto& kept = *new Kept();
+
+    const char* variable = std::getenv ("HOME");
+    const auto home = variable != nullptr ? std::optional<std::string> (variable) : std::nullopt;
+    const std::lock_guard<std::mutex> guard (kept.lock);
+    if (! kept.valid || kept.home != home)
+    {
+        kept.folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getParentDirectory()
+                          .getChildFile (folderName);
+        kept.home = home;
+        kept.valid = true;
+    }
+    return kept.folder;
 }
 
 juce::File ensureExists()
