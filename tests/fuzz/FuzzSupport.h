@@ -8,18 +8,23 @@
 // under test costs and little more:
 //  - One harness per process (a function-local static): JUCE, the product
 //    objects, their files. Nothing is built per input.
-//  - Its known state is what a fresh instance holds. After each input the
-//    target brings the harness back to it (restores what the input changed,
-//    empties the queues), so every input starts from the same state and a
-//    crash found replays alone. Large product buffers are kept in step with
-//    a WatchedBytes, which reads only the pages an input wrote.
+//  - Its known state is what a fresh instance holds (one that loaded the
+//    same earlier file, where a refusal must keep something). After each
+//    input the target brings the harness back to it (restores what the
+//    input changed, empties the queues), so every input starts from the
+//    same state and a crash found replays alone. Large product buffers are
+//    kept in step with a WatchedBytes, which reads only the pages an input
+//    wrote.
 //  - The checks compare with that known state; a refused input must leave it.
 //  - SelfCheck compares the reset harness with a freshly built instance
 //    early in the run, now and again, and at its end, so that a reset that
 //    forgets something stops the run.
 //  - An input that must be large to be accepted is encoded compactly: a few
-//    header bytes choose the size and what the reader branches on, over a
-//    fixed body the target builds; a share of inputs stays raw bytes.
+//    header bytes (Encoded) choose the size and what the reader branches on,
+//    over a fixed valid body the target builds; a share of inputs stays raw
+//    bytes (the librarian targets: every input not starting with 0xFF).
+//  - A file the product reads by its path is an InputFile: kept open and
+//    rewritten in place, only where its bytes change.
 #include "core/SettingsFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -53,7 +58,7 @@ inline void check (bool condition, const char* what)
 
 // A private HOME that goes with the run. On a memory file system where there
 // is one: the plug-in's saves sync to disk, which would otherwise set the pace.
-// A short name: the plug-in builds its files' paths anew at each use.
+// A short name: the plug-in builds its files' paths on it at each use.
 class PrivateHome
 {
 public:
