@@ -161,19 +161,22 @@ public:
         const auto before = held.size();
         const auto kept = std::min (size, before);
         held.resize (size);
+        // Each run of changed blocks in one write.
+        auto run = size; // where the open run starts; size: none open
         for (size_t at = 0; at < size; at += block)
         {
             const auto n = std::min (block, size - at);
-            if (at + n <= kept && std::memcmp (held.data() + at, data + at, n) == 0)
-                continue;
-            for (size_t done = 0; done < n;)
+            const bool same = at + n <= kept && std::memcmp (held.data() + at, data + at, n) == 0;
+            if (! same && run == size)
+                run = at;
+            if (same && run < size)
             {
-                const auto written = ::pwrite (fd, data + at + done, n - done, (off_t) (at + done));
-                check (written > 0, "the input written to its file");
-                done += (size_t) written;
+                writeAt (data, run, at);
+                run = size;
             }
-            std::memcpy (held.data() + at, data + at, n);
         }
+        if (run < size)
+            writeAt (data, run, size);
         if (size < before)
             check (::ftruncate (fd, (off_t) size) == 0, "the input's file cut to its size");
     }
@@ -181,6 +184,17 @@ public:
     const std::string path;
 
 private:
+    void writeAt (const juce::uint8* data, size_t from, size_t to)
+    {
+        for (size_t done = from; done < to;)
+        {
+            const auto written = ::pwrite (fd, data + done, to - done, (off_t) done);
+            check (written > 0, "the input written to its file");
+            done += (size_t) written;
+        }
+        std::memcpy (held.data() + from, data + from, to - from);
+    }
+
     int fd = -1;
     Bytes held; // what the file holds
 };

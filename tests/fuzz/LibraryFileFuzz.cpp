@@ -13,9 +13,11 @@
 // Input: the file's bytes, as they are; or, when byte 0 is 0xFF, a library
 // or bank file built from distinct records:
 //   byte 1   bit 7: a bank file of program dumps (else a library file);
-//            bits 0-6 how many records or dumps: 0-17 (modulo 18), or 64
-//            records for 0x7F (not 99 dumps: see BankFileFuzz)
-//   byte 2   how many distinct records the library file holds (1-64):
+//            bits 0-6 how many records or dumps: 0-17 records (modulo 18)
+//            or 0-3 dumps (modulo 4), and for 0x7F many: 32 records or 17
+//            dumps (more than a holder's 16; BankFileFuzz tries the counts
+//            between, and says why not 99)
+//   byte 2   how many distinct records the library file holds (1-32):
 //            record k is distinct record k modulo that, so that the rest
 //            repeat earlier ones
 //   byte 3   how many bytes the file's end is cut short by
@@ -47,7 +49,8 @@ constexpr size_t dumpSize = ProgramPacking::programDumpSize;
 constexpr juce::uint8 encodedTag = 0xff;
 constexpr size_t encodedHeader = 4;
 constexpr juce::uint8 bankBody = 0x80;
-constexpr int distinctRecords = 64;
+constexpr int many = 0x7f;
+constexpr int distinctRecords = 32;
 constexpr int mostDumps = 17;
 constexpr size_t largestFile = 2 * markerLength + distinctRecords * recordSize;
 
@@ -175,13 +178,13 @@ void buildEncoded (Harness& h, const Encoded<encodedHeader>& in)
     auto& file = h.content;
     if (bank)
     {
-        const auto count = (size_t) (selector % (mostDumps + 1));
+        const auto count = (size_t) (selector == many ? mostDumps : selector % 4);
         file.resize (count * dumpSize);
         std::memcpy (file.data(), h.dumps.data(), file.size());
     }
     else
     {
-        const auto count = (size_t) (selector == 0x7f ? distinctRecords : selector % (mostDumps + 1));
+        const auto count = (size_t) (selector == many ? distinctRecords : selector % 18);
         const auto distinct = (size_t) in.head[2] % distinctRecords + 1;
         file.resize (2 * markerLength + count * recordSize);
         std::memcpy (file.data(), "PX______Libr>", markerLength);
@@ -260,15 +263,15 @@ std::vector<Seed> makeSeeds()
         { "bank-file", bank },
         { "empty", {} },
         { "encoded-one", encoded (1, 0, 0) },
-        { "encoded-seventeen", encoded (17, 63, 0) },
+        { "encoded-seventeen", encoded (17, 31, 0) },
         { "encoded-repeats", encoded (17, 2, 0) },
-        { "encoded-many", encoded (0x7f, 63, 0) },
-        { "encoded-many-repeats", encoded (0x7f, 9, 0) },
-        { "encoded-no-tail", encoded (3, 63, markerLength) },
-        { "encoded-last-cut", encoded (3, 63, markerLength + 1) },
-        { "encoded-no-marker", encoded (3, 63, 0, { 'Q' }) },
-        { "encoded-bank-sixteen", encoded (bankBody | 16, 0, 0) },
-        { "encoded-bank-seventeen", encoded (bankBody | 17, 0, 0) },
+        { "encoded-many", encoded (many, 31, 0) },
+        { "encoded-many-repeats", encoded (many, 9, 0) },
+        { "encoded-no-tail", encoded (3, 31, markerLength) },
+        { "encoded-last-cut", encoded (3, 31, markerLength + 1) },
+        { "encoded-no-marker", encoded (3, 31, 0, { 'Q' }) },
+        { "encoded-bank-three", encoded (bankBody | 3, 0, 0) },
+        { "encoded-bank-seventeen", encoded (bankBody | many, 0, 0) },
         { "encoded-bank-cut", encoded (bankBody | 2, 0, 1) },
     };
 }
