@@ -5,9 +5,9 @@
 // Invariants besides no crash, hang or leak (and no read past the file's
 // bytes): the dumps collected are exactly those of an independent scan (an
 // F0 with an F7 4694 bytes on, scanning on behind each), in file order; a
-// file without one is refused and leaves the FileMan as it was; every dump
-// loads into a 16-slot holder, slot k from dump k, and the library stages
-// at least one and at most as many records as there are dumps.
+// file without one is refused and leaves the FileMan as it was; the dumps
+// load into a 16-slot holder, a slot each, and the library stages at least
+// one and at most as many records as there are dumps.
 //
 // Input: the file's bytes, as they are; or, when byte 0 is 0xFF, program
 // dumps of distinct programs placed in a file:
