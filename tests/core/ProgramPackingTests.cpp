@@ -256,3 +256,26 @@ TEST (TVI_ProgramRecord, ImageAndNameOperations)
     EXPECT_EQ (TVI_Program::characterCode ("~"), 126);
 }
 }
+
+namespace
+{
+// F8 to FF are real-time bytes; F7 and the data bytes are not.
+TEST (ProgramPacking, RunBeforeTheFirstRealtimeByte)
+{
+    struct Case
+    {
+        std::vector<juce::uint8> bytes;
+        int run;
+    };
+    const Case cases[] = {
+        { {}, 0 },
+        { { 0x00, 0x7f, 0xf0, 0xf7 }, 4 },
+        { { 0xf8, 0x01 }, 0 },
+        { { 0x01, 0x02, 0xfe }, 2 },
+        { { 0xf7, 0xff }, 1 },
+        { { 0x10, 0xf9, 0xf8 }, 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ProgramPacking::realtimeFreeRun (c.bytes.data(), (int) c.bytes.size()), c.run) << testing::PrintToString (c.bytes);
+}
+}
