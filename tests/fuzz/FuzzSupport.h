@@ -387,6 +387,8 @@ public:
             return std::memcmp (array.begin(), known.data(), known.size()) != 0;
         if (! sameAt (0, firstPage) || ! sameAt (lastPage, known.size()))
             return true;
+        if (range == nullptr || range->faults.load() == 0)
+            return false; // no page written
         for (size_t p = 0; p < pages(); ++p)
             if (range->dirty[p].load() && ! sameAt (pageStart (p), pageStart (p + 1)))
                 return true;
