@@ -4,6 +4,7 @@
 #include "core/BankName.h"
 #include "core/FactoryBankImage.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsFolder.h"
 
 namespace BankDataFile
 {
@@ -46,10 +47,11 @@ bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders)
 
 juce::MemoryBlock loadBankDataFile()
 {
-    const auto path = bankDataFilePath();
-    if (path.getSize() > largestLoadable)
-        return {};
-    return readFileToBlock (path);
+    // Read at its size in one go: JUCE's stream reading grows and copies
+    // the 2 MB block several times.
+    if (auto content = SettingsFolder::readWholeFile (bankDataFilePath(), largestLoadable))
+        return std::move (*content);
+    return {};
 }
 
 bool isLoadable (const juce::MemoryBlock& image) noexcept

@@ -26,8 +26,9 @@ juce::MemoryBlock buildBankDataImage (const juce::OwnedArray<Bank_Program>& hold
 // when fewer than 32 holders are given.
 bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders);
 
-// The file's content; empty when it is missing, a folder, unreadable, or too
-// large to be a bank-data file (such a file would be refused anyway).
+// The file's content; empty when it is missing, not a regular file,
+// unreadable, or too large to be a bank-data file (such a file would be
+// refused anyway).
 juce::MemoryBlock loadBankDataFile();
 
 // Whether an image passes the size rule: size / 4096 is 512 and the last bank

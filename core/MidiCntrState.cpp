@@ -20,7 +20,6 @@ constexpr int lastProgramId = ProgramImage::size - 1;
 
 constexpr juce::uint8 sysExStart = ProgramPacking::sysexStart;
 constexpr juce::uint8 sysExEnd = ProgramPacking::sysexEnd;
-constexpr juce::uint8 firstRealtime = 0xf8;
 constexpr juce::uint8 universalNonRealtime = 0x7e;
 constexpr juce::uint8 generalInformation = 0x06;
 constexpr juce::uint8 globalsDumpType = 0x0f;
@@ -68,8 +67,6 @@ enum Controller
 constexpr int byteMaximum = 255;
 // FX DEPTH/MIX (47) and FX FBACK/MISC (49) reach 255 with some effect types.
 constexpr int widestEffectMaximum = 255;
-
-bool isRealtime (juce::uint8 byte) noexcept { return byte >= firstRealtime; }
 
 juce::uint8 statusFor (int kind, int channel) noexcept
 {
@@ -567,10 +564,14 @@ void MidiCntrState::collectSysEx (const juce::uint8* data, int size, bool starts
         sysexCollector.clearQuick(); // an unfinished message before it is lost
 
     // Real-time bytes (clock, active sensing) may stand anywhere in the
-    // stream; they are no part of the message around them.
-    for (int i = 0; i < size; ++i)
-        if (! isRealtime (data[i]))
-            sysexCollector.add (data[i]);
+    // stream; they are no part of the message around them. What lies
+    // between them goes in a run at a time: a dump is thousands of bytes.
+    for (int from = 0; from < size;)
+    {
+        const auto run = ProgramPacking::realtimeFreeRun (data + from, size - from);
+        sysexCollector.addArray (data + from, run);
+        from += run + 1;
+    }
 
     dispatchCollectedIfComplete();
 

@@ -53,6 +53,14 @@ void unpack (const juce::uint8* packed, int n, juce::uint8* image) noexcept
             image[7 * g + k] = decoded[k];
     }
 }
+
+int realtimeFreeRun (const juce::uint8* data, int size) noexcept
+{
+    auto n = 0;
+    while (n < size && data[n] < firstRealtime)
+        ++n;
+    return n;
+}
 }
 
 namespace

@@ -14,6 +14,7 @@ constexpr int programPackedOffset = 6;
 
 constexpr juce::uint8 sysexStart = 0xf0;
 constexpr juce::uint8 sysexEnd = 0xf7;
+constexpr juce::uint8 firstRealtime = 0xf8;
 constexpr juce::uint8 manufacturer = 0x01;
 constexpr juce::uint8 device = 0x35;
 constexpr juce::uint8 programDumpType = 0x02;
@@ -26,6 +27,11 @@ void pack (const juce::uint8* image, int available, juce::uint8* dest) noexcept;
 // Unpacks n packed bytes into a 4096-byte image; only complete groups are
 // decoded and every byte they do not reach is 0. Never reads past packed + n.
 void unpack (const juce::uint8* packed, int n, juce::uint8* image) noexcept;
+
+// How many of the size bytes from data on come before the first real-time
+// byte (F8-FF: clock, active sensing), which may stand anywhere inside a
+// SysEx message; size when none does.
+int realtimeFreeRun (const juce::uint8* data, int size) noexcept;
 }
 
 // The edit-buffer dump of an image (normally 4096 bytes): exactly 4693 bytes.

@@ -5,7 +5,7 @@
 class SettingsBlock;
 
 // The settings file "VIRE5_plugst.dat" and the small file functions that the
-// plug-in's own files share. Paths are computed anew at each use.
+// plug-in's own files share. Paths follow HOME at each use.
 constexpr const char* settingsFileName = "VIRE5_plugst.dat";
 constexpr const char* bankDataFileName = "VIRE5_data.dat";
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +14,33 @@ namespace SettingsFolder
 {
 juce::File location()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getParentDirectory()
-        .getChildFile (folderName);
+    // JUCE builds the folder from HOME, reading ~/.config/user-dirs.dirs on
+    // the way, at a cost that shows where files are saved often. The folder
+    // is kept together with the HOME it came from: a changed HOME (tests
+    // set their own) gives its own folder at the next use.
+    struct Kept
+    {
+        std::mutex lock;
+        std::optional<std::string> home; // none: HOME unset
+        juce::File folder;
+        bool valid = false;
+    };
+    // Never destroyed: files are saved from the destructors of static
+    // objects too.
+    static auto& kept = *new Kept();
+
+    const char* variable = std::getenv ("HOME");
+    const auto home = variable != nullptr ? std::optional<std::string> (variable) : std::nullopt;
+    const std::lock_guard<std::mutex> guard (kept.lock);
+    if (! kept.valid || kept.home != home)
+    {
+        kept.folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getParentDirectory()
+                          .getChildFile (folderName);
+        kept.home = home;
+        kept.valid = true;
+    }
+    return kept.folder;
 }
 
 juce::File ensureExists()
@@ -116,19 +143,19 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::in
     struct stat info {};
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxSize)
     {
-        // One byte more than allowed shows a file that grew meanwhile.
-        juce::MemoryBlock block ((size_t) info.st_size + 1);
+        // Read at the size fstat gave, then one byte more: got, it shows a
+        // file that grew meanwhile, and the block grows (up to one byte more
+        // than allowed, which refuses it). A file read whole at its size
+        // needs no second copy.
+        juce::MemoryBlock block ((size_t) info.st_size);
         size_t filled = 0;
         bool failed = false;
         for (;;)
         {
-            if (filled == block.getSize())
-            {
-                if ((juce::int64) filled > maxSize)
-                    break;
-                block.setSize (juce::jmin ((size_t) maxSize + 1, filled * 2 + 1));
-            }
-            const auto got = ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
+            char extra = 0;
+            const bool full = filled == block.getSize();
+            const auto got = full ? ::read (fd, &extra, 1)
+                                  : ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -136,11 +163,22 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::in
                 failed = got < 0;
                 break;
             }
+            if (full)
+            {
+                if ((juce::int64) filled >= maxSize)
+                {
+                    ++filled; // past maxSize: refused
+                    break;
+                }
+                block.setSize (juce::jmin ((size_t) maxSize + 1, filled * 2 + 1));
+                static_cast<char*> (block.getData())[filled] = extra;
+            }
             filled += (size_t) got;
         }
         if (! failed && (juce::int64) filled <= maxSize)
         {
-            block.setSize (filled);
+            if (filled != block.getSize())
+                block.setSize (filled);
             content = std::move (block);
         }
     }

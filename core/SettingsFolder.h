@@ -11,7 +11,7 @@ namespace SettingsFolder
 {
 constexpr const char* folderName = "DeraZedozire";
 
-// The folder (not created).
+// The folder (not created), under HOME as it is at the call.
 juce::File location();
 
 // The folder, created when missing; an invalid File when it cannot be made.

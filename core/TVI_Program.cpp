@@ -3,6 +3,8 @@
 #include "core/ProgramImage.h"
 #include "core/ProgramPacking.h"
 
+#include <cstring>
+
 TVI_Program::TVI_Program()
 {
     loadDefaultProgram();
@@ -91,14 +93,22 @@ int TVI_Program::collectProgramDumps (ByteArray data)
     dumpCount = 0;
     image.clearQuick();
 
-    const auto n = data.size();
-    for (int i = 0; i < n;)
+    // A dump starts only at an F0: memchr skips to the next one (bank files
+    // run to megabytes).
+    const auto* bytes = data.begin();
+    const auto n = (size_t) data.size();
+    constexpr auto dump = (size_t) programDumpSize;
+    for (size_t i = 0; i + dump <= n;)
     {
-        if (data[i] == sysexStart && i + programDumpSize - 1 < n && data[i + programDumpSize - 1] == sysexEnd)
+        const auto* start = static_cast<const juce::uint8*> (std::memchr (bytes + i, sysexStart, n - dump + 1 - i));
+        if (start == nullptr)
+            break;
+        i = (size_t) (start - bytes);
+        if (bytes[i + dump - 1] == sysexEnd)
         {
-            image.addArray (data.begin() + i, programDumpSize);
+            image.addArray (start, programDumpSize);
             ++dumpCount;
-            i += programDumpSize;
+            i += dump;
         }
         else
         {

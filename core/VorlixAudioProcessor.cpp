@@ -338,16 +338,13 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
         return false;
 
     // The header is never compared: a block of the right size is programs.
-    readHostPrograms (juce::MemoryBlock (data, (size_t) sizeInBytes), headerLength);
+    // Read where the host holds it (a copy would cost half a megabyte).
+    readHostPrograms (static_cast<const juce::uint8*> (data) + headerLength);
     return true;
 }
 
-void VorlixAudioProcessor::readHostPrograms (const juce::MemoryBlock& chunk, int headerLength)
+void VorlixAudioProcessor::readHostPrograms (const juce::uint8* slots)
 {
-    if (headerLength < 0 || chunk.getSize() < (size_t) headerLength + (size_t) hostProgramsSize)
-        return;
-
-    const auto* slots = static_cast<const juce::uint8*> (chunk.getData()) + headerLength;
     const juce::ScopedLock sl (synthLink.storeLock);
     for (int n = 0; n < numHostPrograms; ++n)
         synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * slotSize, slotSize));

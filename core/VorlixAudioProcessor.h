@@ -99,9 +99,9 @@ public:
 
     // Everything of the bank chunk after its header.
     void appendHostPrograms (juce::MemoryBlock& block);
-    // The 128 slots of a bank chunk into the host programs; the chunk holds
-    // at least headerLength + 128 programs.
-    void readHostPrograms (const juce::MemoryBlock& chunk, int headerLength);
+    // The 128 slots of a bank chunk, back to back from slots on, into the
+    // host programs.
+    void readHostPrograms (const juce::uint8* slots);
     // block becomes a program chunk of image (its first 4096 bytes, zeros
     // where it is shorter).
     static void makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block);

@@ -338,9 +338,10 @@ void StsFile::stageRecords (const juce::MemoryBlock& data, int start)
 
 void StsFile::stageBank (const Bank_Program& holder, int count)
 {
-    juce::MemoryBlock block;
+    // Sized once: appending slot by slot would copy the block at each one.
+    juce::MemoryBlock block ((size_t) juce::jmax (0, count) * recordSize);
     for (int j = 0; j < count; ++j)
-        block.append (holder.readSlot (j).getData(), (size_t) recordSize);
+        block.copyFrom (holder.readSlot (j).getData(), j * recordSize, (size_t) recordSize);
     stageRecords (block, 0);
 }
 
@@ -350,8 +351,11 @@ void StsFile::stageBank (MidiCntrState& link, int bank, int count)
     {
         const juce::ScopedLock sl (link.storeLock);
         if (juce::isPositiveAndBelow (bank, link.bankHolders.size()))
+        {
+            block.setSize ((size_t) juce::jmax (0, count) * recordSize);
             for (int j = 0; j < count; ++j)
-                block.append (link.bankHolders[bank]->readSlot (j).getData(), (size_t) recordSize);
+                block.copyFrom (link.bankHolders[bank]->readSlot (j).getData(), j * recordSize, (size_t) recordSize);
+        }
     }
     stageRecords (block, 0);
 }

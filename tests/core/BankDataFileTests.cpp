@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -195,6 +196,11 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     ASSERT_TRUE (SettingsFolder::ensureExists().isDirectory());
     ASSERT_TRUE (bankDataFilePath().create().wasOk());
     ASSERT_EQ (::truncate (bankDataFilePath().getFullPathName().toRawUTF8(), 1 << 30), 0); // sparse
+    EXPECT_TRUE (BankDataFile::loadBankDataFile().isEmpty());
+
+    // Nor is a pipe, which would hold the start until someone wrote to it.
+    ASSERT_TRUE (bankDataFilePath().deleteFile());
+    ASSERT_EQ (::mkfifo (bankDataFilePath().getFullPathName().toRawUTF8(), 0644), 0);
     EXPECT_TRUE (BankDataFile::loadBankDataFile().isEmpty());
 }
 }

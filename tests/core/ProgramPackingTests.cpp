@@ -175,6 +175,54 @@ TEST (TVI_ProgramLoading, CollectsProgramDumps)
     EXPECT_EQ (p.collectProgramDumps (packEditBufferDump (randomImage (r))), 0);
 }
 
+// Where the scan resumes: one byte on from an F0 that starts no dump, right
+// behind a dump that was taken.
+TEST (TVI_ProgramLoading, CollectsDumpsBehindStrayStarts)
+{
+    juce::Random r (4);
+    const auto a = packProgramDump (randomImage (r), 0, 0);
+    const auto b = packProgramDump (randomImage (r), 0, 1);
+    const auto bytes = [] (std::initializer_list<ByteArray> parts)
+    {
+        ByteArray out;
+        for (const auto& part : parts)
+            out.addArray (part);
+        return out;
+    };
+    // A stretch of a dump's length from F0 to F7 that is no dump of ours.
+    ByteArray fake;
+    fake.add (0xf0);
+    fake.insertMultiple (1, 0x11, programDumpSize - 2);
+    fake.add (0xf7);
+    // One with an F0 inside whose own stretch would end just behind it.
+    auto inner = fake;
+    inner.set (2, 0xf0);
+
+    struct Case
+    {
+        const char* name;
+        ByteArray data;
+        std::vector<ByteArray> dumps;
+    };
+    const Case cases[] = {
+        { "F0s just before a dump", bytes ({ { 0xf0, 0xf0 }, a }), { a } },
+        { "dumps back to back", bytes ({ a, b }), { a, b } },
+        { "F0 in the last dump length", bytes ({ a, { 0xf0 }, ByteArray (b.begin(), programDumpSize - 2) }), { a } },
+        { "a taken stretch hides the starts inside it", bytes ({ inner, { 0x00, 0xf7 } }), { inner } },
+        { "a fake stretch taken, the dump behind it too", bytes ({ fake, b }), { fake, b } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TVI_Program p;
+        ASSERT_EQ (p.collectProgramDumps (c.data), (int) c.dumps.size());
+        ByteArray expected;
+        for (const auto& d : c.dumps)
+            expected.addArray (d);
+        EXPECT_EQ (p.image, expected);
+    }
+}
+
 TEST (TVI_ProgramRecord, ImageAndNameOperations)
 {
     TVI_Program p;
@@ -206,5 +254,28 @@ TEST (TVI_ProgramRecord, ImageAndNameOperations)
     EXPECT_EQ (named.getName(), "Twenty Character    ");
     EXPECT_EQ (TVI_Program::characterCode (juce::String::charToString (0xe9)), 32);
     EXPECT_EQ (TVI_Program::characterCode ("~"), 126);
+}
+}
+
+namespace
+{
+// F8 to FF are real-time bytes; F7 and the data bytes are not.
+TEST (ProgramPacking, RunBeforeTheFirstRealtimeByte)
+{
+    struct Case
+    {
+        std::vector<juce::uint8> bytes;
+        int run;
+    };
+    const Case cases[] = {
+        { {}, 0 },
+        { { 0x00, 0x7f, 0xf0, 0xf7 }, 4 },
+        { { 0xf8, 0x01 }, 0 },
+        { { 0x01, 0x02, 0xfe }, 2 },
+        { { 0xf7, 0xff }, 1 },
+        { { 0x10, 0xf9, 0xf8 }, 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ProgramPacking::realtimeFreeRun (c.bytes.data(), (int) c.bytes.size()), c.run) << testing::PrintToString (c.bytes);
 }
 }

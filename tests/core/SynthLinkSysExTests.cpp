@@ -330,6 +330,10 @@ TEST (SynthLink, DumpsInDriverPiecesWithStrayRealtimeBytesArriveIntact)
     auto dump = packProgramDump (s.sim.getProgram (21, 2), 21, 2);
     dump.insert (100, 0xfe);
     dump.insert (3000, 0xf8);
+    // Side by side, and just before the end.
+    dump.insert (4000, 0xf8);
+    dump.insert (4000, 0xfe);
+    dump.insert (dump.size() - 1, 0xf8);
     s.sim.sendRaw (Bytes (dump.begin(), dump.end()));
     s.fence();
     EXPECT_EQ (s.slot (21, 2), s.sim.getProgram (21, 2));

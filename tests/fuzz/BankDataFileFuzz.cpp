@@ -18,7 +18,7 @@
 //
 // Every input starts from the same holders: factory content with a name
 // changed in each bank. The file stays on disk from input to input and is
-// rewritten in place.
+// rewritten in place, only where its bytes change.
 #include "FuzzSupport.h"
 
 #include "core/BankDataFile.h"
@@ -55,27 +55,7 @@ struct Harness
         const auto* b = static_cast<const juce::uint8*> (image.getData());
         validBody.assign (b, b + image.getSize());
         BankDataFile::loadAllBanks (holders, {});
-
         file.reserve (sizeSpan);
-        bankDataFilePath().getParentDirectory().createDirectory();
-        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT, 0644);
-        check (fd >= 0, "the bank-data file opened");
-    }
-
-    ~Harness() { ::close (fd); }
-
-    // The file's new content, written over the old one in place (the
-    // product reads it by its path; truncating would free and clear every
-    // page each time).
-    void writeInput()
-    {
-        for (size_t done = 0; done < file.size();)
-        {
-            const auto n = ::pwrite (fd, file.data() + done, file.size() - done, (off_t) done);
-            check (n > 0, "the input written to its file");
-            done += (size_t) n;
-        }
-        check (::ftruncate (fd, (off_t) file.size()) == 0, "the file cut to its size");
     }
 
     bool banksAreFactory() const
@@ -116,11 +96,11 @@ struct Harness
     }
 
     PrivateHome home;
-    const juce::String path = bankDataFilePath().getFullPathName();
+    InputFile input { bankDataFilePath(), sizeSpan };
+    const juce::String path { input.path };
     juce::OwnedArray<Bank_Program> holders;
     std::vector<Bytes> factory;
     Bytes validBody, file;
-    int fd = -1;
     SelfCheck selfCheck;
 };
 
@@ -218,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         for (size_t filled = std::min (payloadSize, size); filled < size; filled *= 2)
             std::memcpy (file.data() + filled, file.data(), std::min (filled, size - filled));
     }
-    h.writeInput();
+    h.input.write (file.data(), file.size());
 
     scribble (h.holders);
     const auto image = BankDataFile::loadBankDataFile();
@@ -233,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     if (! taken)
     {
+        // The known state, as the harness starts from: nothing to put back.
         check (h.banksAreFactory(), "a refused file gives factory content in every bank");
     }
     else
@@ -253,9 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         // image again must give the file's banks once more.
         scribble (h.holders);
         check (BankDataFile::loadAllBanks (h.holders, written) && h.banksAreFile(), "the image written back loads again to the same banks");
+        h.reset();
     }
 
-    h.reset();
     if (h.selfCheck.due())
         checkAgainstFresh (h);
     return 0;

@@ -19,14 +19,10 @@
 // Every input starts from a fresh processor's state: what an input changed is
 // put back after it (the host program list through WatchedBytes), and now and
 // again the reset processor is compared with one built afresh.
-#include "FuzzSupport.h"
-
-#include "core/VirtualMidiBus.h"
-#include "core/VorlixAudioProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 using namespace vorlix::fuzz;
 
@@ -45,143 +41,20 @@ constexpr int slotSize = ProgramImage::size;
 constexpr int bankLimit = VorlixAudioProcessor::bankChunkSize + slotSize;
 constexpr int programLimit = 2 * VorlixAudioProcessor::programChunkSize;
 
-using Processor = VorlixAudioProcessor;
-
-// What the checks compare besides the host program list.
-struct Snapshot
+struct Harness : ProcessorHarness
 {
-    Bytes editBuffer;
-    int current = 0;
-    bool firstPending = false;
-    int events = 0;
+    Harness() { chunk.reserve (bankLimit); }
 
-    void take (Processor& p)
-    {
-        auto& link = p.synthLink;
-        {
-            const juce::ScopedLock sl (link.storeLock);
-            const auto& image = link.hostPrograms->workImage;
-            editBuffer.resize (image.size());
-            std::memcpy (editBuffer.data(), image.data(), image.size());
-        }
-        current = link.currentHostProgram.load();
-        firstPending = link.firstProgramPending.load();
-        const juce::ScopedLock sl (link.linkLock);
-        events = link.linkEvents.size();
-    }
-
-    bool operator== (const Snapshot& o) const
-    {
-        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending && events == o.events;
-    }
+    Bytes chunk;
 };
-
-Bytes bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* b = static_cast<const juce::uint8*> (block.getData());
-    return Bytes (b, b + block.getSize());
-}
-
-// A valid chunk of the processor's own kind whose programs differ in every
-// byte position, so that a slot read from the wrong place shows.
-Bytes validChunk (Processor& p, bool program)
-{
-    juce::MemoryBlock block;
-    if (program)
-        p.getCurrentProgramStateInformation (block);
-    else
-        p.getStateInformation (block);
-    auto chunk = bytesOf (block);
-    const auto header = (size_t) (program ? Processor::programChunkHeaderSize : Processor::bankChunkHeaderSize);
-    juce::Random r (program ? 11 : 12);
-    for (size_t i = header; i < chunk.size(); ++i)
-        chunk[i] = (juce::uint8) r.nextInt (256);
-    return chunk;
-}
-
-// Built once; its state after construction is the known state.
-struct Harness
-{
-    Harness()
-    {
-        p.synthLink.takeLinkEvents();
-        known.take (p);
-        // Reading the chunks makes a program current: taken after the known
-        // state, and undone.
-        bankBody = validChunk (p, false);
-        programBody = validChunk (p, true);
-        reset();
-        chunk.reserve (bankLimit);
-    }
-
-    void reset()
-    {
-        auto& link = p.synthLink;
-        link.takeLinkEvents();
-        {
-            const juce::ScopedLock sl (link.storeLock);
-            list.reset();
-            const auto& image = link.hostPrograms->workImage;
-            if (std::memcmp (image.data(), known.editBuffer.data(), image.size()) != 0)
-                link.hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
-        }
-        link.currentHostProgram = known.current;
-        link.firstProgramPending = known.firstPending;
-    }
-
-    PrivateHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    VirtualMidiBus bus;
-    Processor p { PluginKind::instrument, bus.createBackend() };
-    Snapshot known;
-    WatchedBytes list { p.synthLink.hostPrograms->data }; // after the processor: it stops watching first
-    Bytes bankBody, programBody, chunk;
-    SelfCheck selfCheck;
-};
-
-void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
     static Harness instance;
     // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
+    static const bool checkedAtExit = std::atexit ([] { instance.checkAgainstFresh(); }) == 0;
     (void) checkedAtExit;
     return instance;
-}
-
-// The reset processor against one built afresh, with no file of the
-// plug-in's in HOME as when the harness was built: the same state, and the
-// same two chunks handed to a host.
-void checkAgainstFresh (Harness& h)
-{
-    withoutPluginFiles ([&]
-    {
-        Processor fresh { PluginKind::instrument, h.bus.createBackend() };
-        fresh.synthLink.takeLinkEvents();
-        Snapshot state, freshState;
-        state.take (h.p);
-        freshState.take (fresh);
-        check (state == freshState, "the reset processor's state is a fresh processor's");
-        const auto& list = h.p.synthLink.hostPrograms->data;
-        check (list == fresh.synthLink.hostPrograms->data, "the reset host programs are a fresh processor's");
-        check (h.list.knownBytes() == Bytes (list.begin(), list.end()), "the known host programs are a fresh processor's");
-        // Saving a program chunk stores the edit buffer in its slot first:
-        // the chunks come last.
-        juce::MemoryBlock a, b;
-        h.p.getStateInformation (a);
-        fresh.getStateInformation (b);
-        check (a == b, "the reset processor's bank chunk is a fresh processor's");
-        h.p.getCurrentProgramStateInformation (a);
-        fresh.getCurrentProgramStateInformation (b);
-        check (a == b, "the reset processor's program chunk is a fresh processor's");
-    });
-    h.reset();
-}
-
-bool sameBytes (const ByteArray& a, int offset, const juce::uint8* b, int size)
-{
-    return offset >= 0 && offset + size <= a.size() && std::memcmp (a.begin() + offset, b, (size_t) size) == 0;
 }
 
 // The chunk the input describes, into storage kept from input to input (and
@@ -289,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         return (size_t) list.size() == listBefore.size() && std::memcmp (list.begin(), listBefore.data(), listBefore.size()) == 0;
     };
 
-    static Snapshot before, after;
+    static ProcessorSnapshot before, after;
     before.take (p);
     if (isProgram)
         p.setCurrentProgramStateInformation (data, size);
@@ -346,6 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     h.reset();
     if (h.selfCheck.due())
-        checkAgainstFresh (h);
+        h.checkAgainstFresh();
     return 0;
 }

@@ -8,22 +8,28 @@
 // under test costs and little more:
 //  - One harness per process (a function-local static): JUCE, the product
 //    objects, their files. Nothing is built per input.
-//  - Its known state is what a fresh instance holds. After each input the
-//    target brings the harness back to it (restores what the input changed,
-//    empties the queues), so every input starts from the same state and a
-//    crash found replays alone. Large product buffers are kept in step with
-//    a WatchedBytes, which reads only the pages an input wrote.
+//  - Its known state is what a fresh instance holds (one that loaded the
+//    same earlier file, where a refusal must keep something). After each
+//    input the target brings the harness back to it (restores what the
+//    input changed, empties the queues), so every input starts from the
+//    same state and a crash found replays alone. Large product buffers are
+//    kept in step with a WatchedBytes, which reads only the pages an input
+//    wrote.
 //  - The checks compare with that known state; a refused input must leave it.
 //  - SelfCheck compares the reset harness with a freshly built instance
 //    early in the run, now and again, and at its end, so that a reset that
 //    forgets something stops the run.
 //  - An input that must be large to be accepted is encoded compactly: a few
-//    header bytes choose the size and what the reader branches on, over a
-//    fixed body the target builds; a share of inputs stays raw bytes.
+//    header bytes (Encoded) choose the size and what the reader branches on,
+//    over a fixed valid body the target builds; a share of inputs stays raw
+//    bytes (the librarian targets: every input not starting with 0xFF).
+//  - A file the product reads by its path is an InputFile: kept open and
+//    rewritten in place, only where its bytes change.
 #include "core/SettingsFolder.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +39,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -51,7 +58,7 @@ inline void check (bool condition, const char* what)
 
 // A private HOME that goes with the run. On a memory file system where there
 // is one: the plug-in's saves sync to disk, which would otherwise set the pace.
-// A short name: the plug-in builds its files' paths anew at each use.
+// A short name: the plug-in builds its files' paths on it at each use.
 class PrivateHome
 {
 public:
@@ -110,19 +117,125 @@ inline void writeFile (const char* path, const juce::uint8* data, size_t size)
     ::close (fd);
 }
 
-// Whether the file holds exactly these bytes (a missing file holds none).
+// Whether the file holds exactly these bytes (a missing file holds none),
+// read and compared a piece at a time.
 inline bool fileHolds (const char* path, const juce::uint8* data, size_t size)
 {
-    static Bytes content;
-    content.clear();
-    if (const int fd = ::open (path, O_RDONLY); fd >= 0)
+    const int fd = ::open (path, O_RDONLY);
+    if (fd < 0)
+        return size == 0;
+    static juce::uint8 piece[1 << 16];
+    size_t done = 0;
+    bool same = true;
+    for (ssize_t n; same && (n = ::read (fd, piece, sizeof (piece))) != 0;)
     {
-        juce::uint8 chunk[8192];
-        for (ssize_t n; (n = ::read (fd, chunk, sizeof (chunk))) > 0;)
-            content.insert (content.end(), chunk, chunk + n);
-        ::close (fd);
+        same = n > 0 && done + (size_t) n <= size && std::memcmp (piece, data + done, (size_t) n) == 0;
+        done += same ? (size_t) n : 0;
     }
-    return content.size() == size && (size == 0 || std::memcmp (content.data(), data, size) == 0);
+    ::close (fd);
+    return same && done == size;
+}
+
+// The file an input becomes, at a path the product reads, kept open for the
+// whole run and rewritten in place: only the blocks whose bytes differ from
+// what it holds are written, then it is cut or grown to the new size. Inputs
+// built over a fixed body differ from one another in a few blocks (and
+// truncating to 0 would free and clear every page each time).
+class InputFile
+{
+public:
+    // largest: the size of the largest file an input makes.
+    InputFile (const juce::File& file, size_t largest) : path (file.getFullPathName().toStdString())
+    {
+        file.getParentDirectory().createDirectory();
+        fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        check (fd >= 0, "the input's file opened");
+        held.reserve (largest);
+    }
+
+    ~InputFile() { ::close (fd); }
+
+    void write (const juce::uint8* data, size_t size)
+    {
+        constexpr size_t block = 4096;
+        const auto before = held.size();
+        const auto kept = std::min (size, before);
+        held.resize (size);
+        // Each run of changed blocks in one write.
+        auto run = size; // where the open run starts; size: none open
+        for (size_t at = 0; at < size; at += block)
+        {
+            const auto n = std::min (block, size - at);
+            const bool same = at + n <= kept && std::memcmp (held.data() + at, data + at, n) == 0;
+            if (! same && run == size)
+                run = at;
+            if (same && run < size)
+            {
+                writeAt (data, run, at);
+                run = size;
+            }
+        }
+        if (run < size)
+            writeAt (data, run, size);
+        if (size < before)
+            check (::ftruncate (fd, (off_t) size) == 0, "the input's file cut to its size");
+    }
+
+    const std::string path;
+
+private:
+    void writeAt (const juce::uint8* data, size_t from, size_t to)
+    {
+        for (size_t done = from; done < to;)
+        {
+            const auto written = ::pwrite (fd, data + done, to - done, (off_t) done);
+            check (written > 0, "the input written to its file");
+            done += (size_t) written;
+        }
+        std::memcpy (held.data() + from, data + from, to - from);
+    }
+
+    int fd = -1;
+    Bytes held; // what the file holds
+};
+
+// An input read as a header of n bytes (bytes past the input's end read as
+// 0) and the payload after it.
+template <size_t n>
+struct Encoded
+{
+    Encoded (const juce::uint8* input, size_t size)
+    {
+        const auto h = std::min (size, n);
+        std::memcpy (head, input, h);
+        payload = input + h;
+        payloadSize = size - h;
+    }
+
+    juce::uint8 head[n] = {};
+    const juce::uint8* payload = nullptr;
+    size_t payloadSize = 0;
+};
+
+// Into out (its storage kept from input to input): body cut or padded with
+// zeros to size, then the payload written over it from offset at on, as far
+// as size allows. Copies use memcpy: the sanitizer's memmove goes byte by
+// byte.
+inline void overBody (Bytes& out, size_t size, const Bytes& body, const juce::uint8* payload, size_t payloadSize, size_t at = 0)
+{
+    out.resize (size);
+    const auto fromBody = std::min (size, body.size());
+    std::memcpy (out.data(), body.data(), fromBody);
+    std::memset (out.data() + fromBody, 0, size - fromBody);
+    if (at < size && payloadSize > 0)
+        std::memcpy (out.data() + at, payload, std::min (payloadSize, size - at));
+}
+
+// Whether two blocks hold the same bytes (JUCE's own comparison hands
+// memcmp the null pointers of two empty blocks).
+inline bool sameBlock (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 // A seed: its file name and bytes.
@@ -274,6 +387,8 @@ public:
             return std::memcmp (array.begin(), known.data(), known.size()) != 0;
         if (! sameAt (0, firstPage) || ! sameAt (lastPage, known.size()))
             return true;
+        if (range == nullptr || range->faults.load() == 0)
+            return false; // no page written
         for (size_t p = 0; p < pages(); ++p)
             if (range->dirty[p].load() && ! sameAt (pageStart (p), pageStart (p + 1)))
                 return true;

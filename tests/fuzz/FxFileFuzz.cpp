@@ -15,14 +15,22 @@
 //   flag 0x02  the right header text goes before the payload
 //   flag 0x04  the payload repeated to the size of bytes 1-3, so that whole
 //              bank files come from small inputs
-#include "FuzzSupport.h"
+//   flag 0x08  a valid file of distinct programs (the processor's own chunk)
+//              cut or padded with zeros to the size of bytes 1-3, the
+//              payload written over it behind the header text with 0x02,
+//              else from its first byte; 0x04 is then ignored
+// An input with neither 0x04 nor 0x08 is the payload as it is (behind the
+// header text with 0x02).
+//
+// Every input starts from a fresh processor's state: what an input changed
+// is put back after it (the host program list through WatchedBytes), and now
+// and again the reset processor is compared with one built afresh. The file
+// stays on disk from input to input and is rewritten in place.
+#include "ProcessorHarness.h"
 
-#include "core/VirtualMidiBus.h"
-#include "core/VorlixAudioProcessor.h"
 #include "library/FileMan.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace vorlix::fuzz;
 
@@ -31,58 +39,60 @@ namespace
 constexpr juce::uint8 presetFile = 0x01;
 constexpr juce::uint8 withHeader = 0x02;
 constexpr juce::uint8 repeatPayload = 0x04;
+constexpr juce::uint8 validBody = 0x08;
 constexpr size_t inputHeader = 4;
 constexpr int slotSize = ProgramImage::size;
+constexpr auto presetLimit = (size_t) Processor::maxProgramChunkFileSize + slotSize;
+constexpr auto bankLimit = (size_t) Processor::maxBankChunkFileSize + slotSize;
 
-struct Harness
+struct Harness : ProcessorHarness
 {
-    PrivateHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    VirtualMidiBus bus;
-    std::unique_ptr<VorlixAudioProcessor> processor
+    Harness()
     {
-        std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend())
-    };
-    juce::File file { home.folder.getChildFile ("preset.fx") };
+        const auto bank = Processor::writeBankChunkHeader().toStdString();
+        const auto program = Processor::writeProgramChunkHeader().toStdString();
+        bankHeader.assign (bank.begin(), bank.end());
+        programHeader.assign (program.begin(), program.end());
+        content.reserve (bankLimit + bankHeader.size());
+    }
 
-    ~Harness() { processor.reset(); }
+    const juce::File path { home.folder.getChildFile ("preset.fx") };
+    InputFile file { path, bankLimit + 64 };
+    Bytes bankHeader, programHeader, content;
 };
 
 Harness& harness()
 {
     static Harness instance;
+    // Once more after the last input of a run that ends normally.
+    static const bool checkedAtExit = std::atexit ([] { instance.checkAgainstFresh(); }) == 0;
+    (void) checkedAtExit;
     return instance;
 }
 
-struct Snapshot
+// The file the input describes, into storage kept from input to input.
+void buildFile (Harness& h, juce::uint8 flags, size_t wanted, const juce::uint8* payload, size_t payloadSize)
 {
-    Bytes list, editBuffer;
-    int current = 0;
-    bool firstPending = false;
-    int events = 0;
+    const bool isPreset = (flags & presetFile) != 0;
+    const auto& header = isPreset ? h.programHeader : h.bankHeader;
+    const auto headerSize = (flags & withHeader) != 0 ? header.size() : 0;
+    auto& file = h.content;
 
-    // Into s, whose storage is kept from input to input.
-    static void take (VorlixAudioProcessor& p, Snapshot& s)
+    if ((flags & validBody) != 0)
     {
-        auto& link = p.synthLink;
-        {
-            const juce::ScopedLock sl (link.storeLock);
-            const auto& list = *link.hostPrograms;
-            s.list.assign (list.data.begin(), list.data.end());
-            s.editBuffer.assign (list.workImage.begin(), list.workImage.begin() + slotSize);
-        }
-        s.current = link.currentHostProgram.load();
-        s.firstPending = link.firstProgramPending.load();
-        const juce::ScopedLock sl (link.linkLock);
-        s.events = link.linkEvents.size();
+        overBody (file, wanted, isPreset ? h.programBody : h.bankBody, payload, payloadSize, headerSize);
+        return;
     }
 
-    bool operator== (const Snapshot& o) const
-    {
-        return list == o.list && editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending
-               && events == o.events;
-    }
-};
+    const auto size = headerSize + ((flags & repeatPayload) != 0 && payloadSize > 0 ? wanted : payloadSize);
+    file.resize (size);
+    std::memcpy (file.data(), header.data(), headerSize);
+    std::memcpy (file.data() + headerSize, payload, std::min (payloadSize, size - headerSize));
+    // Repeated by doubling: a few large copies, not many small ones.
+    auto* repeated = file.data() + headerSize;
+    for (size_t filled = std::min (payloadSize, size - headerSize); filled > 0 && filled < size - headerSize; filled *= 2)
+        std::memcpy (repeated + filled, repeated, std::min (filled, size - headerSize - filled));
+}
 
 Bytes inputFor (juce::uint8 flags, size_t size, Bytes payload)
 {
@@ -91,22 +101,26 @@ Bytes inputFor (juce::uint8 flags, size_t size, Bytes payload)
     return b;
 }
 
+// The seeds of the valid-body encoding (the others were written by hand).
 std::vector<Seed> makeSeeds()
 {
-    const Bytes pattern { 0x01, 0x7f, 0x40, 0x00, 0xf0, 0xf7 };
-    constexpr auto presetSize = (size_t) VorlixAudioProcessor::programChunkSize;
-    constexpr auto bankSize = (size_t) VorlixAudioProcessor::bankChunkSize;
-    constexpr auto bankMinimum = (size_t) VorlixAudioProcessor::bankChunkMinimumSize;
-    const auto repeatedHeaded = (juce::uint8) (withHeader | repeatPayload);
+    const auto valid = (juce::uint8) validBody;
+    const auto preset = (juce::uint8) (validBody | presetFile);
+    const auto headed = (juce::uint8) (validBody | withHeader);
+    const Bytes otherHeader { 'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r' };
+    const Bytes slotBytes { 0x00, 0x7f, 0x80, 0xff };
     return {
-        { "preset-whole", inputFor (presetFile | repeatedHeaded, presetSize - 28, pattern) },
-        { "preset-one-short", inputFor (presetFile | repeatedHeaded, presetSize - 29, pattern) },
-        { "preset-no-header", inputFor (presetFile | repeatPayload, presetSize, pattern) },
-        { "bank-whole", inputFor (repeatedHeaded, bankSize - 24, pattern) },
-        { "bank-least", inputFor (repeatedHeaded, bankMinimum - 24, pattern) },
-        { "bank-one-short", inputFor (repeatedHeaded, bankMinimum - 25, pattern) },
-        { "bank-too-large", inputFor (repeatedHeaded, (size_t) VorlixAudioProcessor::maxBankChunkFileSize, pattern) },
-        { "empty", {} },
+        { "bank-valid-whole", inputFor (valid, Processor::bankChunkSize, {}) },
+        { "bank-valid-least", inputFor (valid, Processor::bankChunkMinimumSize, {}) },
+        { "bank-valid-one-short", inputFor (valid, Processor::bankChunkMinimumSize - 1, {}) },
+        { "bank-valid-largest", inputFor (valid, (size_t) Processor::maxBankChunkFileSize, {}) },
+        { "bank-valid-one-too-large", inputFor (valid, (size_t) Processor::maxBankChunkFileSize + 1, {}) },
+        { "bank-valid-other-header", inputFor (valid, Processor::bankChunkSize, otherHeader) },
+        { "bank-valid-first-slot", inputFor (headed, Processor::bankChunkSize, slotBytes) },
+        { "preset-valid-whole", inputFor (preset, Processor::programChunkSize, {}) },
+        { "preset-valid-one-short", inputFor (preset, Processor::programChunkSize - 1, {}) },
+        { "preset-valid-largest", inputFor (preset, (size_t) Processor::maxProgramChunkFileSize, {}) },
+        { "preset-valid-other-header", inputFor (preset, Processor::programChunkSize, otherHeader) },
     };
 }
 }
@@ -120,72 +134,57 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSize)
 {
     auto& h = harness();
-    auto& p = *h.processor;
+    auto& p = h.p;
+    auto& link = p.synthLink;
 
-    juce::uint8 head[inputHeader] = {};
-    std::memcpy (head, input, std::min (inputSize, inputHeader));
-    const auto flags = head[0];
+    const Encoded<inputHeader> in (input, inputSize);
+    const auto flags = in.head[0];
     const bool isPreset = (flags & presetFile) != 0;
-    const auto* payload = input + std::min (inputSize, inputHeader);
-    const auto payloadSize = inputSize - std::min (inputSize, inputHeader);
+    const auto wanted = (size_t) (in.head[1] | in.head[2] << 8 | in.head[3] << 16) % (isPreset ? presetLimit : bankLimit);
+    buildFile (h, flags, wanted, in.payload, in.payloadSize);
+    const auto& file = h.content;
+    h.file.write (file.data(), file.size());
 
-    static Bytes file;
-    file.clear();
-    if ((flags & withHeader) != 0)
-    {
-        const auto header = (isPreset ? VorlixAudioProcessor::writeProgramChunkHeader() : VorlixAudioProcessor::writeBankChunkHeader()).toStdString();
-        file.assign (header.begin(), header.end());
-    }
-    const auto headerSize = file.size();
-    file.insert (file.end(), payload, payload + payloadSize);
-    if ((flags & repeatPayload) != 0 && payloadSize > 0)
-    {
-        const auto limit = (size_t) (isPreset ? VorlixAudioProcessor::maxProgramChunkFileSize : VorlixAudioProcessor::maxBankChunkFileSize) + slotSize;
-        const auto wanted = (size_t) (head[1] | head[2] << 8 | head[3] << 16) % limit;
-        // Repeated by doubling: a few large copies, not many small ones.
-        file.resize (headerSize + wanted);
-        auto* repeated = file.data() + headerSize;
-        for (size_t filled = std::min (payloadSize, wanted); filled < wanted; filled *= 2)
-            std::memcpy (repeated + filled, repeated, std::min (filled, wanted - filled));
-    }
-    writeFile (h.file, file.data(), file.size());
+    static ProcessorSnapshot after;
+    const auto outcome = isPreset ? FileMan::loadFxPresetFile (p, h.path) : FileMan::loadFxBankFile (p, h.path);
+    after.take (p);
 
-    static Snapshot before, after;
-    Snapshot::take (p, before);
-    const auto outcome = isPreset ? FileMan::loadFxPresetFile (p, h.file) : FileMan::loadFxBankFile (p, h.file);
-    Snapshot::take (p, after);
-
-    const auto header = (isPreset ? VorlixAudioProcessor::writeProgramChunkHeader() : VorlixAudioProcessor::writeBankChunkHeader()).toStdString();
-    const auto minimum = (size_t) (isPreset ? VorlixAudioProcessor::programChunkSize : VorlixAudioProcessor::bankChunkMinimumSize);
-    const auto maximum = (size_t) (isPreset ? VorlixAudioProcessor::maxProgramChunkFileSize : VorlixAudioProcessor::maxBankChunkFileSize);
+    const auto& header = isPreset ? h.programHeader : h.bankHeader;
+    const auto minimum = (size_t) (isPreset ? Processor::programChunkSize : Processor::bankChunkMinimumSize);
+    const auto maximum = (size_t) (isPreset ? Processor::maxProgramChunkFileSize : Processor::maxBankChunkFileSize);
     const bool rule = file.size() >= minimum && file.size() <= maximum && std::memcmp (file.data(), header.data(), header.size()) == 0;
     check (outcome.wasDone() == rule, "the header text and the size decide");
 
+    // Every input starts from the known state, so that is what a refusal
+    // must leave.
+    const auto& known = h.known;
     if (! outcome.wasDone())
     {
-        check (after == before, "a refused file changes nothing");
-        return 0;
+        const juce::ScopedLock sl (link.storeLock);
+        check (! h.list.changed(), "a refused file leaves the host programs");
+        check (after == known, "a refused file changes nothing");
     }
-
-    if (isPreset)
+    else if (isPreset)
     {
-        const auto* image = file.data() + VorlixAudioProcessor::programChunkHeaderSize;
-        const auto slot = (size_t) juce::jmax (0, before.current);
+        const auto* image = file.data() + Processor::programChunkHeaderSize;
+        const auto slot = juce::jmax (0, known.current);
         check (std::memcmp (after.editBuffer.data(), image, slotSize) == 0, "the preset becomes the edit buffer");
-        check (after.list.size() >= (slot + 1) * slotSize && std::memcmp (after.list.data() + slot * slotSize, image, slotSize) == 0,
-               "the preset becomes the current host program");
+        const juce::ScopedLock sl (link.storeLock);
+        check (sameBytes (link.hostPrograms->data, slot * slotSize, image, slotSize), "the preset becomes the current host program");
     }
     else
     {
-        check (after.list.size() >= (size_t) VorlixAudioProcessor::hostProgramsSize
-                   && std::memcmp (after.list.data(), file.data() + VorlixAudioProcessor::bankChunkHeaderSize,
-                                   (size_t) VorlixAudioProcessor::hostProgramsSize) == 0,
-               "the bank fills the 128 host programs");
-        check (after.editBuffer == before.editBuffer && after.current == before.current && after.events == before.events,
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            check (sameBytes (link.hostPrograms->data, 0, file.data() + Processor::bankChunkHeaderSize, Processor::hostProgramsSize),
+                   "the bank fills the 128 host programs");
+        }
+        check (after.editBuffer == known.editBuffer && after.current == known.current && after.events == known.events,
                "the bank changes nothing else");
     }
 
-    // Nobody drains the editor's queue here.
-    p.synthLink.takeLinkEvents();
+    h.reset();
+    if (h.selfCheck.due())
+        h.checkAgainstFresh();
     return 0;
 }

@@ -35,7 +35,9 @@ TEST (BankPanelsUnderDumps, GridsAndSearchPaintWhileProgramDumpsArrive)
     // Two more dumps on their way before every frame, then frames until the
     // last has been stored.
     constexpr int dumpsPerFrame = 2, numDumps = dumpedBanks * 16;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + linkTimeoutMs;
+    // Each frame paints three full panels: slow under ThreadSanitizer on a
+    // loaded machine, so the guard against a hang is generous.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 4 * linkTimeoutMs;
     for (int frame = 0; frame < numDumps / dumpsPerFrame || lastName() != "SIM 03-15"; ++frame)
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
