@@ -252,10 +252,10 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int s
     scheduler.sendMessage (due, data, size);
 }
 
-void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs)
+void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId)
 {
     if (outputOpen)
-        scheduler.sendMessage (dueAfter (juce::jmax (0, delayMs)), data, size);
+        scheduler.sendMessage (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), data, size);
 }
 
 void MIDI_PORTS_Control::sendProgramChange (int channel, int program)
@@ -319,7 +319,21 @@ void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
 void MIDI_PORTS_Control::sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs)
 {
     if (outputOpen)
-        scheduler.sendParameter (dueAfter (juce::jmax (0, delayMs)), parameterId, nrpnNumber, value, channel);
+        scheduler.sendParameter (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), parameterId, nrpnNumber, value,
+                                 channel);
+}
+
+double MIDI_PORTS_Control::dueInOrder (int parameterId, double due)
+{
+    if (! juce::isPositiveAndBelow (parameterId, numOrderedParameters))
+        return due;
+    auto& latest = latestDue[(size_t) parameterId];
+    auto seen = latest.load();
+    // The scheduler sends equal due times in the order they were handed over.
+    while (! latest.compare_exchange_weak (seen, std::max (seen, due)))
+    {
+    }
+    return std::max (seen, due);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "core/MidiOutScheduler.h"
 #include "core/PluginKind.h"
 
+#include <array>
 #include <atomic>
 
 // The MIDI port layer: the lists of available inputs and outputs, the one
@@ -93,8 +94,10 @@ public:
     void sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate);
 
     // One message (raw bytes, sent as one piece) due after delayMs; the
-    // control build ignores the delay.
-    void sendMessageAfter (const juce::uint8* data, int size, int delayMs);
+    // control build ignores the delay. A parameter's message (parameterId
+    // 0 or more) keeps its place behind that parameter's earlier changes,
+    // as sendParameter does.
+    void sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId = -1);
 
     void sendProgramChange (int channel, int program); // program 0-127
     void sendController (int channel, int controller, int value); // channel 0-16
@@ -110,7 +113,10 @@ public:
     // after delayMs (ignored in the control build). Which of the four
     // controllers leave is decided in wire order: the last parameter sent,
     // its value and anything that re-aimed the synthesizer's data entry in
-    // between are taken into account there.
+    // between are taken into account there. A change never leaves before an
+    // earlier change of the same parameter, whatever delay each was given
+    // (the timing offset may shrink between them, or one road skips it):
+    // the synthesizer ends on the value the plug-in ends on.
     void sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs);
 
     //==========================================================================
@@ -162,6 +168,9 @@ public:
 
 private:
     double dueAfter (double delayMs) const;
+    // due, or the due time of the parameter's latest change if later; that
+    // becomes the latest. Any thread, no lock.
+    double dueInOrder (int parameterId, double due);
     void useOutput (MidiOutputPort* output);
     void loseOutput();
     void notifyNrpnMemoryReset();
@@ -171,6 +180,9 @@ private:
     MidiOutScheduler scheduler;
     MidiOutputPort* outputInUse = nullptr;
     juce::Array<Listener*> listeners;
+    // Parameter ids 0-1004 (VOLUME the last) and room.
+    static constexpr int numOrderedParameters = 1024;
+    std::array<std::atomic<double>, numOrderedParameters> latestDue {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDI_PORTS_Control)
 };

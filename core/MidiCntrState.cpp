@@ -922,7 +922,7 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
     if (id == ParameterId::volume)
     {
         const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), volumeController, (juce::uint8) (value & sevenBits) };
-        midiPorts->sendMessageAfter (bytes, (int) sizeof (bytes), delayMs);
+        midiPorts->sendMessageAfter (bytes, (int) sizeof (bytes), delayMs, ParameterId::volume);
         return;
     }
 

@@ -398,7 +398,15 @@ void GroupClass::updateEffectCaptions()
     const auto effect = readValue (fxType);
     // The table's captions and maxima are shared with hosts reading names
     // and normalising on their own threads; it rewrites them safely.
-    processor.parameterTable.updateEffectCaptions (effect);
+    auto& table = processor.parameterTable;
+    const float depthMaximum = table.maxValue[fxDepth];
+    table.updateEffectCaptions (effect);
+    // The host scales the depth by its maximum: a new maximum moves the
+    // host's reading of the same value, so the host hears it again.
+    if (table.maxValue[fxDepth] != depthMaximum && table.maxValue[fxDepth] > 0.0f)
+        processor.reportParameterWithoutApplying (fxDepth, (float)processor.currentParameterValue (fxDepth) /
+                                                               table.maxValue[fxDepth],
+                                                  true);
     if (juce::isPositiveAndBelow (effect, ParameterTable::numEffectTypes))
     {
         const bool syncable = effect >= firstSyncedEffect && effect <= lastSyncedEffect;

@@ -164,6 +164,17 @@ bool Lib_Manager_Comp::keyPressed (const juce::KeyPress& key)
     return keyStrip.translateKey (key);
 }
 
+bool Lib_Manager_Comp::keyStateChanged (bool isKeyDown)
+{
+    return keyStrip.keyStateChanged (isKeyDown);
+}
+
+void Lib_Manager_Comp::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (processor != nullptr && !hasKeyboardFocus (true))
+        processor->synthLink.releaseAllComputerNotes();
+}
+
 //==============================================================================
 void Lib_Manager_Comp::moveWindowBy (juce::Point<int> delta)
 {

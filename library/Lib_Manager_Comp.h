@@ -72,8 +72,13 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
     // Keys that reach the content (a list holding the focus passes them
-    // on) go to the key strip, as if it had the focus.
+    // on) go to the key strip, as if it had the focus; so do their releases,
+    // which stop the notes those keys started.
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // A note held from here stops when the focus leaves the window's
+    // content: its key's release would reach the new owner of the focus.
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     // The pages; null until first shown.
     Plugin_Bank* presetBankPage() const noexcept

@@ -429,6 +429,64 @@ TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
     EXPECT_EQ (parameterEvents (s.events->take()), Codes { LinkEvent::parameterChanged (step) });
 }
 
+// The instrument holds a change back by the timing offset. A later change
+// of the same parameter, made once the offset has shrunk or on the
+// sequencer's road that is heard at once, must not overtake it: the
+// synthesizer would end on the older value while the plug-in holds the new.
+TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
+{
+    constexpr int step = 400; // a velocity of track 1, 0-127
+    struct Case
+    {
+        const char* name;
+        int id;
+        bool secondFromSequencer; // else from the host, the offset shrunk to 0
+    };
+    const Case cases[] = {
+        { "a program parameter", osc1Level, false },
+        { "VOLUME", ParameterId::volume, false },
+        { "SEQUENCER PLAY", ParameterId::sequencerPlay, false },
+        { "a sequence step, then the sequencer", step, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock;
+        SimulatorProcessor s (PluginKind::instrument, &clock);
+        auto& p = *s.processor;
+        auto& link = s.link();
+        // The offsets last in the settings file, for the tests that follow.
+        const int modeBefore = link.latencyMode.load();
+        const auto offsetsBefore = link.getTimingOffsets();
+        link.setTimingOffsets (MidiCntrState::userLatencyMode, { 500, 500, 500, 500, 500, 500, 500 });
+        s.sentToSynthesizer();
+        const int h = p.parameterToHost[(size_t) c.id];
+        const float top = p.parameterTable.maxValue[c.id];
+        const int first = c.id == ParameterId::sequencerPlay ? 1 : 10, second = c.id == ParameterId::sequencerPlay ? 0 : 20;
+
+        p.setParameter (h, (float) first / top);
+        if (c.secondFromSequencer)
+        {
+            p.sequencerValueChanged (c.id, second, true, false);
+        }
+        else
+        {
+            link.setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 0, 0, 0, 0, 0, 0 });
+            p.setParameter (h, (float) second / top);
+        }
+        clock.advance (500.0);
+        s.sentToSynthesizer();
+
+        EXPECT_EQ (p.currentParameterValue (c.id), second);
+        const auto synth = s.sim.getEditBuffer();
+        const int heard = c.id == ParameterId::volume          ? s.sim.getVolume()
+                          : c.id == ParameterId::sequencerPlay ? (s.sim.isSequencerPlaying() ? 1 : 0)
+                                                               : ProgramImage::readValue (synth.getRawDataPointer(), ProgramImage::size, c.id);
+        EXPECT_EQ (heard, second);
+        link.setTimingOffsets (modeBefore, offsetsBefore);
+    }
+}
+
 // Host automation on the audio thread: reads and writes of every kind take
 // no lock and allocate nothing, and the work handed over lands.
 TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)

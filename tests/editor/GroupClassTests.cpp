@@ -390,6 +390,46 @@ TEST (GroupClassDependents, LocalEditsReshapeTheGroupOnceTheirMessagesArrive)
     EXPECT_EQ (env.getEnvelopeDisplay()->decay, 77.0f);
 }
 
+// The host scales FX DEPTH/MIX by its maximum, which the effect type moves:
+// the host then hears where the unchanged value stands on the new scale,
+// or its automation would read and write a value the synthesizer does not hold.
+TEST (GroupClassDependents, TheHostHearsTheDepthAgainWhenItsMaximumMoves)
+{
+    GroupRig rig;
+    auto& fx = rig.make (10);
+    rig.store (47, 100);
+    rig.store (46, 0);
+    fx.refreshAll();
+    rig.reports.take();
+
+    using Report = ui::Reports::Report;
+    struct Step
+    {
+        int fxType;
+        std::vector<Report> heard;
+    };
+    const Step steps[] = {
+        {1, {{47, 100.0f / 127.0f}}},
+        {5, {}}, // the same maximum: nothing to tell
+        {13, {}}, // no such effect: the table stays
+        {0, {{47, 100.0f / 255.0f}}},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE ("FX type " + juce::String (s.fxType));
+        rig.store (46, s.fxType);
+        fx.refreshParameter (46);
+        std::vector<Report> depthReports;
+        for (const auto& r : rig.reports.take())
+            if (r.id == 47)
+                depthReports.push_back (r);
+        EXPECT_EQ (depthReports, s.heard);
+        EXPECT_FLOAT_EQ (rig.processor->getParameter (rig.processor->parameterToHost[47]),
+                         100.0f / rig.table().maxValue[47]);
+        EXPECT_EQ (rig.processor->currentParameterValue (47), 100);
+    }
+}
+
 //==============================================================================
 TEST (GroupClassEnlarge, WhichClicksAskForTheGroupToBeEnlarged)
 {

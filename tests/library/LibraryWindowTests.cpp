@@ -2,13 +2,16 @@
 // going while one of its menus or dialogs is open, painting the preset list
 // while the host restores programs, and the real window under Xvfb.
 #include "LibraryWindowTestSupport.h"
+#include "controls/KeyState.h"
 #include "controls/MenuRunner.h"
 #include "core/LinkEvent.h"
+#include "core/ProcessorTestSupport.h"
 #include "library/FileChooserHook.h"
 #include "library/Lib_Manager_Comp.h"
 #include "library/Lib_Manager_Win.h"
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace
@@ -116,6 +119,60 @@ TEST (LibraryWindowContent, DoneDoubleClickAndEscapeAskToClose)
     c.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     ASSERT_FALSE (editor.keys.empty());
     EXPECT_EQ (editor.keys.back(), std::make_pair (110, 31));
+}
+
+// As a window delivers a key press and a key's change of state: to the
+// component holding the focus, then up its parents until one takes it.
+bool pressKeyInWindow (juce::Component& focused, const juce::KeyPress& key)
+{
+    for (auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+
+bool keyStateInWindow (juce::Component& focused, bool down)
+{
+    for (auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyStateChanged (down))
+            return true;
+    return false;
+}
+
+// A list holding the focus passes Shift and a letter on to the content,
+// which plays it; the key's release takes the same road and must stop the
+// note, on either page.
+TEST (LibraryWindowContent, ANotePlayedWhileAListHasTheFocusStopsWithItsKey)
+{
+    writeDefaultLibrary (libraryFileBytes (defaultRecords()));
+    SimulatorProcessor p;
+    {
+        const juce::ScopedLock sl (p.link().storeLock);
+        p.link().settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        p.link().settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+    }
+    Lib_Manager_Comp content (p.processor.get());
+    content.setSize (1000, 620);
+    content.showLibraryTab();
+    std::set<int> held;
+    KeyState::ScopedFunction keys ([&] (int code) { return held.count (code) > 0; });
+    const auto sounding = [&] (size_t n)
+    { return pumpUntil ([&] { return p.sim.soundingNotes().size() == n; }, linkTimeoutMs); };
+
+    for (auto* list :
+         std::initializer_list<juce::Component*>{&content.presetBankPage()->list(), &content.libraryPage()->list()})
+    {
+        SCOPED_TRACE (list == &content.libraryPage()->list() ? "library list" : "preset list");
+        held.insert ('C');
+        EXPECT_TRUE (pressKeyInWindow (*list, juce::KeyPress ('C', juce::ModifierKeys::shiftModifier, 'C')));
+        keyStateInWindow (*list, true);
+        EXPECT_TRUE (sounding (1));
+        EXPECT_EQ (p.sim.soundingNotes(), (std::vector<std::pair<int, int>>{{p.link().synthChannel.load(), 64}}));
+
+        held.erase ('C');
+        EXPECT_TRUE (keyStateInWindow (*list, false));
+        EXPECT_TRUE (sounding (0));
+    }
 }
 
 TEST (LibraryWindowContent, TheEditorsUpDownAndHostProgramCalls)

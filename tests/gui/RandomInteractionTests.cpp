@@ -1,0 +1,117 @@
+// Seeded random sessions over the whole editor (see RandomInteraction.h).
+// Each build runs 20,000 events per plug-in kind, in four runs of its own
+// (processes of their own under ctest, so that two cores share them); the
+// ThreadSanitizer build runs the shorter sessions with the synthesizer
+// flooding the link instead. VORLIX_RANDOM_EVENTS and VORLIX_RANDOM_SEED
+// make a run as long, or start it from the seed, as wanted.
+#include "RandomInteraction.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#if defined(__SANITIZE_THREAD__)
+#define VORLIX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORLIX_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace
+{
+using vorlix::test::RandomRunOptions;
+
+constexpr juce::int64 defaultSeed = 20240611;
+constexpr int runsPerKind = 4;
+constexpr int eventsPerRun = 5000;
+constexpr int floodEvents = 1500;
+
+struct RunCase
+{
+    PluginKind kind;
+    int run;
+};
+
+std::string nameOf (const RunCase& c)
+{
+    return std::string (c.kind == PluginKind::instrument ? "Instrument" : "Control") + std::to_string (c.run);
+}
+
+juce::int64 seedOf (const RunCase& c, juce::int64 offset)
+{
+    // Distinct seeds for every run and kind, all following from one.
+    return vorlix::test::randomSeedFromEnvironment (defaultSeed) + offset + c.run * 2 +
+           (c.kind == PluginKind::control ? 1 : 0);
+}
+
+void runAndReport (const RandomRunOptions& options)
+{
+    std::cout << "[ random   ] seed " << options.seed << ", " << options.events << " events" << std::endl;
+    const auto summary = vorlix::test::runRandomInteraction (options);
+    std::cout << "[ random   ] " << summary.describe() << std::endl;
+    EXPECT_EQ (summary.failures, 0) << "seed " << options.seed;
+    EXPECT_EQ (summary.events, options.events) << "seed " << options.seed;
+    // A run long enough to mean anything compared the two sides, opened
+    // menus and dialogs and started transfers.
+    if (options.events >= 1000)
+    {
+        // A flooding synthesizer sends program dumps now and then, which
+        // replace the edit buffer in every segment; and its shorter run
+        // opens a score of menus, whether one of them reaches a file item
+        // depending on what the flood has done by then.
+        if (!options.flood)
+        {
+            EXPECT_GT (summary.segmentsCompared, 0);
+            EXPECT_GT (summary.fileDialogs, 0);
+        }
+        EXPECT_GT (summary.menus, 0);
+    }
+}
+
+class RandomInteraction : public ::testing::TestWithParam<RunCase>
+{
+};
+
+class RandomInteractionFlood : public ::testing::TestWithParam<RunCase>
+{
+};
+
+std::vector<RunCase> cases (int runs)
+{
+    std::vector<RunCase> all;
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
+        for (int run = 0; run < runs; ++run)
+            all.push_back ({kind, run});
+    return all;
+}
+
+#if !defined(VORLIX_THREAD_SANITIZER)
+TEST_P (RandomInteraction, TheEditorTheSynthesizerAndTheHostStayInStep)
+{
+    RandomRunOptions options;
+    options.kind = GetParam().kind;
+    options.seed = seedOf (GetParam(), 0);
+    options.events = vorlix::test::randomEventsFromEnvironment (eventsPerRun);
+    runAndReport (options);
+}
+
+INSTANTIATE_TEST_SUITE_P (Runs, RandomInteraction, ::testing::ValuesIn (cases (runsPerKind)),
+                          [] (const auto& info) { return nameOf (info.param); });
+#endif
+
+// The synthesizer sends without pause from a thread of its own while the
+// host automates from another.
+TEST_P (RandomInteractionFlood, TheEditorKeepsUpWithAFloodingSynthesizer)
+{
+    RandomRunOptions options;
+    options.kind = GetParam().kind;
+    options.seed = seedOf (GetParam(), 1000);
+    options.events = vorlix::test::randomEventsFromEnvironment (floodEvents);
+    options.flood = true;
+    runAndReport (options);
+}
+
+INSTANTIATE_TEST_SUITE_P (Runs, RandomInteractionFlood, ::testing::ValuesIn (cases (1)),
+                          [] (const auto& info) { return nameOf (info.param); });
+} // namespace
