@@ -110,6 +110,17 @@ protected:
         return sizes();
     }
 
+    // The same, waiting for the size that should come: the plug-in handles
+    // the pointer on a thread of its own, so on a loaded machine the sizes
+    // can agree for a moment on a step before the last one.
+    Sizes settleAt (juce::Point<int> expected)
+    {
+        editor->idleUntil ([this, expected]
+                           { return editor->pluginWindow() != 0 && agree (sizes()) && sizes().rect == expected; },
+                           settleTimeoutMs);
+        return settle();
+    }
+
     void dragCorner (juce::Point<int> by)
     {
         const auto window = windowGeometry (editor->pluginWindow());
@@ -154,19 +165,19 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
 
         const auto drag = cornerDrags[(size_t)cycle % std::size (cornerDrags)];
         dragCorner (drag);
-        s = settle();
+        const juce::Point<int> dragged (juce::jlimit (minWidth, maxWidth, expected.x + drag.x), height);
+        s = settleAt (dragged);
         EXPECT_TRUE (agree (s)) << "dragged by " << drag.toString() << ": " << s.describe();
-        EXPECT_EQ (s.rect, juce::Point<int> (juce::jlimit (minWidth, maxWidth, expected.x + drag.x), height))
-            << "dragged by " << drag.toString();
+        EXPECT_EQ (s.rect, dragged) << "dragged by " << drag.toString();
 
         for (const auto size :
              {hostSizes[(size_t)cycle % std::size (hostSizes)], closingSizes[(size_t)cycle % std::size (closingSizes)]})
         {
             editor->resizeFromHost (size.x, size.y);
-            s = settle();
+            const juce::Point<int> resized (juce::jlimit (minWidth, maxWidth, size.x), height);
+            s = settleAt (resized);
             EXPECT_TRUE (agree (s)) << "host resized to " << size.toString() << ": " << s.describe();
-            EXPECT_EQ (s.rect, juce::Point<int> (juce::jlimit (minWidth, maxWidth, size.x), height))
-                << "host resized to " << size.toString();
+            EXPECT_EQ (s.rect, resized) << "host resized to " << size.toString();
         }
         expected = s.rect;
 
