@@ -1,5 +1,6 @@
 #include "core/SettingsFolder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,31 +13,48 @@
 
 namespace SettingsFolder
 {
+namespace
+{
+juce::File folderFromHome()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getParentDirectory()
+        .getChildFile (folderName);
+}
+
+// Set while the kept folder below lives; constant-initialised, so it still
+// reads false once static destructors have run.
+std::atomic<bool> keptAlive { false };
+} // namespace
+
 juce::File location()
 {
     // JUCE builds the folder from HOME, reading ~/.config/user-dirs.dirs on
     // the way, at a cost that shows where files are saved often. The folder
     // is kept together with the HOME it came from: a changed HOME (tests
-    // set their own) gives its own folder at the next use.
+    // set their own) gives its own folder at the next use. It is an object
+    // of this library, not of the heap, so that a host unloading the
+    // plug-in leaves nothing behind; files saved from the destructors of
+    // static objects after it is gone find the folder afresh.
     struct Kept
     {
+        Kept() { keptAlive = true; }
+        ~Kept() { keptAlive = false; }
         std::mutex lock;
         std::optional<std::string> home; // none: HOME unset
         juce::File folder;
         bool valid = false;
     };
-    // Never destroyed: files are saved from the destructors of static
-    // objects too.
-    static auto& kept = *new Kept();
+    static Kept kept;
+    if (! keptAlive)
+        return folderFromHome();
 
     const char* variable = std::getenv ("HOME");
     const auto home = variable != nullptr ? std::optional<std::string> (variable) : std::nullopt;
     const std::lock_guard<std::mutex> guard (kept.lock);
     if (! kept.valid || kept.home != home)
     {
-        kept.folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getParentDirectory()
-                          .getChildFile (folderName);
+        kept.folder = folderFromHome();
         kept.home = home;
         kept.valid = true;
     }

@@ -237,8 +237,16 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         EXPECT_TRUE (toolWindows().empty()) << after;
         parkPointer();
         editor->idle (settleMs);
-        const auto now = grabScreen();
-        const auto differing = differingPart (now, page, editorArea);
+        // A closed window can take a while longer to leave the screen on a
+        // slow (sanitizer) build: the page must come back, not at once.
+        auto now = grabScreen();
+        auto differing = differingPart (now, page, editorArea);
+        for (int wait = 0; wait < 20 && !differing.isEmpty(); ++wait)
+        {
+            editor->idle (250);
+            now = grabScreen();
+            differing = differingPart (now, page, editorArea);
+        }
         EXPECT_TRUE (differing.isEmpty()) << "the page differs after " << after << " in " << differing.toString();
         if (!differing.isEmpty()) // for a person to compare
             writePng (toImage (now, editorArea),
