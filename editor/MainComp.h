@@ -219,6 +219,8 @@ public:
     void showSendMenu();
     void showEditMenu();
     void showFileMenu();
+    // The edit buffer's name, read under the store lock (empty without host programs).
+    juce::String editBufferName() const;
 
     // Bank transfers under the modal progress bar. Receives (modes 0 and 7)
     // are driven by the link; transmits (100 one bank, 107 the user banks,

@@ -352,14 +352,15 @@ void MainComp::showSendMenu()
     }
 }
 
+juce::String MainComp::editBufferName() const
+{
+    const juce::ScopedLock sl (link().storeLock);
+    return link().hostPrograms != nullptr ? link().hostPrograms->getEditBufferName() : juce::String();
+}
+
 void MainComp::showEditMenu()
 {
-    juce::String editBufferName;
-    {
-        const juce::ScopedLock sl (link().storeLock);
-        if (link().hostPrograms != nullptr)
-            editBufferName = link().hostPrograms->getEditBufferName();
-    }
+    const auto editBufferName = this->editBufferName();
     juce::String pasteName;
     if (clipboardFilled())
         if (const auto* held = programClipboard.getProgram())
@@ -387,12 +388,7 @@ void MainComp::showEditMenu()
 
 void MainComp::showFileMenu()
 {
-    juce::String editBufferName;
-    {
-        const juce::ScopedLock sl (link().storeLock);
-        if (link().hostPrograms != nullptr)
-            editBufferName = link().hostPrograms->getEditBufferName();
-    }
+    const auto editBufferName = this->editBufferName();
 
     juce::PopupMenu menu;
     menu.addItem (loadSingleItem, "Load Single Program");
