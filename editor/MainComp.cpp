@@ -795,7 +795,14 @@ void MainComp::closeSequencerWindow()
     // Hidden now, deleted on a later tick: this runs inside the window's own
     // tool or key callback.
     sequencerWindow->hide();
+    repaintUncoveredEditor();
     startOneShotTimer (sequencerDeleteTimerId);
+}
+
+void MainComp::repaintUncoveredEditor()
+{
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
 }
 
 void MainComp::startOneShotTimer (int timerId)
@@ -824,6 +831,7 @@ void MainComp::timerTick (Timer_Class* timer, int timerId)
     {
         sequencerWindow.reset();
         sequencerOpen = false;
+        repaintUncoveredEditor();
     }
     // Freed after its tick; the timer notices and touches nothing more.
     const auto owned =
@@ -1076,7 +1084,10 @@ bool MainComp::functionKey (int sourceId, juce::uint8 key)
             break;
         case libraryRoutingId:
             if (libraryWindow != nullptr)
+            {
                 libraryWindow->hide();
+                repaintUncoveredEditor();
+            }
             break;
         default:
             break;
@@ -1130,7 +1141,10 @@ void MainComp::winToolClicked (WinMovCan* strip, int toolCode)
     if (libraryWindow != nullptr && strip == &libraryWindow->content().toolStrip)
     {
         if (toolCode == WinMovCan::closeTool)
+        {
             libraryWindow->hide();
+            repaintUncoveredEditor();
+        }
         return;
     }
     if (sequencerWindow != nullptr && strip == &sequencerWindow->content().getToolStrip())

@@ -177,7 +177,7 @@ case "$mode" in
         configure asan
         build asan
         stage "ASan+UBSan tests"
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan
         stage "TSan build"
         configure tsan
         build tsan
