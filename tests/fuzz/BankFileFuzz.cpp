@@ -41,7 +41,6 @@ using namespace vorlix::fuzz;
 namespace
 {
 constexpr size_t dumpSize = ProgramPacking::programDumpSize;
-constexpr juce::uint8 encodedTag = 0xff;
 constexpr size_t encodedHeader = 5;
 constexpr int holderSlots = 16;
 constexpr int mostDumps = holderSlots + 1;
@@ -140,11 +139,7 @@ void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkAgainstFresh);
 }
 
 // The reset FileMan, holder and library against ones built afresh.
@@ -272,14 +267,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     auto& h = harness();
     auto& files = h.files;
 
-    const juce::uint8* data = input;
-    size_t size = inputSize;
-    if (inputSize > 0 && input[0] == encodedTag)
-    {
-        buildEncoded (h, Encoded<encodedHeader> (input, inputSize));
-        data = h.content.data();
-        size = h.content.size();
-    }
+    const auto bytes =
+        fileBytesOf (input, inputSize, h.content, [&] { buildEncoded (h, Encoded<encodedHeader> (input, inputSize)); });
+    const juce::uint8* data = bytes.data;
+    const size_t size = bytes.size;
     h.file.write (data, size);
 
     const auto* programBefore = files.program.get();

@@ -292,11 +292,7 @@ void checkListAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkListAgainstFresh (instance); }) == 0;
-    (void)checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkListAgainstFresh);
 }
 
 // The folder as the plan has it when the tab opens.

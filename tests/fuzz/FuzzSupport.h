@@ -199,6 +199,40 @@ private:
     Bytes held; // what the file holds
 };
 
+// The target's one harness, made at the first input. A run that ends
+// normally compares it with a fresh instance once more after its last input
+// (checkAgainstFresh, given the harness).
+template <typename Harness>
+Harness& harnessCheckedAtExit (void (*checkAgainstFresh) (Harness&))
+{
+    static Harness instance;
+    static void (*const checkAtExit) (Harness&) = checkAgainstFresh;
+    static const bool registered = std::atexit ([] { checkAtExit (instance); }) == 0;
+    (void) registered;
+    return instance;
+}
+
+// The first byte that marks a file target's input as encoded.
+constexpr juce::uint8 encodedTag = 0xff;
+
+// The bytes a file target writes for an input: the input itself, or, when it
+// starts with encodedTag, content, into which decode builds the file the
+// input encodes.
+struct FileBytes
+{
+    const juce::uint8* data;
+    size_t size;
+};
+
+template <typename Decode>
+FileBytes fileBytesOf (const juce::uint8* input, size_t size, const Bytes& content, Decode&& decode)
+{
+    if (size == 0 || input[0] != encodedTag)
+        return {input, size};
+    decode();
+    return {content.data(), content.size()};
+}
+
 // An input read as a header of n bytes (bytes past the input's end read as
 // 0) and the payload after it.
 template <size_t n>

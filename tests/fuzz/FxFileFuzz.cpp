@@ -63,11 +63,7 @@ struct Harness : ProcessorHarness
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { instance.checkAgainstFresh(); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> ([] (Harness& h) { h.checkAgainstFresh(); });
 }
 
 // The file the input describes, into storage kept from input to input.

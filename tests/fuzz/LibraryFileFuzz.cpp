@@ -46,7 +46,6 @@ namespace
 constexpr size_t recordSize = StsFile::recordSize;
 constexpr size_t markerLength = StsFile::markerLength;
 constexpr size_t dumpSize = ProgramPacking::programDumpSize;
-constexpr juce::uint8 encodedTag = 0xff;
 constexpr size_t encodedHeader = 4;
 constexpr juce::uint8 bankBody = 0x80;
 constexpr int many = 0x7f;
@@ -148,11 +147,7 @@ void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkAgainstFresh);
 }
 
 // The reset library against one built afresh and given the same records.
@@ -288,14 +283,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     auto& h = harness();
     auto& store = h.store;
 
-    const juce::uint8* data = input;
-    size_t size = inputSize;
-    if (inputSize > 0 && input[0] == encodedTag)
-    {
-        buildEncoded (h, Encoded<encodedHeader> (input, inputSize));
-        data = h.content.data();
-        size = h.content.size();
-    }
+    const auto bytes =
+        fileBytesOf (input, inputSize, h.content, [&] { buildEncoded (h, Encoded<encodedHeader> (input, inputSize)); });
+    const juce::uint8* data = bytes.data;
+    const size_t size = bytes.size;
     h.file.write (data, size);
 
     const auto picked = store.loadLibraryFile (h.path);

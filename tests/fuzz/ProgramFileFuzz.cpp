@@ -33,7 +33,6 @@ using namespace vorlix::fuzz;
 
 namespace
 {
-constexpr juce::uint8 encodedTag = 0xff;
 constexpr size_t encodedHeader = 5;
 constexpr size_t sizeSpan = 2 * (size_t) ProgramPacking::programDumpSize + 256;
 
@@ -142,11 +141,7 @@ void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkAgainstFresh);
 }
 
 // The reset FileMan against one built afresh that loaded the same file.
@@ -241,14 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     auto& h = harness();
     auto& files = h.files;
 
-    const juce::uint8* data = input;
-    size_t size = inputSize;
-    if (inputSize > 0 && input[0] == encodedTag)
-    {
-        buildEncoded (h, Encoded<encodedHeader> (input, inputSize));
-        data = h.content.data();
-        size = h.content.size();
-    }
+    const auto bytes =
+        fileBytesOf (input, inputSize, h.content, [&] { buildEncoded (h, Encoded<encodedHeader> (input, inputSize)); });
+    const juce::uint8* data = bytes.data;
+    const size_t size = bytes.size;
     h.file.write (data, size);
 
     const auto* programBefore = files.program.get();

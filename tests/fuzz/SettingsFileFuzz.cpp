@@ -95,11 +95,7 @@ void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkAgainstFresh);
 }
 
 // The reset link against one built afresh with no file of the plug-in's in

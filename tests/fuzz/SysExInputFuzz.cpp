@@ -272,11 +272,7 @@ void checkAgainstFresh (Harness& h);
 
 Harness& harness()
 {
-    static Harness instance;
-    // Once more after the last input of a run that ends normally.
-    static const bool checkedAtExit = std::atexit ([] { checkAgainstFresh (instance); }) == 0;
-    (void) checkedAtExit;
-    return instance;
+    return harnessCheckedAtExit<Harness> (checkAgainstFresh);
 }
 
 // The reset link against one built afresh in the same surroundings: no file
