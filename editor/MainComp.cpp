@@ -831,7 +831,6 @@ void MainComp::timerTick (Timer_Class* timer, int timerId)
     {
         sequencerWindow.reset();
         sequencerOpen = false;
-        repaintUncoveredEditor();
     }
     // Freed after its tick; the timer notices and touches nothing more.
     const auto owned =

@@ -360,14 +360,14 @@ juce::String MainComp::editBufferName() const
 
 void MainComp::showEditMenu()
 {
-    const auto editBufferName = this->editBufferName();
+    const auto bufferName = editBufferName();
     juce::String pasteName;
     if (clipboardFilled())
         if (const auto* held = programClipboard.getProgram())
             pasteName = ProgramImage::readNameRecordRule (held->image.begin(), held->image.size());
 
     juce::PopupMenu menu;
-    menu.addItem (copyItem, "Copy Program: " + editBufferName);
+    menu.addItem (copyItem, "Copy Program: " + bufferName);
     menu.addItem (pasteItem, "Paste " + pasteName);
     menu.addSeparator();
     menu.addItem (searchItem, juce::String ("Select Program by Name  (") + "Ctrl+" + " F)");
@@ -388,11 +388,11 @@ void MainComp::showEditMenu()
 
 void MainComp::showFileMenu()
 {
-    const auto editBufferName = this->editBufferName();
+    const auto bufferName = editBufferName();
 
     juce::PopupMenu menu;
     menu.addItem (loadSingleItem, "Load Single Program");
-    menu.addItem (saveEditBufferItem, "Save " + editBufferName);
+    menu.addItem (saveEditBufferItem, "Save " + bufferName);
     menu.addSeparator();
     menu.addItem (aboutItem, "About");
 
@@ -421,7 +421,7 @@ void MainComp::showFileMenu()
                 dump = packEditBufferDump (link().hostPrograms->getEditBufferBytes());
         }
         FileMan files;
-        const auto outcome = files.saveProgramFile (dump, editBufferName);
+        const auto outcome = files.saveProgramFile (dump, bufferName);
         if (self != nullptr && !outcome.message.isEmpty())
             showNotice (outcome.message);
     }
