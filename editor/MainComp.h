@@ -292,11 +292,11 @@ public:
 
 private:
     void handleMidiShapedEvent (juce::uint32 code);
-    // After a tool window over the editor was hidden or destroyed: the
-    // editor paints itself whole. JUCE reads X events only when its
-    // connection has new bytes; a round trip made meanwhile (destroying a
-    // window syncs) can leave the uncovered area's expose in Xlib's queue
-    // until the next input, and the window's picture on the page.
+    // After a tool window over the editor was hidden: the editor paints
+    // itself whole. JUCE reads X events only when its connection has new
+    // bytes; a round trip made meanwhile (destroying the hidden window
+    // syncs) can leave the uncovered area's expose in Xlib's queue until the
+    // next input, and the window's picture on the page.
     void repaintUncoveredEditor();
     void setRoutingId (int id);
     // Takes an overlay out of the component now and deletes it on the next
