@@ -112,8 +112,10 @@ public:
     // An NRPN parameter change (controllers 99, 98, 6, 38 on channel), due
     // after delayMs (ignored in the control build). Which of the four
     // controllers leave is decided in wire order: the last parameter sent,
-    // its value and anything that re-aimed the synthesizer's data entry in
-    // between are taken into account there. A change never leaves before an
+    // its value and anything that re-aimed the synthesizer's data entry or
+    // may have set its values anew in between (a program change, a SysEx
+    // message, MidiOutScheduler::forgetSentParameter) are taken into
+    // account there. A change never leaves before an
     // earlier change of the same parameter, whatever delay each was given
     // (the timing offset may shrink between them, or one road skips it):
     // the synthesizer ends on the value the plug-in ends on.

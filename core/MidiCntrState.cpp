@@ -82,6 +82,15 @@ const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 {
     return static_cast<const juce::uint8*> (block.getData());
 }
+
+// The synthesizer's values may have moved without a parameter change of
+// ours (it sent its own program, or changed it; the channel moved): the
+// next change must reach it even when it repeats the one sent last.
+void forgetSentParameter (const std::unique_ptr<MIDI_PORTS_Control>& ports) noexcept
+{
+    if (ports != nullptr)
+        ports->getScheduler().forgetSentParameter();
+}
 }
 
 //==============================================================================
@@ -476,6 +485,7 @@ bool MidiCntrState::chooseMidiChannel (int channel)
         synthChannel = channel;
         settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
     }
+    forgetSentParameter (midiPorts);
     postLinkEvent (LinkEvent::ChannelChanged);
     return true;
 }
@@ -633,6 +643,7 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
             if (hostPrograms != nullptr)
                 hostPrograms->setEditBufferBytes (std::move (program.image));
         }
+        forgetSentParameter (midiPorts);
         postLinkEvent (LinkEvent::EditBufferReplaced);
         return;
     }
@@ -715,7 +726,10 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
         }
     }
     if (channelChanged)
+    {
+        forgetSentParameter (midiPorts);
         postLinkEvent (LinkEvent::ChannelChanged);
+    }
     postLinkEvent (LinkEvent::LinkOnline);
 }
 
@@ -1009,6 +1023,7 @@ void MidiCntrState::copyStoredProgram (int bank, int program)
             return;
         hostPrograms->setEditBufferBytes (holder->getSlotData (program));
     }
+    forgetSentParameter (midiPorts);
     postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 

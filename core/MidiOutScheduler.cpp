@@ -25,6 +25,8 @@ constexpr auto senderPause = std::chrono::microseconds (200);
 
 constexpr int statusMask = 0xf0;
 constexpr int controllerStatus = 0xb0;
+constexpr int programChangeStatus = 0xc0;
+constexpr juce::uint8 sysExStart = 0xf0;
 constexpr int firstRealtimeStatus = 0xf8;
 constexpr juce::uint8 sysExEnd = 0xf7;
 constexpr int highestChannelNibble = 15;
@@ -54,6 +56,13 @@ bool touchesDataEntry (const juce::uint8* data, int size) noexcept
     const int controller = data[1];
     return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb
            || controller == nrpnMsb || controller == rpnLsb || controller == rpnMsb;
+}
+
+// A program change or a SysEx message (a dump, most likely) may set every
+// parameter anew: a repeat of the value sent last is no longer a repeat.
+bool replacesValues (const juce::uint8* data, int size) noexcept
+{
+    return size >= 1 && (data[0] == sysExStart || (size >= 2 && (data[0] & statusMask) == programChangeStatus));
 }
 
 double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
@@ -335,7 +344,7 @@ void MidiOutScheduler::drainFifo()
 //==============================================================================
 void MidiOutScheduler::write (const juce::uint8* data, int size)
 {
-    if (touchesDataEntry (data, size))
+    if (touchesDataEntry (data, size) || replacesValues (data, size))
         forgetParameter();
     output->sendMessageNow (data, size);
     ++sent;
@@ -343,6 +352,9 @@ void MidiOutScheduler::write (const juce::uint8* data, int size)
 
 void MidiOutScheduler::emitParameter (const Pending& p)
 {
+    if (forgetRequested.load (std::memory_order_relaxed) && forgetRequested.exchange (false))
+        forgetParameter();
+
     constexpr int sevenBits = 0x7f;
     const int channelNibble = juce::jlimit (0, highestChannelNibble, p.channel - 1);
     const auto status = (juce::uint8) (controllerStatus | channelNibble);

@@ -101,6 +101,13 @@ public:
     // forgets the NRPN parameter sent last. Returns the number dropped.
     int clearPending();
 
+    // Any thread. The synthesizer may hold other values than the parameter
+    // changes sent so far left it with (it took a dump or changed program
+    // by itself, or the channel moved): the next parameter change leaves in
+    // its full form even when it repeats the one sent last. A program
+    // change or a SysEx message that leaves here does the same by itself.
+    void forgetSentParameter() noexcept { forgetRequested.store (true); }
+
     //==========================================================================
     // Tracked SysEx: program and edit-buffer dumps whose progress a caller
     // follows by what actually crossed the wire, and may withdraw. Not from
@@ -211,6 +218,9 @@ private:
     double nextPieceAt = 0.0;
     double wireFreeAt = 0.0;
     int lastParameter = -1, lastChannel = 0, lastValueMsb = 0, lastValueLsb = 0;
+    // Set by forgetSentParameter; the sending thread, which alone owns the
+    // memory above, honours it before it chooses the next form.
+    std::atomic<bool> forgetRequested { false };
     // Tracked SysEx: the last ticket issued and its due time (later ones are
     // never due earlier, so they leave in order); the one whose last piece
     // is on the wire and when that piece has crossed it; the runs of tickets

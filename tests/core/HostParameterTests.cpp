@@ -487,6 +487,69 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
     }
 }
 
+// A change that repeats the value sent last leaves nothing on the wire (a
+// host may write the same value every block); once the synthesizer's
+// values moved without a change of ours, the same value must reach it.
+TEST (HostParameters, AWriteReachesTheSynthesizerAfterItsValuesMovedWithoutUs)
+{
+    constexpr int written = 41, elsewhere = 14;
+    const auto with = [] (ByteArray image, int value)
+    {
+        ProgramImage::storeValue (image.getRawDataPointer(), osc1Level, value);
+        return image;
+    };
+    const auto heard = [] (SimulatorProcessor& s)
+    {
+        return ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, osc1Level);
+    };
+
+    struct Case { const char* what; std::function<void (SimulatorProcessor&)> moveBehind; };
+    const Case cases[] = {
+        { "its edit buffer received", [&] (SimulatorProcessor& s)
+          {
+              s.sim.setEditBuffer (with (s.sim.getEditBuffer(), elsewhere));
+              s.link().requestEditBuffer();
+              EXPECT_TRUE (pumpUntil ([&] { return s.link().readParameter (osc1Level) == elsewhere; }, linkTimeoutMs));
+          } },
+        { "a program recalled on both sides", [&] (SimulatorProcessor& s)
+          {
+              const auto image = with (s.sim.getProgram (0, 1), elsewhere);
+              s.sim.setProgram (0, 1, image);
+              {
+                  const juce::ScopedLock sl (s.link().storeLock);
+                  s.link().bankHolders[0]->writeSlot (1, image);
+              }
+              s.link().recallProgram (0, 1, true, false);
+              EXPECT_TRUE (pumpUntil ([&] { return heard (s) == elsewhere; }, linkTimeoutMs));
+          } },
+        { "its edit buffer sent", [&] (SimulatorProcessor& s)
+          {
+              s.link().storeParameter (osc1Level, elsewhere); // a paste, say: nothing sent
+              EXPECT_TRUE (s.link().sendEditBufferDump().wasQueued());
+              EXPECT_TRUE (pumpUntil ([&] { return heard (s) == elsewhere; }, linkTimeoutMs));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatorProcessor s;
+        auto& p = *s.processor;
+        const int h = p.parameterToHost[(size_t) osc1Level];
+        p.setParameter (h, (float) written / 127.0f);
+        s.sentToSynthesizer();
+        ASSERT_EQ (heard (s), written);
+
+        c.moveBehind (s);
+        s.sentToSynthesizer(); // what the event itself sent
+        ASSERT_EQ (heard (s), elsewhere);
+        ASSERT_EQ (s.link().readParameter (osc1Level), elsewhere);
+
+        p.setParameter (h, (float) written / 127.0f);
+        EXPECT_EQ (s.sentToSynthesizer().messages, fullNrpn (osc1LevelNrpn, written));
+        EXPECT_EQ (heard (s), written);
+    }
+}
+
 // Host automation on the audio thread: reads and writes of every kind take
 // no lock and allocate nothing, and the work handed over lands.
 TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)

@@ -52,7 +52,7 @@ Bytes cc (int controller, int value, int channelNibble = 0)
 // compares the bytes that left.
 struct NrpnStep
 {
-    enum Action { parameter, raw, otherOutput, clear } action;
+    enum Action { parameter, raw, otherOutput, clear, forget } action;
     int id = 0, number = 0, value = 0, channel = 1;
     Bytes rawBytes;
     std::vector<Bytes> expected;
@@ -66,6 +66,7 @@ NrpnStep param (int id, int number, int value, std::vector<Bytes> expected, int 
 NrpnStep raw (Bytes bytes) { return { NrpnStep::raw, 0, 0, 0, 1, bytes, { bytes } }; }
 NrpnStep switchOutput() { return { NrpnStep::otherOutput, 0, 0, 0, 1, {}, {} }; }
 NrpnStep clearQueue() { return { NrpnStep::clear, 0, 0, 0, 1, {}, {} }; }
+NrpnStep forgetRequest() { return { NrpnStep::forget, 0, 0, 0, 1, {}, {} }; }
 
 std::vector<Bytes> full (int number, int value, int nibble = 0)
 {
@@ -115,6 +116,20 @@ TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
           { param (40, 300, 5, full (300, 5)),
             clearQueue(),
             param (40, 300, 5, full (300, 5)) } },
+        { "a program change makes a repeat go out again",
+          { param (40, 300, 5, full (300, 5)),
+            raw ({ 0xc0, 3 }),
+            param (40, 300, 5, full (300, 5)) } },
+        { "a SysEx message makes a repeat go out again",
+          { param (40, 300, 5, full (300, 5)),
+            raw ({ 0xf0, 0x01, 0x35, 0x03, 0x00, 0xf7 }),
+            param (40, 300, 5, full (300, 5)) } },
+        { "a forget request sends the next repeat whole, and only that one",
+          { param (40, 300, 5, full (300, 5)),
+            forgetRequest(),
+            param (40, 300, 5, full (300, 5)),
+            param (40, 300, 5, {}),
+            param (40, 300, 6, { cc (38, 6) }) } },
         { "no NRPN number sends nothing and forgets nothing",
           { param (40, 300, 5, full (300, 5)),
             param (19, -1, 3, {}),
@@ -138,6 +153,7 @@ TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
                 case NrpnStep::raw: send (s.rawBytes); break;
                 case NrpnStep::otherOutput: scheduler.setOutput (&second); break;
                 case NrpnStep::clear: scheduler.clearPending(); break;
+                case NrpnStep::forget: scheduler.forgetSentParameter(); break;
             }
             scheduler.runOnce();
             auto sent = output.take();

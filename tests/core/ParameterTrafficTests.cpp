@@ -1,6 +1,7 @@
 // Parameter changes, recalls, bend and modulation from the link to the
 // synthesizer (the simulator's own NRPN registers decide what it heard),
 // and the timing offsets that delay them.
+#include "core/ProgramImage.h"
 #include "core/SettingsFile.h"
 #include "MidiTestSupport.h"
 #include "SynthLinkTestSupport.h"
@@ -126,6 +127,51 @@ TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControl
         s.link->sendParameter (300, 12, 0, 0.0);
         EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 1 }, { 0xb0, 98, 240 - 128 }, { 0xb0, 6, 0 }, { 0xb0, 38, 12 } }));
     }
+}
+
+// A change delayed by the timing offset may leave on a channel the
+// synthesizer no longer listens to; once both come back to it, the same
+// value must be sent again, not taken for one the synthesizer holds.
+TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
+{
+    ManualClock clock;
+    SimulatorLink s ({}, PluginKind::instrument, &clock);
+    auto& link = *s.link;
+    const int modeBefore = link.latencyMode.load();
+    const auto offsetsBefore = link.getTimingOffsets();
+    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 30, 0, 0, 0, 0, 0 });
+    link.sampleRateCode = 1;
+    link.sampleRate = 48000.0;
+    const auto heldBySynthesizer = [&s]
+    {
+        return ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, osc1Level);
+    };
+    const auto moveBothTo = [&] (int channel)
+    {
+        link.chooseMidiChannel (channel);
+        s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8) channel);
+    };
+
+    link.sendParameterChange (osc1Level, 14);
+    clock.advance (30.0);
+    EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 14 } }));
+
+    link.sendParameterChange (osc1Level, 41); // leaves on channel 1 after the move
+    moveBothTo (2);
+    clock.advance (30.0);
+    const Bytes fence { 0x81, 127, 0 };
+    link.sendNoteOff (2, 127);
+    ASSERT_TRUE (pumpUntil ([&] { const auto m = s.sim.channelMessages(); return std::find (m.begin(), m.end(), fence) != m.end(); },
+                            linkTimeoutMs));
+    s.sim.clearLogs();
+    EXPECT_EQ (heldBySynthesizer(), 14);
+
+    moveBothTo (1);
+    link.sendParameterChange (osc1Level, 41);
+    clock.advance (30.0);
+    EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 41 } }));
+    EXPECT_EQ (heldBySynthesizer(), 41);
+    link.setTimingOffsets (modeBefore, offsetsBefore);
 }
 
 TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
