@@ -17,7 +17,7 @@ RenameCnt::RenameCnt (int x, int y, int width, const juce::String& text)
     addAndMakeVisible (okButton.get());
     addAndMakeVisible (cancelButton.get());
 
-    nameEditor = std::make_unique<juce::TextEditor> (juce::String());
+    nameEditor = std::make_unique<MenuTextEditor>();
     nameEditor->setMultiLine (false);
     nameEditor->setReturnKeyStartsNewLine (false);
     nameEditor->setReadOnly (false);

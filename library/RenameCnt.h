@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/MenuTextEditor.h"
 #include "controls/StsBut.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,7 @@ public:
 
     std::unique_ptr<StsBut> okButton;
     std::unique_ptr<StsBut> cancelButton;
-    std::unique_ptr<juce::TextEditor> nameEditor;
+    std::unique_ptr<MenuTextEditor> nameEditor;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenameCnt)

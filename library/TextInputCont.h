@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ListenerList.h"
+#include "controls/MenuTextEditor.h"
 #include "library/LibBut.h"
 #include "library/textmsgListener.h"
 
@@ -52,7 +53,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
     bool keyPressed (const juce::KeyPress&) override { return false; }
 
-    juce::TextEditor textField;
+    MenuTextEditor textField;
     juce::uint32 backgroundColour = 0xff191919;
     juce::Rectangle<int> categoryBox{0, 0, 150, 30};
     bool categoryShown = false;

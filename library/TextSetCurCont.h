@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ListenerList.h"
+#include "controls/MenuTextEditor.h"
 #include "library/LibBut.h"
 #include "library/textSetCurListener.h"
 
@@ -47,7 +48,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    juce::TextEditor nameField;
+    MenuTextEditor nameField;
     juce::uint32 backgroundColour = 0xff191919;
     int boxX = 0;
     int chosenSlot = 0;

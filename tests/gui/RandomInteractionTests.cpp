@@ -7,6 +7,7 @@
 #include "RandomInteraction.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 
@@ -43,6 +44,13 @@ juce::int64 seedOf (const RunCase& c, juce::int64 offset)
     // Distinct seeds for every run and kind, all following from one.
     return vorlix::test::randomSeedFromEnvironment (defaultSeed) + offset + c.run * 2 +
            (c.kind == PluginKind::control ? 1 : 0);
+}
+
+// The runs press, type and open windows as a person would; JUCE needs a
+// display for some of it, as the on-screen suites do.
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 void runAndReport (const RandomRunOptions& options)
@@ -89,6 +97,8 @@ std::vector<RunCase> cases (int runs)
 #if !defined(VORLIX_THREAD_SANITIZER)
 TEST_P (RandomInteraction, TheEditorTheSynthesizerAndTheHostStayInStep)
 {
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
     RandomRunOptions options;
     options.kind = GetParam().kind;
     options.seed = seedOf (GetParam(), 0);
@@ -104,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P (Runs, RandomInteraction, ::testing::ValuesIn (cases (r
 // host automates from another.
 TEST_P (RandomInteractionFlood, TheEditorKeepsUpWithAFloodingSynthesizer)
 {
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
     RandomRunOptions options;
     options.kind = GetParam().kind;
     options.seed = seedOf (GetParam(), 1000);

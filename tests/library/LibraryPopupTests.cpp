@@ -3,6 +3,7 @@
 #include "LibraryWindowTestSupport.h"
 #include "controls/MenuRunner.h"
 #include "library/CatContainer.h"
+#include "library/RenameCnt.h"
 #include "library/TextInputCont.h"
 #include "library/TextSetCurCont.h"
 
@@ -248,5 +249,67 @@ TEST (SetCurrentPopup, PreselectsTheCurrentProgramAndChoosesAnyOfThe128)
     mouseDown (popup.cancelButton, 5, 5);
     EXPECT_EQ (recorder.confirmed, std::vector<int>{127});
     EXPECT_EQ (recorder.cancelled, 1);
+}
+
+// The name boxes' own right-click menus (cut, copy, paste, delete...) go
+// through the menu runner like every other menu: a script reads and answers
+// them, the answer is carried out, and a box closed while its menu is open
+// is not touched afterwards.
+TEST (TextBoxMenus, GoThroughTheMenuRunner)
+{
+    LibraryRig rig;
+    using MakeBox = std::function<std::unique_ptr<juce::Component> (juce::TextEditor*&)>;
+    const std::pair<const char*, MakeBox> boxes[] = {
+        { "the write dialog's name box", [] (juce::TextEditor*& field)
+          {
+              auto box = std::make_unique<RenameCnt> (0, 0, 200, "abc");
+              field = box->nameEditor.get();
+              return std::unique_ptr<juce::Component> (std::move (box));
+          } },
+        { "the question popup's text field", [] (juce::TextEditor*& field)
+          {
+              auto popup = std::make_unique<TextInputCont>();
+              field = &popup->textField;
+              return std::unique_ptr<juce::Component> (std::move (popup));
+          } },
+        { "the set-current popup's name field", [&rig] (juce::TextEditor*& field)
+          {
+              auto popup = std::make_unique<TextSetCurCont> (&rig.processor);
+              field = &popup->nameField;
+              return std::unique_ptr<juce::Component> (std::move (popup));
+          } },
+    };
+    enum class Answer { remove, dismiss, closeFirst };
+    const std::pair<Answer, const char*> answers[] = {
+        { Answer::remove, "" }, { Answer::dismiss, "abc" }, { Answer::closeFirst, nullptr } };
+
+    for (const auto& [boxName, make] : boxes)
+        for (const auto& [answer, textAfter] : answers)
+        {
+            SCOPED_TRACE (juce::String (boxName) + ", answer " + juce::String ((int) answer));
+            juce::TextEditor* field = nullptr;
+            auto owner = make (field);
+            field->setSize (200, 20);
+            field->setText ("abc", false);
+            field->selectAll();
+
+            juce::StringArray seen;
+            MenuRunner::ScopedScript script ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+            {
+                for (const auto& item : MenuRunner::items (menu))
+                    if (! item.isSeparator)
+                        seen.add (item.text);
+                if (answer == Answer::closeFirst)
+                    owner.reset();
+                if (answer == Answer::dismiss)
+                    return 0;
+                return MenuRunner::find (MenuRunner::items (menu), "Delete")->id;
+            });
+            mouseDown (*field, 5.0f, 5.0f, juce::ModifierKeys::rightButtonModifier);
+            EXPECT_EQ (script.menusShown(), 1);
+            EXPECT_EQ (seen, juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo" }));
+            if (textAfter != nullptr)
+                EXPECT_EQ (field->getText(), textAfter);
+        }
 }
 } // namespace
