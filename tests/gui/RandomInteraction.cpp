@@ -1375,9 +1375,9 @@ private:
 
     // The sequencer's play and record state and the volume lie outside the
     // edit buffer: a segment whose channel moved may leave them apart (what
-    // was sent while the synthesizer listened elsewhere is lost, and sending
-    // the same value again sends nothing). The synthesizer's own are sent,
-    // as a musician would press them there, and must reach the plug-in.
+    // was sent while the synthesizer listened elsewhere is lost). The
+    // synthesizer's own are sent, as a musician would press them there, and
+    // must reach the plug-in.
     bool resyncTransport()
     {
         const auto apart = [this]
@@ -1392,13 +1392,21 @@ private:
         sim.sendNrpn (channel, ParameterModel::sequencerPlayNrpn, sim.isSequencerPlaying() ? 1 : 0);
         sim.sendNrpn (channel, ParameterModel::sequencerRecNrpn, sim.isSequencerRecording() ? 1 : 0);
         sim.sendController (channel, 7, sim.getVolume());
+        if (link().thruMidiInToHost.load())
+        {
+            // With "THRU: MIDI In Port -> Host" on, controller 7 from the
+            // synthesizer goes to the host and no further: the host sends
+            // the volume it heard back as VOLUME.
+            processor->setParameter (hostIndexOf (ParameterId::volume),
+                                     (float)sim.getVolume() / processor->parameterTable.maxValue[ParameterId::volume]);
+        }
         if (pumpUntil ([&] { return !apart(); }))
             return true;
         fail ("the sequencer's state or the volume still differ after the synthesizer sent its own: plug-in " +
               juce::String (link().sequencerPlay.load()) + "/" + juce::String (link().sequencerRec.load()) + "/" +
               juce::String (link().volume.load()) + ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) +
               "/" + juce::String ((int)sim.isSequencerRecording()) + "/" + juce::String (sim.getVolume()) +
-              ", channel " + juce::String (channel));
+              ", channel " + juce::String (channel) + (link().thruMidiInToHost.load() ? ", MIDI in thru to the host" : ""));
         return false;
     }
 
