@@ -2,6 +2,9 @@
 
 #include "core/AudioThread.h"
 
+#include <chrono>
+#include <limits>
+
 namespace
 {
 constexpr juce::uint64 mask = (juce::uint64) LinkJobQueue::capacity - 1;
@@ -24,30 +27,30 @@ void LinkJobQueue::start()
 {
     if (worker.joinable())
         return;
-    {
-        const std::lock_guard<std::mutex> guard (wakeLock);
-        stopping = false;
-    }
+    stopping = false;
     worker = std::thread ([this]
     {
-        std::unique_lock<std::mutex> guard (wakeLock);
-        while (! stopping)
+        auto lastJob = std::chrono::steady_clock::now() - std::chrono::milliseconds (lingerMs);
+        while (! stopping.load())
         {
-            guard.unlock();
-            run();
-            guard.lock();
-            wake.wait_for (guard, std::chrono::milliseconds (pollMs), [this] { return stopping; });
+            const auto now = std::chrono::steady_clock::now();
+            if (run() > 0)
+                lastJob = now;
+            const bool lingering = now - lastJob < std::chrono::milliseconds (lingerMs);
+            wakeOnPush.store (! lingering, std::memory_order_relaxed);
+            signal.prepareToSleep();
+            if (stopping.load() || ! isEmpty())
+                signal.cancelSleep();
+            else
+                signal.sleep (lingering ? (double) pollMs : std::numeric_limits<double>::infinity());
         }
     });
 }
 
 void LinkJobQueue::stop()
 {
-    {
-        const std::lock_guard<std::mutex> guard (wakeLock);
-        stopping = true;
-    }
-    wake.notify_all();
+    stopping = true;
+    signal.wake();
     if (worker.joinable())
         worker.join();
 }
@@ -66,6 +69,8 @@ bool LinkJobQueue::push (const Job& job) noexcept
             {
                 cell.job = job;
                 cell.sequence.store (position + 1, std::memory_order_release);
+                if (signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed))
+                    signal.wake();
                 return true;
             }
         }
@@ -90,6 +95,12 @@ bool LinkJobQueue::pop (Job& job) noexcept
     cell.sequence.store (popPosition + capacity, std::memory_order_release);
     ++popPosition;
     return true;
+}
+
+bool LinkJobQueue::isEmpty() noexcept
+{
+    const std::lock_guard<std::mutex> guard (runLock);
+    return cells[popPosition & mask].sequence.load (std::memory_order_acquire) != popPosition + 1;
 }
 
 int LinkJobQueue::run()

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/WakeSignal.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,10 +12,12 @@
 
 // Work that an audio thread hands to a thread of the link's own: the program
 // copy of a recall, edit-buffer stores and link events, all of which take
-// locks. Any number of threads may push without a lock, a system call or an
-// allocation (a bounded ring with a sequence per cell); the worker takes
-// the jobs in the order they were pushed, every pollMs or when run() is
-// called. A full ring drops the job and counts it: the audio thread must
+// locks. Any number of threads may push without a lock or an allocation (a
+// bounded ring with a sequence per cell); the worker takes the jobs in the
+// order they were pushed (so does run()). While jobs come it looks for new
+// ones every pollMs; lingerMs after the last it sleeps until a push wakes
+// it, which costs that one push a system call: an idle instance's worker
+// never wakes, and a busy audio thread makes none. A full ring drops the job and counts it: the audio thread must
 // not wait, and a ring of `capacity` jobs that the worker has not emptied
 // for that long means the worker is stuck, not that the jobs matter.
 class LinkJobQueue
@@ -30,6 +33,7 @@ public:
 
     static constexpr int capacity = 4096; // jobs; a power of two
     static constexpr int pollMs = 5;
+    static constexpr int lingerMs = 250;
 
     // Handler runs on the worker thread (or whoever calls run); the thread
     // starts with start().
@@ -51,6 +55,8 @@ public:
     int run();
 
     juce::uint64 dropped() const noexcept { return drops.load(); }
+    // Times the worker has woken from a sleep.
+    juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
 
 private:
     struct Cell
@@ -67,10 +73,12 @@ private:
     juce::uint64 popPosition = 0; // guarded by runLock
     std::atomic<juce::uint64> drops { 0 };
 
+    bool isEmpty() noexcept;
+
     std::mutex runLock;
-    std::mutex wakeLock;
-    std::condition_variable wake;
-    bool stopping = false;
+    WakeSignal signal;
+    std::atomic<bool> wakeOnPush { false }; // the worker sleeps for good, not for pollMs
+    std::atomic<bool> stopping { false };
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (LinkJobQueue)

@@ -153,7 +153,19 @@ public:
             readPosition += cells;
             ++taken;
         }
+        if (taken > 0)
+            freedPosition.store (readPosition, std::memory_order_release);
         return taken;
+    }
+
+    // Any thread: about how many cells are reserved and not yet freed (a
+    // writer deciding whether the reader should wake).
+    size_t usedCells() const noexcept
+    {
+        // Freed first: the write position read after it is never behind it.
+        const auto freed = freedPosition.load (std::memory_order_acquire);
+        const auto written = writePosition.load (std::memory_order_relaxed);
+        return written > freed ? (size_t) (written - freed) : 0;
     }
 
     // True when no record is published and waiting (reading thread only).
@@ -209,6 +221,7 @@ private:
     size_t mask;
     alignas (cacheLine) std::atomic<juce::uint64> writePosition { 0 };
     alignas (cacheLine) juce::uint64 readPosition = 0;
+    std::atomic<juce::uint64> freedPosition { 0 }; // readPosition, for writers
 
     JUCE_DECLARE_NON_COPYABLE (MidiEventFifo)
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -15,7 +16,6 @@ public:
 };
 
 constexpr int maxSendsPerPass = 256;
-constexpr double idleMs = 100.0;
 constexpr int largestInlineFraction = 4; // of the ring
 // Of the ring, left to senders on an audio thread: the others wait before
 // they would take it, so a burst of theirs cannot make a block drop its
@@ -85,28 +85,47 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
     {
         thread = std::thread ([this]
         {
-            std::unique_lock<std::mutex> guard (wakeLock);
             while (! closing.load())
             {
-                guard.unlock();
+                woken.store (false);
                 const auto sleepMs = runOnce();
-                guard.lock();
                 if (sleepMs > 0.0)
-                    wakeSignal.wait_for (guard, std::chrono::microseconds ((long long) (sleepMs * 1000.0) + 1),
-                                         [this] { return closing.load() || woken; });
-                woken = false;
+                    sleepUntilDue (sleepMs);
             }
         });
     }
 }
 
-MidiOutScheduler::~MidiOutScheduler()
+void MidiOutScheduler::sleepUntilDue (double sleepMs)
 {
     {
-        std::lock_guard<std::mutex> guard (wakeLock);
-        closing = true;
+        std::lock_guard<std::mutex> guard (workLock);
+        const double t = clock.nowMs();
+        if (std::exchange (handedOverSinceLook, false))
+            lastHandOverMs = t;
+        const bool lingering = output != nullptr && t - lastHandOverMs < lingerMs;
+        if (lingering)
+            sleepMs = std::min (sleepMs, busyPollMs);
+        wakeForDueBefore.store (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
+                                std::memory_order_relaxed);
+        wakeForRoom.store (output != nullptr, std::memory_order_relaxed);
     }
-    wakeSignal.notify_all();
+    signal.prepareToSleep();
+    bool handedOverMeanwhile;
+    {
+        std::lock_guard<std::mutex> guard (workLock);
+        handedOverMeanwhile = ! fifo.isEmptyForReader();
+    }
+    if (handedOverMeanwhile || woken.load() || closing.load())
+        signal.cancelSleep();
+    else
+        signal.sleep (std::min (sleepMs, clock.longestSleepMs()));
+}
+
+MidiOutScheduler::~MidiOutScheduler()
+{
+    closing = true;
+    signal.wake();
     if (thread.joinable())
         thread.join();
     clearPending(); // frees what senders handed over on the heap
@@ -114,12 +133,15 @@ MidiOutScheduler::~MidiOutScheduler()
 
 //==============================================================================
 template <typename Fill>
-bool MidiOutScheduler::push (size_t recordBytes, Fill&& fill)
+bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill)
 {
     if (AudioThread::isCurrent())
     {
         if (fifo.tryPush (recordBytes, fill))
+        {
+            handedOver (dueMs);
             return true;
+        }
         ++audioDrops;
         return false;
     }
@@ -127,13 +149,28 @@ bool MidiOutScheduler::push (size_t recordBytes, Fill&& fill)
     for (bool waited = false;; waited = true)
     {
         if (fifo.tryPush (recordBytes, fill, keepFree))
+        {
+            handedOver (dueMs);
             return true;
+        }
         if (closing.load() || threading == Threading::manual)
             return false;
         if (! waited)
             ++waits;
+        signal.wake(); // it may sleep until a later due time: the room is needed now
         std::this_thread::sleep_for (senderPause);
     }
+}
+
+void MidiOutScheduler::handedOver (double dueMs) noexcept
+{
+    // Lock-free and, unless the thread must wake, free of system calls: a
+    // sender on the audio thread comes here after each record.
+    if (! signal.isSleeping())
+        return;
+    if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed)
+        || (wakeForRoom.load (std::memory_order_relaxed) && fifo.usedCells() * 2 >= fifo.capacity()))
+        signal.wake();
 }
 
 bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int size)
@@ -145,7 +182,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
         return pushHeap (dueMs, data, size, 0);
 
     const auto due = finiteOrZero (dueMs);
-    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) eventsRecord);
         w.put ((juce::uint32) 1);
@@ -161,7 +198,9 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     juce::uint32 count = 0;
     for (auto it = from; it != to; ++it)
         ++count;
-    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    // Events are in time order: the first is due first.
+    const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
+    return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) eventsRecord);
         w.put (count);
@@ -225,7 +264,7 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
         return pushHeap (dueMs, data, size, chunkSize);
 
     const auto due = finiteOrZero (dueMs);
-    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) sysExRecord);
         w.put (due);
@@ -245,7 +284,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
     const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);
-    const bool ok = push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    const bool ok = push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) heapRecord);
         w.put (due);
@@ -263,7 +302,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
         return true;
     const auto due = finiteOrZero (dueMs);
     const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
-    return push (recordBytes, [&] (MidiEventFifo::Writer& w)
+    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) parameterRecord);
         w.put (due);
@@ -290,9 +329,9 @@ MidiOutScheduler::Pending MidiOutScheduler::popPending()
     return p;
 }
 
-void MidiOutScheduler::drainFifo()
+int MidiOutScheduler::drainFifo()
 {
-    fifo.drain ([this] (MidiEventFifo::Reader& r)
+    const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto kind = r.get<juce::uint8>();
         if (kind == eventsRecord)
@@ -339,6 +378,9 @@ void MidiOutScheduler::drainFifo()
             addPending (std::move (p));
         }
     });
+    if (taken > 0)
+        handedOverSinceLook = true;
+    return taken;
 }
 
 //==============================================================================
@@ -427,7 +469,7 @@ double MidiOutScheduler::runOnce()
     std::lock_guard<std::mutex> guard (workLock);
     drainFifo();
     if (output == nullptr)
-        return idleMs; // nothing is handed over while no output is open
+        return std::numeric_limits<double>::infinity(); // nothing leaves while no output is open
 
     const double t = clock.nowMs();
     for (int budget = maxSendsPerPass; budget > 0; --budget)
@@ -457,7 +499,7 @@ double MidiOutScheduler::runOnce()
         emit (popPending());
     }
 
-    double next = t + pollMs;
+    double next = std::numeric_limits<double>::infinity();
     if (activeSysEx != nullptr)
         next = std::min (next, nextPieceAt);
     if (! pending.empty())
@@ -491,9 +533,8 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput)
 
 void MidiOutScheduler::wakeSender()
 {
-    std::lock_guard<std::mutex> wake (wakeLock);
     woken = true;
-    wakeSignal.notify_all();
+    signal.wake();
 }
 
 int MidiOutScheduler::clearPending()

@@ -2,9 +2,10 @@
 
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
+#include "core/WakeSignal.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,10 @@ public:
     public:
         virtual ~Clock() = default;
         virtual double nowMs() const = 0;
+        // Longest the sending thread sleeps while a message waits for its
+        // time: a clock that can jump ahead (a test's) asks to be read again
+        // this often; one that runs with real time never needs to.
+        virtual double longestSleepMs() const { return std::numeric_limits<double>::infinity(); }
     };
 
     // juce::Time::getMillisecondCounterHiRes.
@@ -44,10 +49,11 @@ public:
     // A DIN MIDI cable: 31,250 baud, 10 bits a byte.
     static constexpr double wireMsPerByte = 10.0 * 1000.0 / 31250.0;
     static constexpr size_t defaultFifoCells = 4096;
-    // Longest sleep of the sending thread while an output is set: producers
-    // on the audio thread may not wake it (a system call), so it looks for
-    // new records this often.
-    static constexpr double pollMs = 1.0;
+    // How long the sending thread keeps looking for new records on its own
+    // after the last hand-over, and how often: the same 1 ms as the audio
+    // thread's latency has always had while traffic flows.
+    static constexpr double lingerMs = 250.0;
+    static constexpr double busyPollMs = 1.0;
 
     enum class Threading
     {
@@ -149,8 +155,12 @@ public:
 
     //==========================================================================
     // The sending thread's work: takes what the ring holds, sends what is
-    // due, and returns how long (ms) it may sleep before the next call.
+    // due, and returns how long (ms) it may sleep before the next call:
+    // infinity when nothing waits for a time (a new message wakes it).
     double runOnce();
+
+    // Times the sending thread has woken from a sleep.
+    juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
 
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
@@ -187,12 +197,14 @@ private:
     };
 
     template <typename Fill>
-    bool push (size_t recordBytes, Fill&& fill);
+    bool push (size_t recordBytes, double dueMs, Fill&& fill);
+    void handedOver (double dueMs) noexcept;
+    void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
                      size_t recordBytes, double startMs, double samplesPerMs);
 
-    void drainFifo();
+    int drainFifo();
     void addPending (Pending&& p);
     Pending popPending();
     void emit (const Pending& p);
@@ -234,9 +246,18 @@ private:
     std::atomic<bool> closing { false };
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
 
-    std::mutex wakeLock;
-    std::condition_variable wakeSignal;
-    bool woken = false; // an output was set: look again at once
+    // The sending thread sleeps until its next due time or a sender wakes
+    // it: a sender whose message is due before wakeForDueBefore, or (while
+    // an output is set) one that finds the ring half full, or one that must
+    // wait for room. For lingerMs after a hand-over it looks every
+    // busyPollMs instead and asks not to be woken for a due time: a steady
+    // stream from the audio thread then costs it no system call per block.
+    WakeSignal signal;
+    std::atomic<double> wakeForDueBefore { -std::numeric_limits<double>::infinity() };
+    std::atomic<bool> wakeForRoom { false };
+    bool handedOverSinceLook = false; // guarded by workLock
+    double lastHandOverMs = -std::numeric_limits<double>::infinity(); // the sending thread's
+    std::atomic<bool> woken { false }; // the output or the tracked queue changed: look again at once
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutScheduler)

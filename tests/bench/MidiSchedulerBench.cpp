@@ -1,14 +1,19 @@
 // Handing MIDI to the outbound scheduler from the audio thread, and how fast
 // the scheduler sends compared with a DIN cable.
+#include "core/AudioThread.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/VirtualMidiBus.h"
 #include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
+#include <vector>
 
 // Counts every allocation in this binary, to show the audio thread's
 // hand-over makes none.
@@ -127,4 +132,64 @@ VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughput", "Scheduler, 1000 3-byte messages
                       Yardstick::dinWire (batch * threeBytes) });
 VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughputNrpnShortForm", "Scheduler, 1000 parameter changes sent (short form)", Figure::time(),
                       Yardstick::dinWire (batch * threeBytes) });
+
+// A message due now, handed over from the audio thread while the sending
+// thread sleeps (it has stopped looking for more): from the hand-over to
+// the device, and what the hand-over itself cost the audio thread, which
+// then wakes the sending thread.
+struct TimedOutput : MidiOutputPort
+{
+    std::atomic<double> sentAt { 0.0 };
+    void sendMessageNow (const juce::uint8*, int) override { sentAt = juce::Time::getMillisecondCounterHiRes(); }
+};
+
+double percentile (std::vector<double> v, double p)
+{
+    std::sort (v.begin(), v.end());
+    return v[std::min (v.size() - 1, (size_t) (p * (double) v.size()))];
+}
+
+void BM_WakeToSend (benchmark::State& state)
+{
+    constexpr int samples = 60;
+    TimedOutput output;
+    MidiOutScheduler scheduler;
+    scheduler.setOutput (&output);
+    const juce::uint8 message[] = { 0x90, 60, 100 };
+    std::vector<double> latencies, handOvers;
+    juce::uint64 wakeUps = 0;
+    for (auto _ : state)
+    {
+        const AudioThread::Scope audio;
+        for (int i = 0; i < samples; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 20));
+            output.sentAt = 0.0;
+            const auto wokenBefore = scheduler.wakeUps();
+            const double handedAt = juce::Time::getMillisecondCounterHiRes();
+            scheduler.sendMessage (handedAt, message, 3);
+            const double returnedAt = juce::Time::getMillisecondCounterHiRes();
+            while (output.sentAt.load() == 0.0)
+                std::this_thread::yield();
+            latencies.push_back (output.sentAt.load() - handedAt);
+            handOvers.push_back (returnedAt - handedAt);
+            wakeUps += scheduler.wakeUps() - wokenBefore;
+        }
+    }
+    state.counters["medianSeconds"] = percentile (latencies, 0.5) * 1.0e-3;
+    state.counters["p99Seconds"] = percentile (latencies, 0.99) * 1.0e-3;
+    state.counters["handOverMedianSeconds"] = percentile (handOvers, 0.5) * 1.0e-3;
+    state.counters["handOverMaxSeconds"] = percentile (handOvers, 1.0) * 1.0e-3;
+    state.counters["wakeUpsPerMessage"] = (double) wakeUps / (double) latencies.size();
+}
+BENCHMARK (BM_WakeToSend)->Iterations (1)->Unit (benchmark::kMillisecond);
+const auto todaysPoll = Yardstick::period (MidiOutScheduler::busyPollMs * 1.0e-3, "a 1 ms poll");
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "Scheduler asleep, message due now from the audio thread: to the device, median",
+                      Figure::secondsIn ("medianSeconds"), todaysPoll, Goal::ratio (0.2) });
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, 99th percentile (of 60)", Figure::secondsIn ("p99Seconds"), todaysPoll,
+                      Goal::ratio (1.0) });
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, median",
+                      Figure::secondsIn ("handOverMedianSeconds"), Yardstick::blockPeriod (32, 96000) });
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, longest",
+                      Figure::secondsIn ("handOverMaxSeconds"), Yardstick::blockPeriod (32, 96000) });
 }

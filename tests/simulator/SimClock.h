@@ -36,6 +36,9 @@ public:
 
     double nowMs() const override;
     void waitUntil (double ms, double maxWaitMs) override;
+    // Waits jump it ahead: a sending thread sleeping towards a due time
+    // reads it again each millisecond.
+    double longestSleepMs() const override { return 1.0; }
 
     // Time the waits have jumped over so far.
     double skippedMs() const { return skipped.load(); }

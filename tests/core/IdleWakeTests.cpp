@@ -1,0 +1,164 @@
+// The threads of an instance sleep while there is nothing to do, and wake
+// at once when a sender (the audio thread above all) hands them work.
+#include "core/AudioThread.h"
+#include "core/LinkJobQueue.h"
+#include "core/MidiOutScheduler.h"
+#include "AllocationGuard.h"
+#include "MidiTestSupport.h"
+#include "ProcessorTestSupport.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using vorlix::test::RecordingOutput;
+
+constexpr int countMs = 2000;
+// "A few times a second" at most, over the whole count.
+constexpr juce::uint64 mostWakeUps = 4;
+
+// Each thread idles its own way at once, and all are counted over the same
+// two seconds: a scheduler without an output, one with an output and
+// nothing queued, one with a message due only in a minute, a job queue,
+// and a whole instance with the synthesizer's ports open.
+TEST (IdleWake, ThreadsWithNothingDueSleepThrough)
+{
+    auto& clock = MidiOutScheduler::systemClock();
+    RecordingOutput output;
+    MidiOutScheduler noOutput, nothingQueued, dueLater;
+    nothingQueued.setOutput (&output);
+    dueLater.setOutput (&output);
+    const juce::uint8 note[] = { 0x90, 60, 100 };
+    dueLater.sendMessage (clock.nowMs() + 60000.0, note, 3);
+    LinkJobQueue jobs ([] (const LinkJobQueue::Job&) {});
+    jobs.start();
+    vorlix::test::SimulatorProcessor instance;
+    ASSERT_TRUE (instance.link().midiPorts->outputOpen.load());
+
+    // Start-up traffic settles, and the threads stop looking for more.
+    vorlix::test::pumpMessages ((int) MidiOutScheduler::lingerMs + 300);
+    struct Counted
+    {
+        const char* name;
+        std::function<juce::uint64()> wakeUps;
+        juce::uint64 before = 0;
+    };
+    std::vector<Counted> threads {
+        { "scheduler without output", [&] { return noOutput.wakeUps(); } },
+        { "scheduler, nothing queued", [&] { return nothingQueued.wakeUps(); } },
+        { "scheduler, message due in a minute", [&] { return dueLater.wakeUps(); } },
+        { "job queue", [&] { return jobs.wakeUps(); } },
+        { "instance's scheduler", [&] { return instance.link().midiPorts->getScheduler().wakeUps(); } },
+        { "instance's job queue", [&] { return instance.link().audioJobs.wakeUps(); } },
+    };
+    for (auto& t : threads)
+        t.before = t.wakeUps();
+    std::this_thread::sleep_for (std::chrono::milliseconds (countMs));
+    for (auto& t : threads)
+        EXPECT_LE (t.wakeUps() - t.before, mostWakeUps) << t.name;
+    EXPECT_EQ (output.count(), 0u);
+}
+
+// A message handed over from an audio thread wakes the sleeping scheduler
+// when it is due before the scheduler's own wake time, and leaves at its
+// time when later: also while the scheduler sleeps towards a later message.
+TEST (IdleWake, AMessageFromTheAudioThreadWakesTheSchedulerWhenDueFirst)
+{
+    struct Case
+    {
+        const char* name;
+        double alreadyQueuedInMs; // < 0: nothing queued
+        double dueInMs;
+    };
+    const Case cases[] = {
+        { "nothing queued, due now", -1.0, 0.0 },
+        { "a message due in a minute, due now", 60000.0, 0.0 },
+        { "nothing queued, due in 150 ms", -1.0, 150.0 },
+        { "a message due in a minute, due in 150 ms", 60000.0, 150.0 },
+    };
+    auto& clock = MidiOutScheduler::systemClock();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingOutput output (&clock);
+        MidiOutScheduler scheduler;
+        scheduler.setOutput (&output);
+        const juce::uint8 later[] = { 0x90, 1, 1 }, note[] = { 0x90, 60, 100 };
+        if (c.alreadyQueuedInMs >= 0.0)
+            scheduler.sendMessage (clock.nowMs() + c.alreadyQueuedInMs, later, 3);
+        // It has stopped looking for more after the set-up: it sleeps.
+        std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+
+        double handedAt = 0.0;
+        size_t allocations = 0;
+        std::thread audio ([&]
+        {
+            const AudioThread::Scope marked;
+            vorlix::test::AllocationGuard guard;
+            handedAt = clock.nowMs();
+            EXPECT_TRUE (scheduler.sendMessage (handedAt + c.dueInMs, note, 3));
+            allocations = guard.count();
+        });
+        audio.join();
+        EXPECT_EQ (allocations, 0u);
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == 1; }, 10000));
+        const auto leftAfter = output.timesSoFar()[0] - handedAt;
+        EXPECT_GE (leftAfter, c.dueInMs);
+        EXPECT_LT (leftAfter, c.dueInMs + 100.0); // on its time, not at the next queued one's
+        EXPECT_EQ (output.take()[0], (vorlix::test::Bytes { 0x90, 60, 100 }));
+    }
+}
+
+// Messages due far ahead, from the audio thread, one at a time: each finds
+// the scheduler asleep until a later message's time, yet the ring never
+// fills, since a sender that finds it half full wakes the scheduler.
+TEST (IdleWake, AFillingRingWakesTheSchedulerBeforeItDrops)
+{
+    RecordingOutput output;
+    constexpr int cells = 16;
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, cells);
+    scheduler.setOutput (&output);
+    const juce::uint8 note[] = { 0x90, 60, 100 };
+    scheduler.sendMessage (scheduler.now() + 60000.0, note, 3);
+    std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+
+    const AudioThread::Scope marked;
+    for (int i = 0; i < 4 * cells; ++i)
+    {
+        scheduler.sendMessage (scheduler.now() + 61000.0, note, 3);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), 0u);
+    EXPECT_EQ (output.count(), 0u);
+    EXPECT_EQ (scheduler.clearPending(), 4 * cells + 1);
+}
+
+// A job pushed from an audio thread wakes the sleeping worker, without an
+// allocation on the pusher's side.
+TEST (IdleWake, AJobFromTheAudioThreadWakesTheWorker)
+{
+    std::atomic<int> ran { 0 };
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job) { ran += job.a; });
+    queue.start();
+    for (int round = 1; round <= 3; ++round)
+    {
+        // It has stopped looking for more: it sleeps.
+        std::this_thread::sleep_for (std::chrono::milliseconds (LinkJobQueue::lingerMs + 50));
+        size_t allocations = 0;
+        std::thread audio ([&]
+        {
+            const AudioThread::Scope marked;
+            vorlix::test::AllocationGuard guard;
+            EXPECT_TRUE (queue.push ({ 0, 1, 0, 0 }));
+            allocations = guard.count();
+        });
+        audio.join();
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ran.load() == round; }, 10000)) << "round " << round;
+    }
+}
+}
