@@ -1,5 +1,7 @@
 #include "controls/SkinLookAndFeel.h"
 
+#include "controls/PopupLookAndFeel.h"
+
 #include <SkinData.h>
 #include <cstring>
 
@@ -31,6 +33,12 @@ SkinLookAndFeel::~SkinLookAndFeel()
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::Typeface::clearTypefaceCache();
+}
+
+void SkinLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    LookAndFeel_V4::preparePopupMenuWindow (window);
+    repaintUnderWhenClosed (window);
 }
 
 bool SkinLookAndFeel::isMappedName (const juce::String& typefaceName)

@@ -17,6 +17,9 @@ public:
     ~SkinLookAndFeel() override;
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    // Menus shown in this look (the text boxes' own) leave no picture
+    // behind when they close.
+    void preparePopupMenuWindow (juce::Component& window) override;
 
     // The built-in faces, created once per process.
     static juce::Typeface::Ptr getRegularTypeface();

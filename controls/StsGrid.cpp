@@ -246,26 +246,32 @@ void StsGrid::mouseDown (const juce::MouseEvent& e)
         if (rowCount <= 0 || rowHeight <= 0)
             return;
         const auto row = juce::jlimit (0, rowCount - 1, y / rowHeight + firstVisibleRow);
-        if (!selectAndNotify (row))
-            return;
-        repaint();
-
-        if (e.mods.isRightButtonDown())
+        if (!e.mods.isRightButtonDown())
         {
-            int column = columnCount, left = 0;
-            for (int c = 0; c < juce::jmin (columnCount, columnWidths.size()); ++c)
-            {
-                const auto width = columnWidths.getUnchecked (c);
-                if (x > left && x < left + width)
-                {
-                    column = c;
-                    break;
-                }
-                left += width;
-            }
-            actionCode = column == categoryColumn ? categoryMenuAction : programMenuAction;
-            notifyListeners();
+            if (selectAndNotify (row))
+                repaint();
+            return;
         }
+
+        // A right click selects the row and asks for its menu only: a
+        // select report would load the row before the user chose anything.
+        selectedRow = row;
+        selectedProgram = rowProgram (row);
+        selectedBank = rowBank (row);
+        repaint();
+        int column = columnCount, left = 0;
+        for (int c = 0; c < juce::jmin (columnCount, columnWidths.size()); ++c)
+        {
+            const auto width = columnWidths.getUnchecked (c);
+            if (x > left && x < left + width)
+            {
+                column = c;
+                break;
+            }
+            left += width;
+        }
+        actionCode = column == categoryColumn ? categoryMenuAction : programMenuAction;
+        notifyListeners();
     }
     else if (x > listRight)
     {

@@ -12,10 +12,10 @@ class VorlixAudioProcessor;
 // ("U-1: 01"), name, category and feature flags, read live from the synth
 // link's bank holders under the store lock. The list holds the 16 programs
 // of one bank (mode 0) or every user-bank program of one category (mode 1).
-// A click selects a row and reports 91; a right click then asks for the
-// program menu (90) or the category menu (88) by the column under the
-// pointer. The scroll bar on the right is dragged by its thumb; the wheel
-// scrolls one row.
+// A click selects a row and reports 91; a right click selects it and
+// reports only a request for the program menu (90) or the category menu
+// (88) by the column under the pointer. The scroll bar on the right is
+// dragged by its thumb; the wheel scrolls one row.
 class StsGrid : public juce::Component, public juce::ChangeListener
 {
 public:

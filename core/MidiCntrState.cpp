@@ -353,6 +353,8 @@ void MidiCntrState::sendRequest (int type, int bank, int program)
     // Only data bytes may stand inside a SysEx message.
     const auto b = (juce::uint8) (bank & sevenBits);
     const auto p = (juce::uint8) (program & sevenBits);
+    if (type == programDumpRequest && ! bulkReceive.load())
+        askedProgram = bank * slotsPerBank + program;
     switch (type)
     {
         case programDumpRequest: sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, b, p, sysexEnd }); break;
@@ -398,8 +400,13 @@ MidiCntrState::DumpSend MidiCntrState::queueDump (const ByteArray& dump)
 
 MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program)
 {
+    return sendProgramDump (bank, program, bank);
+}
+
+MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program, int toBank)
+{
     DumpSend result;
-    if (! isStoredSlot (bank, program))
+    if (! isStoredSlot (bank, program) || ! isStoredSlot (toBank, program))
     {
         result.status = DumpSend::Status::noSuchSlot;
         return result;
@@ -417,7 +424,7 @@ MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program)
         }
         image = holder->getSlotData (program);
     }
-    return queueDump (packProgramDump (image, bank, program));
+    return queueDump (packProgramDump (image, toBank, program));
 }
 
 MidiCntrState::DumpSend MidiCntrState::sendEditBufferDump()
@@ -655,12 +662,15 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
     if (bank >= numBanks || slot >= slotsPerBank)
         return;
 
-    const bool partOfBulk = bulkReceive.load();
-    if (! partOfBulk)
-    {
-        currentBank = bank;
-        currentProgram = slot;
-    }
+    // A bank receive takes the dump it asked for next and asks for the one
+    // after it. Any other program dump (another instance's receive on the
+    // same port, the rest of a cancelled receive, one nobody here asked for)
+    // is only stored into its slot: it never replaces the edit buffer or
+    // moves the current program.
+    const bool bulkStep = bulkReceive.load() && transferRunning.load() && bank == transferBank.load()
+                          && slot == transferProgram.load();
+    int asked = bank * slotsPerBank + slot;
+    const bool takeAsCurrent = ! bulkStep && askedProgram.compare_exchange_strong (asked, -1);
 
     TVI_Program program;
     program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
@@ -670,13 +680,12 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
             holder->writeSlot (slot, program.image);
     }
 
-    if (partOfBulk)
+    if (bulkStep)
     {
-        if (! transferRunning.load())
-            return;
         postLinkEvent (LinkEvent::bulkReceiveProgress (bank, slot));
         if (slot < slotsPerBank - 1)
         {
+            transferProgram = slot + 1;
             sendRequest (programDumpRequest, bank, slot + 1);
         }
         else if (transferMode.load() == receiveAllBanks && bank != numBanks - 1)
@@ -694,6 +703,10 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
     }
 
     postLinkEvent (LinkEvent::ProgramStored);
+    if (! takeAsCurrent)
+        return;
+    currentBank = bank;
+    currentProgram = slot;
     {
         const juce::ScopedLock sl (storeLock);
         if (hostPrograms != nullptr)

@@ -207,6 +207,9 @@ public:
     // of bank holder bank (0-31, 0-15; zeros past the holder's data), read
     // under storeLock.
     DumpSend sendProgramDump (int bank, int program);
+    // The same slot's program sent as program of bank toBank (0-31): into
+    // another bank of the synthesizer.
+    DumpSend sendProgramDump (int bank, int program, int toBank);
     // The EditBufferDump (F0 01 35 03, packed, F7) of the edit buffer, read
     // under storeLock.
     DumpSend sendEditBufferDump();
@@ -416,13 +419,15 @@ public:
     // False (nothing sent) above 127, below 0, or while it sounds already.
     bool playComputerNote (int semitone);
     // 'o' down, 'p' up an octave within the limits; status and
-    // KeyOctaveChanged even when the limit left the base where it was.
+    // KeyOctaveChanged even when the limit left the base where it was. The
+    // auto-repeat of a held key only shows the status again.
     void shiftKeyboardOctave (int character);
     // 'u' down, 'i' up 5 within the limits; status and KeyVelocityChanged
     // even when unchanged.
     void stepKeyboardVelocity (int character);
     // The release poll, run on every key state change: every note key that
-    // isKeyDown reports up stops the note it started; true when one did.
+    // isKeyDown reports up stops the note it started (true when one did),
+    // an octave key reported up may shift again.
     // With computer-key playing off it is false, and whatever still sounds
     // from a computer key stops.
     bool computerKeyReleased (const KeyIsDown& isKeyDown);
@@ -440,6 +445,10 @@ public:
         int channel = 0;
     };
     std::array<ComputerKeyNote, numComputerNoteKeys> computerKeyNotes {};
+    // The octave keys (O, P) held since their press, until the release poll
+    // finds them up.
+    static constexpr int octaveKeyCodes[2] = { 'O', 'P' };
+    std::array<bool, 2> octaveKeyHeld {};
 
     //==========================================================================
     juce::Array<stateListener*> linkListeners;
@@ -475,6 +484,10 @@ public:
     std::atomic<int> transmitMode { 0 };
     std::atomic<int> transferProgram { 0 };
     std::atomic<int> transferBank { 0 };
+    // The one program (bank * slotsPerBank + program) this instance asked
+    // for outside a bank receive, until its dump comes; -1 for none. Only
+    // that dump, or the edit buffer's, may replace the edit buffer.
+    std::atomic<int> askedProgram { -1 };
     std::atomic<bool> transmitRunning { false };
     std::atomic<int> currentHostProgram { -1 };
     std::atomic<bool> useLoadedData { false };

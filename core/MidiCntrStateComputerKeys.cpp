@@ -94,15 +94,24 @@ void MidiCntrState::shiftKeyboardOctave (int character)
 {
     if (character != 'o' && character != 'p')
         return;
+    // A held key's auto-repeat shifts nothing: one press, one octave (the
+    // release poll lets the key go).
+    auto& held = octaveKeyHeld[character == 'p' ? 1 : 0];
+    const bool repeat = held;
+    held = true;
     int base;
     {
         const juce::ScopedLock sl (storeLock);
-        settings.shiftKeyOctave (character == 'p');
+        if (! repeat)
+            settings.shiftKeyOctave (character == 'p');
         base = settings.getSignedByte (SettingsBlock::keyOctave);
     }
-    constexpr int octaveOfNoteZero = 2; // note 0 lies in octave -2
-    keyStatusText = "Octave " + juce::String (base / notesPerOctave - octaveOfNoteZero);
-    postLinkEvent (LinkEvent::KeyOctaveChanged);
+    // Numbered as the note names number it: the base note 12 is "C1", so
+    // octave 1; a base below note 0 lies in octave -1.
+    const int octave = base >= 0 ? base / notesPerOctave : -((notesPerOctave - 1 - base) / notesPerOctave);
+    keyStatusText = "Octave " + juce::String (octave);
+    if (! repeat)
+        postLinkEvent (LinkEvent::KeyOctaveChanged);
 }
 
 void MidiCntrState::stepKeyboardVelocity (int character)
@@ -134,6 +143,9 @@ bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
     }
 
     keyStatusText.clear();
+    for (size_t k = 0; k < octaveKeyHeld.size(); ++k)
+        if (isKeyDown == nullptr || ! isKeyDown (octaveKeyCodes[k]))
+            octaveKeyHeld[k] = false;
     bool released = false;
     for (int k = 0; k < numComputerNoteKeys; ++k)
     {
@@ -165,6 +177,7 @@ void MidiCntrState::releaseComputerNote (int note)
 
 void MidiCntrState::releaseAllComputerNotes()
 {
+    octaveKeyHeld = {};
     for (auto& key : computerKeyNotes)
     {
         if (key.note < 0)

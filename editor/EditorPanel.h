@@ -135,8 +135,10 @@ public:
     // The page zoom as stored in the settings.
     float getPageZoom() const;
 
-private:
+    // The top bar's "Channel: N" from the link's synth channel.
     void updateChannelLabel();
+
+private:
     // An enlarged group still moving jumps to its end, so that the page
     // view can return at once.
     void finishGroupMove();

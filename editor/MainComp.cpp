@@ -51,6 +51,7 @@ constexpr juce::uint32 searchClass = 0x423;
 constexpr juce::uint32 bulkDoneClass = 0x430;
 constexpr juce::uint32 bulkProgressClass = 0x440;
 constexpr juce::uint32 programStoredClass = 0x460;
+constexpr juce::uint32 channelClass = 0x480;
 constexpr juce::uint32 hostProgramClass = 0x500;
 
 // Parameters with a control of their own outside the groups' lists.
@@ -412,7 +413,10 @@ void MainComp::handleLinkEvent (juce::uint32 code)
 
     case bulkProgressClass:
         if (progressBar != nullptr)
+        {
             progressBar->setProgress ((int)((code >> LinkEvent::progressBankShift) & byteMask), (int)(code & byteMask));
+            noteReceiveProgress();
+        }
         break;
 
     case programStoredClass:
@@ -421,6 +425,12 @@ void MainComp::handleLinkEvent (juce::uint32 code)
         grid.fillRows (grid.fillMode, grid.fillValue);
         break;
     }
+
+    case channelClass:
+        // The synthesizer's channel moved (its globals dump, the channel
+        // menu): the label shows the channel the next message goes on.
+        editorPanel->updateChannelLabel();
+        break;
 
     case hostProgramClass:
         if (libraryWindow != nullptr)
@@ -860,7 +870,7 @@ void MainComp::handleCommand (int code)
         showSendMenu();
         break;
     case receiveCode:
-        link().requestEditBuffer();
+        requestEditBuffer();
         break;
     case writeCode:
         toggleWriteDialog();
@@ -995,7 +1005,7 @@ bool MainComp::keyCommand (int sourceId, juce::uint8 key, bool, bool, bool ctrl,
         sendEditBuffer();
         return true;
     case receiveLetter:
-        link().requestEditBuffer();
+        requestEditBuffer();
         return true;
     case writeLetter:
         toggleWriteDialog();
@@ -1162,8 +1172,12 @@ void MainComp::gridChanged (StsGrid* grid)
         return;
     auto& synth = link();
     const int bank = grid->selectedBank, program = grid->selectedProgram;
-    synth.currentBank = bank;
-    synth.currentProgram = program;
+    // Only a recall makes the row current; its menus act on the row itself.
+    if (grid->actionCode == StsGrid::selectAction)
+    {
+        synth.currentBank = bank;
+        synth.currentProgram = program;
+    }
     switch (grid->actionCode)
     {
     case StsGrid::categoryMenuAction:

@@ -221,14 +221,20 @@ public:
     void showFileMenu();
     // The edit buffer's name, read under the store lock (empty without host programs).
     juce::String editBufferName() const;
+    // The bank the banks panel shows (the current bank while it lists a
+    // category); its menus act on it.
+    int shownBank() const;
 
     // Bank transfers under the modal progress bar. Receives (modes 0 and 7)
     // are driven by the link; transmits (100 one bank, 107 the user banks,
     // 109 the factory banks) send one program dump at a time from the
     // timer, each once the one before has crossed the wire, so that the bar
-    // and CANCEL follow what the synthesizer actually has. A transmit
-    // without a MIDI output is refused on the status line.
-    void startBankTransfer (int mode, int bank);
+    // and CANCEL follow what the synthesizer actually has. A transfer
+    // without a MIDI output is refused on the status line; a receive whose
+    // bank sends nothing for 5 s ends, saying how many programs came.
+    // A one-bank transmit sends bank fromBank's programs into the
+    // synthesizer's bank (fromBank -1: the bank's own).
+    void startBankTransfer (int mode, int bank, int fromBank = -1);
     void scheduleBankTransmit (int mode, int bank, int delayMs);
     void timerCallback() override;
     // Ends any transfer (CANCEL, the end of a receive or transmit): the bar
@@ -238,7 +244,8 @@ public:
 
     // The edit buffer to the synthesizer as an edit-buffer dump (SEND,
     // Ctrl+T; refused on the status line without an output), then shown
-    // again. Copying a program sends nothing.
+    // again. Copying a program sends nothing. RECV's request is refused the
+    // same way.
     void sendEditBuffer();
     void requestEditBuffer();
     void copyCurrentProgram();
@@ -246,17 +253,25 @@ public:
     void pasteProgram (bool toBank, int bank, int program);
 
 private:
-    void sendEditBufferDump();
+    // False (and said on the status line) when refused.
+    bool sendEditBufferDump();
     void showNotice (const juce::String& text);
     void refillBankGrid();
     void endTransmitWithoutOutput();
     double portClockNow() const;
+    bool outputOpen() const;
+    // A receive's watch: the time a dump of it was last heard of (or it was
+    // asked for), and its end when nothing came for too long.
+    void noteReceiveProgress();
+    void watchReceive();
+    double receiveHeardMs = 0.0;
 
 
     // The transmit's dump on the wire (a port-layer ticket; 0: none), when
     // it was handed over, and when the next step may go, on the port
     // layer's clock.
     juce::uint64 transmitTicket = 0;
+    int transmitFromBank = -1;
     double transmitStepStartMs = 0.0;
     double nextStepDueMs = 0.0;
     // ---- end of bank transfers and menus ----

@@ -87,11 +87,19 @@ void MainComp::refillBankGrid()
     grid.fillRows (grid.fillMode, grid.fillValue);
 }
 
+int MainComp::shownBank() const
+{
+    // The banks panel's bank as the user sees it; a program dump or a host
+    // program change may have moved the current bank meanwhile.
+    const auto& grid = *banksPanel->programGrid;
+    return grid.fillMode == StsGrid::bankMode ? grid.fillValue : link().currentBank.load();
+}
+
 void MainComp::showFactoryBankMenu()
 {
     if ((*banksPanel->programGrid).fillMode != StsGrid::bankMode)
         return;
-    const int bank = link().currentBank;
+    const int bank = shownBank();
     if (!juce::isPositiveAndBelow (bank, MidiCntrState::numBanks))
         return;
 
@@ -130,7 +138,8 @@ void MainComp::showFactoryBankMenu()
 
 void MainComp::showTransferMenu()
 {
-    const int current = link().currentBank;
+    // The transmit sub-menu's title names the bank whose programs it sends.
+    const int source = shownBank();
     juce::PopupMenu receive, transmit;
     for (int n = 0; n < MidiCntrState::numBanks; ++n)
     {
@@ -141,7 +150,7 @@ void MainComp::showTransferMenu()
     menu.addSubMenu ("Receive Program Bank ", receive);
     menu.addItem (receiveAllItem, "Receive All Banks");
     menu.addSeparator();
-    menu.addSubMenu ("Transmit " + menuBankName (current) + " Bank to:", transmit);
+    menu.addSubMenu ("Transmit " + menuBankName (source) + " Bank to:", transmit);
     menu.addItem (transmitUserItem, "Transmit All User Banks");
     menu.addItem (transmitFactoryItem, "Transmit All Factory Banks");
 
@@ -155,7 +164,7 @@ void MainComp::showTransferMenu()
     else if (choice == receiveAllItem)
         startBankTransfer (MidiCntrState::receiveAllBanks, 0);
     else if (choice >= firstTransmitItem && choice < firstTransmitItem + MidiCntrState::numBanks)
-        startBankTransfer (transmitOneBank, choice - firstTransmitItem);
+        startBankTransfer (transmitOneBank, choice - firstTransmitItem, source);
     else if (choice == transmitUserItem)
         startBankTransfer (transmitUserBanks, 0);
     else if (choice == transmitFactoryItem)
@@ -247,7 +256,9 @@ void MainComp::showProgramMenu (int bank, int program)
     switch (choice)
     {
     case copyItem:
-        copyCurrentProgram();
+        // The row's program, as the item names it: a right click leaves the
+        // edit buffer as it was.
+        programClipboard.copyStoredProgram (bank, program);
         break;
     case pasteItem:
         pasteProgram (true, bank, program);

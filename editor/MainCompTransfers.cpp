@@ -7,6 +7,7 @@
 #include "core/VorlixAudioProcessor.h"
 #include "editor/MainComp.h"
 #include "editor/ProgramClipboard.h"
+#include "library/BankNames.h"
 
 #include <cmath>
 
@@ -31,6 +32,11 @@ constexpr int bankGapMs = 1000;
 // wire rests between two dumps of a bank.
 constexpr int longestPollMs = 5;
 constexpr double dumpWireMs = ProgramPacking::programDumpSize * MidiOutScheduler::wireMsPerByte;
+// A receive ends when no dump of its bank came this long after the request
+// or the bank's previous dump (one dump takes 1.5 s on the wire); the timer
+// looks at it at least this often.
+constexpr double receiveTimeoutMs = 5000.0;
+constexpr int receivePollMs = 100;
 
 bool isTransmitMode (int mode) noexcept
 {
@@ -51,18 +57,23 @@ int pollDelay (double dueMs, double nowMs)
 
 
 //==============================================================================
-void MainComp::startBankTransfer (int mode, int bank)
+void MainComp::startBankTransfer (int mode, int bank, int fromBank)
 {
     auto& synth = link();
     // One transfer at a time; a bank outside the store starts none.
     if (progressBar != nullptr || !juce::isPositiveAndBelow (bank, MidiCntrState::numBanks))
         return;
-    if (isTransmitMode (mode) && (synth.midiPorts == nullptr || !synth.midiPorts->outputOpen))
+    // A request, like a dump, needs an output: a receive without one would
+    // wait for an answer that cannot come.
+    if (!outputOpen())
     {
         showNotice (MidiCntrState::DumpSend::noOutputText);
         return;
     }
 
+    transmitFromBank = mode == transmitOneBank && juce::isPositiveAndBelow (fromBank, MidiCntrState::numBanks)
+                           ? fromBank
+                           : -1;
     progressBar = std::make_unique<ProgBar> (getWidth(), getHeight());
     addChildComponent (*progressBar);
     synth.transferRunning = true;
@@ -74,10 +85,14 @@ void MainComp::startBankTransfer (int mode, int bank)
 
     if (isReceiveMode (mode))
     {
-        synth.bulkReceive = true;
+        // The step first: the link takes a dump as the receive's only once
+        // the flag is set.
         synth.transferBank = bank;
         synth.transferProgram = 0;
+        synth.bulkReceive = true;
         synth.sendRequest (MidiCntrState::programDumpRequest, bank, 0);
+        receiveHeardMs = portClockNow();
+        startTimer (receivePollMs);
     }
     else if (mode == transmitFactoryBanks)
         scheduleBankTransmit (mode, firstFactoryBank, firstStepMs);
@@ -102,6 +117,11 @@ void MainComp::timerCallback()
 {
     stopTimer();
     auto& synth = link();
+    if (progressBar != nullptr && isReceiveMode (synth.transferMode))
+    {
+        watchReceive();
+        return;
+    }
     const int mode = synth.transmitMode;
     if (!synth.transmitRunning || !isTransmitMode (mode) || progressBar == nullptr || synth.midiPorts == nullptr)
         return;
@@ -148,7 +168,7 @@ void MainComp::timerCallback()
 
     const int step = synth.transferProgram;
     progressBar->setProgress (bank, step);
-    const auto send = synth.sendProgramDump (bank, step);
+    const auto send = synth.sendProgramDump (transmitFromBank >= 0 ? transmitFromBank : bank, step, bank);
     if (send.status == MidiCntrState::DumpSend::Status::noOutput)
     {
         endTransmitWithoutOutput();
@@ -163,6 +183,30 @@ void MainComp::timerCallback()
     transmitStepStartMs = now;
     synth.transferProgram = step + 1;
     startTimer (pollDelay (now + dumpWireMs, now));
+}
+
+void MainComp::noteReceiveProgress()
+{
+    receiveHeardMs = portClockNow();
+}
+
+void MainComp::watchReceive()
+{
+    const auto now = portClockNow();
+    const auto dueMs = receiveHeardMs + receiveTimeoutMs;
+    if (now < dueMs)
+    {
+        startTimer (juce::jlimit (1, receivePollMs, (int)std::ceil (dueMs - now)));
+        return;
+    }
+    // The synthesizer did not answer: what came stays, the rest (and any
+    // further bank) is not asked for.
+    auto& synth = link();
+    const int bank = synth.transferBank;
+    const int received = juce::jlimit (0, MidiCntrState::slotsPerBank, synth.transferProgram.load());
+    closeTransferProgress();
+    showNotice (bankLongName (bank) + ": " + juce::String (received) + " of " +
+                juce::String (MidiCntrState::slotsPerBank) + " programs received");
 }
 
 void MainComp::endTransmitWithoutOutput()
@@ -193,6 +237,7 @@ void MainComp::closeTransferProgress()
     }
     synth.transferRunning = false;
     synth.bulkReceive = false;
+    stopTimer();
 
     progressBar->setVisible (false);
     progressBar->exitModalState (0);
@@ -212,19 +257,33 @@ double MainComp::portClockNow() const
 //==============================================================================
 void MainComp::sendEditBuffer()
 {
-    sendEditBufferDump();
-    link().postLinkEvent (LinkEvent::EditBufferReplaced);
+    // A refused send leaves the page as it was.
+    if (sendEditBufferDump())
+        link().postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 
-void MainComp::sendEditBufferDump()
+bool MainComp::sendEditBufferDump()
 {
-    if (!link().sendEditBufferDump().wasQueued())
-        showNotice (MidiCntrState::DumpSend::noOutputText);
+    if (link().sendEditBufferDump().wasQueued())
+        return true;
+    showNotice (MidiCntrState::DumpSend::noOutputText);
+    return false;
 }
 
 void MainComp::requestEditBuffer()
 {
+    if (!outputOpen())
+    {
+        showNotice (MidiCntrState::DumpSend::noOutputText);
+        return;
+    }
     link().sendRequest (MidiCntrState::editBufferRequest, 0, 0);
+}
+
+bool MainComp::outputOpen() const
+{
+    const auto& synth = link();
+    return synth.midiPorts != nullptr && synth.midiPorts->outputOpen.load();
 }
 
 void MainComp::copyCurrentProgram()

@@ -23,6 +23,23 @@ void ProgramClipboard::copyCurrentProgram()
     link.postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 
+void ProgramClipboard::copyStoredProgram (int bank, int slot)
+{
+    if (!juce::isPositiveAndBelow (bank, MidiCntrState::numBanks) ||
+        !juce::isPositiveAndBelow (slot, MidiCntrState::slotsPerBank))
+        return;
+    auto copy = std::make_unique<TVI_Program>();
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        const auto* holder = link.bankHolders[bank];
+        if (holder == nullptr)
+            return;
+        copy->setImageTruncated (holder->getSlotData (slot));
+    }
+    program = std::move (copy);
+    filled = true;
+}
+
 bool ProgramClipboard::pasteProgram (bool toBank, int bank, int slot)
 {
     if (!filled || program == nullptr)

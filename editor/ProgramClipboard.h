@@ -20,6 +20,10 @@ public:
     // the clipboard held; then the editor is told to show the program again
     // (EditBufferReplaced), as after any change of the edit buffer.
     void copyCurrentProgram();
+    // Slot program of bank (read under the store lock) replaces what the
+    // clipboard held; the edit buffer is not touched. Nothing for a slot
+    // outside the store.
+    void copyStoredProgram (int bank, int program);
 
     // Nothing while the clipboard is empty, nor for a bank slot outside the
     // store (bank 0-31, program 0-15). Otherwise a copy of the program goes

@@ -169,9 +169,15 @@ TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
     rig.releaseComputerKeys (player, { 'V' });
     EXPECT_EQ (rig.heard(), (Messages { { 0x90, 65, 100 }, { 0x80, 65, 0 } }));
 
-    // Octave and velocity keys show their status; the timer then clears it.
+    // Octave and velocity keys show their status (the octave numbered as
+    // the note names number it: base 72 is "C6"); the timer then clears it.
+    // Held, the octave key's auto-repeat shifts no further.
     rig.pressComputerKey (player, 'P');
-    EXPECT_EQ (player.getStatusText(), "Octave 4");
+    EXPECT_EQ (player.getStatusText(), "Octave 6");
+    for (int repeat = 0; repeat < 3; ++repeat)
+        rig.pressComputerKey (player, 'P');
+    EXPECT_EQ (player.getStatusText(), "Octave 6");
+    rig.releaseComputerKeys (player, { 'P' });
     rig.pressComputerKey (player, 'U');
     EXPECT_EQ (player.getStatusText(), "Note Velocity: 95");
     player.timerCallback();

@@ -59,15 +59,15 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
         const char* status;
     };
     const Case cases[] = {
-        { SettingsBlock::keyOctave, 60, 'p', 72, "Octave 4" },
-        { SettingsBlock::keyOctave, 60, 'o', 48, "Octave 2" },
-        { SettingsBlock::keyOctave, 108, 'p', 120, "Octave 8" },
-        { SettingsBlock::keyOctave, 120, 'p', 120, "Octave 8" },   // the limit: unchanged, said again
-        { SettingsBlock::keyOctave, 114, 'p', 126, "Octave 8" },   // raised while below 115
-        { SettingsBlock::keyOctave, 115, 'p', 115, "Octave 7" },
-        { SettingsBlock::keyOctave, 12, 'o', 0, "Octave -2" },
-        { SettingsBlock::keyOctave, 0, 'o', 0, "Octave -2" },
-        { SettingsBlock::keyOctave, 5, 'o', -7, "Octave -2" },     // truncated toward zero
+        { SettingsBlock::keyOctave, 60, 'p', 72, "Octave 6" },
+        { SettingsBlock::keyOctave, 60, 'o', 48, "Octave 4" },
+        { SettingsBlock::keyOctave, 108, 'p', 120, "Octave 10" },
+        { SettingsBlock::keyOctave, 120, 'p', 120, "Octave 10" },  // the limit: unchanged, said again
+        { SettingsBlock::keyOctave, 114, 'p', 126, "Octave 10" },  // raised while below 115
+        { SettingsBlock::keyOctave, 115, 'p', 115, "Octave 9" },
+        { SettingsBlock::keyOctave, 12, 'o', 0, "Octave 0" },
+        { SettingsBlock::keyOctave, 0, 'o', 0, "Octave 0" },
+        { SettingsBlock::keyOctave, 5, 'o', -7, "Octave -1" },     // below note 0: the octave before C0
         { SettingsBlock::keyVelocity, 100, 'i', 105, "Note Velocity: 105" },
         { SettingsBlock::keyVelocity, 100, 'u', 95, "Note Velocity: 95" },
         { SettingsBlock::keyVelocity, 121, 'i', 126, "Note Velocity: 126" },
@@ -80,6 +80,7 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
     {
         SCOPED_TRACE (juce::String (c.character) + " from " + juce::String (c.before));
         setByte (link, c.offset, c.before);
+        link.computerKeyReleased (Keys {}.function()); // the key before was let go
         s.events->take();
         EXPECT_TRUE (link.computerKeyPressed (c.character));
         EXPECT_EQ (signedByte (link, c.offset), c.after);
@@ -163,6 +164,53 @@ TEST (ComputerKeys, NotesAbove127PlayNothing)
     EXPECT_FALSE (link.playComputerNote (6));
     EXPECT_TRUE (link.playComputerNote (7));
     EXPECT_EQ (s.heard(), (Messages { { 0x92, 0, 90 } }));
+}
+
+// Auto-repeat of a held O or P key comes as more presses with the key down
+// at every poll: only the first shifts. The octave read-out numbers octaves
+// as the note names do.
+TEST (ComputerKeys, AHeldOctaveKeyShiftsOncePerPressInTheNoteNamesOctaves)
+{
+    SimulatorLink s;
+    auto& link = *s.link;
+    prepare (link, 0);
+    Keys keys;
+
+    keys.down = { 'P' };
+    s.events->take();
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        EXPECT_TRUE (link.computerKeyPressed ('p'));
+        EXPECT_EQ (link.keyStatusText, "Octave 1") << repeat;
+        link.computerKeyReleased (keys.function());
+    }
+    EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 12);
+    EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::KeyOctaveChanged });
+
+    // Shift+Z now plays note 12, named in the same octave.
+    EXPECT_TRUE (link.computerKeyPressed ('z'));
+    EXPECT_TRUE (link.keyStatusText.contains ("Key: C1 ")) << link.keyStatusText;
+    EXPECT_EQ (s.heard().back(), (Bytes { 0x90, 12, 100 }));
+
+    // Let go, pressed again: one more octave.
+    keys.down = { 'Z' };
+    link.computerKeyReleased (keys.function());
+    EXPECT_TRUE (link.computerKeyPressed ('p'));
+    EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 24);
+    EXPECT_EQ (link.keyStatusText, "Octave 2");
+
+    // O held down shifts once; a focus loss lets the key go as well.
+    keys.down = { 'O' };
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        link.computerKeyPressed ('o');
+        link.computerKeyReleased (keys.function());
+    }
+    EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 12);
+    link.releaseAllComputerNotes();
+    link.computerKeyPressed ('o');
+    EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 0);
+    EXPECT_EQ (link.keyStatusText, "Octave 0");
 }
 
 TEST (ComputerKeys, NoteNamesCarryTheirOctave)

@@ -28,6 +28,8 @@ void startBankReceive (MidiCntrState& link, int mode, int bank)
 {
     link.transferRunning = true;
     link.transferMode = mode;
+    link.transferBank = bank;
+    link.transferProgram = 0;
     link.bulkReceive = true;
     link.sendRequest (MidiCntrState::programDumpRequest, bank, 0);
 }
@@ -178,7 +180,7 @@ TEST (SynthLink, ABankReceiveOfAllBanksMirrorsTheWholeStore)
     EXPECT_EQ (codes[513], LinkEvent::BulkReceiveDone);
     EXPECT_EQ (s.sim.requestCount(), 512u);
     EXPECT_EQ (s.link->transferBank.load(), 31);
-    EXPECT_EQ (s.link->transferProgram.load(), 0);
+    EXPECT_EQ (s.link->transferProgram.load(), 15); // the last program asked for
 
     const juce::ScopedLock sl (s.link->storeLock);
     for (int b = 0; b < 32; ++b)
@@ -337,7 +339,8 @@ TEST (SynthLink, DumpsInDriverPiecesWithStrayRealtimeBytesArriveIntact)
     s.sim.sendRaw (Bytes (dump.begin(), dump.end()));
     s.fence();
     EXPECT_EQ (s.slot (21, 2), s.sim.getProgram (21, 2));
-    EXPECT_EQ (s.link->currentBank.load(), 21);
+    // Unasked: into its slot only; the asked-for program stays current.
+    EXPECT_EQ (s.link->currentBank.load(), 20);
 }
 
 TEST (SynthLink, AnUnfinishedSysExIsReplacedByTheNextAndCapped)
@@ -348,7 +351,7 @@ TEST (SynthLink, AnUnfinishedSysExIsReplacedByTheNextAndCapped)
     s.sim.sendUnterminatedSysEx (1000, 500);
     s.sim.sendProgramDump (6, 6);
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored })); // unasked: its slot only
     EXPECT_EQ (s.slot (6, 6), s.sim.getProgram (6, 6));
 
     // An F0 that runs on past the cap is thrown away: the F7 that follows

@@ -153,6 +153,9 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     juce::Random random (5);
     const auto image = SynthSimulator::randomImage (random);
     const auto dump = packProgramDump (image, 3, 4);
+    // Asked for (no output carries the request): the dump's handling goes
+    // the whole way, the slot and then the edit buffer.
+    link->sendRequest (MidiCntrState::programDumpRequest, 3, 4);
     std::thread midi ([&]
     {
         // Stops inside the dump's handling, between the slot and the edit buffer.

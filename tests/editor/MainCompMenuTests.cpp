@@ -117,6 +117,7 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
     link.currentBank = 2;
     auto& bar = main.editorPanel->getTopBar();
     auto& panel = *main.banksPanel;
+    (*panel.programGrid).fillRows (StsGrid::bankMode, 2);
 
     std::vector<juce::String> factoryPresets;
     for (int k = 0; k < 16; ++k)
@@ -186,6 +187,7 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
 
     // A factory bank has no initialise item; a category in the grid, no menu.
     link.currentBank = 20;
+    (*panel.programGrid).fillRows (StsGrid::bankMode, 20);
     auto shown = showAndAnswer ([&] { main.showFactoryBankMenu(); });
     ASSERT_EQ (shown.lines.size(), 17u);
     EXPECT_EQ (shown.lines.front(), "> Load Factory Presets to Factory 5");
@@ -250,6 +252,95 @@ TEST (EditorMenus, FactoryPresetsAndInitialiseChangeOnlyTheCurrentBankAndSendNot
     }
 }
 
+// PRESETS acts on the bank the panel shows and its title names, even when
+// the current bank moved after the panel showed it (a host program change,
+// a program dump asked for).
+TEST (EditorMenus, FactoryPresetsActOnTheBankThePanelShows)
+{
+    Bank_Program factory5 ("factory", 16), basic ("basic", 16);
+    factory5.copyFactoryBank (5);
+    basic.initialise (false);
+    struct Case
+    {
+        const char* what;
+        int answer;
+        const ByteArray* expected;
+    };
+    const Case cases[] = {{"load factory bank 5", 105, &factory5.data}, {"initialise", 99, &basic.data}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig;
+        auto& link = rig.link();
+        link.currentBank = 2;
+        rig.main().toggleBanksPanel();
+        const auto movedBank = holderData (rig, 6);
+        link.currentBank = 6;
+
+        const auto shown = showAndAnswer ([&] { rig.main().showFactoryBankMenu(); }, c.answer);
+        ASSERT_EQ (shown.menus, 1);
+        EXPECT_EQ (shown.lines.front(), "> Load Factory Presets to User 3");
+        EXPECT_EQ (shown.lines.back(), "Initialize User Program Bank User 3=99");
+        EXPECT_EQ (holderData (rig, 2), *c.expected);
+        EXPECT_EQ (holderData (rig, 6), movedBank);
+    }
+}
+
+// A right click on a row opens its menu and recalls nothing: the edit
+// buffer, the current program and the synthesizer stay as they were. A left
+// click still recalls the row.
+TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
+{
+    SynthRig rig;
+    auto& link = rig.link();
+    auto& main = rig.main();
+    link.storeReceivedProgram (false, 0, 0, blockOf (ui::randomProgram (31)));
+    link.currentBank = 2;
+    link.currentProgram = 0;
+    main.toggleBanksPanel();
+    auto& grid = *main.banksPanel->programGrid;
+    ASSERT_EQ (grid.firstVisibleRow, 0);
+    const auto editBuffer = rig.editBuffer();
+    const float rowFiveY = 5.5f * (float)grid.rowHeight;
+    rig.runFor (200.0);
+    rig.sim.clearLogs();
+
+    struct Column
+    {
+        const char* what;
+        float x;
+        const char* firstItem;
+    };
+    const Column columns[] = {{"name column: program menu", 100.0f, "Copy Program: "},
+                              {"category column: category menu", 240.0f, ""}};
+    for (const auto& c : columns)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shown = showAndAnswer ([&] { ui::rightClick (grid, c.x, rowFiveY); });
+        ASSERT_EQ (shown.menus, 1);
+        EXPECT_TRUE (shown.lines.front().startsWith (c.firstItem)) << shown.lines.front();
+        EXPECT_EQ (grid.selectedRow, 5);
+        EXPECT_EQ (rig.editBuffer(), editBuffer);
+        EXPECT_EQ (link.currentBank.load(), 2);
+        EXPECT_EQ (link.currentProgram.load(), 0);
+    }
+    rig.runFor (500.0);
+    EXPECT_TRUE (rig.sim.channelMessages().empty());
+    EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
+
+    // The program menu's copy takes the row's program; the edit buffer stays.
+    showAndAnswer ([&] { ui::rightClick (grid, 100.0f, rowFiveY); }, 1);
+    EXPECT_EQ (main.programClipboard.getProgram()->image, rig.slot (2, 5));
+    EXPECT_EQ (rig.editBuffer(), editBuffer);
+
+    // A left click recalls.
+    EXPECT_EQ (showAndAnswer ([&] { ui::click (grid, 100.0f, rowFiveY); }).menus, 0);
+    EXPECT_EQ (link.currentBank.load(), 2);
+    EXPECT_EQ (link.currentProgram.load(), 5);
+    rig.runFor (500.0);
+    EXPECT_FALSE (rig.sim.channelMessages().empty());
+}
+
 TEST (EditorMenus, TransferItemsStartTheirTransfers)
 {
     struct Case
@@ -296,21 +387,24 @@ TEST (EditorMenus, ProgramMenuCopiesPastesAndSendsNothing)
     EXPECT_EQ (rig.slot (6, 3), target);
     EXPECT_FALSE (main.clipboardFilled());
 
-    // Copy takes the edit buffer (the row's program, recalled by the click
-    // that opened the menu), shows it again and sends nothing.
+    // Copy takes the row's program as the item names it (the right click
+    // that opened the menu recalled nothing); the edit buffer stays, nothing
+    // is sent.
+    const auto copied = namedProgram (13, "Row Program");
+    setSlot (rig, 1, 1, copied);
     showAndAnswer ([&] { main.showProgramMenu (1, 1); }, 1);
     EXPECT_TRUE (main.clipboardFilled());
-    EXPECT_EQ (rig.posted->take(), std::vector<int>{LinkEvent::EditBufferReplaced});
+    EXPECT_TRUE (rig.posted->take().empty());
+    EXPECT_EQ (rig.editBuffer(), source);
 
     showAndAnswer ([&] { main.showProgramMenu (6, 3); }, 2);
-    EXPECT_EQ (rig.slot (6, 3), source);
+    EXPECT_EQ (rig.slot (6, 3), copied);
     EXPECT_EQ (rig.posted->take(), (std::vector<int>{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (rig.editBuffer(), source);
 
-    // EDIT's paste puts it back into the edit buffer.
-    rig.link().storeReceivedProgram (false, 0, 0, blockOf (ui::randomProgram (12)));
+    // EDIT's paste puts it into the edit buffer.
     showAndAnswer ([&] { main.showEditMenu(); }, 2);
-    EXPECT_EQ (rig.editBuffer(), source);
+    EXPECT_EQ (rig.editBuffer(), copied);
 
     rig.runFor (3000.0);
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);

@@ -3,10 +3,13 @@
 // show what the synthesizer played; a parameter the synthesizer changes
 // repaints its knob.
 #include "MainCompTestSupport.h"
+#include "SynthSimulator.h"
+#include "controls/StsLabel.h"
 #include "controls/KeyBrd.h"
 #include "controls/StsCont.h"
 #include "core/LinkEvent.h"
 #include "core/ProcessorTestSupport.h"
+#include "editor/AppBar.h"
 #include "editor/EditorPanel.h"
 #include "editor/GroupClass.h"
 
@@ -130,6 +133,34 @@ TEST_P (EditorWithSynth, AParameterTheSynthesizerChangesRepaintsItsKnob)
         ui::pumpUntil ([&] { return std::find (areas.begin(), areas.end(), knobArea) != areas.end(); }, timeoutMs));
     EXPECT_EQ (s.link().readParameter (lfo1Amount), 200);
     editor.setCachedComponentImage (nullptr);
+}
+
+// The top bar's "Channel: N" follows the synthesizer's channel from its
+// globals dump, and the next parameter message leaves on that channel.
+TEST_P (EditorWithSynth, TheChannelLabelFollowsTheSynthesizersChannel)
+{
+    Synth synth (GetParam());
+    auto& s = synth.s;
+    s.sim.setGlobal (ui::SynthSimulator::channelGlobal, 5);
+    OpenEditor open (*s.processor);
+    auto& label = *open.main().editorPanel->getTopBar().statusLabel;
+    ASSERT_TRUE (ui::pumpUntil ([&] { return label.text == "Channel: 5"; }, timeoutMs)) << label.text;
+    EXPECT_EQ (s.link().synthChannel.load(), 5);
+
+    auto* knob = open.main().editorPanel->getGroup (12)->controlOf (lfo1Amount);
+    ASSERT_NE (knob, nullptr);
+    s.sim.clearLogs();
+    ui::wheel (*knob, 5, 5, 1.0f);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return !s.sim.nrpnLog().empty(); }, timeoutMs));
+    EXPECT_EQ (s.sim.nrpnLog().front().first, lfo1AmountNrpn);
+    for (const auto& message : s.sim.channelMessages())
+        EXPECT_EQ (message[0], 0xb4) << "every message on channel 5";
+
+    // The synthesizer's channel changes again: the label follows.
+    s.sim.setGlobal (ui::SynthSimulator::channelGlobal, 9);
+    s.sim.sendGlobalsDump();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return label.text == "Channel: 9"; }, timeoutMs)) << label.text;
+    EXPECT_EQ (s.link().synthChannel.load(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, EditorWithSynth, ::testing::Values (PluginKind::instrument, PluginKind::control),

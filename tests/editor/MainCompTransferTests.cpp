@@ -117,8 +117,8 @@ TEST (BankReceive, CancelStopsTheRequests)
     ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 4; }));
     main.closeTransferProgress();
 
-    // The answer already on its way lands as any single program does; no
-    // further program is asked for, and late progress changes nothing.
+    // The answer already on its way goes into its slot only; no further
+    // program is asked for, and late progress changes nothing.
     rig.sim.sendProgramDump (7, 3);
     rig.runFor (500.0);
     EXPECT_EQ (programRequests (rig.sim).size(), 4u);
@@ -126,6 +126,198 @@ TEST (BankReceive, CancelStopsTheRequests)
     rig.link().postLinkEvent (LinkEvent::bulkReceiveProgress (7, 9));
     rig.runFor (50.0);
     EXPECT_EQ (main.progressBar, nullptr);
+}
+
+// The user's edit buffer and current program survive a receive that ends
+// early, while the synthesizer still sends the rest of the bank it was asked
+// for: those dumps go into their slots only, and no further bank is asked for.
+TEST (BankReceive, AReceiveEndedEarlyNeverTouchesTheEditBufferOrTheCurrentProgram)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SynthRig&)> end;
+    };
+    const Case cases[] = {
+        {"CANCEL",
+         [] (SynthRig& rig)
+         {
+             auto& cancel = *rig.main().progressBar->cancelButton;
+             ui::click (cancel, 5.0f, 5.0f);
+         }},
+        {"editor closed and reopened",
+         [] (SynthRig& rig)
+         {
+             rig.open.reset();
+             rig.clock.step (20.0);
+             ui::runMessageLoop (1);
+             rig.open = std::make_unique<ui::OpenEditor> (*rig.processor);
+             rig.open->settle();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig;
+        auto faults = rig.sim.getFaults();
+        faults.answerRequests = false; // the test sends what the synthesizer sends
+        rig.sim.setFaults (faults);
+        auto& link = rig.link();
+        link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (71).begin(), ProgramImage::size));
+        link.currentBank = 3;
+        link.currentProgram = 4;
+        const auto editBuffer = rig.editBuffer();
+        rig.sim.clearLogs();
+
+        {
+            MenuRunner::ScopedScript script (MenuRunner::choose ("Receive All Banks"));
+            rig.main().showTransferMenu();
+        }
+        for (int program = 0; program < 3; ++program)
+        {
+            ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
+            rig.sim.sendProgramDump (0, program);
+        }
+        ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 4; }));
+        c.end (rig);
+        EXPECT_EQ (rig.main().progressBar, nullptr);
+
+        for (int program = 3; program < 16; ++program)
+            rig.sim.sendProgramDump (0, program);
+        rig.sim.sendProgramDump (1, 0);
+        rig.runFor (3000.0);
+
+        EXPECT_EQ (rig.editBuffer(), editBuffer);
+        EXPECT_EQ (link.currentBank.load(), 3);
+        EXPECT_EQ (link.currentProgram.load(), 4);
+        EXPECT_EQ (programRequests (rig.sim).size(), 4u);
+        for (int program = 0; program < 16; ++program)
+            EXPECT_EQ (rig.slot (0, program), rig.sim.getProgram (0, program)) << program;
+        EXPECT_FALSE (link.transferRunning.load());
+        EXPECT_EQ (rig.main().progressBar, nullptr);
+    }
+}
+
+// Only the program this instance asked for replaces the edit buffer; any
+// other program dump (another instance's bank receive on the same port, one
+// nobody asked for, one of another bank during this instance's receive) goes
+// into its slot only and asks for nothing.
+TEST (ProgramDumps, OnlyTheAskedForProgramReplacesTheEditBuffer)
+{
+    SynthRig rig;
+    auto faults = rig.sim.getFaults();
+    faults.answerRequests = false;
+    rig.sim.setFaults (faults);
+    auto& link = rig.link();
+    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (72).begin(), ProgramImage::size));
+    link.currentBank = 1;
+    link.currentProgram = 2;
+    const auto editBuffer = rig.editBuffer();
+    rig.sim.clearLogs();
+
+    // Unasked, with no receive running.
+    rig.sim.sendProgramDump (5, 9);
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.slot (5, 9) == rig.sim.getProgram (5, 9); }));
+    EXPECT_EQ (rig.editBuffer(), editBuffer);
+    EXPECT_EQ (link.currentBank.load(), 1);
+    EXPECT_EQ (link.currentProgram.load(), 2);
+
+    // During this instance's receive of bank 7: a dump of bank 12 (another
+    // instance's receive) is stored, neither counted nor chained.
+    rig.main().startBankTransfer (MidiCntrState::receiveOneBank, 7);
+    ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 1; }));
+    rig.sim.sendProgramDump (12, 0);
+    rig.sim.sendProgramDump (7, 5); // not the program asked for
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.slot (7, 5) == rig.sim.getProgram (7, 5); }));
+    rig.runFor (200.0);
+    EXPECT_EQ (rig.slot (12, 0), rig.sim.getProgram (12, 0));
+    EXPECT_EQ (programRequests (rig.sim).size(), 1u);
+    EXPECT_EQ (link.transferProgram.load(), 0);
+    rig.sim.sendProgramDump (7, 0);
+    ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 2; }));
+    EXPECT_EQ (programRequests (rig.sim).back().program, 1);
+    rig.main().closeTransferProgress();
+    EXPECT_EQ (rig.editBuffer(), editBuffer);
+    EXPECT_EQ (link.currentBank.load(), 1);
+
+    // Asked for by this instance: it becomes the current program, once.
+    link.sendRequest (MidiCntrState::programDumpRequest, 6, 11);
+    rig.sim.sendProgramDump (6, 11);
+    ASSERT_TRUE (rig.runUntil ([&] { return link.currentBank.load() == 6; }));
+    EXPECT_EQ (link.currentProgram.load(), 11);
+    EXPECT_EQ (rig.editBuffer(), rig.sim.getProgram (6, 11));
+    const auto taken = rig.editBuffer();
+    rig.sim.sendProgramDump (6, 11);
+    rig.sim.sendProgramDump (4, 4);
+    rig.runFor (500.0);
+    EXPECT_EQ (rig.editBuffer(), taken);
+    EXPECT_EQ (link.currentBank.load(), 6);
+    EXPECT_EQ (link.currentProgram.load(), 11);
+}
+
+// A receive whose bank sends nothing for 5 s ends by itself: the bar goes,
+// what came stays, the status line says how many came, and "Receive All
+// Banks" asks for no further bank.
+TEST (BankReceive, SilenceEndsTheReceiveAfterFiveSeconds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* item;
+        int bank, answered;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no answer at all", "Receive Program Bank /User 8", 7, 0, "USER 8: 0 of 16 programs received"},
+        {"five programs, then silence", "Receive Program Bank /Factory 2", 17, 5,
+         "FACTORY 2: 5 of 16 programs received"},
+        {"all banks, silent in the first", "Receive All Banks", 0, 9, "USER 1: 9 of 16 programs received"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig;
+        auto faults = rig.sim.getFaults();
+        faults.answerRequests = false;
+        rig.sim.setFaults (faults);
+        const auto editBuffer = rig.editBuffer();
+        std::vector<ByteArray> before;
+        for (int p = 0; p < 16; ++p)
+            before.push_back (rig.slot (c.bank, p));
+        rig.sim.clearLogs();
+        {
+            MenuRunner::ScopedScript script (MenuRunner::choose (c.item));
+            rig.main().showTransferMenu();
+        }
+        ASSERT_NE (rig.main().progressBar, nullptr);
+        for (int program = 0; program < c.answered; ++program)
+        {
+            ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
+            // Each answer comes well within the limit, later than the last.
+            rig.runFor (4000.0);
+            rig.sim.sendProgramDump (c.bank, program);
+        }
+        ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)c.answered + 1; }));
+        const auto askedMs = rig.clock.nowMs();
+
+        rig.runFor (4800.0);
+        EXPECT_NE (rig.main().progressBar, nullptr) << "still within 5 s of the last request";
+        ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }));
+        EXPECT_LE (rig.clock.nowMs() - askedMs, 5200.0);
+        EXPECT_EQ (rig.main().keyboardStrip->getCaption(), c.status);
+        EXPECT_FALSE (rig.link().transferRunning.load());
+        EXPECT_FALSE (rig.link().bulkReceive.load());
+        EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+        for (int p = 0; p < 16; ++p)
+            EXPECT_EQ (rig.slot (c.bank, p), p < c.answered ? rig.sim.getProgram (c.bank, p) : before[(size_t)p]) << p;
+        EXPECT_EQ (rig.editBuffer(), editBuffer);
+
+        // A late answer after the end asks for nothing more.
+        rig.sim.sendProgramDump (c.bank, c.answered);
+        rig.runFor (6000.0);
+        EXPECT_EQ (programRequests (rig.sim).size(), (size_t)c.answered + 1);
+        EXPECT_EQ (rig.editBuffer(), editBuffer);
+    }
 }
 
 //==============================================================================
@@ -217,6 +409,47 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
     }
 }
 
+// "Transmit User 1 Bank to: User 5" puts User 1's programs into the
+// synthesizer's bank 5 and nothing else anywhere.
+TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBank)
+{
+    SynthRig rig;
+    auto& link = rig.link();
+    for (int p = 0; p < 16; ++p)
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        link.bankHolders[0]->writeSlot (p, ui::randomProgram (500 + p));
+        link.bankHolders[4]->writeSlot (p, ui::randomProgram (600 + p));
+    }
+    std::vector<ByteArray> synthBank1;
+    for (int p = 0; p < 16; ++p)
+        synthBank1.push_back (rig.sim.getProgram (0, p));
+    link.currentBank = 0;
+    rig.main().toggleBanksPanel();
+    rig.sim.clearLogs();
+
+    {
+        MenuRunner::ScopedScript script (MenuRunner::choose ("Transmit User 1 Bank to:/User 5"));
+        rig.main().showTransferMenu();
+        ASSERT_EQ (script.menusShown(), 1);
+    }
+    ASSERT_NE (rig.main().progressBar, nullptr);
+    ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }, 10.0, 240000));
+
+    const auto log = rig.sim.receivedDumps();
+    ASSERT_EQ (log.size(), 16u);
+    for (int p = 0; p < 16; ++p)
+    {
+        SCOPED_TRACE (p);
+        EXPECT_EQ (log[(size_t)p].bank, 4);
+        EXPECT_EQ (log[(size_t)p].program, p);
+        EXPECT_EQ (rig.sim.getProgram (4, p), ui::randomProgram (500 + p));
+        EXPECT_EQ (rig.sim.getProgram (0, p), synthBank1[(size_t)p]);
+        EXPECT_EQ (rig.slot (0, p), ui::randomProgram (500 + p));
+        EXPECT_EQ (rig.slot (4, p), ui::randomProgram (600 + p));
+    }
+}
+
 TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
 {
     for (const int k : {0, 3})
@@ -301,19 +534,35 @@ TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNo
     EXPECT_FALSE (main.keyboardStrip->isShowingNotice());
 }
 
-// Without a MIDI output nothing is sent, no bar opens, and the status line
-// says why.
-TEST (EditBufferSends, WithoutAnOutputTransmitsAndSendsAreRefusedOnTheStatusLine)
+// Without a MIDI output nothing is sent or asked for, no bar opens, the
+// status line says why and the page is left as it was; the same whether
+// the port file names no output or one that is gone.
+TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheStatusLine)
 {
     struct Case
     {
         const char* what;
         std::function<void (MainComp&)> act;
+        bool leavesPage = true; // SEND's host program item loads it first
     };
     const Case cases[] = {
         {"transmit one bank", [] (MainComp& m) { m.startBankTransfer (100, 4); }},
         {"transmit the user banks", [] (MainComp& m) { m.startBankTransfer (107, 0); }},
         {"transmit the factory banks", [] (MainComp& m) { m.startBankTransfer (109, 16); }},
+        {"receive one bank",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::choose ("Receive Program Bank /User 3"));
+             m.showTransferMenu();
+         }},
+        {"receive all banks",
+         [] (MainComp& m)
+         {
+             MenuRunner::ScopedScript s (MenuRunner::choose ("Receive All Banks"));
+             m.showTransferMenu();
+         }},
+        {"RECV", [] (MainComp& m) { m.handleCommand (MainComp::receiveCode); }},
+        {"Ctrl+R", [] (MainComp& m) { EXPECT_TRUE (m.keyCommand (0, 'R', false, false, true, true)); }},
         {"SEND current",
          [] (MainComp& m)
          {
@@ -325,23 +574,36 @@ TEST (EditBufferSends, WithoutAnOutputTransmitsAndSendsAreRefusedOnTheStatusLine
          {
              MenuRunner::ScopedScript s (MenuRunner::answer (2));
              m.showSendMenu();
-         }},
+         },
+         false},
         {"Ctrl+T", [] (MainComp& m) { m.sendEditBuffer(); }},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        SynthRig rig (false);
-        ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
-        c.act (rig.main());
-        EXPECT_EQ (rig.main().progressBar, nullptr);
-        EXPECT_FALSE (rig.link().transferRunning.load());
-        EXPECT_FALSE (rig.link().transmitRunning.load());
-        EXPECT_EQ (rig.main().keyboardStrip->getCaption(), noOutputText);
-        rig.runFor (3000.0);
-        EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
-        EXPECT_EQ (rig.link().midiPorts->getScheduler().messagesSent(), 0u);
-    }
+    for (const char* output : {"NONE", "Gone Out"})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (output) + ": " + c.what);
+            ui::choosePorts (ui::SynthSimulator::inputName, output);
+            VirtualMidiBus bus;
+            ui::SynthSimulator sim (bus);
+            auto processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
+            ui::OpenEditor open (*processor);
+            open.settle();
+            auto& link = processor->synthLink;
+            ASSERT_FALSE (link.midiPorts->outputOpen.load());
+            ui::PostedEvents posted (link);
+            c.act (open.main());
+            EXPECT_EQ (open.main().progressBar, nullptr);
+            EXPECT_FALSE (link.transferRunning.load());
+            EXPECT_FALSE (link.transmitRunning.load());
+            EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
+            EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
+            if (c.leavesPage)
+                EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
+            ui::runMessageLoop (50);
+            EXPECT_EQ (sim.receivedDumpCount(), 0u);
+            EXPECT_EQ (sim.requestCount(), 0u);
+            EXPECT_EQ (link.midiPorts->getScheduler().messagesSent(), 0u);
+        }
 }
 
 TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)

@@ -9,6 +9,7 @@
 // The globals panel has no way in from the hosted editor (its button stays
 // hidden); it is shot on its own, in a real window, filled from the
 // simulator's answer.
+#include "ChoosePorts.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
@@ -19,7 +20,9 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace vorlix::test
 {
@@ -57,6 +60,10 @@ constexpr juce::Point<int> midiSettingsOk (701, 249);
 // The keyboard strip's key player, on the strip's handle: a click there
 // gives the keys to the editor.
 constexpr int keyPlayerX = 500, keyPlayerY = 10;
+// The top bar's "Channel: N" label, in its middle, and the first item of
+// the menu it opens below it.
+constexpr juce::Point<int> channelLabel (563, 11);
+constexpr int firstChannelItemBelowLabel = 22;
 // Where the pointer rests while the screen is read: below the editor.
 constexpr juce::Point<int> parkingSpot (1270, 1010);
 
@@ -329,9 +336,88 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
     }
 }
 
+// The top bar's channel menu, opened and answered with the pointer: once
+// it closes the page under it shows the page again, not the menu's picture.
+// Then the synthesizer answers with another channel, and the label follows.
+TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollowsTheSynthesizer)
+{
+    const juce::Rectangle<int> editorArea (0, 0, pageWidth, pageOnlyHeight);
+    const auto page = shoot ("before_channel_menu");
+
+    // The menu runs its own loop inside the plug-in's idle call: the
+    // pointer reads it and chooses from another thread meanwhile.
+    ScreenPixels withMenu;
+    std::thread chooser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
+            withMenu = grabScreen();
+            // "Channel 1", the channel it has: nothing else changes.
+            input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel);
+            input.moveTo (parkingSpot.x, parkingSpot.y);
+        });
+    input.clickAt (channelLabel.x, channelLabel.y);
+    editor->idle (3 * settleMs);
+    chooser.join();
+    ASSERT_FALSE (withMenu.empty());
+    const auto menuArea = differingPart (withMenu, page, editorArea);
+    EXPECT_FALSE (menuArea.isEmpty()) << "no menu showed";
+    EXPECT_TRUE (writePng (toImage (withMenu, editorArea), screenshotFile (juce::String (GetParam()) + "_channel_menu")));
+
+    parkPointer();
+    editor->idle (settleMs);
+    const auto after = grabScreen();
+    const auto differing = differingPart (after, page, editorArea);
+    EXPECT_TRUE (differing.isEmpty()) << "the menu's picture stays in " << differing.toString();
+    EXPECT_TRUE (writePng (toImage (after, editorArea),
+                          screenshotFile (juce::String (GetParam()) + "_after_channel_menu")));
+
+    // The synthesizer now sends on channel 5: its globals dump moves the label.
+    const juce::Rectangle<int> labelArea (channelLabel.x - 35, 3, 70, 16);
+    synth->sim.setGlobal (SynthSimulator::channelGlobal, 5);
+    synth->sim.sendGlobalsDump();
+    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), page, labelArea).isEmpty(); },
+                                    timeoutMs))
+        << "the label stayed as it was";
+    const auto moved = shoot ("channel_5");
+    EXPECT_TRUE (differingPart (moved, page, {0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight}).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,
                           ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
+
+// RECV with the port file naming no output: no progress bar veils the page,
+// only the status line changes (to "MIDI OUT not open").
+TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
+{
+    if (!haveXDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    XInput input;
+    ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
+    settingsFilePath().deleteFile();
+    SimulatorOnSocket synth;
+    choosePorts (SynthSimulator::inputName, "NONE");
+    auto editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
+    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+    ASSERT_TRUE (editor->open());
+    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
+                                    timeoutMs));
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+    const auto before = grabScreen();
+
+    input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+    const auto after = grabScreen();
+    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
+    const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
+    const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
+    EXPECT_TRUE (differingPart (after, before, pageArea).isEmpty()) << "something veils the page";
+    EXPECT_FALSE (differingPart (after, before, statusLine).isEmpty()) << "the status line says nothing";
+    editor->close();
+}
 
 TEST (EditorScreenshotsOnScreen, TheGlobalsPanelFilledByTheSynthesizer)
 {

@@ -11,7 +11,10 @@
 #include "controls/CorButton.h"
 #include "controls/StBut.h"
 #include "controls/StsBut.h"
+#include "controls/StsLabel.h"
+#include "editor/AppBar.h"
 #include "editor/AppSetBarBut.h"
+#include "editor/EditorPanel.h"
 #include "library/LibBut.h"
 #include "core/BankDataFile.h"
 #include "core/LinkEvent.h"
@@ -1426,6 +1429,7 @@ private:
         }
         else
         {
+            checkChannelLabel();
             if (!channelDisturbed)
                 checkNotes();
             // Only where neither side replaced its edit buffer on its own
@@ -1443,6 +1447,18 @@ private:
         resync (random.nextBool());
         if (!last)
             resumeThreads();
+    }
+
+    // The top bar names the channel the link sends on.
+    void checkChannelLabel()
+    {
+        auto* m = main();
+        if (m == nullptr || m->editorPanel == nullptr)
+            return;
+        const auto shown = m->editorPanel->getTopBar().statusLabel->text;
+        const auto expected = "Channel: " + juce::String (link().synthChannel.load());
+        if (shown != expected)
+            fail ("the top bar shows \"" + shown + "\" while the link sends as \"" + expected + "\"");
     }
 
     void checkGesturesEnd()
