@@ -3,6 +3,7 @@
 // commits them and rebuilds the rows and the category counts; a save builds
 // the file and replaces the old one on disk. Records alike in name and
 // category are the duplicate test's hardest case.
+#include "library/DefaultLibrary.h"
 #include "library/StsFile.h"
 #include "PrivateHome.h"
 #include "Summary.h"
@@ -86,4 +87,33 @@ void BM_LibrarySave (benchmark::State& state)
 BENCHMARK (BM_LibrarySave)->Unit (benchmark::kMillisecond)->UseRealTime();
 VORLIX_SUMMARY_ROW ({ "BM_LibrarySave", "Library of 1,000 programs saved (file replaced on disk)", Figure::time(),
                       Yardstick::memcpyOf (fileBytes), Goal::seconds (goalSeconds) });
+
+// The default library's coalesced write as the LIBRARY tab makes it on the
+// message thread after a change: the file bytes built, compared with what is
+// on disk, and the file replaced atomically; and a recount that changed no
+// record (built and compared, nothing written). Against a 60 Hz frame.
+void BM_DefaultLibraryWrite (benchmark::State& state)
+{
+    PrivateHome home;
+    const auto changed = state.range (0) != 0;
+    StsFile store;
+    store.libraryBlock = makeRecords (false);
+    DefaultLibraryFile file (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (DefaultLibraryFile::fileName));
+    if (file.save (store.buildLibraryFile()) != DefaultLibraryFile::Saved::written)
+        state.SkipWithError ("the first write failed");
+    auto* lastByte = static_cast<juce::uint8*> (store.libraryBlock.getData()) + store.libraryBlock.getSize() - 1;
+    for (auto _ : state)
+    {
+        if (changed)
+            ++*lastByte; // a rename, say: the bytes differ from the file's
+        const auto result = file.save (store.buildLibraryFile());
+        if (result != (changed ? DefaultLibraryFile::Saved::written : DefaultLibraryFile::Saved::unchanged))
+            state.SkipWithError ("the write did not come out as expected");
+    }
+}
+BENCHMARK (BM_DefaultLibraryWrite)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
+VORLIX_SUMMARY_ROW ({ "BM_DefaultLibraryWrite/1", "Default library of 1,000 programs written after a change (coalesced write)",
+                      Figure::time(), Yardstick::period (1.0 / 60.0, "60 Hz frame"), Goal::ratio (1.0) });
+VORLIX_SUMMARY_ROW ({ "BM_DefaultLibraryWrite/0", "The same library recounted unchanged: compared, nothing written",
+                      Figure::time(), Yardstick::period (1.0 / 60.0, "60 Hz frame"), Goal::ratio (1.0) });
 }
