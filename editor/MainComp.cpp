@@ -704,6 +704,13 @@ void MainComp::fitGlobalsPanel (bool open)
 {
     // The globals panel hangs below the MIDI settings' frame: the editor
     // grows to show it whole, as for the banks panel, and shrinks back.
+    // Meanwhile the settings stand above the keyboard strip, which would
+    // cover the panel's lower part.
+    if (midiSetup != nullptr)
+    {
+        midiSetup->setAlwaysOnTop (open);
+        midiSetup->toFront (false);
+    }
     if (open)
     {
         if (sizeBeforeGlobals.isEmpty()

@@ -4,6 +4,8 @@
 #include "library/FileMan.h"
 #include "library/StsFile.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -174,4 +176,57 @@ juce::String DefaultLibraryFile::takeNoticeForNextOpening()
 {
     const juce::ScopedLock sl (noticeLock);
     return std::exchange (noticeForNextOpening, {});
+}
+
+//==============================================================================
+DefaultLibraryWriter::DefaultLibraryWriter (DefaultLibraryFile& f) : file (f) {}
+
+DefaultLibraryWriter::~DefaultLibraryWriter()
+{
+    {
+        const std::lock_guard<std::mutex> guard (slot);
+        latest.reset();
+    }
+    pool.removeAllJobs (false, -1);
+}
+
+void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done)
+{
+    bool queued;
+    {
+        const std::lock_guard<std::mutex> guard (slot);
+        queued = latest.has_value();
+        latest = std::move (libraryFile);
+        latestDone = std::move (done);
+    }
+    // A job already waiting takes the newer bytes when it runs.
+    if (!queued)
+        pool.addJob ([this] { writeLatest(); });
+}
+
+void DefaultLibraryWriter::writeLatest()
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    std::optional<juce::MemoryBlock> bytes;
+    Done done;
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        bytes.swap (latest);
+        done = std::move (latestDone);
+    }
+    if (!bytes)
+        return;
+    const auto result = file.save (*bytes);
+    if (done)
+        juce::MessageManager::callAsync ([done, result] { done (result); });
+}
+
+DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile)
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        latest.reset();
+    }
+    return file.save (libraryFile);
 }

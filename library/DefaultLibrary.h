@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 // "default_Lib.vire5_lib" in the settings folder; an invalid File when the
@@ -79,4 +81,37 @@ private:
     std::optional<juce::MemoryBlock> bytesRead;
     juce::MemoryBlock baseline; // the library's file as read or last written
     bool restoreFromBackup = false;
+};
+
+// Writes a DefaultLibraryFile on a thread of its own, so that the message
+// thread only builds the bytes: replacing a file of 1,000 programs and
+// flushing it to the disk takes longer than a frame. Whatever was handed
+// over last is what gets written; a write handed over while one runs
+// follows it. The result comes back on the message thread.
+class DefaultLibraryWriter
+{
+public:
+    using Done = std::function<void (DefaultLibraryFile::Saved)>;
+
+    explicit DefaultLibraryWriter (DefaultLibraryFile& file);
+    // Waits for a write in progress; one not yet begun is dropped (the
+    // owner writes the last state itself at close, with saveNow).
+    ~DefaultLibraryWriter();
+
+    // Message thread: the library's file bytes to write, and what to call
+    // (on the message thread) with the result.
+    void submit (juce::MemoryBlock libraryFile, Done done);
+    // Message thread: these bytes written now, after any write in progress;
+    // one handed over and not yet begun is superseded.
+    DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile);
+
+private:
+    void writeLatest();
+
+    DefaultLibraryFile& file;
+    std::mutex saving; // held through each save
+    std::mutex slot;   // guards latest and latestDone
+    std::optional<juce::MemoryBlock> latest;
+    Done latestDone;
+    juce::ThreadPool pool { 1 };
 };

@@ -107,7 +107,7 @@ LibClass::LibClass (VorlixAudioProcessor* p) : processor (p)
 LibClass::~LibClass()
 {
     stopTimer();
-    const auto why = DefaultLibraryFile::describe (defaultLibrary.save (libraryList->buildLibraryFile()));
+    const auto why = DefaultLibraryFile::describe (defaultLibraryWriter.saveNow (libraryList->buildLibraryFile()));
     if (why.isNotEmpty())
         DefaultLibraryFile::tellAtNextOpening (why);
     buttons.clear();
@@ -147,13 +147,18 @@ DefaultLibraryFile::Saved LibClass::saveDefaultLibrary()
 {
     stopTimer();
     lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
-    const auto result = defaultLibrary.save (libraryList->buildLibraryFile());
+    const auto result = defaultLibraryWriter.saveNow (libraryList->buildLibraryFile());
+    tellDefaultLibrarySave (result);
+    return result;
+}
+
+void LibClass::tellDefaultLibrarySave (DefaultLibraryFile::Saved result)
+{
     const auto why = DefaultLibraryFile::describe (result);
     // A question waiting for its answer is not covered; the next failing
     // write, or the close, tells it.
     if (why.isNotEmpty() && (questionPopup == nullptr || !questionPopup->isVisible()))
         showNotice (why);
-    return result;
 }
 
 void LibClass::scheduleDefaultLibrarySave()
@@ -166,7 +171,15 @@ void LibClass::scheduleDefaultLibrarySave()
 
 void LibClass::timerCallback()
 {
-    saveDefaultLibrary();
+    // Only the bytes are made here; the file is replaced off this thread.
+    stopTimer();
+    lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
+    defaultLibraryWriter.submit (libraryList->buildLibraryFile(),
+                                 [self = juce::Component::SafePointer<LibClass> (this)] (DefaultLibraryFile::Saved result)
+                                 {
+                                     if (self != nullptr)
+                                         self->tellDefaultLibrarySave (result);
+                                 });
 }
 
 //==============================================================================

@@ -68,8 +68,10 @@ public:
     // go; a failure is kept for the next opening of the editor.
     ~LibClass() override;
 
-    // Writes the default library now when it changed; a failure is told in
-    // the notice. Runs on its own after each change (coalesced).
+    // Writes the default library now when it changed (after a write in
+    // progress); a failure is told in the notice. After each change the
+    // same happens on its own, coalesced, the file replaced off the
+    // message thread.
     DefaultLibraryFile::Saved saveDefaultLibrary();
     bool defaultLibrarySavePending() const { return isTimerRunning(); }
 
@@ -110,6 +112,7 @@ private:
     // After any change to the records: the default library is written
     // within saveIntervalMs of the last write.
     void scheduleDefaultLibrarySave();
+    void tellDefaultLibrarySave (DefaultLibraryFile::Saved result);
     void askQuestion (const juce::String& question, const juce::String& cancelCaption, const juce::String& okCaption,
                       const juce::String& noCaption, int messageId, int arg);
     void askText (const juce::String& title, const juce::String& text, int category, const juce::String& cancelCaption,
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<StsFile> libraryList;
     std::unique_ptr<TextInputCont> questionPopup;
     DefaultLibraryFile defaultLibrary;
+    DefaultLibraryWriter defaultLibraryWriter { defaultLibrary };
     juce::uint32 lastDefaultLibrarySave = 0;
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;

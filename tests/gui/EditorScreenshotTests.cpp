@@ -57,9 +57,9 @@ constexpr juce::Point<int> midiSettingsOk (701, 249);
 constexpr juce::Point<int> midiSettingsGlobals (701, 219);
 // The globals panel's place under the MIDI settings, the editor height that
 // shows it whole, and its MIDI CONTROLLER ENA switch.
-constexpr juce::Rectangle<int> globalsArea (20, 285, globalsWidth, globalsHeight);
+const juce::Rectangle<int> globalsArea (20, 285, globalsWidth, globalsHeight);
 constexpr int heightWithGlobals = 705;
-constexpr juce::Rectangle<int> controllerSwitch (20 + 500, 285 + 148, 40, 30);
+const juce::Rectangle<int> controllerSwitch (20 + 500, 285 + 148, 40, 30);
 // The keyboard strip's key player, on the strip's handle: a click there
 // gives the keys to the editor.
 constexpr int keyPlayerX = 500, keyPlayerY = 10;
@@ -340,7 +340,13 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
 // click on a switch changes its picture; GLOBALS again gives the room back.
 TEST_P (EditorScreenshotsOnScreen, TheMidiSettingsOpenTheGlobalsPanelWhole)
 {
-    functionKey ("F7", fullPageHeight);
+    const auto page = shoot ("editor_before_f7");
+    const juce::Rectangle<int> frame (20, 30, 740, 240);
+    // A fresh window may take a moment to get the keys from the click.
+    input.clickAt (keyPlayerX, fullPageHeight + keyPlayerY);
+    editor->idle (300);
+    input.key ("F7");
+    ASSERT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), page, frame).isEmpty(); }, timeoutMs));
     const auto settings = shoot ("midi_settings_f7");
     EXPECT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight)) << sizes();
 

@@ -734,10 +734,10 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
         diskWithinMs));
     ASSERT_FALSE (writes.empty());
     EXPECT_LE (writes.size(), 2u);
-    // Seen a poll late at most, and a timer may fire a little early.
-    constexpr juce::uint32 slackMs = 100;
+    // The interval counts from the start of a write; one seen finishing
+    // late (a slow disk) brings the next closer, never by half of it.
     for (size_t i = 1; i < writes.size(); ++i)
-        EXPECT_GE (writes[i] - writes[i - 1], (juce::uint32)LibClass::saveIntervalMs - slackMs);
+        EXPECT_GE (writes[i] - writes[i - 1], (juce::uint32)LibClass::saveIntervalMs / 2);
 }
 
 // CLEAR ALL survives: the next panel (a new instance) opens empty, without a
