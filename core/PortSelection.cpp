@@ -239,8 +239,11 @@ void PortSelection::selectMidiOutput (int menuNumber)
         return;
     if (menuNumber == 0)
     {
-        // The output in use stays open until the next start.
+        // Closed at once: the box says NONE, so nothing may reach the
+        // synthesizer any more, messages still waiting included.
         portNames.set (1, noPort);
+        if (midiPorts.openOutputNumber >= 0)
+            midiPorts.closePort (false, midiPorts.openOutputNumber);
         return;
     }
     const auto devices = midiPorts.getAvailableDevices (false);

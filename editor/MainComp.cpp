@@ -23,6 +23,7 @@
 #include "editor/ToolWindowFactory.h"
 #include "library/BankComp.h"
 #include "library/ContainerClass.h"
+#include "library/DefaultLibrary.h"
 #include "library/WriteSnd.h"
 #include "setup/MIDI_Setup.h"
 #include "setup/MidiSetupActions.h"
@@ -82,6 +83,9 @@ MainComp::MainComp (VorlixAudioProcessor& p)
 {
     initialise();
     link().editorOpen = true;
+    // A library write that failed as the last editor closed.
+    if (const auto notice = DefaultLibraryFile::takeNoticeForNextOpening(); notice.isNotEmpty())
+        showNotice (notice);
 }
 
 MainComp::~MainComp()
@@ -681,6 +685,7 @@ void MainComp::closeMidiSetup()
     if (!midiSetupOpen)
         return;
     setRoutingId (pageRoutingId);
+    fitGlobalsPanel (false);
     midiSetupOpen = false;
     MidiSetupActions::writePortFile (link());
     if (midiSetup != nullptr)
@@ -696,8 +701,42 @@ void MainComp::midiSetupChanged (int code, int value)
 {
     if (!midiSetupOpen || midiSetup == nullptr)
         return;
+    if (code == MIDI_Setup::globalsShown)
+    {
+        fitGlobalsPanel (value != 0);
+        return;
+    }
     if (MidiSetupActions::handleCode (*midiSetup, link(), code, value))
         closeMidiSetup();
+}
+
+void MainComp::fitGlobalsPanel (bool open)
+{
+    // The globals panel hangs below the MIDI settings' frame: the editor
+    // grows to show it whole, as for the banks panel, and shrinks back.
+    // Meanwhile the settings stand above the keyboard strip, which would
+    // cover the panel's lower part.
+    if (midiSetup != nullptr)
+    {
+        midiSetup->setAlwaysOnTop (open);
+        midiSetup->toFront (false);
+    }
+    if (open)
+    {
+        if (sizeBeforeGlobals.isEmpty()
+            && (getWidth() < MIDI_Setup::widthWithGlobals || getHeight() < MIDI_Setup::heightWithGlobals))
+        {
+            sizeBeforeGlobals = {getWidth(), getHeight()};
+            requestEditorSize (juce::jmax (getWidth(), (int)MIDI_Setup::widthWithGlobals),
+                               juce::jmax (getHeight(), (int)MIDI_Setup::heightWithGlobals));
+        }
+        return;
+    }
+    if (sizeBeforeGlobals.isEmpty())
+        return;
+    requestEditorSize (sizeBeforeGlobals.getWidth(), sizeBeforeGlobals.getHeight());
+    sizeBeforeGlobals = {};
+    setPageHeight (CorButton::dragEnded, editorPanel->getBottom());
 }
 
 //==============================================================================

@@ -297,6 +297,7 @@ public:
     std::unique_ptr<AboutPanel> aboutPanel;
     ProgramClipboard programClipboard;
     int heightBeforeGrow = 0;
+    juce::Rectangle<int> sizeBeforeGlobals; // empty unless the globals panel grew the editor
     bool aboutOpen = false;
     std::unique_ptr<LibraryWindow> libraryWindow;
     std::unique_ptr<SequencerWindow> sequencerWindow;
@@ -320,6 +321,8 @@ private:
     // The banks panel and the write dialog: at least 500 high, the height
     // before remembered.
     void growForOverlay();
+    // Room for the globals panel while it is open (true), given back (false).
+    void fitGlobalsPanel (bool open);
     void toggleKeyboardStrip();
     void keepStripUnderPage();
     void handleBanksPanelCode (int code);

@@ -4,8 +4,11 @@
 #include "library/FileMan.h"
 #include "library/StsFile.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -46,13 +49,48 @@ juce::File defaultLibraryPath()
 
 DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p)) {}
 
+namespace
+{
+// The newest of the backups beside the default file, or none.
+juce::File newestBackup (const juce::File& folder)
+{
+    juce::File newest;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
+                                                juce::String (DefaultLibraryFile::backupStem) + "*"
+                                                    + FileMan::libraryExtension))
+        if (f.existsAsFile()
+            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
+            newest = f;
+    return newest;
+}
+
+juce::CriticalSection noticeLock;
+juce::String noticeForNextOpening;
+} // namespace
+
 std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
 {
     bytesRead.reset();
-    if (path == juce::File() || !somethingAt (path))
+    takenFromBackup = juce::File();
+    if (path == juce::File())
     {
         found = Found::missing;
         return std::nullopt;
+    }
+    if (!somethingAt (path))
+    {
+        // A save that failed after moving the file aside and could not put
+        // it back leaves the records only in a backup: take the newest.
+        const auto backup = newestBackup (path.getParentDirectory());
+        if (backup == juce::File())
+        {
+            found = Found::missing;
+            return std::nullopt;
+        }
+        takenFromBackup = backup;
+        bytesRead = SettingsFolder::readWholeFile (backup, StsFile::maxLibraryFileSize);
+        found = Found::notTaken;
+        return bytesRead;
     }
     bytesRead = SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize);
     found = Found::notTaken;
@@ -61,10 +99,13 @@ std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
 
 void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken)
 {
+    baseline = libraryAsTaken;
     if (found == Found::notTaken && tookTheFile && bytesRead)
     {
         found = Found::taken;
-        takenLibrary = libraryAsTaken;
+        // What came from a backup belongs at the path: the first save puts
+        // it there even unchanged.
+        restoreFromBackup = takenFromBackup != juce::File();
     }
 }
 
@@ -72,20 +113,20 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
 {
     if (path == juce::File())
         return Saved::noFolder;
-    if (libraryFile.isEmpty())
+    // Compared with the library as it was taken or last written, not with
+    // the file: a file with bytes past its last whole record reads to the
+    // same library.
+    if (sameBytes (baseline, libraryFile) && !restoreFromBackup)
         return Saved::unchanged;
-    // Compared with the library as it took the file, not with the file: a
-    // file with bytes past its last whole record reads to the same library.
-    if (found == Found::taken && sameBytes (takenLibrary, libraryFile))
-        return Saved::unchanged;
+    const auto bytes = libraryFile.isEmpty() ? StsFile::emptyLibraryFile() : libraryFile;
 
-    // Replace only the very file that was read and taken; anything else at
-    // the path goes aside first.
+    // Replace only the very file that was read and taken (or last written);
+    // anything else at the path goes aside first.
     auto keepAside = false;
     if (somethingAt (path))
     {
-        const auto now =
-            found == Found::taken ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize) : std::nullopt;
+        const auto mine = found == Found::taken && takenFromBackup == juce::File();
+        const auto now = mine ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize) : std::nullopt;
         keepAside = !(now && sameBytes (*now, *bytesRead));
     }
 
@@ -95,15 +136,97 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
         // to nowhere, which would then block every save.
         backupFile = unusedBackupName (path.getParentDirectory());
         if (std::rename (path.getFullPathName().toRawUTF8(), backupFile.getFullPathName().toRawUTF8()) != 0)
+        {
+            backupFile = juce::File();
             return Saved::failed;
+        }
     }
 
-    if (!SettingsFolder::writeFileAtomically (path, libraryFile.getData(), libraryFile.getSize()))
+    if (!SettingsFolder::writeFileAtomically (path, bytes.getData(), bytes.getSize()))
+    {
+        // The old file back where the next start looks for it.
+        if (keepAside && !somethingAt (path)
+            && std::rename (backupFile.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()) == 0)
+            backupFile = juce::File();
         return Saved::failed;
+    }
 
-    // What is on disk now is ours: a second save compares with it.
-    bytesRead = libraryFile;
-    takenLibrary = libraryFile;
+    // What is on disk now is ours: the next save compares with it.
+    bytesRead = bytes;
+    baseline = libraryFile;
     found = Found::taken;
+    takenFromBackup = juce::File();
+    restoreFromBackup = false;
     return keepAside ? Saved::keptAside : Saved::written;
+}
+
+juce::String DefaultLibraryFile::describe (Saved result)
+{
+    return result == Saved::failed ? juce::String ("The library could not be saved: the default library file is as it was")
+                                   : juce::String();
+}
+
+void DefaultLibraryFile::tellAtNextOpening (const juce::String& text)
+{
+    const juce::ScopedLock sl (noticeLock);
+    noticeForNextOpening = text;
+}
+
+juce::String DefaultLibraryFile::takeNoticeForNextOpening()
+{
+    const juce::ScopedLock sl (noticeLock);
+    return std::exchange (noticeForNextOpening, {});
+}
+
+//==============================================================================
+DefaultLibraryWriter::DefaultLibraryWriter (DefaultLibraryFile& f) : file (f) {}
+
+DefaultLibraryWriter::~DefaultLibraryWriter()
+{
+    {
+        const std::lock_guard<std::mutex> guard (slot);
+        latest.reset();
+    }
+    pool.removeAllJobs (false, -1);
+}
+
+void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done)
+{
+    bool queued;
+    {
+        const std::lock_guard<std::mutex> guard (slot);
+        queued = latest.has_value();
+        latest = std::move (libraryFile);
+        latestDone = std::move (done);
+    }
+    // A job already waiting takes the newer bytes when it runs.
+    if (!queued)
+        pool.addJob ([this] { writeLatest(); });
+}
+
+void DefaultLibraryWriter::writeLatest()
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    std::optional<juce::MemoryBlock> bytes;
+    Done done;
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        bytes.swap (latest);
+        done = std::move (latestDone);
+    }
+    if (!bytes)
+        return;
+    const auto result = file.save (*bytes);
+    if (done)
+        juce::MessageManager::callAsync ([done, result] { done (result); });
+}
+
+DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile)
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        latest.reset();
+    }
+    return file.save (libraryFile);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 // "default_Lib.vire5_lib" in the settings folder; an invalid File when the
@@ -9,13 +11,17 @@
 juce::File defaultLibraryPath();
 
 // The default library file as the LIBRARY tab keeps it: read once when the
-// tab opens, written back when it closes. It never loses a file it did not
-// read as it stands on disk: a file that was unreadable or refused when it
-// was read, that appeared meanwhile, or that another instance rewrote since,
-// is first moved aside to an unused backup name ("default_Lib backup.vire5_lib",
-// "default_Lib backup2.vire5_lib", ...), never overwritten. A library that
-// is unchanged, or empty, leaves the file as it is; a changed one replaces
-// it atomically.
+// tab opens, written as the library changes and when the tab goes. It never
+// loses a file it did not read as it stands on disk: a file that was
+// unreadable or refused when it was read, that appeared meanwhile, or that
+// another instance rewrote since, is first moved aside to an unused backup
+// name ("default_Lib backup.vire5_lib", "default_Lib backup2.vire5_lib",
+// ...), never overwritten; when the write after that fails, the file is put
+// back. A library unchanged since it was read or last written leaves the
+// file as it is; a changed one, an emptied one included (the two markers
+// alone), replaces it atomically. When no file is there at the start, the
+// newest backup is read instead, so records never sit only in a backup while
+// the library opens empty.
 class DefaultLibraryFile
 {
 public:
@@ -24,18 +30,19 @@ public:
 
     enum class Saved
     {
-        unchanged, // nothing to write: the same bytes, or an empty library
+        unchanged, // nothing to write: the library as it was read or last written
         written,   // the file replaced (or created)
         keptAside, // the old file moved to backupFile, then the library written
         noFolder,  // no settings folder: nothing written
-        failed     // nothing written; the old file is where it was (or aside)
+        failed     // nothing written; the old file is where it was
     };
 
     explicit DefaultLibraryFile (juce::File path = defaultLibraryPath());
 
-    // The file's bytes, when there is a regular file to read; nothing for a
-    // missing one. Remembers what it found until accepted() says whether the
-    // library took it.
+    // The file's bytes, when there is a regular file to read; with no file
+    // at the path, the newest backup's (then takenFromBackup names it);
+    // nothing when neither is there. Remembers what it found until
+    // accepted() says whether the library took it.
     std::optional<juce::MemoryBlock> read();
     // Whether the library took the bytes read, and then its own file bytes
     // (as save() would get them): a library unchanged since is not written,
@@ -45,11 +52,21 @@ public:
     // too large).
     bool unreadable() const noexcept { return found == Found::notTaken && !bytesRead; }
 
-    // At close: the library's file bytes (empty for an empty library).
+    // The library's file bytes (empty for an empty library). Message thread.
     Saved save (const juce::MemoryBlock& libraryFile);
 
+    // The text that tells the musician a save result that needs telling
+    // (a failure); empty for the others.
+    static juce::String describe (Saved result);
+
+    // A failure at close, when there is no panel left to show it: kept for
+    // the next opening of an editor, which takes it (process-wide).
+    static void tellAtNextOpening (const juce::String& text);
+    static juce::String takeNoticeForNextOpening();
+
     const juce::File path;
-    juce::File backupFile; // where the last kept-aside file went
+    juce::File backupFile;      // where the last kept-aside file went
+    juce::File takenFromBackup; // the backup read() fell back on, if any
 
 private:
     enum class Found
@@ -62,5 +79,39 @@ private:
 
     Found found = Found::notRead;
     std::optional<juce::MemoryBlock> bytesRead;
-    juce::MemoryBlock takenLibrary; // the library's file as it took bytesRead
+    juce::MemoryBlock baseline; // the library's file as read or last written
+    bool restoreFromBackup = false;
+};
+
+// Writes a DefaultLibraryFile on a thread of its own, so that the message
+// thread only builds the bytes: replacing a file of 1,000 programs and
+// flushing it to the disk takes longer than a frame. Whatever was handed
+// over last is what gets written; a write handed over while one runs
+// follows it. The result comes back on the message thread.
+class DefaultLibraryWriter
+{
+public:
+    using Done = std::function<void (DefaultLibraryFile::Saved)>;
+
+    explicit DefaultLibraryWriter (DefaultLibraryFile& file);
+    // Waits for a write in progress; one not yet begun is dropped (the
+    // owner writes the last state itself at close, with saveNow).
+    ~DefaultLibraryWriter();
+
+    // Message thread: the library's file bytes to write, and what to call
+    // (on the message thread) with the result.
+    void submit (juce::MemoryBlock libraryFile, Done done);
+    // Message thread: these bytes written now, after any write in progress;
+    // one handed over and not yet begun is superseded.
+    DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile);
+
+private:
+    void writeLatest();
+
+    DefaultLibraryFile& file;
+    std::mutex saving; // held through each save
+    std::mutex slot;   // guards latest and latestDone
+    std::optional<juce::MemoryBlock> latest;
+    Done latestDone;
+    juce::ThreadPool pool { 1 };
 };

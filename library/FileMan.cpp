@@ -42,6 +42,33 @@ const KindEntry kindTable[] = {
 // An extension of this many characters (dot included) or more counts as the
 // user's own choice; a shorter one gets the kind's extension behind it.
 constexpr int shortestOwnExtension = 3;
+
+// Writing a chunk first stores the edit buffer into the current host
+// program; a write that fails must not leave that change behind, since the
+// user is told nothing was saved.
+class HostProgramsKept
+{
+public:
+    explicit HostProgramsKept (MidiCntrState& l) : link (l)
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        before = link.hostPrograms->data;
+        currentBefore = link.currentHostProgram.load();
+    }
+
+    // A bank chunk with no program chosen also makes slot 0 the current one.
+    void putBack()
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        link.hostPrograms->data = before;
+        link.currentHostProgram = currentBefore;
+    }
+
+private:
+    MidiCntrState& link;
+    ByteArray before;
+    int currentBefore = -1;
+};
 }
 
 FileMan::FileMan() = default;
@@ -237,14 +264,22 @@ FileOutcome FileMan::saveFxPreset (VorlixAudioProcessor& processor)
     const auto current = juce::jmax (0, processor.synthLink.currentHostProgram.load());
     if (! browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
         return FileOutcome::cancelled();
-    return written (processor.saveProgramChunkFile (chosenFile), chosenFile);
+    HostProgramsKept programs (processor.synthLink);
+    const auto ok = processor.saveProgramChunkFile (chosenFile);
+    if (! ok)
+        programs.putBack();
+    return written (ok, chosenFile);
 }
 
 FileOutcome FileMan::saveFxBank (VorlixAudioProcessor& processor)
 {
     if (! browseForFile (saveMode, fxBankSaveKind, fxBankProposedName))
         return FileOutcome::cancelled();
-    return written (processor.saveBankChunkFile (chosenFile), chosenFile);
+    HostProgramsKept programs (processor.synthLink);
+    const auto ok = processor.saveBankChunkFile (chosenFile);
+    if (! ok)
+        programs.putBack();
+    return written (ok, chosenFile);
 }
 
 FileOutcome FileMan::loadFxPresetFile (VorlixAudioProcessor& processor, const juce::File& file)

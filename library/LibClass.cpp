@@ -106,7 +106,10 @@ LibClass::LibClass (VorlixAudioProcessor* p) : processor (p)
 
 LibClass::~LibClass()
 {
-    defaultLibrary.save (libraryList->buildLibraryFile());
+    stopTimer();
+    const auto why = DefaultLibraryFile::describe (defaultLibraryWriter.saveNow (libraryList->buildLibraryFile()));
+    if (why.isNotEmpty())
+        DefaultLibraryFile::tellAtNextOpening (why);
     buttons.clear();
     questionPopup.reset();
     categoryChooser.reset();
@@ -132,6 +135,51 @@ void LibClass::loadDefaultLibrary()
     libraryList->rebuildRows (0);
     if (why.isNotEmpty())
         showNotice ("Default library not loaded: " + why);
+    else if (defaultLibrary.takenFromBackup != juce::File())
+        showNotice ("Default library taken from " + defaultLibrary.takenFromBackup.getFileName());
+    else if (const auto earlier = DefaultLibraryFile::takeNoticeForNextOpening(); earlier.isNotEmpty())
+        showNotice (earlier);
+    // Put back at once where it came from a backup.
+    scheduleDefaultLibrarySave();
+}
+
+DefaultLibraryFile::Saved LibClass::saveDefaultLibrary()
+{
+    stopTimer();
+    lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
+    const auto result = defaultLibraryWriter.saveNow (libraryList->buildLibraryFile());
+    tellDefaultLibrarySave (result);
+    return result;
+}
+
+void LibClass::tellDefaultLibrarySave (DefaultLibraryFile::Saved result)
+{
+    const auto why = DefaultLibraryFile::describe (result);
+    // A question waiting for its answer is not covered; the next failing
+    // write, or the close, tells it.
+    if (why.isNotEmpty() && (questionPopup == nullptr || !questionPopup->isVisible()))
+        showNotice (why);
+}
+
+void LibClass::scheduleDefaultLibrarySave()
+{
+    if (isTimerRunning())
+        return;
+    const auto sinceLast = juce::Time::getMillisecondCounter() - lastDefaultLibrarySave;
+    startTimer (sinceLast >= (juce::uint32)saveIntervalMs ? 1 : saveIntervalMs - (int)sinceLast);
+}
+
+void LibClass::timerCallback()
+{
+    // Only the bytes are made here; the file is replaced off this thread.
+    stopTimer();
+    lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
+    defaultLibraryWriter.submit (libraryList->buildLibraryFile(),
+                                 [self = juce::Component::SafePointer<LibClass> (this)] (DefaultLibraryFile::Saved result)
+                                 {
+                                     if (self != nullptr)
+                                         self->tellDefaultLibrarySave (result);
+                                 });
 }
 
 //==============================================================================
@@ -375,8 +423,8 @@ void LibClass::textMsgOk (int messageId, int arg)
     {
         const auto name = questionPopup->textField.getText();
         const auto category = questionPopup->category;
-        storeCurrentProgram (name, category);
         hidePopup();
+        storeCurrentProgram (name, category);
         return;
     }
 
@@ -458,6 +506,10 @@ void LibClass::saveThenReplace (bool clear)
 //==============================================================================
 void LibClass::stsFileEvent (int code, int)
 {
+    // Every change to the records rebuilds the rows and recounts; a recount
+    // without a change writes nothing (the bytes are compared).
+    if (code == StsFile::countsEvent)
+        scheduleDefaultLibrarySave();
     if (code == StsFile::countsEvent && categoryChooser != nullptr)
     {
         for (int c = 0; c < CatContainer::numCategories; ++c)
@@ -548,7 +600,12 @@ void LibClass::storeCurrentProgram (const juce::String& name, int category)
     if (image.getSize() != (size_t)StsFile::recordSize)
         return;
     static_cast<juce::uint8*> (image.getData())[ProgramImage::categoryOffset] = (juce::uint8) (category & 0xff);
-    libraryList->addProgram (name.isEmpty() ? juce::String (untitled) : name, image);
+    const auto stored = name.isEmpty() ? juce::String (untitled) : name;
+    // Under the chosen name and category it may equal a record after all:
+    // then that record is shown selected, and nothing replaces the current
+    // program.
+    if (!libraryList->addProgram (stored, image))
+        showNotice (stored.trimEnd() + " Program already exists in the library.");
     refresh();
 }
 

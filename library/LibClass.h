@@ -16,7 +16,8 @@ class VorlixAudioProcessor;
 // and add programs. It asks its questions in a TextInputCont over its whole
 // area. Selecting a row makes that record the current program (through the
 // processor's program-chunk restore). The default library file is read when
-// the tab is first opened and written back when the panel goes.
+// the tab is first opened and written as the library changes (at most once a
+// second) and when the panel goes, so a host that dies keeps the changes.
 //
 // Nothing is lost on the way: a YES to a save-the-library question replaces
 // or clears the library only once the save was confirmed and written; DELETE
@@ -25,6 +26,7 @@ class VorlixAudioProcessor;
 // host programs are read under the link's storeLock, copied out. Message
 // thread.
 class LibClass : public juce::Component,
+                 private juce::Timer,
                  public LibButListener,
                  public textmsgListener,
                  public StsFileListener,
@@ -57,9 +59,21 @@ public:
     static constexpr juce::uint32 panelColour = 0xff373535;
     static constexpr int visibleListRows = 15;
 
+    // At most one write of the default library a second: a run of changes
+    // is written once, its last state always.
+    static constexpr int saveIntervalMs = 1000;
+
     explicit LibClass (VorlixAudioProcessor* processor);
-    // Writes the default library (see DefaultLibraryFile), then the children go.
+    // Writes the default library (see DefaultLibraryFile), then the children
+    // go; a failure is kept for the next opening of the editor.
     ~LibClass() override;
+
+    // Writes the default library now when it changed (after a write in
+    // progress); a failure is told in the notice. After each change the
+    // same happens on its own, coalesced, the file replaced off the
+    // message thread.
+    DefaultLibraryFile::Saved saveDefaultLibrary();
+    bool defaultLibrarySavePending() const { return isTimerRunning(); }
 
     // Once, right after construction: the default library file as the library.
     void loadDefaultLibrary();
@@ -94,6 +108,11 @@ public:
 
 private:
     void refresh();
+    void timerCallback() override;
+    // After any change to the records: the default library is written
+    // within saveIntervalMs of the last write.
+    void scheduleDefaultLibrarySave();
+    void tellDefaultLibrarySave (DefaultLibraryFile::Saved result);
     void askQuestion (const juce::String& question, const juce::String& cancelCaption, const juce::String& okCaption,
                       const juce::String& noCaption, int messageId, int arg);
     void askText (const juce::String& title, const juce::String& text, int category, const juce::String& cancelCaption,
@@ -124,6 +143,8 @@ private:
     std::unique_ptr<StsFile> libraryList;
     std::unique_ptr<TextInputCont> questionPopup;
     DefaultLibraryFile defaultLibrary;
+    DefaultLibraryWriter defaultLibraryWriter { defaultLibrary };
+    juce::uint32 lastDefaultLibrarySave = 0;
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;
 

@@ -210,21 +210,49 @@ void StsFile::appendRecordIfNew (const juce::MemoryBlock& record)
 }
 
 //==============================================================================
-void StsFile::addProgram (const juce::String& name, const juce::MemoryBlock& program)
+bool StsFile::addProgram (const juce::String& name, const juce::MemoryBlock& program)
 {
     if (program.getSize() != (size_t) recordSize)
-        return;
+        return false;
 
     TVI_Program named;
     named.setImage (program);
     named.setName (name);
     const auto record = named.getImageBlock();
+
+    const auto existing = indexOfRecord (record);
+    if (existing >= 0)
+    {
+        // Nothing joins the library: the equal record is shown selected, but
+        // not reported, so nothing is applied in place of the current program.
+        const auto row = rowTable.indexOf (existing);
+        if (row >= 0)
+        {
+            selectedRow = row;
+            selectedRecord = existing;
+            scrollToRow (row, true);
+            repaint();
+        }
+        return false;
+    }
     appendRecordIfNew (record);
 
     // The new record is the last of its category, so the last row is it.
     rebuildRows (filterMode);
     if (rowCount > 0 && (filterMode == 0 || bytesOf (record)[categoryOffset] == chosenCategory))
         selectRecordRow (rowCount - 1);
+    return true;
+}
+
+int StsFile::indexOfRecord (const juce::MemoryBlock& record) const
+{
+    if (record.getSize() != (size_t) recordSize)
+        return -1;
+    const auto count = recordCount();
+    for (int n = 0; n < count; ++n)
+        if (sameRecord (recordBytes (n), bytesOf (record)))
+            return n;
+    return -1;
 }
 
 void StsFile::deleteSelected()
@@ -439,10 +467,23 @@ FileOutcome StsFile::loadLibraryData (const juce::MemoryBlock& file)
     if (! startsWith (file, libraryHeaderMarker()))
         return FileOutcome::refused ("Not a library file");
     const auto n = (file.getSize() - (size_t) markerLength) / (size_t) recordSize;
+    if (n < 1 && file == emptyLibraryFile())
+    {
+        // An emptied library, kept as such.
+        libraryBlock.reset();
+        return FileOutcome::done();
+    }
     if (n < 1)
         return FileOutcome::refused ("The library file holds no program");
     libraryBlock.replaceAll (bytesOf (file) + markerLength, n * (size_t) recordSize);
     return FileOutcome::done();
+}
+
+juce::MemoryBlock StsFile::emptyLibraryFile()
+{
+    auto file = libraryHeaderMarker();
+    file.append (libraryTrailerMarker().getData(), (size_t) markerLength);
+    return file;
 }
 
 juce::MemoryBlock StsFile::buildLibraryFile() const

@@ -77,10 +77,13 @@ public:
 
     //==========================================================================
     // The library.
-    // The program under that name, unless an equal record exists; then the
-    // rows are rebuilt and the new (last) row selected where the filter
-    // shows it. A program of any size but 4096 bytes adds nothing.
-    void addProgram (const juce::String& name, const juce::MemoryBlock& program);
+    // The program under that name: the rows are rebuilt and the new (last)
+    // row selected where the filter shows it (true). When an equal record
+    // exists nothing is added: its row, where shown, is selected without a
+    // report (false). A program of any size but 4096 bytes adds nothing.
+    bool addProgram (const juce::String& name, const juce::MemoryBlock& program);
+    // The first record equal to this one in all 4096 bytes, or -1.
+    int indexOfRecord (const juce::MemoryBlock& record) const;
     void deleteSelected();
     void clearLibrary();
     // 0: every record; 1: the records of chosenCategory. Then the counts.
@@ -116,8 +119,9 @@ public:
     // refused and stages nothing.
     FileOutcome loadLibraryFile (const juce::String& path);
     // A library file's bytes (the default library) as the whole library,
-    // duplicates included. Refused, the library unchanged, without the head
-    // marker or without one whole record. The caller rebuilds the rows.
+    // duplicates included; the two markers alone (emptyLibraryFile) are the
+    // empty library. Refused, the library unchanged, without the head marker
+    // or, but for that, without one whole record. The caller rebuilds the rows.
     FileOutcome loadLibraryData (const juce::MemoryBlock& file);
     // The file's bytes, empty when the library holds no record.
     juce::MemoryBlock buildLibraryFile() const;
@@ -127,6 +131,9 @@ public:
     // The dialog of kind 104 proposing "Untitled", then writeLibraryFile.
     FileOutcome saveLibraryAs();
 
+    // The head and tail markers with no record between them: the default
+    // library's file once the user has emptied the library.
+    static juce::MemoryBlock emptyLibraryFile();
     static juce::MemoryBlock libraryHeaderMarker();
     static juce::MemoryBlock libraryTrailerMarker();
     // The whole file at path, or nothing (missing, not a regular file, or

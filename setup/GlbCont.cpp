@@ -20,6 +20,10 @@ constexpr int captionWidth = 200, captionHeight = 18;
 // The knob sits centred in its control; its value text below it.
 constexpr int knobFrameWidth = 46, knobInset = 3;
 constexpr int knobTextY = 48, knobTextHeight = 18;
+// A switch's lamp sits inside its 25-px hit strip.
+constexpr int switchLampX = 5, switchLampSize = 14;
+constexpr float switchLampCorner = 3.0f;
+constexpr juce::uint32 switchLitColour = 0xffff0000, switchDarkColour = 0xff432d24, switchOutlineColour = 0xff9f9f9f;
 } // namespace
 
 GlbCont::GlbCont (MidiCntrState* l) : link (l)
@@ -209,7 +213,21 @@ void GlbCont::paint (juce::Graphics& g)
         paintValueBox (g);
     else if (kind == globalKnob)
         paintKnob (g);
-    // A switch draws nothing: its caption on the panel is all that shows.
+    else if (kind == globalSwitch)
+        paintSwitch (g);
+}
+
+void GlbCont::paintSwitch (juce::Graphics& g)
+{
+    // A lamp in the part that toggles, lit while the setting is on, in the
+    // colours of the MIDI settings' port lamps.
+    const auto lamp = juce::Rectangle<float> ((float)switchLampX, (float)((getHeight() - switchLampSize) / 2),
+                                              (float)switchLampSize, (float)switchLampSize);
+    const auto on = blockValue() != 0;
+    g.setColour (juce::Colour (on ? switchLitColour : switchDarkColour));
+    g.fillRoundedRectangle (lamp, switchLampCorner);
+    g.setColour (juce::Colour (on ? switchDarkColour : switchOutlineColour));
+    g.drawRoundedRectangle (lamp, switchLampCorner, 1.0f);
 }
 
 void GlbCont::paintValueBox (juce::Graphics& g)

@@ -7,7 +7,7 @@
 class MidiCntrState;
 
 // One control of the synth globals panel: a value box with a value menu, a
-// knob dragged or wheeled, or a switch that toggles. It keeps no copy of
+// knob dragged or wheeled, or a switch that toggles (its lamp lit while on). It keeps no copy of
 // its setting: it paints byte `item` of the link's global block and writes
 // a change back into it (under the store lock, which a received global dump
 // takes too), then sends the item's NRPN. Message thread only.
@@ -71,6 +71,7 @@ private:
     void storeAndSend();
     void paintValueBox (juce::Graphics& g);
     void paintKnob (juce::Graphics& g);
+    void paintSwitch (juce::Graphics& g);
 
     juce::SharedResourcePointer<StsResor> skin;
 

@@ -125,11 +125,10 @@ void MIDI_Setup::layoutChildren()
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 
-    // Created hidden: the synthesizer's global settings are made on the
-    // synthesizer, as the advice says.
+    // Shown: the global settings the advice asks for can be made here too.
     globalsButton.setButtonBounds (x + 646, y + frameHeight - 60, 70, 18, true);
     globalsButton.addListener (this);
-    addChildComponent (globalsButton);
+    addAndMakeVisible (globalsButton);
 
     adviceLabel.setName ("glbLabel");
     adviceLabel.setText (adviceText, juce::dontSendNotification);
@@ -198,6 +197,9 @@ void MIDI_Setup::showLinkEvent (int code)
         statusLabel.setText (offlineText);
     else if (code == LinkEvent::LinkOnline)
         statusLabel.setText (onlineText);
+    // The controls keep no copy: they paint the block the dump just filled.
+    if (code == LinkEvent::LinkOnline && globals != nullptr)
+        globals->repaint();
 }
 
 juce::String MIDI_Setup::portBoxText (bool isInput) const
@@ -309,10 +311,11 @@ void MIDI_Setup::openGlobals()
     adviceLabel.setVisible (false);
     globals = std::make_unique<Global_Container> (link);
     addChildComponent (*globals);
-    globals->setBounds (frameX, frameY + frameHeight + 15, frameWidth, 400);
+    globals->setBounds (frameX, globalsY, frameWidth, globalsHeight);
     globals->setVisible (true);
     globals->addListener (this);
     globals->setAlwaysOnTop (true);
+    notify (globalsShown, 1);
 }
 
 void MIDI_Setup::closeGlobals()
@@ -325,6 +328,7 @@ void MIDI_Setup::closeGlobals()
     removeChildComponent (globals.get());
     globals.reset();
     adviceLabel.setVisible (true);
+    notify (globalsShown, 0);
 }
 
 void MIDI_Setup::globalEvent (int code, int)

@@ -40,6 +40,9 @@ public:
     static constexpr int hostThruToggled = 202;
     static constexpr int inputThruToggled = 210;
     static constexpr int okPressed = 203;
+    // The globals panel opened (1) or closed (0): the owner makes room for
+    // it below the frame, and gives the room back.
+    static constexpr int globalsShown = 998;
 
     static constexpr int okButtonId = 1111;
     static constexpr int globalsButtonId = 999;
@@ -65,7 +68,8 @@ public:
     void setOption (int code, bool on);
 
     // The status text for a link event (LinkOffline, LinkOnline), shown;
-    // other events leave it. What the owner calls for each link event while
+    // other events leave it; a global dump received (LinkOnline) shows on
+    // an open globals panel. What the owner calls for each link event while
     // the panel is open.
     void showLinkEvent (int code);
 
@@ -75,6 +79,8 @@ public:
 
     bool isGlobalsOpen() const noexcept { return globalsOpen; }
     Global_Container* getGlobals() const noexcept { return globals.get(); }
+    // Each tells the listeners (globalsShown) when it opened or closed the
+    // panel.
     void openGlobals();
     // Idempotent; stops a pending close.
     void closeGlobals();
@@ -117,6 +123,11 @@ public:
     static constexpr int portBoxX = 40, portBoxWidth = 290, portBoxHeight = 24;
     static constexpr int inputBoxTop = 70, outputBoxTop = 120;
     static constexpr int keyTableX = 420, keyTableY = 290;
+    // The globals panel, 15 px under the frame; the overlay size that shows
+    // it whole with the same margin around it as the frame has.
+    static constexpr int globalsY = frameY + frameHeight + 15, globalsHeight = 400;
+    static constexpr int widthWithGlobals = frameX + frameWidth + frameX;
+    static constexpr int heightWithGlobals = globalsY + globalsHeight + frameX;
 
 private:
     void layoutChildren();

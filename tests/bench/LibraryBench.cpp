@@ -3,6 +3,7 @@
 // commits them and rebuilds the rows and the category counts; a save builds
 // the file and replaces the old one on disk. Records alike in name and
 // category are the duplicate test's hardest case.
+#include "library/DefaultLibrary.h"
 #include "library/StsFile.h"
 #include "PrivateHome.h"
 #include "Summary.h"
@@ -86,4 +87,53 @@ void BM_LibrarySave (benchmark::State& state)
 BENCHMARK (BM_LibrarySave)->Unit (benchmark::kMillisecond)->UseRealTime();
 VORLIX_SUMMARY_ROW ({ "BM_LibrarySave", "Library of 1,000 programs saved (file replaced on disk)", Figure::time(),
                       Yardstick::memcpyOf (fileBytes), Goal::seconds (goalSeconds) });
+
+// The default library's coalesced write after a change, as the LIBRARY tab
+// makes it: on the message thread only the file bytes are built and handed
+// to the writer thread (against a 60 Hz frame); the writer then compares
+// them with what it last wrote and replaces the file atomically (against
+// the goal of a library save), or, for a recount that changed no record,
+// only compares.
+void BM_DefaultLibraryHandOver (benchmark::State& state)
+{
+    PrivateHome home;
+    StsFile store;
+    store.libraryBlock = makeRecords (false);
+    DefaultLibraryFile file (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (DefaultLibraryFile::fileName));
+    {
+        DefaultLibraryWriter writer (file);
+        for (auto _ : state)
+            writer.submit (store.buildLibraryFile(), {});
+    }
+}
+BENCHMARK (BM_DefaultLibraryHandOver)->Unit (benchmark::kMillisecond)->UseRealTime();
+VORLIX_SUMMARY_ROW ({ "BM_DefaultLibraryHandOver", "Default library of 1,000 programs, a change: message thread's part (bytes built, handed over)",
+                      Figure::time(), Yardstick::period (1.0 / 60.0, "60 Hz frame"), Goal::ratio (1.0) });
+
+void BM_DefaultLibraryWrite (benchmark::State& state)
+{
+    PrivateHome home;
+    const auto changed = state.range (0) != 0;
+    StsFile store;
+    store.libraryBlock = makeRecords (false);
+    DefaultLibraryFile file (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (DefaultLibraryFile::fileName));
+    if (file.save (store.buildLibraryFile()) != DefaultLibraryFile::Saved::written)
+        state.SkipWithError ("the first write failed");
+    auto bytes = store.buildLibraryFile();
+    // The last record's last byte, before the tail marker.
+    auto* lastFileByte = static_cast<juce::uint8*> (bytes.getData()) + bytes.getSize() - StsFile::markerLength - 1;
+    for (auto _ : state)
+    {
+        if (changed)
+            ++*lastFileByte; // a rename, say: the bytes differ from the file's
+        if (file.save (bytes) != (changed ? DefaultLibraryFile::Saved::written : DefaultLibraryFile::Saved::unchanged))
+            state.SkipWithError ("the write did not come out as expected");
+    }
+    setGoalCounter (state);
+}
+BENCHMARK (BM_DefaultLibraryWrite)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
+VORLIX_SUMMARY_ROW ({ "BM_DefaultLibraryWrite/1", "The same change written by the writer thread (compared, file replaced)",
+                      Figure::time(), Yardstick::memcpyOf (fileBytes), Goal::seconds (goalSeconds) });
+VORLIX_SUMMARY_ROW ({ "BM_DefaultLibraryWrite/0", "The same library recounted unchanged: compared, nothing written",
+                      Figure::time(), Yardstick::period (1.0 / 60.0, "60 Hz frame"), Goal::ratio (1.0) });
 }

@@ -187,16 +187,25 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     EXPECT_EQ (selection->portNames[0], "SIM In");
     EXPECT_EQ (selection->portNames[1], "SIM Out");
 
-    // "NONE": the input closes at once; the output stays open and sending.
+    // "NONE" closes either port at once: nothing more leaves, and the file
+    // says NONE.
     selection->selectMidiInput (0);
     selection->selectMidiOutput (0);
     EXPECT_FALSE (ports->inputOpen);
     EXPECT_EQ (bus.numOpenPorts (simIn), 0);
+    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_EQ (bus.numOpenPorts (simOut), 0);
+    ports->sendController (1, 7, 1);
+    juce::Thread::sleep (50);
+    EXPECT_EQ (simReceived, 0);
+    selection->syncPortSelectionFile (1);
+    EXPECT_EQ (readPortFile(), bytesOf (defaultFile));
+
+    // Choosing it again opens it again.
+    selection->selectMidiOutput (2);
     EXPECT_TRUE (ports->outputOpen);
     ports->sendController (1, 7, 1);
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1; }, 10000));
-    selection->syncPortSelectionFile (1);
-    EXPECT_EQ (readPortFile(), bytesOf (defaultFile));
 
     // Numbers beyond the list keep the name and open nothing.
     selection->selectMidiInput (2);
@@ -204,7 +213,7 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     EXPECT_EQ (selection->portNames[0], "Other In");
     EXPECT_FALSE (ports->inputOpen);
     selection->selectMidiOutput (9);
-    EXPECT_EQ (selection->portNames[1], "NONE");
+    EXPECT_EQ (selection->portNames[1], "SIM Out");
     EXPECT_FALSE (ports->outputOpen);
     selection->selectMidiOutput (-1);
 

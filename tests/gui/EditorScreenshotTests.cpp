@@ -6,9 +6,9 @@
 // again the way it was entered, and the screen then shows the page as
 // before. The PNGs land in build/<config>/screenshots/.
 //
-// The globals panel has no way in from the hosted editor (its button stays
-// hidden); it is shot on its own, in a real window, filled from the
-// simulator's answer.
+// The globals panel opens from the MIDI settings' GLOBALS button, the
+// editor growing to show it whole; it is also shot on its own, in a real
+// window, filled from the simulator's answer.
 #include "ChoosePorts.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
@@ -55,8 +55,14 @@ enum TopBarButton
 constexpr int topBarLeft = 40, topBarButtonWidth = 60, topBarButtonY = 11;
 // The globals panel's size as the MIDI settings give it.
 constexpr int globalsWidth = 740, globalsHeight = 400;
-// The MIDI settings' OK button, in the middle.
+// The MIDI settings' OK button, in the middle, and GLOBALS above it.
 constexpr juce::Point<int> midiSettingsOk (701, 249);
+constexpr juce::Point<int> midiSettingsGlobals (701, 219);
+// The globals panel's place under the MIDI settings, the editor height that
+// shows it whole, and its MIDI CONTROLLER ENA switch.
+const juce::Rectangle<int> globalsArea (20, 285, globalsWidth, globalsHeight);
+constexpr int heightWithGlobals = 705;
+const juce::Rectangle<int> controllerSwitch (20 + 500, 285 + 148, 40, 30);
 // The keyboard strip's key player, on the strip's handle: a click there
 // gives the keys to the editor.
 constexpr int keyPlayerX = 500, keyPlayerY = 10;
@@ -381,6 +387,44 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
         << "the label stayed as it was";
     const auto moved = shoot ("channel_5");
     EXPECT_TRUE (differingPart (moved, page, {0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight}).isEmpty());
+}
+
+// F7 opens the MIDI settings with GLOBALS shown; GLOBALS opens the globals
+// panel under them, the editor growing until the panel is seen whole; a
+// click on a switch changes its picture; GLOBALS again gives the room back.
+TEST_P (EditorScreenshotsOnScreen, TheMidiSettingsOpenTheGlobalsPanelWhole)
+{
+    const auto page = shoot ("editor_before_f7");
+    const juce::Rectangle<int> frame (20, 30, 740, 240);
+    // A fresh window may take a moment to get the keys from the click.
+    input.clickAt (keyPlayerX, fullPageHeight + keyPlayerY);
+    editor->idle (300);
+    input.key ("F7");
+    ASSERT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), page, frame).isEmpty(); }, timeoutMs));
+    const auto settings = shoot ("midi_settings_f7");
+    EXPECT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight)) << sizes();
+
+    input.clickAt (midiSettingsGlobals.x, midiSettingsGlobals.y);
+    ASSERT_TRUE (sizeBecomes (pageWidth, heightWithGlobals)) << sizes();
+    const auto before = shoot ("midi_settings_globals");
+    EXPECT_TRUE (boundsOf (editor->hostWindow()).contains (globalsArea));
+    // The panel covers what the settings showed there: the advice and the
+    // key table.
+    EXPECT_FALSE (differingPart (before, settings, globalsArea.withHeight (pageOnlyHeight - globalsArea.getY()))
+                      .isEmpty());
+
+    input.clickAt (controllerSwitch.getX() + 10, controllerSwitch.getCentreY());
+    parkPointer();
+    editor->idle (settleMs);
+    const auto after = grabScreen();
+    EXPECT_FALSE (differingPart (after, before, controllerSwitch.withWidth (25)).isEmpty());
+    writePng (toImage (after, boundsOf (editor->hostWindow())),
+              screenshotFile (juce::String (GetParam()) + "_midi_settings_globals_switched"));
+
+    input.clickAt (midiSettingsGlobals.x, midiSettingsGlobals.y);
+    EXPECT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight)) << sizes();
+    input.clickAt (midiSettingsOk.x, midiSettingsOk.y);
+    EXPECT_TRUE (sizeBecomes (pageWidth, pageOnlyHeight)) << sizes();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,

@@ -28,6 +28,7 @@
 #include "library/DefaultLibrary.h"
 #include "library/FileChooserHook.h"
 #include "library/StsFile.h"
+#include "setup/MIDI_Setup.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ juce::String RandomRunSummary::describe() const
            juce::String (segmentsCompared) + " segments compared byte for byte), " + juce::String (menus) +
            " menus, " + juce::String (fileDialogs) + " file dialogs, " + juce::String (editorsOpened) +
            " editors opened, " + juce::String (transfersStarted) + " bank transfers, " +
+           juce::String (globalsPanelsOpened) + " globals panels, " +
            juce::String (seconds, 1) + " s";
 }
 
@@ -475,6 +477,10 @@ private:
         if (transferShown && !transferWasShown)
             ++summary.transfersStarted;
         transferWasShown = transferShown;
+        const bool globalsShown = openMidiSetup() != nullptr && openMidiSetup()->isGlobalsOpen();
+        if (globalsShown && !globalsWereShown)
+            ++summary.globalsPanelsOpened;
+        globalsWereShown = globalsShown;
         if (const int replaced = editBufferReplaced.load(); replaced != replacedSeen)
         {
             replacedSeen = replaced;
@@ -581,7 +587,17 @@ private:
         std::vector<juce::Component*> buttons;
         if (random.nextInt (3) == 0)
             std::copy_if (all.begin(), all.end(), std::back_inserter (buttons), isButton);
-        const auto& pool = buttons.empty() ? all : buttons;
+        auto pool = buttons.empty() ? all : buttons;
+        // The MIDI settings' own controls are few among everything under
+        // their veil: while they are open, a quarter of the presses go to
+        // GLOBALS or to the globals panel's controls.
+        if (auto* setup = openMidiSetup(); setup != nullptr && random.nextInt (4) == 0)
+        {
+            pool = {&setup->globalsButton};
+            if (auto* globals = setup->getGlobals())
+                for (int item = 0; item < globals->numControls(); ++item)
+                    pool.push_back (globals->control (item));
+        }
         auto* picked = pool[(size_t)random.nextInt ((int)pool.size())];
         const juce::Point<int> local (random.nextInt (picked->getWidth()), random.nextInt (picked->getHeight()));
         auto* root = rootOf (picked);
@@ -590,6 +606,12 @@ private:
         if (hit == nullptr)
             return {};
         return Target{hit, hit->getLocalPoint (root, inRoot).toFloat()};
+    }
+
+    MIDI_Setup* openMidiSetup() const
+    {
+        auto* m = main();
+        return m != nullptr && m->midiSetupOpen && m->midiSetup != nullptr ? m->midiSetup.get() : nullptr;
     }
 
     static bool isButton (juce::Component* c)
@@ -1587,6 +1609,7 @@ private:
     bool channelDisturbed = false;
     bool steady = false;
     bool transferWasShown = false;
+    bool globalsWereShown = false;
     bool automationOptionAtStart = false;
     std::array<std::atomic<int>, numHostParameters> touched;
     std::array<std::atomic<float>, numHostParameters> reported, written;

@@ -45,6 +45,7 @@ struct RandomRunSummary
     int fileDialogs = 0;
     int editorsOpened = 0;
     int transfersStarted = 0;
+    int globalsPanelsOpened = 0;
     int failures = 0;
     double seconds = 0.0;
 

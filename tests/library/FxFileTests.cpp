@@ -112,6 +112,48 @@ TEST (FxFiles, ACancelledSaveStoresNothing)
     EXPECT_TRUE (StoreSnapshot::of (s) == before);
 }
 
+// A save whose write fails says so and leaves the host programs as they
+// were: the edit buffer is not left stored in the current program (the
+// preset save with a program chosen, the bank save with none).
+TEST (FxFiles, AFailedSaveStoresNothing)
+{
+    struct Case
+    {
+        const char* what;
+        int chosenProgram; // -1: none chosen yet
+        bool bank;
+    };
+    for (const auto& c : { Case { "preset, program 6 chosen", 6, false }, Case { "bank, program 6 chosen", 6, true },
+                           Case { "bank, no program chosen", -1, true } })
+    {
+        SCOPED_TRACE (c.what);
+        SimulatorProcessor s;
+        auto& p = *s.processor;
+        if (c.chosenProgram >= 0)
+            chooseHostProgram (p, c.chosenProgram);
+        s.link().storeParameter (12, 99); // the edit buffer now differs from every slot
+        const auto before = StoreSnapshot::of (s);
+
+        const auto target = presetFolder().getChildFile (c.bank ? "Failed.fxb" : "Failed.fxp");
+        target.deleteFile();
+        FileChooserHook::ScopedScript user ({ target });
+        FileMan files;
+        FileOutcome outcome;
+        {
+            FileSizeLimit full;
+            outcome = c.bank ? files.saveFxBank (p) : files.saveFxPreset (p);
+        }
+        EXPECT_EQ (outcome.kind, FileOutcome::Kind::failed);
+        EXPECT_TRUE (outcome.message.isNotEmpty());
+        EXPECT_FALSE (target.exists());
+        const auto after = StoreSnapshot::of (s);
+        EXPECT_TRUE (after.hostData == before.hostData);
+        EXPECT_TRUE (after.editBuffer == before.editBuffer);
+        EXPECT_EQ (after.currentHostProgram, before.currentHostProgram);
+        EXPECT_EQ (after.firstProgramPending, before.firstProgramPending);
+    }
+}
+
 TEST (FxFiles, FilesThatAreNotOursChangeNothing)
 {
     SimulatorProcessor maker;

@@ -8,6 +8,8 @@
 #include "library/FileChooserHook.h"
 #include "library/LibClass.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,11 @@ struct LibraryPanel
 
     explicit LibraryPanel (Start start = Start::threeRecords)
     {
+        // Backups another test left would be taken for a missing file.
+        if (start != Start::asItIs)
+            for (const auto& f : defaultLibraryPath().getParentDirectory().findChildFiles (
+                     juce::File::findFiles, false, "default_Lib backup*"))
+                f.deleteFile();
         if (start == Start::threeRecords)
             writeDefaultLibrary (libraryFileBytes (defaultRecords()));
         else if (start == Start::noFile)
@@ -359,6 +366,42 @@ TEST (LibraryPanel, AddCurrentAsksANameOrSaysItIsThere)
     EXPECT_FALSE (p.popup().shown);
 }
 
+// A program that equals a record only once the chosen name and category
+// are applied adds nothing: that record is shown selected, the notice says
+// so, and neither the current program nor the edit buffer changes (nothing
+// else is selected and applied), whichever row was selected before.
+TEST (LibraryPanel, AddCurrentOfADuplicateSelectsItAndAppliesNothing)
+{
+    for (const int selectedBefore : {-1, 2})
+    {
+        SCOPED_TRACE (selectedBefore);
+        LibraryPanel p;
+        p.rig.processor.setCurrentProgram (5);
+        p.rig.processor.setCurrentProgram (5);
+        if (selectedBefore >= 0)
+            p.list().selectRecordRow (selectedBefore);
+        p.rig.setEditBuffer (namedRecord (2, "Renamed", 4)); // record 1 but for its name and category
+        const auto editBuffer = p.rig.editBuffer();
+        const auto slot = p.rig.hostSlot (5);
+        p.rig.link().takeLinkEvents();
+
+        p.press ("ADD CURRENT");
+        ASSERT_EQ (p.popup().title, "Program name:");
+        p.lib->popup()->textField.setText ("Fat Bass");
+        p.lib->popup()->category = 9;
+        p.reply ("OK");
+
+        EXPECT_EQ (p.list().recordCount(), 3);
+        EXPECT_EQ (p.list().selectedRecord, 1);
+        EXPECT_EQ (p.popup().title, "Fat Bass Program already exists in the library.");
+        EXPECT_TRUE (sameBlock (p.rig.editBuffer(), editBuffer));
+        EXPECT_TRUE (sameBlock (p.rig.hostSlot (5), slot));
+        EXPECT_FALSE (p.rig.link().takeLinkEvents().contains (LinkEvent::EditBufferReplaced));
+        p.reply ("OK");
+        EXPECT_TRUE (p.visibleButtons().contains ("DELETE"));
+    }
+}
+
 //==============================================================================
 // The default library file at close.
 TEST (DefaultLibrary, KeptTable)
@@ -400,13 +443,13 @@ TEST (DefaultLibrary, KeptTable)
     };
     const Case cases[] = {
         {"an unchanged library leaves the file", Prepare::ours, [] (LibraryPanel&) {}, true, Aside::nothing},
-        {"CLEAR ALL leaves the file", Prepare::ours,
+        {"CLEAR ALL writes the empty library", Prepare::ours,
          [] (LibraryPanel& p)
          {
              p.press ("CLEAR ALL");
              p.reply ("NO");
          },
-         true, Aside::nothing},
+         false, Aside::nothing},
         {"a changed library rewrites the file", Prepare::ours, addOne, false, Aside::nothing},
         {"bytes past the last record stay when the library did not change", Prepare::oursWithTail,
          [] (LibraryPanel&) {}, true, Aside::nothing},
@@ -487,9 +530,16 @@ TEST (DefaultLibrary, KeptTable)
         }
         else
         {
-            EXPECT_TRUE (sameBlock (fileContent (path), library));
-            EXPECT_EQ (StsFile::recordCount (library),
-                       c.file == Prepare::ours || c.file == Prepare::oursWithTail ? 4 : 1);
+            if (library.isEmpty())
+            {
+                EXPECT_TRUE (sameBlock (fileContent (path), StsFile::emptyLibraryFile()));
+            }
+            else
+            {
+                EXPECT_TRUE (sameBlock (fileContent (path), library));
+                EXPECT_EQ (StsFile::recordCount (library),
+                           c.file == Prepare::ours || c.file == Prepare::oursWithTail ? 4 : 1);
+            }
         }
         if (c.aside == Aside::oldFile && c.file == Prepare::huge)
             EXPECT_EQ (backups[0].getSize(), oldSize);
@@ -564,3 +614,247 @@ TEST (DefaultLibrary, TheNextOpeningShowsTheSavedLibrary)
     EXPECT_EQ (again.list().recordName (3).trimEnd(), "Added");
 }
 } // namespace
+
+//==============================================================================
+// The default library on disk while the panel is open.
+using namespace vorlix::test;
+
+namespace
+{
+// The default file holds this library (the two markers alone for none).
+bool onDisk (const juce::MemoryBlock& library)
+{
+    const auto expected = library.isEmpty() ? StsFile::emptyLibraryFile() : library;
+    return sameBlock (fileContent (defaultLibraryPath()), expected);
+}
+
+constexpr int diskWithinMs = 2000;
+
+// The file's identity: every write (a new file renamed over the old) makes another.
+juce::uint64 fileIdentity (const juce::File& file)
+{
+    struct stat s{};
+    return ::stat (file.getFullPathName().toRawUTF8(), &s) == 0 ? (juce::uint64)s.st_ino : 0;
+}
+} // namespace
+
+TEST (DefaultLibraryOnDisk, EveryChangeIsWrittenWhileThePanelIsOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (LibraryPanel&)> change;
+    };
+    const Case cases[] = {
+        {"ADD CURRENT",
+         [] (LibraryPanel& p)
+         {
+             p.rig.setEditBuffer (namedRecord (50, "Brass Stab", 13));
+             p.press ("ADD CURRENT");
+             p.reply ("OK");
+         }},
+        {"DELETE",
+         [] (LibraryPanel& p)
+         {
+             p.list().selectRecordRow (1);
+             p.press ("DELETE");
+             p.reply ("OK");
+         }},
+        {"RENAME, name and category",
+         [] (LibraryPanel& p)
+         {
+             p.list().selectRecordRow (0);
+             p.press ("RENAME");
+             p.lib->popup()->textField.setText ("Soft Pad");
+             p.lib->popup()->category = 5;
+             p.reply ("OK");
+         }},
+        {"LOAD into the library", [] (LibraryPanel& p)
+         {
+             p.load ("Load From User 1");
+             p.reply ("YES");
+         }},
+        {"CLEAR ALL", [] (LibraryPanel& p)
+         {
+             p.press ("CLEAR ALL");
+             p.reply ("NO");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryPanel p;
+        c.change (p);
+        const auto library = p.list().buildLibraryFile();
+        ASSERT_FALSE (sameBlock (library, libraryFileBytes (defaultRecords())));
+        EXPECT_TRUE (pumpUntil ([&] { return onDisk (library); }, diskWithinMs));
+        EXPECT_FALSE (p.lib->defaultLibrarySavePending());
+    }
+}
+
+// A burst of changes is written at most once a second, and its last state
+// always; a category filter, which changes no record, writes nothing.
+TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
+{
+    LibraryPanel p;
+    const auto path = defaultLibraryPath();
+    const auto untouched = fileIdentity (path);
+    p.lib->categorySelected (9);
+    p.lib->categorySelected (26);
+    runMessageLoop (LibClass::saveIntervalMs + 200);
+    EXPECT_EQ (fileIdentity (path), untouched);
+
+    // Each write seen: when the file became another one.
+    std::vector<juce::uint32> writes;
+    auto seen = untouched;
+    const auto look = [&]
+    {
+        if (const auto now = fileIdentity (path); now != seen)
+        {
+            seen = now;
+            writes.push_back (juce::Time::getMillisecondCounter());
+        }
+    };
+    for (int i = 0; i < 10; ++i)
+    {
+        p.list().addProgram ("Burst " + juce::String (i), namedRecord (80 + i, "x", 3));
+        for (int wait = 0; wait < 10; ++wait)
+        {
+            runMessageLoop (5);
+            look();
+        }
+    }
+    const auto library = p.list().buildLibraryFile();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            look();
+            return onDisk (library);
+        },
+        diskWithinMs));
+    ASSERT_FALSE (writes.empty());
+    EXPECT_LE (writes.size(), 2u);
+    // The interval counts from the start of a write; one seen finishing
+    // late (a slow disk) brings the next closer, never by half of it.
+    for (size_t i = 1; i < writes.size(); ++i)
+        EXPECT_GE (writes[i] - writes[i - 1], (juce::uint32)LibClass::saveIntervalMs / 2);
+}
+
+// CLEAR ALL survives: the next panel (a new instance) opens empty, without a
+// notice, and a later change writes over the empty library.
+TEST (DefaultLibraryOnDisk, AnEmptiedLibraryStaysEmpty)
+{
+    {
+        LibraryPanel p;
+        p.press ("CLEAR ALL");
+        p.reply ("NO");
+    }
+    EXPECT_TRUE (onDisk ({}));
+    {
+        LibraryPanel again (LibraryPanel::Start::asItIs);
+        EXPECT_EQ (again.list().recordCount(), 0);
+        EXPECT_FALSE (again.popup().shown) << again.popup().title;
+        EXPECT_EQ (again.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
+        again.list().addProgram ("Added", namedRecord (60, "Added", 6));
+    }
+    EXPECT_TRUE (defaultLibraryPath().getParentDirectory()
+                     .findChildFiles (juce::File::findFiles, false, "default_Lib backup*")
+                     .isEmpty());
+    LibraryPanel third (LibraryPanel::Start::asItIs);
+    EXPECT_EQ (third.list().recordCount(), 1);
+}
+
+// A write that fails after the file found at the path was moved aside (here
+// another instance's) puts that file back and says so: in the notice while
+// the panel is open, on the status line of the next editor after a close.
+// A file that could not be put back is taken from its backup at the start.
+TEST (DefaultLibraryOnDisk, AFailedWriteLeavesTheOldRecordsAtTheDefaultPath)
+{
+    const auto path = defaultLibraryPath();
+    const auto theirs = libraryFileBytes (recordBlock ({namedRecord (70, "Theirs", 4), namedRecord (71, "More", 5)}));
+    const auto backups = [&]
+    { return path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*"); };
+
+    {
+        LibraryPanel p;
+        writeDefaultLibrary (theirs); // another instance wrote meanwhile
+        p.list().selectRecordRow (0);
+        p.press ("DELETE");
+        p.reply ("OK");
+        {
+            FileSizeLimit full;
+            EXPECT_EQ (p.lib->saveDefaultLibrary(), DefaultLibraryFile::Saved::failed);
+        }
+        EXPECT_TRUE (sameBlock (fileContent (path), theirs));
+        EXPECT_TRUE (backups().isEmpty());
+        EXPECT_TRUE (p.popup().isNotice());
+        EXPECT_TRUE (p.popup().title.startsWith ("The library could not be saved")) << p.popup().title;
+        p.reply ("OK");
+
+        // Failing again at the close: the next editor says it.
+        FileSizeLimit full;
+        p.close();
+    }
+    EXPECT_TRUE (sameBlock (fileContent (path), theirs));
+    EXPECT_TRUE (DefaultLibraryFile::takeNoticeForNextOpening().startsWith ("The library could not be saved"));
+
+    // Records left only in a backup (the put-back failed too) are the next
+    // start's library, and go back to the default path.
+    path.getParentDirectory().getChildFile ("default_Lib backup.vire5_lib").replaceWithData (theirs.getData(),
+                                                                                           theirs.getSize());
+    path.deleteFile();
+    LibraryPanel next (LibraryPanel::Start::asItIs);
+    EXPECT_EQ (next.list().recordCount(), 2);
+    EXPECT_EQ (next.popup().title, "Default library taken from default_Lib backup.vire5_lib");
+    EXPECT_TRUE (pumpUntil ([&] { return sameBlock (fileContent (path), theirs); }, diskWithinMs));
+}
+
+// A host that dies with the editor open keeps the change: a child process
+// makes it through the panel, waits until it is on disk and is killed there.
+TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
+{
+    writeDefaultLibrary (libraryFileBytes (defaultRecords()));
+    ::setenv ("VORLIX_LIBRARY_KILL_HOME", testHome().getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    juce::StringArray command;
+    command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    command.add ("--gtest_also_run_disabled_tests");
+    command.add ("--gtest_filter=DefaultLibraryOnDisk.DISABLED_ChildDeletesARecordAndWaits");
+    const auto started = child.start (command);
+    ::unsetenv ("VORLIX_LIBRARY_KILL_HOME");
+    ASSERT_TRUE (started);
+
+    juce::String output;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    char buffer[256];
+    while (!output.contains ("ON DISK") && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        const auto n = child.readProcessOutput (buffer, sizeof (buffer));
+        if (n > 0)
+            output += juce::String::fromUTF8 (buffer, n);
+    }
+    ASSERT_TRUE (output.contains ("ON DISK")) << output;
+    ASSERT_TRUE (child.kill());
+
+    const auto expected = libraryFileBytes (recordBlock ({namedRecord (1, "Warm Pad", 2), namedRecord (3, "Glass Bell", 19)}));
+    EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), expected));
+}
+
+// The child of the test above; it runs only there.
+TEST (DefaultLibraryOnDisk, DISABLED_ChildDeletesARecordAndWaits)
+{
+    const auto* home = std::getenv ("VORLIX_LIBRARY_KILL_HOME");
+    if (home == nullptr)
+        GTEST_SKIP();
+    testHome().deleteRecursively();
+    ::setenv ("HOME", home, 1);
+    LibraryPanel p (LibraryPanel::Start::asItIs);
+    p.list().selectRecordRow (1);
+    p.press ("DELETE");
+    p.reply ("OK");
+    const auto library = p.list().buildLibraryFile();
+    ASSERT_TRUE (pumpUntil ([&] { return onDisk (library); }, diskWithinMs));
+    std::puts ("ON DISK");
+    std::fflush (stdout);
+    runMessageLoop (60000); // killed here
+}

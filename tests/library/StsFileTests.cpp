@@ -87,13 +87,22 @@ TEST (LibraryStore, AddingAProgramCountsThenSelectsIt)
     EXPECT_EQ (store.categoryCounters[9], 1);
     EXPECT_EQ (store.categoryCounters[2], 1);
 
-    // The same program under the same name adds nothing; the rows are still
-    // rebuilt and the last row selected.
-    store.selectRecordRow (0);
-    listener.take();
-    store.addProgram ("Bass", blockOf (imageOf (1, 9)));
-    EXPECT_EQ (store.recordCount(), 2);
-    EXPECT_EQ (listener.take(), (std::vector<Event> { { 202, 100 }, { 201, 1 } }));
+    // The same program under the same name adds nothing: its own row is
+    // selected, and not reported (a report would apply it), whatever was
+    // selected before.
+    for (const int before : { 1, -1 })
+    {
+        if (before >= 0)
+            store.selectRecordRow (before);
+        else
+            store.rebuildRows (0);
+        listener.take();
+        EXPECT_FALSE (store.addProgram ("Bass", blockOf (imageOf (1, 9))));
+        EXPECT_EQ (store.recordCount(), 2);
+        EXPECT_TRUE (listener.take().empty());
+        EXPECT_EQ (store.selectedRow, 0);
+        EXPECT_EQ (store.selectedRecord, 0);
+    }
     // ...under another name it is another record.
     store.addProgram ("Bass 2", blockOf (imageOf (1, 9)));
     EXPECT_EQ (store.recordCount(), 3);

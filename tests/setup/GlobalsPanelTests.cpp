@@ -241,9 +241,22 @@ TEST (GlobalsPanel, ASwitchTogglesOnlyLeftOfItsCaptionMark)
         EXPECT_EQ (p.heard(), nrpnMessages (1031, expected));
     }
 
-    // A switch draws nothing: the panel's caption is all that shows.
-    const auto image = paintComponent (enable);
-    EXPECT_FALSE (areaHasPixelOtherThan (image, image.getBounds(), juce::Colours::transparentBlack));
+    // Each switch draws its state: a lamp in its toggling strip, lit while
+    // on, and nothing else.
+    for (const int item : {controllerEnable, 10})
+    {
+        SCOPED_TRACE (item);
+        auto& c = p.control (item);
+        for (const int on : {0, 1})
+        {
+            setBlockByte (*p.link, item, on);
+            const auto image = paintComponent (c);
+            const auto centre = pixelAt (image, 12, c.getHeight() / 2);
+            EXPECT_EQ (centre, on != 0 ? 0xffff0000u : 0xff432d24u);
+            EXPECT_FALSE (areaHasPixelOtherThan (image, image.getBounds().withTrimmedLeft (GlbCont::switchHitWidth),
+                                                 juce::Colours::transparentBlack));
+        }
+    }
 }
 
 TEST (GlobalsPanel, TheValueMenuOpensFromTheTopStripAndAppliesOnlyAChoice)

@@ -5,7 +5,11 @@
 #include "SetupTestSupport.h"
 #include "core/ProgramPacking.h"
 #include "setup/MidiChannelMenu.h"
+#include "setup/GlobalItems.h"
+#include "setup/Global_Container.h"
 #include "setup/MidiSetupActions.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -120,14 +124,28 @@ TEST (MidiSetupWithTheSimulator, ChosenPortsOpenLightTheirLampsAndBringTheLinkOn
         EXPECT_EQ (p.panel->statusLabel.text, "TALVERIN: VIRE 5 ON-LINE");
         EXPECT_EQ (p.codes, (Codes{{302, 1}, {300, 1}}));
 
-        // "NONE" closes the input; the output stays in use until the next
-        // start, and its lamp says so.
+        // "NONE" closes either port at once: its lamp goes off and no edit
+        // reaches the synthesizer until a port is chosen again.
         p.choose (true, "NONE");
         p.choose (false, "NONE");
         EXPECT_FALSE (p.link->midiPorts->inputOpen.load());
         EXPECT_NE (lampOf (*p.panel, true), lampLit);
         EXPECT_EQ (p.panel->portBoxText (false), "NONE");
+        EXPECT_NE (lampOf (*p.panel, false), lampLit);
+        ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
+        p.sim.clearLogs();
+        constexpr int osc1Level = 23; // a program parameter
+        p.link->sendParameterChange (osc1Level, 40);
+        juce::Thread::sleep (100);
+        dispatchPendingMessages();
+        EXPECT_TRUE (p.sim.nrpnLog().empty());
+
+        p.choose (false, SynthSimulator::outputName);
         EXPECT_EQ (lampOf (*p.panel, false), lampLit);
+        p.link->sendParameterChange (osc1Level, 41);
+        ASSERT_TRUE (pumpUntil ([&] { return p.sim.getEditBuffer()[osc1Level] == 41; }, linkTimeoutMs));
+        for (const auto& [number, value] : p.sim.nrpnLog())
+            EXPECT_NE (value, 40) << number; // the edit made while closed never left
     }
 }
 
@@ -298,4 +316,79 @@ TEST (MidiChannelMenu, EveryChannelMovesTheNextNoteThereAndTheCurrentOnePostsNot
     EXPECT_FALSE (chooseMidiChannel (*s.link, gone.get()));
     EXPECT_EQ (s.link->synthChannel.load(), 16);
     EXPECT_TRUE (s.events->take().empty());
+}
+
+// The globals panel opened from GLOBALS: each of its 18 controls, driven as
+// the user drives its kind (a value from the menu, the wheel on a knob, a
+// click on a switch), sets its byte and sends its NRPN to the synthesizer;
+// a dump that arrives while it is open shows on it.
+TEST (MidiSetupWithTheSimulator, EveryGlobalsControlReachesTheSynthesizerAndADumpShows)
+{
+    OpenPanel p;
+    p.sim.setGlobal (2, 0); // it listens on every channel
+    p.choose (false, SynthSimulator::outputName);
+    p.choose (true, SynthSimulator::inputName);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            p.showLinkEvents();
+            return p.panel->statusLabel.text == MIDI_Setup::onlineText;
+        },
+        linkTimeoutMs));
+    click (p.panel->globalsButton, 5, 5);
+    ASSERT_TRUE (p.panel->isGlobalsOpen());
+    auto& globals = *p.panel->getGlobals();
+    ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
+    p.sim.clearLogs();
+
+    for (int item = 0; item < numGlobalItems; ++item)
+    {
+        SCOPED_TRACE (globalItemCaption (item));
+        auto& c = *globals.control (item);
+        const auto before = c.blockValue();
+        int expected = 0;
+        switch (globalItemControlType (item))
+        {
+        case globalValueBox:
+        {
+            // The synthesizer's channel stays one the link sends on.
+            expected = item == 2 ? 1 : (before == globalItemMax (item) ? 0 : globalItemMax (item));
+            MenuRunner::ScopedScript user (MenuRunner::choose (globalValueName (globalItemKey (item), expected)));
+            click (c, 10, 5);
+            EXPECT_EQ (user.menusShown(), 1);
+            break;
+        }
+        case globalKnob:
+            expected = before < globalItemMax (item) ? before + 1 : before - 1;
+            wheel (c, 10, 10, expected > before ? 1.0f : -1.0f);
+            break;
+        default:
+            expected = before == 0 ? 1 : 0;
+            click (c, 10, 10);
+            break;
+        }
+        EXPECT_EQ (c.blockValue(), expected);
+        const std::pair<int, int> sent (globalItemNrpn (item), expected);
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto log = p.sim.nrpnLog();
+                return std::find (log.begin(), log.end(), sent) != log.end();
+            },
+            linkTimeoutMs));
+        EXPECT_EQ (p.sim.getGlobals()[(size_t)item], expected);
+    }
+
+    // A dump from the synthesizer shows on the open panel.
+    constexpr int altTunings = 17;
+    p.sim.setGlobal (altTunings, 16);
+    p.sim.sendGlobalsDump();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            p.showLinkEvents();
+            return globals.control (altTunings)->valueText() == "Arabian C";
+        },
+        linkTimeoutMs));
+    EXPECT_TRUE (p.panel->isGlobalsOpen());
 }

@@ -128,11 +128,12 @@ TEST (MidiSetupPanel, EachKindHasItsBoxesAndSendsTheirCodes)
         EXPECT_TRUE (panel.programChangeBox.isOn);
         EXPECT_TRUE (rig.log.codes.empty());
 
-        // OK sends 203; GLOBALS is created hidden, and the advice stands in
-        // for it.
+        // OK sends 203; GLOBALS is shown beside it, and the advice stands
+        // until the globals panel opens.
         click (panel.okButton, 5, 5);
         EXPECT_EQ (rig.log.codes, (Codes{{203, 0}}));
-        EXPECT_FALSE (panel.globalsButton.isVisible());
+        EXPECT_TRUE (panel.globalsButton.isVisible());
+        EXPECT_EQ (panel.globalsButton.getBounds(), juce::Rectangle<int> (666, 210, 70, 18));
         EXPECT_TRUE (panel.adviceLabel.isVisible());
         EXPECT_EQ (panel.adviceLabel.getName(), "glbLabel");
         EXPECT_TRUE (panel.adviceLabel.getText().startsWith (
@@ -475,11 +476,16 @@ TEST (MidiSetupPanel, GlobalsOpenFromTheButtonAndCloseAtOnceOrOnTheirRequest)
     EXPECT_TRUE (panel.isGlobalsOpen());
     EXPECT_NE (panel.getGlobals(), nullptr);
 
-    // Closing twice is harmless; no code reaches the owner throughout.
+    // Closing twice is harmless. The owner hears of every opening and
+    // closing, and of nothing else, so that it can make room for the panel.
     panel.closeGlobals();
     panel.closeGlobals();
     EXPECT_FALSE (panel.isGlobalsOpen());
-    EXPECT_TRUE (rig.log.codes.empty());
+    constexpr int shown = MIDI_Setup::globalsShown;
+    Codes expected;
+    for (int pair = 0; pair < 5; ++pair)
+        expected.insert (expected.end(), {{shown, 1}, {shown, 0}});
+    EXPECT_EQ (rig.log.codes, expected);
 }
 
 TEST (MidiSetupPanel, EscDeletesThePanelWithItsGlobalsCloseStillPending)
