@@ -240,9 +240,16 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int sa
 
 void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate)
 {
+    if (outputOpen)
+        sendMessageAt (scheduler.now(), data, size, samplePosition, delayMs, sampleRate);
+}
+
+void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
+                                        double sampleRate)
+{
     if (! outputOpen)
         return;
-    double due = scheduler.now();
+    double due = nowMs;
     if (samplePosition >= 1)
     {
         due += delayMs;

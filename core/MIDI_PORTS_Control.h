@@ -92,6 +92,10 @@ public:
     // The same for raw bytes, as a host's MIDI buffer holds them: nothing is
     // built or copied on the way to the scheduler.
     void sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate);
+    // The same with "now" read by the caller (once for a block's messages:
+    // the clock is not free on the audio thread).
+    void sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
+                        double sampleRate);
 
     // One message (raw bytes, sent as one piece) due after delayMs; the
     // control build ignores the delay. A parameter's message (parameterId

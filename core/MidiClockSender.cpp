@@ -147,8 +147,24 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
     const auto m = (juce::int64) (juce::int32) tickLength;
     const auto l = (juce::int64) samplesFromZero;
     const bool hasLoop = position.isLooping && position.ppqLoopStart != position.ppqLoopEnd;
+    // Samples until the next clock (at i where (i + l) % m == 0), counted
+    // down rather than divided for at every sample.
+    const auto phase = ((l % m) + m) % m;
+    auto untilClock = phase == 0 ? (juce::int64) 0 : m - phase;
 
-    for (int i = 0; i < n; ++i)
+    // The loop's stop falls due where the rounded distance to the loop end
+    // first reaches a tick; that distance only shrinks through the block,
+    // so where it is still longer at the block's last sample (short of the
+    // end) no sample of the block needs to look.
+    bool stopMayFallDue = hasLoop && (pendingFlags & loopStopSent) == 0;
+    if (stopMayFallDue)
+    {
+        const double last = (n - 1) * b + c;
+        stopMayFallDue = ! (last < position.ppqLoopEnd)
+                         || roundHalfUp (((position.ppqLoopEnd - last) * (secondsPerMinute / bpm)) * sr) <= tickLength;
+    }
+
+    for (int i = 0; i < n; ++i, --untilClock)
     {
         const double f = i * b + c;
         lastSongPosition = f;
@@ -166,7 +182,7 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
             // the end lies ahead: a transport at or past it plays on
             // without looping, and a stop there would leave the synthesizer
             // standing while the host runs.
-            if (hasLoop && (pendingFlags & loopStopSent) == 0 && f < position.ppqLoopEnd)
+            if (stopMayFallDue && (pendingFlags & loopStopSent) == 0 && f < position.ppqLoopEnd)
             {
                 const double d = roundHalfUp (((position.ppqLoopEnd - f) * (secondsPerMinute / bpm)) * sr);
                 if (d <= tickLength)
@@ -178,8 +194,12 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
         }
 
         // Clocks keep their phase to position 0, across blocks and jumps.
-        if (enabled && (i + l) % m == 0)
-            buffer->addEvent (clockMessage, i);
+        if (untilClock == 0)
+        {
+            if (enabled)
+                buffer->addEvent (clockMessage, i);
+            untilClock = m;
+        }
     }
 
     wasPlaying = true;

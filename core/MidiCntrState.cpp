@@ -1151,11 +1151,27 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     {
         const bool thru = thruHostToMidiOut.load();
         const int offset = currentTimingOffset();
+        // The clock is read once for the messages passed on, and again only
+        // after a message that may recall a program: the recall's own
+        // messages read it themselves, and what follows them must not be
+        // due before them.
+        double now = 0.0;
+        bool haveNow = false;
         for (const auto event : midi)
         {
             if (thru && filterHostThru (event.data, event.numBytes))
-                midiPorts->sendMessageAt (event.data, event.numBytes, event.samplePosition, offset, (double) rate);
+            {
+                if (! haveNow)
+                {
+                    now = midiPorts->getScheduler().now();
+                    haveNow = true;
+                }
+                midiPorts->sendMessageAt (now, event.data, event.numBytes, event.samplePosition, offset, (double) rate);
+            }
             interpretHostMidi (event.data, event.numBytes);
+            const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
+            if (group == controllerStatus || group == programChangeStatus)
+                haveNow = false;
         }
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -182,6 +183,24 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
         return pushHeap (dueMs, data, size, 0);
 
     const auto due = finiteOrZero (dueMs);
+    constexpr size_t shortRecord = 64;
+    if (recordBytes <= shortRecord)
+    {
+        // The usual channel message: the record is put together here and
+        // copied into the ring in one piece.
+        juce::uint8 record[shortRecord];
+        record[0] = (juce::uint8) eventsRecord;
+        const juce::uint32 count = 1, length = (juce::uint32) size;
+        auto* at = record + 1;
+        std::memcpy (at, &count, sizeof (count));
+        at += sizeof (count);
+        std::memcpy (at, &due, sizeof (due));
+        at += sizeof (due);
+        std::memcpy (at, &length, sizeof (length));
+        at += sizeof (length);
+        std::memcpy (at, data, (size_t) size);
+        return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
+    }
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put ((juce::uint8) eventsRecord);
