@@ -206,7 +206,9 @@ TEST_F (GridFixture, AClickBelowTheLastRowSelectsIt)
     EXPECT_EQ (grid.scrollPosition, 0);
 }
 
-TEST_F (GridFixture, ARightClickSelectsThenAsksForTheMenuOfItsColumn)
+// A right click selects its row but reports no selection (which would load
+// the row): only the request for the menu of its column.
+TEST_F (GridFixture, ARightClickSelectsAndOnlyAsksForTheMenuOfItsColumn)
 {
     grid.fillRows (StsGrid::bankMode, 2);
     const struct
@@ -216,7 +218,8 @@ TEST_F (GridFixture, ARightClickSelectsThenAsksForTheMenuOfItsColumn)
     for (const auto& c : cases)
     {
         rightClick (grid, (float)c.x, slotHeight + 3);
-        EXPECT_EQ (events.take(), "91:2/1 " + juce::String (c.action) + ":2/1") << c.x;
+        EXPECT_EQ (events.take(), juce::String (c.action) + ":2/1") << c.x;
+        EXPECT_EQ (grid.selectedRow, 1);
     }
     // The scroll bar is no list: nothing is selected there.
     rightClick (grid, 280, 10);
