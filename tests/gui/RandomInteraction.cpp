@@ -596,7 +596,8 @@ private:
             pool = {&setup->globalsButton};
             if (auto* globals = setup->getGlobals())
                 for (int item = 0; item < globals->numControls(); ++item)
-                    pool.push_back (globals->control (item));
+                    if (item != midiChannelItem)
+                        pool.push_back (globals->control (item));
         }
         auto* picked = pool[(size_t)random.nextInt ((int)pool.size())];
         const juce::Point<int> local (random.nextInt (picked->getWidth()), random.nextInt (picked->getHeight()));
@@ -607,6 +608,10 @@ private:
             return {};
         return Target{hit, hit->getLocalPoint (root, inRoot).toFloat()};
     }
+
+    // The globals panel's MIDI CHANNEL, which moves the synthesizer away
+    // from the plug-in's channel; a random press may still reach it.
+    static constexpr int midiChannelItem = 2;
 
     MIDI_Setup* openMidiSetup() const
     {

@@ -72,6 +72,7 @@ void runAndReport (const RandomRunOptions& options)
         {
             EXPECT_GT (summary.segmentsCompared, 0);
             EXPECT_GT (summary.fileDialogs, 0);
+            EXPECT_GT (summary.globalsPanelsOpened, 0);
         }
         EXPECT_GT (summary.menus, 0);
     }
