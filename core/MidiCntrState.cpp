@@ -725,18 +725,7 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
         const juce::ScopedLock sl (storeLock);
         if (count > 0)
             globals.copyFrom (bytesOf (message) + globalsPayloadOffset, 0, (size_t) count);
-
-        const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (globals.getData())[globalsChannelByte];
-        if (v <= highestChannel)
-        {
-            const int channel = juce::jmax (1, v);
-            if (channel != synthChannel.load())
-            {
-                synthChannel = channel;
-                settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
-                channelChanged = true;
-            }
-        }
+        channelChanged = takeChannelFromGlobals();
     }
     if (channelChanged)
     {
@@ -744,6 +733,35 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
         postLinkEvent (LinkEvent::ChannelChanged);
     }
     postLinkEvent (LinkEvent::LinkOnline);
+}
+
+bool MidiCntrState::takeChannelFromGlobals()
+{
+    if (globals.getSize() <= (size_t) globalsChannelByte)
+        return false;
+    const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (globals.getData())[globalsChannelByte];
+    if (v > highestChannel)
+        return false;
+    const int channel = juce::jmax (1, v);
+    if (channel == synthChannel.load())
+        return false;
+    synthChannel = channel;
+    settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    return true;
+}
+
+void MidiCntrState::adoptChannelFromGlobals()
+{
+    bool channelChanged = false;
+    {
+        const juce::ScopedLock sl (storeLock);
+        channelChanged = takeChannelFromGlobals();
+    }
+    if (channelChanged)
+    {
+        forgetSentParameter (midiPorts);
+        postLinkEvent (LinkEvent::ChannelChanged);
+    }
 }
 
 void MidiCntrState::parseController (const juce::MidiMessage& message)

@@ -255,6 +255,13 @@ public:
     // the next parameter change selects its own number again.
     void sendNrpn (int number, int value);
 
+    // After the global block was edited here (the globals panel): when its
+    // channel byte now names another channel than the synth channel, the
+    // synth channel follows it as it does a globals dump (ChannelChanged is
+    // posted), so that what is sent next reaches the synthesizer on the
+    // channel it was just told to listen on. Takes storeLock.
+    void adoptChannelFromGlobals();
+
     // Pitch bend (14-bit) and the modulation wheel (controller 1) to the
     // host-bound MIDI (instrument build) and to the synthesizer.
     void sendPitchBend (int channel, int value);
@@ -359,6 +366,9 @@ public:
     void handleProgramDump (const juce::MemoryBlock& message);
     // Global parameters (0x0F), and the synth channel from them. Takes storeLock.
     void handleGlobalDump (const juce::MemoryBlock& message);
+    // The synth channel (and the settings byte) from the global block's
+    // channel byte; true when it changed. Called under storeLock.
+    bool takeChannelFromGlobals();
     // Controllers from the synthesizer: the modulation wheel, volume and the
     // NRPN registers, whose controller 38 completes a parameter change.
     void parseController (const juce::MidiMessage& message);

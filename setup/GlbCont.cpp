@@ -87,7 +87,11 @@ void GlbCont::storeAndSend()
     }
     if (changed)
         repaint();
+    // Sent on the channel the synthesizer listens on now; a new MIDI
+    // CHANNEL then moves the plug-in's own channel with it.
     link->sendNrpn (globalItemNrpn (item), sent);
+    if (changed)
+        link->adoptChannelFromGlobals();
 }
 
 void GlbCont::applyValue (int mode)

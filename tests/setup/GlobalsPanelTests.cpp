@@ -215,13 +215,18 @@ TEST (GlobalsPanel, TheWheelStepsEveryKindAndSendsNothingAtALimit)
     {
         SCOPED_TRACE (juce::String (c.item) + " from " + juce::String (c.start) + " by " + juce::String (c.delta));
         setBlockByte (*p.link, c.item, c.start);
+        // Sent on the channel the synthesizer listened on until now; a new
+        // MIDI CHANNEL moves the plug-in's channel after it.
+        const int channel = p.link->synthChannel.load();
         wheel (p.control (c.item), 5, 5, c.delta);
         EXPECT_EQ (blockByte (*p.link, c.item), c.expected);
         const auto sent = p.heard();
         if (c.expected == c.start)
             EXPECT_TRUE (sent.empty());
         else
-            EXPECT_EQ (sent, nrpnMessages (globalItemNrpn (c.item), c.expected));
+            EXPECT_EQ (sent, nrpnMessages (globalItemNrpn (c.item), c.expected, channel));
+        if (c.item == midiChannel && c.expected != c.start)
+            EXPECT_EQ (p.link->synthChannel.load(), juce::jmax (1, c.expected));
     }
 }
 

@@ -392,3 +392,49 @@ TEST (MidiSetupWithTheSimulator, EveryGlobalsControlReachesTheSynthesizerAndADum
         linkTimeoutMs));
     EXPECT_TRUE (p.panel->isGlobalsOpen());
 }
+
+// MIDI CHANNEL on the globals panel tells the synthesizer to listen on
+// another channel: the plug-in's own channel follows, or everything it sent
+// afterwards would go to a channel the synthesizer no longer hears.
+TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelToo)
+{
+    OpenPanel p;
+    p.choose (false, SynthSimulator::outputName);
+    p.choose (true, SynthSimulator::inputName);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            p.showLinkEvents();
+            return p.panel->statusLabel.text == MIDI_Setup::onlineText;
+        },
+        linkTimeoutMs));
+    click (p.panel->globalsButton, 5, 5);
+    ASSERT_TRUE (p.panel->isGlobalsOpen());
+    ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
+    p.events->take();
+
+    constexpr int channelItem = SynthSimulator::channelGlobal;
+    auto& control = *p.panel->getGlobals()->control (channelItem);
+    {
+        MenuRunner::ScopedScript user (MenuRunner::choose (globalValueName (globalItemKey (channelItem), 5)));
+        click (control, 10, 5);
+        ASSERT_EQ (user.menusShown(), 1);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return p.sim.getGlobals()[(size_t)channelItem] == 5; }, linkTimeoutMs))
+        << "the synthesizer never heard its new channel";
+    EXPECT_EQ (p.link->synthChannel.load(), 5);
+    EXPECT_EQ (p.link->settings.getSettingsByte (SettingsBlock::midiChannel), 5);
+    const auto events = p.events->take();
+    EXPECT_EQ (std::count (events.begin(), events.end(), LinkEvent::ChannelChanged), 1);
+
+    // The next note reaches the synthesizer on the channel it listens on.
+    p.link->noteOn (60, 100);
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto notes = p.sim.soundingNotes();
+            return std::find (notes.begin(), notes.end(), std::make_pair (5, 60)) != notes.end();
+        },
+        linkTimeoutMs));
+    p.link->noteOff (60);
+}

@@ -93,13 +93,14 @@ struct RecordingLink
     std::unique_ptr<MidiCntrState> link;
 };
 
-// The four controllers of an NRPN on channel 1.
-inline std::vector<Bytes> nrpnMessages (int number, int value)
+// The four controllers of an NRPN on channel (1-16).
+inline std::vector<Bytes> nrpnMessages (int number, int value, int channel = 1)
 {
-    return {{0xb0, 99, (juce::uint8) (number / 128)},
-            {0xb0, 98, (juce::uint8) (number % 128)},
-            {0xb0, 6, (juce::uint8) (value / 128)},
-            {0xb0, 38, (juce::uint8) (value % 128)}};
+    const auto status = (juce::uint8) (0xb0 + channel - 1);
+    return {{status, 99, (juce::uint8) (number / 128)},
+            {status, 98, (juce::uint8) (number % 128)},
+            {status, 6, (juce::uint8) (value / 128)},
+            {status, 38, (juce::uint8) (value % 128)}};
 }
 
 inline const char* kindName (PluginKind kind)
