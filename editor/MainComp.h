@@ -248,6 +248,8 @@ public:
 private:
     void sendEditBufferDump();
     void showNotice (const juce::String& text);
+    // What the link kept for the status line while no editor showed it.
+    void showWaitingNotices();
     void refillBankGrid();
     void endTransmitWithoutOutput();
     double portClockNow() const;
