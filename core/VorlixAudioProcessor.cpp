@@ -307,11 +307,23 @@ const juce::String VorlixAudioProcessor::getProgramName (int index)
 
 void VorlixAudioProcessor::changeProgramName (int index, const juce::String& name)
 {
-    // The name only: the edit buffer may hold edits of the user's.
+    // The name only: the edit buffer may hold edits of the user's. The
+    // current program's sound keeps them and takes the new name.
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return;
-    const juce::ScopedLock sl (synthLink.storeLock);
-    synthLink.hostPrograms->setProgramName (index, name);
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        auto& list = *synthLink.hostPrograms;
+        list.setProgramName (index, name);
+        if (index != synthLink.currentHostProgram.load())
+            return;
+        const auto slot = list.getSlotData (index);
+        auto sound = list.getEditBufferBytes();
+        for (int i = ProgramImage::nameOffset; i < ProgramImage::nameOffset + ProgramImage::nameLength; ++i)
+            sound.set (i, slot[i]);
+        list.setEditBufferBytes (sound);
+    }
+    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 
 //==============================================================================

@@ -89,7 +89,8 @@ public:
     // is selectHostProgram.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
-    // Renames the slot; the edit buffer and the current index stay.
+    // Renames the slot; the current index stays, and so does the edit
+    // buffer but for its name when the slot is the current program.
     void changeProgramName (int index, const juce::String& name) override;
 
     // Makes host program index current: its slot into the edit buffer

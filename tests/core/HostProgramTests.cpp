@@ -186,16 +186,24 @@ TEST (HostPrograms, RenamingTheCurrentProgramKeepsTheEdits)
     const auto edited = s.editBuffer();
     s.events->take();
 
+    // The sound keeps its edits and takes the name.
     p.changeProgramName (3, "Renamed Three");
     EXPECT_EQ (p.getProgramName (3), "Renamed Three");
-    EXPECT_EQ (s.editBuffer(), edited);
+    auto renamed = edited;
+    const auto slot = s.hostSlot (3);
+    for (int i = ProgramImage::nameOffset; i < ProgramImage::nameOffset + ProgramImage::nameLength; ++i)
+        renamed.set (i, slot[i]);
+    ASSERT_NE (renamed, edited);
+    EXPECT_EQ (s.editBuffer(), renamed);
+    EXPECT_EQ (s.link().readParameter (osc1Level), 17);
     EXPECT_EQ (p.getCurrentProgram(), 3);
-    EXPECT_TRUE (s.events->take().empty());
+    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
     // Renaming another slot leaves the current one current.
     p.changeProgramName (7, "Seven");
     EXPECT_EQ (p.getProgramName (7), "Seven");
     EXPECT_EQ (p.getCurrentProgram(), 3);
-    EXPECT_EQ (s.editBuffer(), edited);
+    EXPECT_EQ (s.editBuffer(), renamed);
+    EXPECT_TRUE (s.events->take().empty());
 }
 }
