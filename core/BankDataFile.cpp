@@ -76,4 +76,52 @@ bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBl
         holders[b]->copyFactoryBank (b % FactoryBankImage::numBanks);
     return false;
 }
+int wholeBanks (const juce::MemoryBlock& image) noexcept
+{
+    if (isLoadable (image))
+        return numBanks;
+    const auto n = image.getSize();
+    return n < (size_t) markerLength ? 0 : juce::jmin (numBanks, (int) ((n - (size_t) markerLength) / (size_t) bankSize));
+}
+
+int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image)
+{
+    const auto whole = juce::jmin (wholeBanks (image), holders.size());
+    loadAllBanks (holders, {});
+    BankFolder scope;
+    for (int b = 0; b < whole; ++b)
+        holders[b]->loadBankFromImage (b, image);
+    return whole;
+}
+
+SaveResult saveChangedBanks (const juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& asLoaded,
+                             bool keptAlready)
+{
+    if (holders.size() < numBanks)
+        return SaveResult::failed;
+    auto image = buildBankDataImage (holders);
+    const auto bankAt = [] (const juce::MemoryBlock& block, int b)
+    { return static_cast<const char*> (block.getData()) + markerLength + b * bankSize; };
+    const auto path = bankDataFilePath();
+    const auto onDisk = loadBankDataFile();
+
+    if (isLoadable (onDisk) && asLoaded.getSize() == image.getSize())
+    {
+        bool changed = false;
+        for (int b = 0; b < numBanks; ++b)
+        {
+            if (std::memcmp (bankAt (image, b), bankAt (asLoaded, b), (size_t) bankSize) != 0)
+                changed = true;
+            else // another instance's, or as it was
+                image.copyFrom (bankAt (onDisk, b), markerLength + b * bankSize, (size_t) bankSize);
+        }
+        if (! changed)
+            return SaveResult::unchanged;
+    }
+    else if (! isLoadable (onDisk) && path.existsAsFile() && ! keptAlready)
+    {
+        SettingsFolder::keepAside (path);
+    }
+    return writeBlockToFile (path, image) ? SaveResult::written : SaveResult::failed;
+}
 }

@@ -35,6 +35,25 @@ juce::MemoryBlock loadBankDataFile();
 // lies wholly inside it.
 bool isLoadable (const juce::MemoryBlock& image) noexcept;
 
+// The banks an image holds whole, counted from bank 0 (32 for a loadable one).
+int wholeBanks (const juce::MemoryBlock& image) noexcept;
+
+// For an image the size rule refuses (a file cut short): holder b from bank
+// b for each bank the image holds whole, the others as loadAllBanks fills
+// them from the built-in image. Returns how many came from the image.
+int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image);
+
+// The teardown write of an instance that may share the file with another:
+// only the banks whose bytes differ from asLoaded (the image of the holders
+// right after start-up) are this instance's; the file is read again and
+// those banks replace its own, atomically. A file that is missing or
+// refused by the size rule gets all 32 holders (a refused one is kept aside
+// first unless keptAlready: this instance kept it at start-up). Nothing
+// changed and a loadable file: nothing is written.
+enum class SaveResult { written, unchanged, failed };
+SaveResult saveChangedBanks (const juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& asLoaded,
+                             bool keptAlready);
+
 // Fills holder b from bank b of a loadable image; otherwise user bank n and
 // factory bank n + 16 both from factory bank n of the built-in image.
 // Returns whether the image was used.

@@ -362,6 +362,8 @@ MIDI_PORTS_Control::SysExState MIDI_PORTS_Control::trackedSysExState (SysExTicke
 int MIDI_PORTS_Control::trackedSysExPending() { return scheduler.trackedPending(); }
 
 int MIDI_PORTS_Control::cancelTrackedSysEx() { return scheduler.cancelTracked(); }
+bool MIDI_PORTS_Control::withdrawTrackedSysEx (SysExTicket ticket) { return scheduler.withdrawWaiting (ticket); }
+bool MIDI_PORTS_Control::waitUntilSent (int timeoutMs) { return scheduler.waitUntilSent (scheduler.now(), timeoutMs); }
 
 juce::MidiMessage MIDI_PORTS_Control::makeRawMidiMessage (const void* bytes, int length)
 {

@@ -153,6 +153,14 @@ public:
     // no longer be withdrawn, is not counted, and goes on to "sent".
     int cancelTrackedSysEx();
 
+    // Withdraws one tracked message that has not started; see
+    // MidiOutScheduler::withdrawWaiting.
+    bool withdrawTrackedSysEx (SysExTicket ticket);
+
+    // Waits (at most timeoutMs) until what was sent so far, tracked SysEx
+    // aside, has left; see MidiOutScheduler::waitUntilSent.
+    bool waitUntilSent (int timeoutMs);
+
     //==========================================================================
     static juce::MidiMessage makeRawMidiMessage (const void* bytes, int length);
 

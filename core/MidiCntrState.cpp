@@ -4,6 +4,7 @@
 #include "core/BankDataFile.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsFolder.h"
 #include "core/TVI_Program.h"
 
 #include <thread>
@@ -143,7 +144,7 @@ void MidiCntrState::initialise()
         const juce::ScopedLock sl (storeLock);
         BankDataFile::createBankHolders (bankHolders);
     }
-    loadAllBanks (loadBankDataFile());
+    loadBanksAtStart();
 
     {
         const juce::ScopedLock sl (storeLock);
@@ -164,6 +165,11 @@ MidiCntrState::~MidiCntrState()
     stopMidiInput();
     audioJobs.stop();
     audioJobs.run();
+    // What leaves nothing sounding or running (these note-offs, the
+    // processor's clock stop) must reach the wire before the port closes.
+    releaseHeldNotes();
+    if (midiPorts != nullptr)
+        midiPorts->waitUntilSent (lastMessagesWaitMs);
 
     syncSettingsFile (1);
     saveBankDataFile();
@@ -219,6 +225,20 @@ void MidiCntrState::postLinkEvent (int code)
     for (int i = linkListeners.size(); --i >= 0;)
         if (auto* l = linkListeners[i])
             l->linkEventQueued();
+}
+
+void MidiCntrState::addNotice (const juce::String& text)
+{
+    const juce::ScopedLock sl (linkLock);
+    notices.addIfNotAlreadyThere (text);
+}
+
+juce::StringArray MidiCntrState::takeNotices()
+{
+    const juce::ScopedLock sl (linkLock);
+    auto taken = notices;
+    notices.clearQuick();
+    return taken;
 }
 
 juce::Array<int> MidiCntrState::takeLinkEvents()
@@ -334,9 +354,20 @@ void MidiCntrState::loadCurrentProgram()
 
 void MidiCntrState::resetHeldNotes()
 {
-    for (auto& flag : heldNotes)
-        flag = 0;
+    releaseHeldNotes();
     hostBoundMidi.clear();
+}
+
+void MidiCntrState::releaseHeldNotes()
+{
+    for (int note = 0; note < numNotes; ++note)
+    {
+        if (heldNotes[(size_t) note].exchange (0) == 0 || midiPorts == nullptr)
+            continue;
+        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | heldNoteChannels[(size_t) note].load()),
+                                        (juce::uint8) note, 0 };
+        midiPorts->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
+    }
 }
 
 //==============================================================================
@@ -371,6 +402,7 @@ void MidiCntrState::requestEditBuffer()
 
 void MidiCntrState::requestGlobals()
 {
+    linkOnline = false;
     postLinkEvent (LinkEvent::LinkOffline);
     sendRequest (globalsRequest, 0, 0);
 }
@@ -439,6 +471,23 @@ MidiCntrState::DumpSend MidiCntrState::sendEditBufferDump()
         image = hostPrograms->getEditBufferBytes();
     }
     return queueDump (packEditBufferDump (image));
+}
+
+MidiCntrState::DumpSend MidiCntrState::sendBrowsedEditBufferDump()
+{
+    const std::lock_guard<std::mutex> guard (browsedDumpLock);
+    if (midiPorts != nullptr && browsedDumpTicket != 0)
+        midiPorts->withdrawTrackedSysEx (browsedDumpTicket);
+    const auto send = sendEditBufferDump();
+    browsedDumpTicket = send.ticket;
+    return send;
+}
+
+void MidiCntrState::sendRestoredSoundWhenOnline()
+{
+    restoredSoundOwed = true;
+    if (linkOnline.load() && restoredSoundOwed.exchange (false))
+        sendBrowsedEditBufferDump();
 }
 
 MidiCntrState::WriteResult MidiCntrState::writeProgram (int bank, int program, const juce::String& name, juce::uint8 category)
@@ -732,6 +781,10 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
         forgetSentParameter (midiPorts);
         postLinkEvent (LinkEvent::ChannelChanged);
     }
+    linkOnline = true;
+    // The project's sound wins over whatever the synthesizer holds.
+    if (restoredSoundOwed.exchange (false))
+        sendBrowsedEditBufferDump();
     postLinkEvent (LinkEvent::LinkOnline);
 }
 
@@ -856,10 +909,56 @@ void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce:
 }
 
 //==============================================================================
+namespace
+{
+juce::String keptAsText (const juce::File& copy)
+{
+    return copy == juce::File() ? juce::String ("could not be kept") : "kept as " + copy.getFileName();
+}
+}
+
 bool MidiCntrState::syncSettingsFile (int mode)
 {
     const juce::ScopedLock sl (storeLock);
-    return ::syncSettingsFile (settings, mode);
+    const auto path = settingsFilePath();
+    bool written = true;
+    if (mode == 0)
+    {
+        if (path.existsAsFile() && path.getSize() < SettingsBlock::size)
+        {
+            settingsFileKeptAside = true;
+            addNotice ("Settings file damaged: " + keptAsText (SettingsFolder::keepAside (path)));
+        }
+        written = ::syncSettingsFile (settings, mode);
+        settingsAsSaved = settings.getBlock();
+    }
+    else if (mode == 1)
+    {
+        const auto& mine = settings.getBlock();
+        auto merged = readFileToBlock (path);
+        if (merged.getSize() >= (size_t) SettingsBlock::size)
+        {
+            if (merged.getSize() < mine.getSize())
+                merged.setSize (mine.getSize(), true);
+            const auto* now = static_cast<const juce::uint8*> (mine.getData());
+            const auto* before = static_cast<const juce::uint8*> (settingsAsSaved.getData());
+            for (size_t i = 0; i < mine.getSize(); ++i)
+                if (i >= settingsAsSaved.getSize() || now[i] != before[i])
+                    merged[i] = (char) now[i];
+        }
+        else
+        {
+            if (path.existsAsFile() && ! settingsFileKeptAside)
+                SettingsFolder::keepAside (path);
+            merged = mine;
+        }
+        written = writeBlockToFile (path, merged);
+        if (written)
+            settingsAsSaved = mine;
+    }
+    if (! written)
+        addNotice (settingsNotSavedNotice);
+    return written;
 }
 
 juce::MemoryBlock MidiCntrState::loadBankDataFile()
@@ -873,10 +972,40 @@ bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
     return BankDataFile::loadAllBanks (bankHolders, image);
 }
 
+void MidiCntrState::loadBanksAtStart()
+{
+    const auto image = loadBankDataFile();
+    const auto path = bankDataFilePath();
+    const juce::ScopedLock sl (storeLock);
+    if (! BankDataFile::isLoadable (image) && path.existsAsFile())
+    {
+        // Cut short or damaged: what it holds whole is the user's, and the
+        // file itself goes aside before the teardown writes the path again.
+        const auto kept = SettingsFolder::keepAside (path);
+        bankFileKeptAside = true;
+        const auto loaded = BankDataFile::loadWholeBanks (bankHolders, image);
+        addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
+                   + " banks loaded, " + keptAsText (kept));
+    }
+    else
+    {
+        BankDataFile::loadAllBanks (bankHolders, image);
+    }
+    bankImageAsLoaded = BankDataFile::buildBankDataImage (bankHolders);
+}
+
 bool MidiCntrState::saveBankDataFile()
 {
     const juce::ScopedLock sl (storeLock);
-    return BankDataFile::saveBankDataFile (bankHolders);
+    const auto result = BankDataFile::saveChangedBanks (bankHolders, bankImageAsLoaded, bankFileKeptAside);
+    if (result == BankDataFile::SaveResult::failed)
+    {
+        addNotice (banksNotSavedNotice);
+        return false;
+    }
+    if (result == BankDataFile::SaveResult::written)
+        bankImageAsLoaded = BankDataFile::buildBankDataImage (bankHolders);
+    return true;
 }
 
 void MidiCntrState::initNrpnMap()
@@ -889,6 +1018,8 @@ void MidiCntrState::setupMidiPorts()
     midiPorts = std::make_unique<MIDI_PORTS_Control> (kind, std::move (pendingBackend), portClock);
     portSelection = std::make_unique<PortSelection> (*midiPorts, this);
     portSelection->setupMidiPorts();
+    if (portSelection->refusedFile)
+        addNotice ("Port file damaged: " + keptAsText (portSelection->keptAside));
 
     const juce::ScopedLock sl (storeLock);
     midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
@@ -1169,6 +1300,10 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     {
         const bool thru = thruHostToMidiOut.load();
         const int offset = currentTimingOffset();
+        // Thru switched off: what it left sounding stops.
+        if (thruWasOn && ! thru)
+            releaseHeldNotes();
+        thruWasOn = thru;
         // The clock is read once for the messages passed on, and again only
         // after a message that may recall a program: the recall's own
         // messages read it themselves, and what follows them must not be
@@ -1212,7 +1347,9 @@ bool MidiCntrState::filterHostThru (const juce::uint8* data, int size) noexcept
 
     if (channelMessage && (group == noteOnStatus || group == noteOffStatus) && size >= 3)
     {
-        heldNotes[(size_t) (data[1] & sevenBits)] = group == noteOnStatus && data[2] > 0 ? 1 : 0;
+        const auto note = (size_t) (data[1] & sevenBits);
+        heldNoteChannels[note] = (juce::uint8) (data[0] & channelMask);
+        heldNotes[note] = group == noteOnStatus && data[2] > 0 ? 1 : 0;
         return true;
     }
     if (channelMessage && group == controllerStatus && size >= 2)

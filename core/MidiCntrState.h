@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 // The synth link: the one object that mirrors the synthesizer. It owns the
 // program memory (32 bank holders and the host program list, whose working
@@ -133,6 +134,15 @@ public:
     // On an audio thread it goes through audioJobs.
     void queueParameterForHost (int id, int value);
 
+    // Short notices for the musician that wait for the editor's status line
+    // (a damaged file kept aside, a write that failed, a refused chunk);
+    // the editor takes them when it opens. Any thread but an audio thread; under linkLock.
+    void addNotice (const juce::String& text);
+    juce::StringArray takeNotices();
+
+    static constexpr const char* settingsNotSavedNotice = "Settings not saved: file write failed";
+    static constexpr const char* banksNotSavedNotice = "Banks not saved: file write failed";
+
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
     void addCableListener (Cable_Listener* listener);
@@ -156,8 +166,14 @@ public:
     // edit buffer, then EditBufferReplaced. Takes storeLock.
     void loadCurrentProgram();
 
-    // All held-note flags 0, hostBoundMidi emptied. Not on the audio thread.
+    // Notes that host thru passed to the synthesizer and that are still
+    // held get their note-offs, then all held-note flags are 0 and
+    // hostBoundMidi is emptied. Not on the audio thread.
     void resetHeldNotes();
+    // The note-offs of the notes thru holds on the synthesizer; each flag
+    // becomes 0. Any thread (an audio thread's go through the port layer's
+    // ring).
+    void releaseHeldNotes();
 
     //==========================================================================
     // Requests to the synthesizer (any thread; nothing without an output).
@@ -213,6 +229,15 @@ public:
     // The EditBufferDump (F0 01 35 03, packed, F7) of the edit buffer, read
     // under storeLock.
     DumpSend sendEditBufferDump();
+    // The same for a program the user browsed to (a host program, a library
+    // row): the one such dump still waiting in the port layer, none of its
+    // bytes sent, is withdrawn first, so browsing faster than a dump
+    // crosses the wire sends the last sound only.
+    DumpSend sendBrowsedEditBufferDump();
+    // After a host restored a project's sound into the edit buffer: it goes
+    // to the synthesizer as an edit-buffer dump now when the synthesizer is
+    // on line, else when its globals next arrive.
+    void sendRestoredSoundWhenOnline();
 
     struct WriteResult
     {
@@ -381,12 +406,16 @@ public:
     //==========================================================================
     // Files and ports (message thread).
 
-    // 0 load, 1 save the settings file. Takes storeLock.
+    // 0 load, 1 save the settings file. A file too short to load is kept
+    // aside and said. A save writes only the bytes this instance changed
+    // since it loaded or last saved over what the file holds now, so that
+    // two instances sharing it keep each other's changes. Takes storeLock.
     bool syncSettingsFile (int mode);
     juce::MemoryBlock loadBankDataFile();
     // Takes storeLock.
     bool loadAllBanks (const juce::MemoryBlock& image);
-    // Takes storeLock.
+    // The teardown write: only the banks this instance changed replace the
+    // file's (BankDataFile::saveChangedBanks). Takes storeLock.
     bool saveBankDataFile();
     void initNrpnMap();
 
@@ -474,6 +503,7 @@ public:
     DisplayArea displayArea;
     // The skin images and the page background belong to the editor.
     juce::Array<int> linkEvents;
+    juce::StringArray notices;
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
     bool editorOpen = false;
@@ -529,8 +559,14 @@ public:
     juce::String keyStatusText;
     std::array<juce::uint8, numNotes> keyNotesDown {};
     std::atomic<bool> firstProgramPending { true };
+    // On line: globals arrived since the last requestGlobals.
+    std::atomic<bool> linkOnline { false };
+    // A restored sound waits for the synthesizer to come on line.
+    std::atomic<bool> restoredSoundOwed { false };
     juce::CriticalSection linkLock;
     std::array<std::atomic<juce::uint8>, numNotes> heldNotes {};
+    // The channel (0-15) each held note was sent on.
+    std::array<std::atomic<juce::uint8>, numNotes> heldNoteChannels {};
     juce::CriticalSection storeLock;
     // Work handed over by audio threads; see the class comment.
     LinkJobQueue audioJobs;
@@ -539,9 +575,14 @@ private:
     static constexpr int defaultVolume = 100;
     static constexpr double defaultSampleRate = 44100.0;
     static constexpr juce::uint8 noNrpnNumber = 255;
+    // The longest a closing instance waits for its last messages: one
+    // program dump on the wire ahead of them.
+    static constexpr int lastMessagesWaitMs = 2000;
 
     // Start-up, once, from the constructor.
     void initialise();
+    // The bank-data file into the holders, or what of it is whole.
+    void loadBanksAtStart();
 
     // Stops the input and returns once no callback runs or can start.
     void stopMidiInput();
@@ -591,10 +632,22 @@ private:
         bool entered;
     };
 
+    // The files as this instance last read or wrote them: what differs
+    // from these is its own change. A refused file kept aside at start-up.
+    juce::MemoryBlock settingsAsSaved;
+    juce::MemoryBlock bankImageAsLoaded;
+    bool settingsFileKeptAside = false;
+    bool bankFileKeptAside = false;
+
+    // The browsed edit-buffer dump handed to the port layer last.
+    std::mutex browsedDumpLock;
+    MIDI_PORTS_Control::SysExTicket browsedDumpTicket = 0;
+
     const PluginKind kind;
     std::unique_ptr<MidiBackend> pendingBackend; // handed to the port layer at start-up
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };
+    bool thruWasOn = false; // the audio thread's: thru in the block before
     std::atomic<int> callbacksRunning { 0 };
 
     // Ranges of the ids an incoming NRPN may change.

@@ -655,6 +655,38 @@ int MidiOutScheduler::cancelTracked()
     return n;
 }
 
+bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return ticket != 0 && p.ticket == ticket; });
+    if (it == pending.end())
+        return false;
+    pending.erase (it);
+    std::make_heap (pending.begin(), pending.end(), Later());
+    ++dropped;
+    recordCancelled ({ ticket });
+    return true;
+}
+
+bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> guard (workLock);
+            drainFifo();
+            const auto waiting = std::any_of (pending.begin(), pending.end(),
+                                              [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; });
+            if (output == nullptr || ! waiting)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 void MidiOutScheduler::recordCancelled (std::vector<Ticket> tickets)
 {
     // Kept as runs of consecutive tickets: a cancel withdraws a tail of the

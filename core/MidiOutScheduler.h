@@ -153,6 +153,16 @@ public:
     // withdrawn: it stays "sending" and becomes sent.
     int cancelTracked();
 
+    // Withdraws one tracked message while none of its bytes has left; false
+    // (nothing changes) once it is on the wire, sent or unknown.
+    bool withdrawWaiting (Ticket ticket);
+
+    // Returns once every untracked message due by dueMs has gone to the
+    // output (true), at once when there is no output, or after timeoutMs
+    // (false). Not from an audio thread: a closing instance's last
+    // messages (a stop, note-offs) before its port closes.
+    bool waitUntilSent (double dueMs, int timeoutMs);
+
     //==========================================================================
     // The sending thread's work: takes what the ring holds, sends what is
     // due, and returns how long (ms) it may sleep before the next call:

@@ -134,12 +134,6 @@ void PortSelection::loadPortSelection()
     const auto file = portSelectionFilePath();
     if (file.existsAsFile())
         file.loadFileAsData (block);
-    if (block.getSize() < shortestFile)
-    {
-        savePortSelection();
-        return;
-    }
-
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
     const size_t size = block.getSize();
 
@@ -155,6 +149,20 @@ void PortSelection::loadPortSelection()
             case spareEnd: p11 = i; break;
             case optionEnd: p12 = i; break;
             default: break;
+        }
+    }
+
+    // A damaged file goes aside, and what could be read of it is written
+    // back at once, so that the next start finds a sound file.
+    const bool refused = size < shortestFile || p12 == 0 || ! (p10 > p0F && p11 > p10 && p12 > p11);
+    if (refused)
+    {
+        refusedFile = true;
+        keptAside = SettingsFolder::keepAside (file);
+        if (size < shortestFile)
+        {
+            savePortSelection();
+            return;
         }
     }
 
@@ -184,6 +192,8 @@ void PortSelection::loadPortSelection()
         if (option != 0)
             midiPorts.sysExBufferOption = option;
     }
+    if (refused)
+        savePortSelection();
 }
 
 void PortSelection::savePortSelection()

@@ -41,6 +41,12 @@ public:
     // [0] input name, [1] output name, [2] spare text, [3] SysEx option.
     juce::StringArray portNames;
 
+    // A load found a file shorter than three bytes or without its four
+    // separators in order: it was kept aside (keptAside names the copy;
+    // invalid when none could be made) before anything is written over it.
+    bool refusedFile = false;
+    juce::File keptAside;
+
 private:
     int findNumber (const juce::String& name, bool isInput);
 

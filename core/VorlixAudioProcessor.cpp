@@ -43,6 +43,8 @@ int sampleRateCode (int rate) noexcept
 }
 
 constexpr juce::juce_wchar lowByte = 0xff;
+
+constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
 }
 
 void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
@@ -90,6 +92,7 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     // A host may delete the instance off the message thread: no tick may
     // run into the teardown.
     stopTimer();
+    stopClockNow();
     for (int h = 0; h < numHostParameters; ++h)
         endHostGesture (h);
     synthLink.sequencerModel.removeChangeListener (this);
@@ -135,6 +138,8 @@ void VorlixAudioProcessor::resetPlaybackState()
         while (clockInUse.exchange (true, std::memory_order_acquire))
             std::this_thread::yield();
         clockSender->enabled = synthLink.midiClockOn.load();
+        // Suspended or prepared anew during playback: nothing plays on.
+        sendOwedClockStop();
         clockInUse.store (false, std::memory_order_release);
     }
     synthLink.resetHeldNotes();
@@ -192,13 +197,52 @@ void VorlixAudioProcessor::runClock (int n)
         && MidiClockSender::maxBytesForBlock (lastPosition, n, rate) <= (size_t) clockBufferBytes)
         clockSender->process (lastPosition, &clockBuffer, n, rate);
 
+    const bool clockOn = synthLink.midiClockOn.load();
     if (! clockBuffer.isEmpty())
     {
-        if (synthLink.midiClockOn.load() && ports != nullptr)
+        if (clockOn && ports != nullptr)
+        {
             ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), rate);
+            // A stopped block carries the stop itself when one was due.
+            clockStopOwed = lastPosition.isPlaying || lastPosition.isRecording;
+        }
         clockBuffer.clear();
     }
+    // Switched off while the host plays: the synthesizer must not run on.
+    if (! clockOn)
+        sendOwedClockStop();
     clockInUse.store (false, std::memory_order_release);
+}
+
+void VorlixAudioProcessor::sendOwedClockStop()
+{
+    if (! clockStopOwed)
+        return;
+    clockStopOwed = false;
+    const juce::uint8 stop[] = { midiStop };
+    if (auto* ports = synthLink.midiPorts.get())
+        ports->sendMessageAt (stop, (int) sizeof (stop), 0, 0, 0.0);
+}
+
+void VorlixAudioProcessor::stopClockNow()
+{
+    if (! clockSender)
+        return;
+    const juce::ScopedLock sl (processorLock);
+    while (clockInUse.exchange (true, std::memory_order_acquire))
+        std::this_thread::yield();
+    sendOwedClockStop();
+    clockInUse.store (false, std::memory_order_release);
+}
+
+void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
+    {
+        sendOwedClockStop();
+        clockInUse.store (false, std::memory_order_release);
+    }
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -224,12 +268,35 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return;
 
-    synthLink.currentHostProgram = index;
+    const auto previous = synthLink.currentHostProgram.exchange (index);
     if (synthLink.firstProgramPending.exchange (false))
         return;
+    // A host that selects the program its project was saved with, right
+    // after restoring it, must not load the stored slot over the saved sound.
+    if (restoredIndexPending.exchange (false) && previous == index)
+        return;
 
+    selectHostProgram (index);
+}
+
+MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+        return {};
+    restoredIndexPending = false;
+    synthLink.currentHostProgram = index;
     synthLink.loadCurrentProgram();
     synthLink.postLinkEvent (LinkEvent::HostProgramSelected);
+    return synthLink.sendBrowsedEditBufferDump();
+}
+
+MidiCntrState::DumpSend VorlixAudioProcessor::loadProgramIntoEditBuffer (const juce::MemoryBlock& image)
+{
+    juce::MemoryBlock chunk;
+    makeProgramChunk (image, chunk);
+    if (! restoreProgramChunk (chunk.getData(), (int) chunk.getSize()))
+        return {};
+    return synthLink.sendBrowsedEditBufferDump();
 }
 
 const juce::String VorlixAudioProcessor::getProgramName (int index)
@@ -240,15 +307,23 @@ const juce::String VorlixAudioProcessor::getProgramName (int index)
 
 void VorlixAudioProcessor::changeProgramName (int index, const juce::String& name)
 {
+    // The name only: the edit buffer may hold edits of the user's. The
+    // current program's sound keeps them and takes the new name.
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return;
-
     {
         const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->setProgramName (index, name);
+        auto& list = *synthLink.hostPrograms;
+        list.setProgramName (index, name);
+        if (index != synthLink.currentHostProgram.load())
+            return;
+        const auto slot = list.getSlotData (index);
+        auto sound = list.getEditBufferBytes();
+        for (int i = ProgramImage::nameOffset; i < ProgramImage::nameOffset + ProgramImage::nameLength; ++i)
+            sound.set (i, slot[i]);
+        list.setEditBufferBytes (sound);
     }
-    synthLink.currentHostProgram = index;
-    synthLink.loadCurrentProgram();
+    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 
 //==============================================================================
@@ -294,22 +369,10 @@ void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
     std::memset (out + stored, 0, (size_t) (hostProgramsSize - stored));
     out += hostProgramsSize;
 
-    // The current program: the edit buffer while the host has chosen no
-    // program (it becomes slot 0 then, after the slot area was written),
-    // else the current slot.
-    const auto noneChosen = synthLink.currentHostProgram.load() == -1;
-    const auto index = currentProgramIndex();
-    if (noneChosen)
-    {
-        list.storeEditBuffer (index);
-        std::memcpy (out, list.workImage.data(), (size_t) slotSize);
-    }
-    else
-    {
-        const auto current = list.readSlot (index);
-        std::memcpy (out, current.getData(), (size_t) slotSize);
-    }
-    out[slotSize] = (juce::uint8) index;
+    // The current program is what the user hears: the edit buffer. Saving
+    // writes no host program.
+    std::memcpy (out, list.workImage.data(), (size_t) slotSize);
+    out[slotSize] = (juce::uint8) juce::jmax (0, synthLink.currentHostProgram.load());
 }
 
 void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
@@ -317,18 +380,21 @@ void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&
     appendStringBytes (writeProgramChunkHeader(), destData);
 
     const juce::ScopedLock sl (synthLink.storeLock);
-    const auto image = synthLink.hostPrograms->storeEditBuffer (currentProgramIndex());
-    destData.append (image.getData(), (size_t) slotSize);
+    destData.append (synthLink.hostPrograms->workImage.data(), (size_t) slotSize);
 }
 
 void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoreBankChunk (data, sizeInBytes);
+    if (! restoreBankChunk (data, sizeInBytes))
+        synthLink.addNotice (refusedChunkNotice);
 }
 
 void VorlixAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    restoreProgramChunk (data, sizeInBytes);
+    if (restoreProgramChunk (data, sizeInBytes))
+        synthLink.sendRestoredSoundWhenOnline();
+    else
+        synthLink.addNotice (refusedChunkNotice);
 }
 
 bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
@@ -339,7 +405,26 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
 
     // The header is never compared: a block of the right size is programs.
     // Read where the host holds it (a copy would cost half a megabyte).
-    readHostPrograms (static_cast<const juce::uint8*> (data) + headerLength);
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    readHostPrograms (bytes + headerLength);
+
+    // A chunk that carries its current program brings back the sound that
+    // was saved, and which host program it belongs to.
+    if (sizeInBytes < headerLength + hostProgramsSize + slotSize + 1)
+        return true;
+    const auto* current = bytes + headerLength + hostProgramsSize;
+    const int index = current[slotSize];
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, slotSize));
+    }
+    if (index < numHostPrograms)
+    {
+        synthLink.currentHostProgram = index;
+        restoredIndexPending = true;
+    }
+    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
+    synthLink.sendRestoredSoundWhenOnline();
     return true;
 }
 
@@ -596,6 +681,18 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
         // kept and shown, never reported.
         synthLink.storeParameter (id, value);
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+        return;
+    }
+    if (value < parameterTable.minValue[(size_t) id] || (float) value > maximum)
+    {
+        // Outside what the host can hold (FX DEPTH 200 under FX type 0): the
+        // synthesizer's value is kept and echoed as it came, and the host
+        // is told the nearest value it can hold without applying it, which
+        // would change the sound.
+        synthLink.storeParameter (id, value);
+        synthLink.sendParameterChange (id, value);
+        synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+        reportParameterWithoutApplying (id, (float) value / maximum, false);
         return;
     }
     reportParameterToHost (id, (float) value / maximum, false);

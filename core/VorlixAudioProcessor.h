@@ -68,6 +68,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Bypassed, the clock sends the stop it owes the synthesizer.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -81,14 +84,33 @@ public:
     int getNumPrograms() override { return numHostPrograms; }
     int getCurrentProgram() override;
     // The first call after construction only stores the index, so that a
-    // host restoring a project keeps the edit buffer its chunk brought.
+    // host restoring a project keeps the edit buffer its chunk brought; so
+    // does a call with the index a bank chunk just restored. Any other call
+    // is selectHostProgram.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
+    // Renames the slot; the current index stays, and so does the edit
+    // buffer but for its name when the slot is the current program.
     void changeProgramName (int index, const juce::String& name) override;
 
+    // Makes host program index current: its slot into the edit buffer
+    // (EditBufferReplaced, HostProgramSelected) and to the synthesizer as an
+    // edit-buffer dump (sendBrowsedEditBufferDump). The preset bank list's
+    // row and every host program change after the first.
+    MidiCntrState::DumpSend selectHostProgram (int index);
+    // A library record (its first 4096 bytes) into the current host program
+    // and the edit buffer, as a program chunk restores it, then to the
+    // synthesizer as an edit-buffer dump.
+    MidiCntrState::DumpSend loadProgramIntoEditBuffer (const juce::MemoryBlock& image);
+
     //==========================================================================
-    // State chunks. A chunk shorter than its restore needs, a negative size
-    // or no data is ignored: nothing changes and nothing is posted.
+    // State chunks. Saving writes the edit buffer as the current program
+    // and changes no host program. A bank chunk's restore puts its current
+    // program into the edit buffer and makes its index current; a restored
+    // sound goes to the synthesizer once it is on line. A chunk shorter than
+    // its restore needs, a negative size or no data is ignored (nothing
+    // changes) and said on the status line: refusedChunkNotice.
+    static constexpr const char* refusedChunkNotice = "Project data damaged: not loaded";
     void getStateInformation (juce::MemoryBlock& destData) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -186,6 +208,9 @@ public:
     // try-lock of processorLock: releasing a mutex that another thread waits
     // for is a system call.
     std::atomic<bool> clockInUse { false };
+    // The clock has run the synthesizer (sent while the transport played)
+    // and no stop has followed. Under the clockInUse claim.
+    bool clockStopOwed = false;
 
 private:
     static constexpr int clockBufferBytes = 2048;
@@ -197,6 +222,11 @@ private:
 
     // The steps of an instrument block around the MIDI pass.
     void runClock (int numSamples);
+    // The stop owed, at once; the caller holds the clockInUse claim.
+    void sendOwedClockStop();
+    // Takes the claim (waiting for a block that holds it), sends the stop
+    // owed and lets go. Not on the audio thread.
+    void stopClockNow();
     void readTransport();
 
     // A sequence edit of the sequencer model: the value into the edit
@@ -217,6 +247,9 @@ private:
     int currentProgramIndex();
 
     const PluginKind kind;
+    // Set by a bank chunk's restore: the host's next call for that index
+    // keeps the restored sound.
+    std::atomic<bool> restoredIndexPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };

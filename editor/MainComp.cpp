@@ -175,6 +175,7 @@ void MainComp::initialise()
     layoutChildren();
 
     synth.requestGlobals();
+    showWaitingNotices();
 }
 
 void MainComp::createEditorPanel()
@@ -363,6 +364,14 @@ void MainComp::handleAsyncUpdate()
         if (self == nullptr)
             return;
     }
+    showWaitingNotices();
+}
+
+void MainComp::showWaitingNotices()
+{
+    const auto notices = link().takeNotices();
+    if (!notices.isEmpty())
+        showNotice (notices.joinIntoString ("; "));
 }
 
 void MainComp::handleMidiShapedEvent (juce::uint32 code)

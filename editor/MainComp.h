@@ -256,6 +256,8 @@ private:
     // False (and said on the status line) when refused.
     bool sendEditBufferDump();
     void showNotice (const juce::String& text);
+    // What the link kept for the status line while no editor showed it.
+    void showWaitingNotices();
     void refillBankGrid();
     void endTransmitWithoutOutput();
     double portClockNow() const;

@@ -538,9 +538,7 @@ void LibClass::applySelected()
 {
     if (!recordSelected() || processor == nullptr)
         return;
-    juce::MemoryBlock chunk;
-    VorlixAudioProcessor::makeProgramChunk (libraryList->recordAt (libraryList->selectedRecord), chunk);
-    processor->setCurrentProgramStateInformation (chunk.getData(), (int)chunk.getSize());
+    processor->loadProgramIntoEditBuffer (libraryList->recordAt (libraryList->selectedRecord));
     refresh();
 }
 

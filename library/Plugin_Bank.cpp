@@ -178,7 +178,7 @@ void Plugin_Bank::plugFileEvent (int, int)
 {
     refresh();
     if (processor != nullptr && fileList->rowCount > 0 && fileList->selectedRecord >= 0)
-        processor->setCurrentProgram (fileList->selectedRecord);
+        processor->selectHostProgram (fileList->selectedRecord);
 }
 
 void Plugin_Bank::plugFileDoubleClicked (int, int)

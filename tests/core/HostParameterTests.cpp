@@ -790,3 +790,39 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
     }
 }
 }
+
+// FX DEPTH/MIX reaches 255 under FX type 0, while the host's range (the
+// editor closed, the captions never updated) ends at 127: the synthesizer's
+// value stays what it is, in the edit buffer and on the synthesizer; the host
+// hears the nearest value it can hold.
+TEST (HostGestures, AValueBeyondTheHostsRangeIsKeptAsTheSynthesizerSentIt)
+{
+    constexpr int fxDepth = ParameterId::fxDepthMix;
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    HostRecorder host (p);
+    const int nrpn = s.link().nrpnOfParameter[(size_t) fxDepth];
+    const int h = p.parameterToHost[(size_t) fxDepth];
+    ASSERT_EQ (p.parameterTable.maxValue[fxDepth], 127.0f);
+    s.sentToSynthesizer();
+    s.sim.clearLogs();
+
+    for (const int value : { 200, 90 })
+    {
+        SCOPED_TRACE (value);
+        s.sim.sendNrpn (1, nrpn, value);
+        ASSERT_TRUE (pumpUntil ([&] { return s.link().readParameter (fxDepth) == value; }, linkTimeoutMs));
+        ASSERT_TRUE (pumpUntil ([&] { return host.count ('v') >= 1; }, linkTimeoutMs));
+        pumpMessages (50);
+        const auto calls = host.take();
+        const auto told = std::find_if (calls.begin(), calls.end(), [] (const auto& c) { return c.kind == 'v'; });
+        ASSERT_NE (told, calls.end());
+        EXPECT_EQ (told->h, h);
+        EXPECT_EQ (told->value, juce::jmin (1.0f, (float) value / 127.0f));
+        EXPECT_EQ (s.link().readParameter (fxDepth), value);
+        s.sentToSynthesizer();
+        for (const auto& [number, sent] : s.sim.nrpnLog())
+            EXPECT_EQ (sent, value) << "the synthesizer was sent another value";
+        s.sim.clearLogs();
+    }
+}

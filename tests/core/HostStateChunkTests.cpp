@@ -61,15 +61,14 @@ TEST (HostStateChunks, BankChunkOfANewInstance)
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), ProgramImage::defaultProgramBytes());
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
 
-    // Saving before any selection makes 0 current and the edit buffer its slot.
-    EXPECT_EQ (s.link().currentHostProgram.load(), 0);
-    EXPECT_EQ (s.hostSlot (0), ProgramImage::defaultProgramBytes());
-    EXPECT_EQ (s.hostSlot (1), bytesOf (chunk, bankHeader + slotSize, slotSize));
+    // Saving writes no host program and chooses none.
+    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (s.hostData(), list);
     EXPECT_TRUE (s.link().firstProgramPending.load());
     EXPECT_TRUE (s.events->take().empty());
 }
 
-TEST (HostStateChunks, BankChunkCarriesTheCurrentSlotOnceAProgramIsChosen)
+TEST (HostStateChunks, BankChunkCarriesTheEditBufferAsTheCurrentProgram)
 {
     SimulatorProcessor s;
     auto& p = *s.processor;
@@ -80,16 +79,17 @@ TEST (HostStateChunks, BankChunkCarriesTheCurrentSlotOnceAProgramIsChosen)
     ASSERT_NE (s.editBuffer(), slot5);
 
     auto chunk = bankChunkOf (s);
-    EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), slot5);
+    EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 5);
     EXPECT_EQ (s.hostSlot (5), slot5); // the edit buffer is not stored
 
-    // Any other negative index counts as 0, the slot still wins.
+    // Any other negative index is written as 0 and left as it is.
     s.link().currentHostProgram = -3;
+    const auto list = s.hostData();
     chunk = bankChunkOf (s);
-    EXPECT_EQ (s.link().currentHostProgram.load(), 0);
-    EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.hostSlot (0));
-    EXPECT_NE (s.hostSlot (0), s.editBuffer());
+    EXPECT_EQ (s.link().currentHostProgram.load(), -3);
+    EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
+    EXPECT_EQ (s.hostData(), list);
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
 }
 
@@ -105,29 +105,30 @@ TEST (HostStateChunks, BankChunkZeroFillsAListWhoseDataEndsEarly)
     const auto slot10 = slotOf (chunk, 10);
     EXPECT_TRUE (std::equal (slot10.begin(), slot10.begin() + 100, list.begin() + 10 * slotSize));
     const auto* tail = static_cast<const juce::uint8*> (chunk.getData()) + bankHeader + 10 * slotSize + 100;
-    EXPECT_TRUE (std::all_of (tail, tail + (118 * slotSize - 100) + slotSize, [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_TRUE (std::all_of (tail, tail + (118 * slotSize - 100), [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 11);
 }
 
-TEST (HostStateChunks, ProgramChunkStoresTheEditBufferIntoTheCurrentSlot)
+TEST (HostStateChunks, ProgramChunkCarriesTheEditBufferAndWritesNoSlot)
 {
     SimulatorProcessor s;
+    const auto list = s.hostData();
     auto chunk = programChunkOf (s);
     ASSERT_EQ (chunk.getSize(), 4124u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()), 28), "vireVorlixSettingsVersion100");
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), s.editBuffer());
-    EXPECT_EQ (s.link().currentHostProgram.load(), 0);
-    EXPECT_EQ (s.hostSlot (0), s.editBuffer());
+    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
 
     s.link().currentHostProgram = 7;
     s.link().storeParameter (20, 99);
     chunk = programChunkOf (s);
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), s.editBuffer());
-    EXPECT_EQ (s.hostSlot (7), s.editBuffer());
+    EXPECT_EQ (s.hostData(), list);
     EXPECT_TRUE (s.events->take().empty());
 }
 
-TEST (HostStateChunks, BankChunkRestoresTheSlotsAndNothingElse)
+TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
 {
     juce::Random random (11);
     // The minimum (no current program, no index), the full chunk, and more.
@@ -143,16 +144,27 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndNothingElse)
         s.link().hostPrograms->data.removeRange (3 * slotSize, 200 * slotSize);
 
         // Every byte random, the header too: it is never compared.
-        const auto chunk = randomBytes (random, size);
+        auto chunk = randomBytes (random, size);
+        if (size > (int) indexByte)
+            chunk.set ((int) indexByte, 17);
         p.setStateInformation (chunk.begin(), chunk.size());
 
         const auto list = s.hostData();
         ASSERT_EQ (list.size(), 128 * slotSize);
         EXPECT_TRUE (std::equal (list.begin(), list.end(), chunk.begin() + bankHeader));
         const auto after = StoreSnapshot::of (s);
-        EXPECT_EQ (after.editBuffer, before.editBuffer);
-        EXPECT_EQ (after.currentHostProgram, 9);
-        EXPECT_TRUE (s.events->take().empty());
+        if (size == 524312)
+        {
+            EXPECT_EQ (after.editBuffer, before.editBuffer);
+            EXPECT_EQ (after.currentHostProgram, 9);
+            EXPECT_TRUE (s.events->take().empty());
+        }
+        else
+        {
+            EXPECT_EQ (after.editBuffer, ByteArray (chunk.begin() + currentArea, slotSize));
+            EXPECT_EQ (after.currentHostProgram, 17);
+            EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+        }
     }
 }
 
@@ -331,11 +343,13 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
 
     ASSERT_TRUE (p.loadBankChunkFile (bankFile));
     EXPECT_EQ (s.hostData(), bytesOf (savedBank, bankHeader, 128 * slotSize));
-    EXPECT_TRUE (s.events->take().empty());
+    EXPECT_EQ (s.editBuffer(), bytesOf (savedBank, currentArea, slotSize));
+    EXPECT_EQ (p.getCurrentProgram(), (int) (juce::uint8) savedBank[indexByte]);
+    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
     ASSERT_TRUE (p.loadProgramChunkFile (programFile));
     EXPECT_EQ (s.editBuffer(), editedImage);
-    EXPECT_EQ (s.hostSlot (0), editedImage);
+    EXPECT_EQ (s.hostSlot (p.getCurrentProgram()), editedImage);
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 }
 
@@ -354,14 +368,14 @@ TEST (HostStateChunks, ChunksCarryTheEditBufferTheSynthesizerSent)
     const auto program = programChunkOf (s);
     EXPECT_EQ (bytesOf (program, programHeader, slotSize), image);
 
-    // A new instance given both chunks, as a host restores a project, has it
-    // back. (The first bank chunk held slot 0 from before it stored the edit
-    // buffer there; the instances agree from then on.)
+    // A new instance given the bank chunk, as a host restores a project, has
+    // it back and saves the same chunk again.
     SimulatorProcessor restored;
     restored.processor->setStateInformation (bank.getData(), (int) bank.getSize());
+    EXPECT_EQ (restored.editBuffer(), image);
+    EXPECT_TRUE (sameBytes (bankChunkOf (restored), bank));
     restored.processor->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
     EXPECT_EQ (restored.editBuffer(), image);
-    EXPECT_TRUE (sameBytes (bankChunkOf (restored), bankChunkOf (s)));
     EXPECT_TRUE (sameBytes (programChunkOf (restored), program));
 }
 }

@@ -417,3 +417,125 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
     }
 }
 }
+
+//==============================================================================
+// Nothing keeps running on the synthesizer once the plug-in can no longer
+// stop it: the clock's stop and the note-offs of notes that thru passed.
+
+TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
+{
+    constexpr int stoppedBlocks = 2, runningBlocks = 6;
+    constexpr int blockMs = 1 + blockSize * 1000 / rate;
+    const Bytes stop { 0xfc }, resume { 0xfb };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatorProcessor&)> end;
+    };
+    const Case cases[] = {
+        { "clock switched off while playing", [] (SimulatorProcessor& s)
+          {
+              s.link().midiClockOn = false;
+              runBlocks (*s.processor, 3);
+          } },
+        { "host bypass", [] (SimulatorProcessor& s)
+          {
+              std::thread audio ([&]
+              {
+                  juce::AudioBuffer<float> buffer (channels, blockSize);
+                  juce::MidiBuffer midi;
+                  for (int i = 0; i < 3; ++i)
+                      s.processor->processBlockBypassed (buffer, midi);
+              });
+              audio.join();
+          } },
+        { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
+        { "removed", [] (SimulatorProcessor& s)
+          {
+              s.events.reset();
+              s.processor.reset();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s;
+        TestPlayHead head;
+        s.processor->setPlayHead (&head);
+        s.link().midiClockOn = true;
+        prepare (*s.processor);
+        runBlocks (*s.processor, stoppedBlocks + runningBlocks, [&] (int block, juce::MidiBuffer&)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+            head.playing = block >= stoppedBlocks;
+            head.ppq = juce::jmax (0, block - stoppedBlocks) * blockSize * 2.0 / rate;
+        });
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            const auto heard = s.sim.transportMessages();
+            return std::find (heard.begin(), heard.end(), resume) != heard.end();
+        }, linkTimeoutMs)) << "the synthesizer never ran";
+
+        c.end (s);
+        if (s.processor != nullptr)
+            s.processor->setPlayHead (nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().back() == stop; }, linkTimeoutMs));
+        pumpUntil ([] { return false; }, 50);
+        const auto heard = s.sim.transportMessages();
+        const auto lastResume = std::find (heard.rbegin(), heard.rend(), resume);
+        EXPECT_EQ (std::count (heard.rbegin(), lastResume, stop), 1) << "one stop, after the synthesizer last ran";
+        EXPECT_EQ (heard.back(), stop) << "nothing after the stop";
+    }
+}
+
+TEST (ProcessBlock, NotesPassedByThruAreReleased)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatorProcessor&)> end;
+    };
+    const Case cases[] = {
+        { "thru switched off", [] (SimulatorProcessor& s)
+          {
+              s.link().thruHostToMidiOut = false;
+              runBlocks (*s.processor, 1);
+          } },
+        { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
+        { "instance closed", [] (SimulatorProcessor& s)
+          {
+              s.events.reset();
+              s.processor.reset();
+          } },
+    };
+    const std::vector<std::pair<int, int>> held { { 1, 60 }, { 1, 64 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s;
+        s.link().thruHostToMidiOut = true;
+        prepare (*s.processor);
+        runBlocks (*s.processor, 1, [] (int, juce::MidiBuffer& midi)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 1);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 2);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 62), 3);
+        });
+        ASSERT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes() == held; }, linkTimeoutMs));
+
+        c.end (s);
+        EXPECT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes().empty(); }, linkTimeoutMs));
+        if (s.processor != nullptr)
+        {
+            // Released once: a later suspend sends nothing more.
+            s.sim.clearLogs();
+            s.processor->releaseResources();
+            s.sentToSynthesizer();
+            EXPECT_TRUE (s.sim.channelMessages().empty());
+        }
+    }
+}

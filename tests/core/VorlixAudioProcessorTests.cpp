@@ -111,23 +111,24 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
     EXPECT_EQ (s.editBuffer(), s.hostSlot (127));
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
 
-    // Selecting a host program is the host's business: the synthesizer hears nothing.
+    // A host program reaches the synthesizer as its sound (an edit-buffer
+    // dump), never as a program change.
     EXPECT_TRUE (s.sentToSynthesizer().empty());
 }
 
-TEST (VorlixAudioProcessor, ChangeProgramNameRenamesLoadsAndLeavesTheFirstSelectionPending)
+TEST (VorlixAudioProcessor, ChangeProgramNameOnlyRenames)
 {
     SimulatorProcessor s;
     auto& p = *s.processor;
     const auto otherSlot = s.hostSlot (4);
+    const auto edit = s.editBuffer();
 
     p.changeProgramName (3, "Night Drive");
     EXPECT_EQ (p.getProgramName (3), "Night Drive");
-    EXPECT_EQ (p.getCurrentProgram(), 3);
-    EXPECT_EQ (s.editBuffer(), s.hostSlot (3));
-    EXPECT_EQ (s.link().hostPrograms->getEditBufferName(), "Night Drive         ");
+    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (s.editBuffer(), edit);
     EXPECT_TRUE (s.link().firstProgramPending.load());
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (s.hostSlot (4), otherSlot);
 
     // Sixteen characters survive.
@@ -135,10 +136,9 @@ TEST (VorlixAudioProcessor, ChangeProgramNameRenamesLoadsAndLeavesTheFirstSelect
     EXPECT_EQ (p.getProgramName (3), "A Name Longer Th");
 
     // The first selection is still the one that only stores.
-    const auto edited = s.editBuffer();
     p.setCurrentProgram (8);
-    EXPECT_EQ (s.editBuffer(), edited);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.editBuffer(), edit);
+    EXPECT_TRUE (s.events->take().empty());
 }
 
 // The list must keep exactly its 128 programs and the chunk's index byte

@@ -202,7 +202,11 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
         saving->dispatch (effSetProgram, 0, current);
         const auto saved = saving->getChunk (bankChunk);
         ASSERT_TRUE (sameBytes (slotArea (saved), slotArea (set)));
-        ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), slotOf (set, (size_t) current)));
+        // The restored sound stays while the host selects the program the
+        // chunk names (or makes its first selection); another index loads.
+        const bool keepsSound = round == 0 || set.back() == current;
+        const auto expectedSound = keepsSound ? Bytes (set.begin() + currentArea, set.end() - 1) : slotOf (set, (size_t) current);
+        ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), expectedSound));
         ASSERT_EQ (saved.back(), current);
 
         reopened->setChunk (bankChunk, saved);

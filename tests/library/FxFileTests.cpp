@@ -49,6 +49,7 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
             s.link().hostPrograms->writeSlot (100, taggedImage (100));
         }
         savedEditBuffer = s.editBuffer();
+        const auto hostDataBeforeSaving = s.hostData();
 
         FileChooserHook::ScopedScript user ({ presetFolder().getChildFile ("Lead"), presetFolder().getChildFile ("All") });
         FileMan files;
@@ -57,8 +58,8 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
         EXPECT_EQ (user.requests[0], (Request { true, "Save FX Preset", "*.fxp", SettingsFolder::file ("Fat Lead") }));
         EXPECT_EQ (user.requests[1], (Request { true, "Save FX Preset Bank", "*.fxb", SettingsFolder::file ("Vire5 Preset Bank") }));
 
-        // The preset save stored the edit buffer into the current program first.
-        EXPECT_EQ (s.hostSlot (6), savedEditBuffer);
+        // Saving wrote no host program: the files carry the edit buffer.
+        EXPECT_EQ (s.hostData(), hostDataBeforeSaving);
         savedHostData = ByteArray (s.hostData().begin(), 128 * slotSize);
 
         const auto preset = fileBytes (presetFile);
@@ -83,14 +84,17 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
     ASSERT_TRUE (files.loadFxBank (p).wasDone());
     EXPECT_EQ (user.requests[0], (Request { false, "Load FX Preset Bank", "*.fxb;", {} }));
     EXPECT_EQ (ByteArray (s.hostData().begin(), 128 * slotSize), savedHostData);
-    EXPECT_EQ (s.editBuffer(), editBuffer);
-    EXPECT_EQ (p.getCurrentProgram(), 3);
-    EXPECT_TRUE (s.events->take().empty());
+    // The bank brings back the sound it was saved with, and its program.
+    EXPECT_EQ (s.editBuffer(), savedEditBuffer);
+    EXPECT_NE (s.editBuffer(), editBuffer);
+    EXPECT_EQ (p.getCurrentProgram(), 6);
+    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
+    s.link().storeParameter (40, 5);
     ASSERT_TRUE (files.loadFxPreset (p).wasDone());
     EXPECT_EQ (user.requests[1], (Request { false, "Load FX Preset", "*.fxp;", {} }));
     EXPECT_EQ (s.editBuffer(), savedEditBuffer);
-    EXPECT_EQ (s.hostSlot (3), savedEditBuffer);
+    EXPECT_EQ (s.hostSlot (6), savedEditBuffer);
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 }
 

@@ -69,11 +69,11 @@ TEST (PresetBankPanel, ButtonsAndARowSelection)
     };
     EXPECT_EQ (shown(), juce::StringArray ({"LOAD", "SAVE", "SET CURRENT", "DONE"}));
 
-    // The first setCurrentProgram after construction only records the index.
-    const auto editBuffer = p.rig.editBuffer();
+    // A row chosen loads its program, the first one too (only the host's
+    // first call after construction just records the index).
     mouseDown (p.list(), 100, 3 * rowH + 5);
     EXPECT_EQ (p.rig.link().currentHostProgram.load(), 3);
-    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), editBuffer));
+    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), p.rig.hostSlot (3)));
     EXPECT_EQ (shown(), juce::StringArray ({"LOAD", "SAVE", "RENAME", "SET CURRENT", "DONE"}));
     mouseDown (p.list(), 100, 5 * rowH + 5);
     EXPECT_EQ (p.rig.link().currentHostProgram.load(), 5);
@@ -211,6 +211,7 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     folder.createDirectory();
     const auto bankFile = folder.getChildFile ("All.fxb"), presetFile = folder.getChildFile ("One.fxp");
     p.rig.processor.setCurrentProgram (6);
+    const auto savedSound = p.rig.editBuffer();
     {
         FileChooserHook::ScopedScript user ({bankFile, presetFile});
         p.choose ("SAVE", "Save Preset Bank as");
@@ -224,7 +225,6 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     juce::MemoryBlock hostBefore;
     for (int n = 0; n < 128; ++n)
         hostBefore.append (p.rig.hostSlot (n).getData(), 4096);
-    const auto slot6 = p.rig.hostSlot (6);
     p.choose ("LOAD", "Load From Factory 3"); // overwrites 0-15
     p.rig.setEditBuffer (namedRecord (9, "Changed", 1));
     {
@@ -232,11 +232,15 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
         p.choose ("LOAD", "Load Preset Bank File");
         p.choose ("LOAD", "Load Single Preset File");
     }
+    // The bank brings back its programs and the sound it was saved with;
+    // the preset then goes into the current program, 6.
     juce::MemoryBlock hostAfter;
     for (int n = 0; n < 128; ++n)
         hostAfter.append (p.rig.hostSlot (n).getData(), 4096);
+    hostBefore.copyFrom (savedSound.getData(), 6 * 4096, 4096);
     EXPECT_TRUE (sameBlock (hostAfter, hostBefore));
-    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), slot6));
+    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), savedSound));
+    EXPECT_EQ (p.rig.processor.getCurrentProgram(), 6);
     EXPECT_FALSE (p.popup().shown);
 
     // Not ours: a notice, nothing changed.
