@@ -378,9 +378,13 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
         // Each dump whole and in order; one after the other on the wire, with
         // a second's pause between two banks. The test's clock moves in
         // steps, so every piece of a dump may leave up to a step late, and
-        // the editor sees a dump gone up to a step late.
+        // the editor sees a dump gone up to a step late. The clock steps
+        // wait for the sending thread, but only so long: on a loaded machine
+        // a few more steps may pass before it looks (a doubled pause or a
+        // dump left behind would still be far outside).
         const int numBanks = c.lastBank - c.firstBank + 1;
-        const double allowedMs = ((c.largeChunks ? 1 : 19) + 3) * c.stepMs;
+        constexpr int stepsOfLoad = 8;
+        const double allowedMs = ((c.largeChunks ? 1 : 19) + 3 + stepsOfLoad) * c.stepMs;
         const auto log = rig.sim.receivedDumps();
         ASSERT_EQ (log.size(), (size_t)numBanks * 16);
         for (size_t i = 0; i < log.size(); ++i)

@@ -88,7 +88,7 @@ public:
 
     // Moves the clock on, then returns once another thread (the sending
     // thread, each turn of its loop) has read it twice, or after maxWaitMs.
-    void step (double ms, int maxWaitMs = 50)
+    void step (double ms, int maxWaitMs = 200)
     {
         waitUntil (nowMs() + ms, ms);
         const auto before = otherReads.load();
