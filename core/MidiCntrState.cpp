@@ -33,7 +33,6 @@ constexpr int bankOffset = 4;
 constexpr int programOffset = 5;
 constexpr int globalsPayloadOffset = 4;
 constexpr int shortestMessage = 3;
-constexpr int globalsChannelByte = 2;
 
 constexpr int statusMask = 0xf0;
 constexpr int channelMask = 0x0f;
@@ -563,6 +562,8 @@ void MidiCntrState::sendNoteOn (int channel, int note, int velocity)
         || midiPorts == nullptr || ! midiPorts->outputOpen)
         return;
     midiPorts->sendNoteOn (channel, note, (juce::uint8) velocity);
+    if (channel >= 1)
+        notesSounding[(size_t) channel - 1].set ((size_t) note, velocity > 0);
 }
 
 void MidiCntrState::sendNoteOff (int channel, int note)
@@ -571,6 +572,22 @@ void MidiCntrState::sendNoteOff (int channel, int note)
         || midiPorts == nullptr || ! midiPorts->outputOpen)
         return;
     midiPorts->sendNoteOff (channel, note);
+    if (channel >= 1)
+        notesSounding[(size_t) channel - 1].reset ((size_t) note);
+}
+
+void MidiCntrState::stopNotesBeforeChannelMove()
+{
+    releaseAllComputerNotes();
+    // Keys of the piano pad still held send their note off later, on the
+    // channel the synthesizer no longer hears: it gets one now.
+    for (int channel = 1; channel <= highestChannel; ++channel)
+    {
+        auto& notes = notesSounding[(size_t) channel - 1];
+        for (int note = 0; notes.any() && note <= sevenBits; ++note)
+            if (notes.test ((size_t) note))
+                sendNoteOff (channel, note);
+    }
 }
 
 //==============================================================================

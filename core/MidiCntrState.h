@@ -18,6 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -63,6 +64,8 @@ public:
     static constexpr int slotsPerBank = 16;
     static constexpr int numHostPrograms = 128;
     static constexpr int globalBlockSize = 100;
+    // The global block's byte of the synthesizer's receive channel (0: all).
+    static constexpr int globalsChannelByte = 2;
     static constexpr int numNotes = 128;
     static constexpr int highestChannel = 16;
 
@@ -474,6 +477,11 @@ public:
     void releaseComputerNote (int note);
     // Stops every note a computer key started (focus lost, window gone).
     void releaseAllComputerNotes();
+    // Stops every note the editor started on the synthesizer (computer keys,
+    // the piano pad, a played list row), each on its channel: called before
+    // the synthesizer is told to listen on another channel, whose note offs
+    // would not reach it afterwards. Message thread.
+    void stopNotesBeforeChannelMove();
     // Writes settings byte 220; switching off stops what still sounds.
     void setComputerKeyPlaying (bool on);
 
@@ -558,6 +566,9 @@ public:
     ParameterModel::ParameterOfNrpn parameterOfNrpn {};
     juce::String keyStatusText;
     std::array<juce::uint8, numNotes> keyNotesDown {};
+    // Notes the editor's note sends have started and not stopped, per
+    // channel 1-16 (message thread).
+    std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
     std::atomic<bool> firstProgramPending { true };
     // On line: globals arrived since the last requestGlobals.
     std::atomic<bool> linkOnline { false };

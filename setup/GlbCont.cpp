@@ -88,7 +88,11 @@ void GlbCont::storeAndSend()
     if (changed)
         repaint();
     // Sent on the channel the synthesizer listens on now; a new MIDI
-    // CHANNEL then moves the plug-in's own channel with it.
+    // CHANNEL then moves the plug-in's own channel with it. Notes still held
+    // stop first, while the synthesizer still hears their channel: their
+    // note offs would not reach it afterwards.
+    if (changed && item == MidiCntrState::globalsChannelByte)
+        link->stopNotesBeforeChannelMove();
     link->sendNrpn (globalItemNrpn (item), sent);
     if (changed)
         link->adoptChannelFromGlobals();

@@ -413,6 +413,15 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
     ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
     p.events->take();
 
+    // A computer key and a key of the piano pad hold notes on the old
+    // channel meanwhile.
+    p.link->setComputerKeyPlaying (true);
+    ASSERT_TRUE (p.link->playComputerNote (0));
+    p.link->sendNoteOn (1, 64, 100);
+    ASSERT_TRUE (pumpUntil ([&] { return p.sim.soundingNotes().size() == 2; }, linkTimeoutMs));
+    for (const auto& held : p.sim.soundingNotes())
+        EXPECT_EQ (held.first, 1);
+
     constexpr int channelItem = SynthSimulator::channelGlobal;
     auto& control = *p.panel->getGlobals()->control (channelItem);
     {
@@ -426,6 +435,11 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
     EXPECT_EQ (p.link->settings.getSettingsByte (SettingsBlock::midiChannel), 5);
     const auto events = p.events->take();
     EXPECT_EQ (std::count (events.begin(), events.end(), LinkEvent::ChannelChanged), 1);
+    // The held note stopped before the synthesizer left its channel, and
+    // the key's release later sends nothing more.
+    EXPECT_TRUE (p.sim.soundingNotes().empty());
+    EXPECT_FALSE (p.link->computerKeyReleased ([] (int) { return false; }));
+    p.link->sendNoteOff (1, 64); // the pad key let go: the synthesizer no longer hears it
 
     // The next note reaches the synthesizer on the channel it listens on.
     p.link->noteOn (60, 100);
