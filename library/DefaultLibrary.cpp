@@ -12,6 +12,16 @@
 
 namespace
 {
+// MemoryBlock's copy assignment hands a null pointer to memcpy when the
+// source is empty (an emptied library is): UBSan reports it.
+void copyBlock (juce::MemoryBlock& to, const juce::MemoryBlock& from)
+{
+    if (from.isEmpty())
+        to.reset();
+    else
+        to = from;
+}
+
 bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
@@ -99,7 +109,7 @@ std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
 
 void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken)
 {
-    baseline = libraryAsTaken;
+    copyBlock (baseline, libraryAsTaken);
     if (found == Found::notTaken && tookTheFile && bytesRead)
     {
         found = Found::taken;
@@ -153,7 +163,7 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
 
     // What is on disk now is ours: the next save compares with it.
     bytesRead = bytes;
-    baseline = libraryFile;
+    copyBlock (baseline, libraryFile);
     found = Found::taken;
     takenFromBackup = juce::File();
     restoreFromBackup = false;
