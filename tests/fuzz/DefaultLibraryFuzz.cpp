@@ -492,6 +492,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     resetList (h.list);
     DefaultLibraryFile file (h.path);
     const auto opened = open (h.list, file);
+    const bool readFromBackup = file.takenFromBackup != juce::File();
     change (h.list, plan.change);
     meanwhile (h, plan);
 
@@ -521,7 +522,11 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     for (const auto& [name, entry] : before)
         check (name == h.fileName || after.count (name) == 1, "nothing else in the folder goes");
 
-    const bool changed = !library.isEmpty() && !(opened.taken && same (library, opened.library));
+    // An emptied library is written too (its head alone): only a library
+    // equal to the one taken, or an empty one where none was taken, is not.
+    // One taken from a backup (the default file missing) belongs at the path.
+    const bool fromBackup = opened.taken && readFromBackup;
+    const bool changed = fromBackup || (opened.taken ? !same (library, opened.library) : !library.isEmpty());
     if (!changed)
     {
         check (saved == DefaultLibraryFile::Saved::unchanged, "an unchanged or empty library writes nothing");
@@ -530,7 +535,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     else
     {
         const auto at = after.find (h.fileName);
-        check (at != after.end() && at->second.kind == S_IFREG && at->second.bytes == bytesOf (library),
+        // An empty library is on disk as its head alone.
+        const auto expected = bytesOf (library.isEmpty() ? StsFile::emptyLibraryFile() : library);
+        check (at != after.end() && at->second.kind == S_IFREG && at->second.bytes == expected,
                "a changed library is on disk afterwards");
 
         // Only the file the library was read from, as it was read, may be

@@ -314,7 +314,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     static juce::MemoryBlock block;
     block.replaceAll (data, size);
     const auto loaded = store.loadLibraryData (block);
-    check (loaded.wasDone() == (whole > 0), "the library takes a marked file with a whole record");
+    // The head and tail alone are an empty library, taken as such.
+    const auto emptyForm = StsFile::emptyLibraryFile();
+    const bool emptyLibrary = size == emptyForm.getSize() && std::memcmp (data, emptyForm.getData(), size) == 0;
+    check (loaded.wasDone() == (whole > 0 || emptyLibrary), "the library takes a marked file with a whole record, or the empty library");
     if (! loaded.wasDone())
     {
         check (store.libraryBlock == h.earlier, "a refused library file leaves the library");
@@ -322,14 +325,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     else
     {
         check (store.libraryBlock.getSize() == whole * recordSize
-                   && std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0,
+                   && (whole == 0 || std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0),
                "the library is the file's whole records, duplicates included");
 
         const auto written = store.buildLibraryFile();
         store.libraryBlock = h.earlier;
-        check (written.getSize() == 2 * markerLength + whole * recordSize && store.loadLibraryData (written).wasDone()
+        // An empty library builds no file (its writer puts the bare markers).
+        check (whole == 0 ? written.isEmpty() : written.getSize() == 2 * markerLength + whole * recordSize
+                   && store.loadLibraryData (written).wasDone()
                    && store.libraryBlock.getSize() == whole * recordSize
-                   && std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0,
+                   && (whole == 0 || std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0),
                "the library written back reads again");
     }
 

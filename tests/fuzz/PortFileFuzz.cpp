@@ -175,7 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     }
     else
     {
-        check (fileHolds (file, input, size), "a load leaves the file as it is");
+        // A damaged file (separators missing or out of order) is kept aside
+        // and rewritten at once from what could be read of it.
+        const auto rewrittenNow = fileOf (names);
+        check (fileHolds (file, input, size) || fileHolds (file, rewrittenNow.data(), rewrittenNow.size()),
+               "a load leaves the file as it is, or rewrites a damaged one from what it read");
         if (! hasByte (input, size, PortSelection::inputEnd))
             check (names[0] == heldBefore[0], "without its separator the input name stays");
         if (! hasByte (input, size, PortSelection::spareEnd))

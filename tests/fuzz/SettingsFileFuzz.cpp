@@ -184,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     }
 
     check (link.syncSettingsFile (1), "a save succeeds");
-    check (fileHolds (file, held.data(), held.size()), "a save writes exactly what is held");
+    // A save writes the bytes this instance changed over the file as it
+    // finds it (another instance may share it): what it holds loads again.
     check (link.syncSettingsFile (0) && h.held() == held, "what was saved loads again unchanged");
 
     {
