@@ -651,7 +651,22 @@ void VorlixAudioProcessor::applyParameter (int id, int v)
         return;
     synthLink.storeParameter (id, v);
     synthLink.sendParameterChange (id, v); // the instrument delays it by the timing offset
+    sendWhatWasKept (id, v);
     synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
+}
+
+void VorlixAudioProcessor::sendWhatWasKept (int id, int sent)
+{
+    // Two threads may change one parameter at once (the host's automation
+    // and the synthesizer's own change reported on the message thread), and
+    // the value each stores need not be the one whose send leaves last. A
+    // sender that finds another value kept after its send sends that one
+    // too: the send that leaves last is then always of the value kept.
+    if (! isProgramId (id))
+        return;
+    const int kept = synthLink.readParameterWithoutLock (id);
+    if (kept != sent)
+        synthLink.sendParameterChange (id, kept);
 }
 
 void VorlixAudioProcessor::parameterChanged (int id, int value)
@@ -691,6 +706,7 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
         // would change the sound.
         synthLink.storeParameter (id, value);
         synthLink.sendParameterChange (id, value);
+        sendWhatWasKept (id, value);
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
         reportParameterWithoutApplying (id, (float) value / maximum, false);
         return;
@@ -740,6 +756,7 @@ void VorlixAudioProcessor::sequencerValueChanged (int id, int value, bool report
         synthLink.storeParameter (id, value);
     // The sequencer is heard at once in both builds.
     synthLink.sendParameter (id, value, 0, 0.0);
+    sendWhatWasKept (id, value);
     if (announce)
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
 }

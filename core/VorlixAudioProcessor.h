@@ -163,6 +163,9 @@ public:
     // Automation" on) or only move their host-only shadows (off). Any
     // thread; on the audio thread it takes no lock and allocates nothing.
     void applyParameter (int id, int value);
+    // After a send of id's value: sends the value the edit buffer kept, if
+    // another thread's store left a different one there.
+    void sendWhatWasKept (int id, int sent);
     // A changed value to the host inside its gesture, which ends at once
     // (endNow) or 200 ms after the last report of a program id. Through
     // setParameterNotifyingHost, so the value is applied first. An id

@@ -550,6 +550,37 @@ TEST (HostParameters, AWriteReachesTheSynthesizerAfterItsValuesMovedWithoutUs)
     }
 }
 
+// Host automation on the audio thread crossing the synthesizer's own change
+// of the same parameter, reported on the message thread: the audio thread's
+// value is published at once and settles in the edit buffer later, over the
+// synthesizer's, while the synthesizer's echo leaves last. Whatever the
+// order, what the synthesizer ends with is what the plug-in keeps.
+TEST (HostParameters, AHostWriteCrossingTheSynthesizersOwnChangeEndsTheSameOnBothSides)
+{
+    constexpr int fromHost = 100, fromSynthesizer = 50;
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    const int h = p.parameterToHost[(size_t) osc1Level];
+    s.sentToSynthesizer();
+    {
+        // Held: the audio thread's store waits to settle, as it does while
+        // the worker is busy.
+        const juce::ScopedLock held (s.link().storeLock);
+        std::thread audio ([&]
+        {
+            const AudioThread::Scope scope;
+            p.setParameter (h, (float) fromHost / 127.0f);
+        });
+        audio.join();
+        p.parameterChanged (osc1Level, fromSynthesizer); // as the host queue's flush does
+    }
+    s.link().runAudioJobs();
+    s.sentToSynthesizer();
+    const int kept = s.link().readParameter (osc1Level);
+    EXPECT_EQ (ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, osc1Level), kept);
+    EXPECT_EQ (p.valueFromHost (osc1Level, p.getParameter (h)), kept);
+}
+
 // Host automation on the audio thread: reads and writes of every kind take
 // no lock and allocate nothing, and the work handed over lands.
 TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
