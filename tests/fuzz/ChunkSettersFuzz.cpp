@@ -202,11 +202,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
             const juce::ScopedLock sl (link.storeLock);
             check (sameBytes (link.hostPrograms->data, 0, slots, Processor::hostProgramsSize), "the bank restore fills the 128 slots");
         }
-        // The chunk's current-program area is the sound the project saved:
-        // a restore puts it into the edit buffer (and its index current).
+        // The chunk's current-program area (and its index byte) is the sound
+        // the project saved: a restore puts it into the edit buffer; a chunk
+        // too short to carry one leaves the edit buffer as it was.
+        const bool carriesSound = size >= Processor::bankChunkHeaderSize + Processor::hostProgramsSize + slotSize + 1;
         const auto* savedSound = slots + Processor::hostProgramsSize;
-        check (after.editBuffer == before.editBuffer || std::memcmp (after.editBuffer.data(), savedSound, (size_t) slotSize) == 0,
-               "the bank restore leaves the edit buffer or gives it the saved sound");
+        check (carriesSound ? std::memcmp (after.editBuffer.data(), savedSound, (size_t) slotSize) == 0
+                            : after.editBuffer == before.editBuffer,
+               "the bank restore gives the edit buffer the saved sound, or leaves it without one");
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);

@@ -175,11 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
             check (sameBytes (link.hostPrograms->data, 0, file.data() + Processor::bankChunkHeaderSize, Processor::hostProgramsSize),
                    "the bank fills the 128 host programs");
         }
-        // Its current-program area is the sound the bank was saved with: the
-        // load gives it to the edit buffer.
+        // Its current-program area (and its index byte) is the sound the
+        // bank was saved with: the load gives it to the edit buffer; a file
+        // too short to carry one leaves the edit buffer as it was.
+        const bool carriesSound = file.size() >= (size_t) (Processor::bankChunkHeaderSize + Processor::hostProgramsSize) + slotSize + 1;
         const auto* saved = file.data() + Processor::bankChunkHeaderSize + Processor::hostProgramsSize;
-        check (after.editBuffer == known.editBuffer || std::memcmp (after.editBuffer.data(), saved, slotSize) == 0,
-               "the bank leaves the edit buffer or gives it the saved sound");
+        check (carriesSound ? std::memcmp (after.editBuffer.data(), saved, slotSize) == 0 : after.editBuffer == known.editBuffer,
+               "the bank gives the edit buffer the saved sound, or leaves it without one");
     }
 
     h.reset();

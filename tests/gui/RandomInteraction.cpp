@@ -488,6 +488,16 @@ private:
         }
         jumpClock (random.nextInt (30));
         watchTheSetup();
+        // Switched off and on again within a segment, the option leaves
+        // BANK and PROGRAM as apart as a single switch does.
+        const bool option = link().programChangeWithAutomation.load();
+        if (option != automationOptionAtStart)
+            automationOptionSwitched = true;
+        if (option != automationOptionSeen)
+        {
+            automationOptionSeen = option;
+            note (option ? "  program changes with automation: on" : "  program changes with automation: off");
+        }
     }
 
     // What a musician puts right at once, seen after every event: the
@@ -1316,7 +1326,7 @@ private:
             // BANK and PROGRAM mean the host-only pair or the current one
             // as the option says: a switch between them starts afresh.
             if ((id == ParameterId::bank || id == ParameterId::program) &&
-                link().programChangeWithAutomation.load() != automationOptionAtStart)
+                (automationOptionSwitched || link().programChangeWithAutomation.load() != automationOptionAtStart))
                 continue;
             const float heard = t == hostWrote ? written[(size_t)h].load() : reported[(size_t)h].load();
             const auto& table = processor->parameterTable;
@@ -1398,6 +1408,8 @@ private:
         // changes and dumps), so that most end compared byte for byte.
         steady = random.nextInt (3) != 0;
         automationOptionAtStart = link().programChangeWithAutomation.load();
+        automationOptionSwitched = false;
+        automationOptionSeen = automationOptionAtStart;
         for (auto& t : touched)
             t = untouched;
         return true;
@@ -1616,6 +1628,8 @@ private:
     bool transferWasShown = false;
     bool globalsWereShown = false;
     bool automationOptionAtStart = false;
+    bool automationOptionSwitched = false;
+    bool automationOptionSeen = false;
     std::array<std::atomic<int>, numHostParameters> touched;
     std::array<std::atomic<float>, numHostParameters> reported, written;
     std::array<std::atomic<int>, numHostParameters> gestureDepth{};

@@ -814,26 +814,24 @@ TEST (DefaultLibraryOnDisk, AFailedWriteLeavesTheOldRecordsAtTheDefaultPath)
 TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
 {
     writeDefaultLibrary (libraryFileBytes (defaultRecords()));
+    // The child says it is ready by a file: its output, read from a pipe,
+    // would arrive only when it ends, and it must be killed while it runs.
+    const auto ready = testHome().getChildFile ("child is on disk");
     ::setenv ("VORLIX_LIBRARY_KILL_HOME", testHome().getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess child;
     juce::StringArray command;
     command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     command.add ("--gtest_also_run_disabled_tests");
     command.add ("--gtest_filter=DefaultLibraryOnDisk.DISABLED_ChildDeletesARecordAndWaits");
-    const auto started = child.start (command);
+    const auto started = child.start (command, 0);
     ::unsetenv ("VORLIX_LIBRARY_KILL_HOME");
     ASSERT_TRUE (started);
 
-    juce::String output;
     const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
-    char buffer[256];
-    while (!output.contains ("ON DISK") && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
-    {
-        const auto n = child.readProcessOutput (buffer, sizeof (buffer));
-        if (n > 0)
-            output += juce::String::fromUTF8 (buffer, n);
-    }
-    ASSERT_TRUE (output.contains ("ON DISK")) << output;
+    while (!ready.existsAsFile() && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (ready.existsAsFile()) << "the child never had its change on disk";
+    ASSERT_TRUE (child.isRunning()) << "the child ended before it could be killed";
     ASSERT_TRUE (child.kill());
 
     const auto expected = libraryFileBytes (recordBlock ({namedRecord (1, "Warm Pad", 2), namedRecord (3, "Glass Bell", 19)}));
@@ -854,7 +852,6 @@ TEST (DefaultLibraryOnDisk, DISABLED_ChildDeletesARecordAndWaits)
     p.reply ("OK");
     const auto library = p.list().buildLibraryFile();
     ASSERT_TRUE (pumpUntil ([&] { return onDisk (library); }, diskWithinMs));
-    std::puts ("ON DISK");
-    std::fflush (stdout);
+    juce::File (home).getChildFile ("child is on disk").create();
     runMessageLoop (60000); // killed here
 }
