@@ -1293,6 +1293,26 @@ private:
                juce::String (link().nrpnOfParameter[(size_t)id]) + ", host " + juce::String (hostIndexOf (id)) + "]";
     }
 
+    // What may have replaced the synthesizer's edit buffer since the last
+    // resync: program changes on its channel and dumps, as it received them.
+    juce::String whatTheSynthesizerTookInTheSegment() const
+    {
+        int programChanges = 0, lastProgram = -1;
+        for (const auto& m : sim.channelMessages())
+            if (!m.empty() && (m[0] & 0xf0) == 0xc0 && m.size() >= 2)
+            {
+                ++programChanges;
+                lastProgram = m[1];
+            }
+        int editBufferDumps = 0, programDumps = 0;
+        for (const auto& d : sim.receivedDumps())
+            ++(d.type == 0x03 ? editBufferDumps : programDumps);
+        return "the synthesizer took " + juce::String (programChanges) + " program changes (last " +
+               juce::String (lastProgram) + "), " + juce::String (editBufferDumps) + " edit-buffer dumps and " +
+               juce::String (programDumps) + " program dumps in the segment; plug-in bank/program " +
+               juce::String (link().currentBank.load()) + "/" + juce::String (link().currentProgram.load());
+    }
+
     void checkAgreement()
     {
         const auto eb = editBufferOf (link());
@@ -1304,7 +1324,7 @@ private:
                                  juce::String (simEb[id]) + ")");
         if (!differences.isEmpty())
             fail ("the edit buffers differ at " + juce::String (differences.size()) + " bytes: " +
-                  differences.joinIntoString (", ", 0, 12));
+                  differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment());
         if (sim.getVolume() != link().volume.load())
             fail ("volume: plug-in " + juce::String (link().volume.load()) + ", synthesizer " +
                   juce::String (sim.getVolume()));
