@@ -665,7 +665,12 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
              return ui::randomProgram (92);
          }},
     };
-    enum class Output { open, none, pulled };
+    enum class Output
+    {
+        open,
+        none,
+        pulled
+    };
     const std::pair<Output, const char*> outputs[] = {
         {Output::open, "output open"}, {Output::none, "output NONE"}, {Output::pulled, "output pulled"}};
     for (const auto& [output, outputName] : outputs)
