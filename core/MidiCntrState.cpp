@@ -230,6 +230,10 @@ void MidiCntrState::addNotice (const juce::String& text)
 {
     const juce::ScopedLock sl (linkLock);
     notices.addIfNotAlreadyThere (text);
+    // An open editor takes it at its next drain, not at the next event.
+    for (int i = linkListeners.size(); --i >= 0;)
+        if (auto* l = linkListeners[i])
+            l->linkEventQueued();
 }
 
 juce::StringArray MidiCntrState::takeNotices()
@@ -1034,9 +1038,11 @@ void MidiCntrState::setupMidiPorts()
 {
     midiPorts = std::make_unique<MIDI_PORTS_Control> (kind, std::move (pendingBackend), portClock);
     portSelection = std::make_unique<PortSelection> (*midiPorts, this);
-    portSelection->setupMidiPorts();
+    const bool portFileWritten = portSelection->setupMidiPorts();
     if (portSelection->refusedFile)
         addNotice ("Port file damaged: " + keptAsText (portSelection->keptAside));
+    if (! portFileWritten)
+        addNotice (portNotSavedNotice);
 
     const juce::ScopedLock sl (storeLock);
     midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
@@ -1050,7 +1056,13 @@ void MidiCntrState::setupMidiPorts()
     loadTimingOffsets();
 }
 
-void MidiCntrState::syncPortSelectionFile (int mode) { portSelection->syncPortSelectionFile (mode); }
+bool MidiCntrState::syncPortSelectionFile (int mode)
+{
+    if (portSelection->syncPortSelectionFile (mode))
+        return true;
+    addNotice (portNotSavedNotice);
+    return false;
+}
 int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portSelection->findMidiInputNumber (name); }
 int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
 void MidiCntrState::selectMidiInput (int menuNumber) { portSelection->selectMidiInput (menuNumber); }

@@ -143,8 +143,9 @@ public:
     void addNotice (const juce::String& text);
     juce::StringArray takeNotices();
 
-    static constexpr const char* settingsNotSavedNotice = "Settings not saved: file write failed";
-    static constexpr const char* banksNotSavedNotice = "Banks not saved: file write failed";
+    static constexpr const char* settingsNotSavedNotice = "Settings file not saved: write failed";
+    static constexpr const char* banksNotSavedNotice = "Bank data file not saved: write failed";
+    static constexpr const char* portNotSavedNotice = "Port file not saved: write failed";
 
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
@@ -423,7 +424,8 @@ public:
     void initNrpnMap();
 
     void setupMidiPorts();
-    void syncPortSelectionFile (int mode);
+    // A failed write adds portNotSavedNotice.
+    bool syncPortSelectionFile (int mode);
     int findMidiInputNumber (const juce::String& name);
     int findMidiOutputNumber (const juce::String& name);
     void selectMidiInput (int menuNumber);

@@ -95,9 +95,9 @@ PortSelection::PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback
 {
 }
 
-void PortSelection::setupMidiPorts()
+bool PortSelection::setupMidiPorts()
 {
-    syncPortSelectionFile (0);
+    const bool written = syncPortSelectionFile (0);
 
     auto k = findMidiInputNumber (portNames[0]);
     if (midiPorts.openInputNumber >= 0)
@@ -114,21 +114,21 @@ void PortSelection::setupMidiPorts()
         midiPorts.refreshDeviceList (false);
         midiPorts.openMidiPort (false, k - 1, callback);
     }
+    return written;
 }
 
-void PortSelection::syncPortSelectionFile (int mode)
+bool PortSelection::syncPortSelectionFile (int mode)
 {
-    if (! portSelectionFilePath().existsAsFile())
-        savePortSelection();
-    if (! portSelectionFilePath().existsAsFile())
-        return;
+    if (! portSelectionFilePath().existsAsFile() && ! savePortSelection())
+        return false;
     if (mode == 0)
-        loadPortSelection();
-    else if (mode == 1)
-        savePortSelection();
+        return loadPortSelection();
+    if (mode == 1)
+        return savePortSelection();
+    return true;
 }
 
-void PortSelection::loadPortSelection()
+bool PortSelection::loadPortSelection()
 {
     juce::MemoryBlock block;
     const auto file = portSelectionFilePath();
@@ -160,10 +160,7 @@ void PortSelection::loadPortSelection()
         refusedFile = true;
         keptAside = SettingsFolder::keepAside (file);
         if (size < shortestFile)
-        {
-            savePortSelection();
-            return;
-        }
+            return savePortSelection();
     }
 
     // Each text is taken only from a range whose ends stand in order after
@@ -192,11 +189,10 @@ void PortSelection::loadPortSelection()
         if (option != 0)
             midiPorts.sysExBufferOption = option;
     }
-    if (refused)
-        savePortSelection();
+    return ! refused || savePortSelection();
 }
 
-void PortSelection::savePortSelection()
+bool PortSelection::savePortSelection()
 {
     portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
 
@@ -209,7 +205,7 @@ void PortSelection::savePortSelection()
         out.writeByte ((char) separators[i]);
     }
     // A failed write leaves the names in memory as they are.
-    SettingsFolder::writeFileAtomically (portSelectionFilePath(), out.getData(), out.getDataSize());
+    return SettingsFolder::writeFileAtomically (portSelectionFilePath(), out.getData(), out.getDataSize());
 }
 
 int PortSelection::findNumber (const juce::String& name, bool isInput)

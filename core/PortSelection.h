@@ -21,13 +21,15 @@ public:
     PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback* inputCallback);
 
     // Start-up on a fresh port layer: reads (or first writes) the port file
-    // and opens the input and output it names, when present.
-    void setupMidiPorts();
+    // and opens the input and output it names, when present. False when a
+    // write of the file failed.
+    bool setupMidiPorts();
 
-    // 0: load (writing the file first when it is missing), 1: save.
-    void syncPortSelectionFile (int mode);
-    void loadPortSelection();
-    void savePortSelection();
+    // 0: load (writing the file first when it is missing), 1: save. Each
+    // returns false when a write it made failed (the names stay in memory).
+    bool syncPortSelectionFile (int mode);
+    bool loadPortSelection();
+    bool savePortSelection();
 
     // 1-based position of the name among the available devices, 0 when not
     // found; a name of at most 2 characters is never found.

@@ -18,6 +18,14 @@ constexpr const char* chunkVersion = "Version100";
 
 constexpr int slotSize = ProgramImage::size;
 
+// No program reached the edit buffer, so no send was owed (not refused).
+MidiCntrState::DumpSend nothingToSend() noexcept
+{
+    MidiCntrState::DumpSend send;
+    send.status = MidiCntrState::DumpSend::Status::noSuchSlot;
+    return send;
+}
+
 juce::uint8* bytesOf (juce::MemoryBlock& block, size_t offset) noexcept
 {
     return static_cast<juce::uint8*> (block.getData()) + offset;
@@ -282,7 +290,7 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
 MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
-        return {};
+        return nothingToSend();
     restoredIndexPending = false;
     synthLink.currentHostProgram = index;
     synthLink.loadCurrentProgram();
@@ -295,7 +303,7 @@ MidiCntrState::DumpSend VorlixAudioProcessor::loadProgramIntoEditBuffer (const j
     juce::MemoryBlock chunk;
     makeProgramChunk (image, chunk);
     if (! restoreProgramChunk (chunk.getData(), (int) chunk.getSize()))
-        return {};
+        return nothingToSend();
     return synthLink.sendBrowsedEditBufferDump();
 }
 

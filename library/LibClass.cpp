@@ -538,7 +538,11 @@ void LibClass::applySelected()
 {
     if (!recordSelected() || processor == nullptr)
         return;
-    processor->loadProgramIntoEditBuffer (libraryList->recordAt (libraryList->selectedRecord));
+    // The record stays the edit buffer without an output; the refused send
+    // is said on the editor's status line, as SEND says it.
+    const auto send = processor->loadProgramIntoEditBuffer (libraryList->recordAt (libraryList->selectedRecord));
+    if (send.status == MidiCntrState::DumpSend::Status::noOutput)
+        processor->synthLink.addNotice (MidiCntrState::DumpSend::noOutputText);
     refresh();
 }
 

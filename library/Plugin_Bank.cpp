@@ -177,8 +177,12 @@ void Plugin_Bank::libButExited (LibBut*, int)
 void Plugin_Bank::plugFileEvent (int, int)
 {
     refresh();
-    if (processor != nullptr && fileList->rowCount > 0 && fileList->selectedRecord >= 0)
-        processor->selectHostProgram (fileList->selectedRecord);
+    if (processor == nullptr || fileList->rowCount <= 0 || fileList->selectedRecord < 0)
+        return;
+    // The program stays the edit buffer without an output; the refused send
+    // is said on the editor's status line, as SEND says it.
+    if (processor->selectHostProgram (fileList->selectedRecord).status == MidiCntrState::DumpSend::Status::noOutput)
+        processor->synthLink.addNotice (MidiCntrState::DumpSend::noOutputText);
 }
 
 void Plugin_Bank::plugFileDoubleClicked (int, int)

@@ -3,9 +3,11 @@
 // what of it is whole is loaded, and refusals and failed writes are said.
 #include "ProcessorTestSupport.h"
 #include "core/BankDataFile.h"
+#include "core/PortSelection.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -201,11 +203,26 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
     p.setCurrentProgramStateInformation (shortChunk.getData(), (int) shortChunk.getSize());
     EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (VorlixAudioProcessor::refusedChunkNotice));
 
-    // A folder where the settings file belongs cannot be replaced.
-    ASSERT_TRUE (settingsFilePath().deleteFile());
-    ASSERT_TRUE (settingsFilePath().createDirectory());
-    EXPECT_FALSE (instance.link().syncSettingsFile (1));
-    EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (MidiCntrState::settingsNotSavedNotice));
-    settingsFilePath().deleteRecursively();
+    // A folder where the file belongs cannot be replaced.
+    struct Write
+    {
+        juce::File path;
+        std::function<bool()> save;
+        const char* notice;
+    };
+    auto& link = instance.link();
+    const Write writes[] = {
+        {settingsFilePath(), [&] { return link.syncSettingsFile (1); }, MidiCntrState::settingsNotSavedNotice},
+        {portSelectionFilePath(), [&] { return link.syncPortSelectionFile (1); }, MidiCntrState::portNotSavedNotice},
+    };
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.path.getFileName());
+        ASSERT_TRUE (w.path.deleteFile());
+        ASSERT_TRUE (w.path.createDirectory());
+        EXPECT_FALSE (w.save());
+        EXPECT_EQ (link.takeNotices(), juce::StringArray (w.notice));
+        w.path.deleteRecursively();
+    }
 }
 }

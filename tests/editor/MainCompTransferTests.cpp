@@ -5,6 +5,9 @@
 #include "MenuTestSupport.h"
 #include "controls/KeyBrd.h"
 #include "library/BankNames.h"
+#include "library/LibClass.h"
+#include "library/LibraryWindowTestSupport.h"
+#include "library/Plugin_Bank.h"
 
 namespace
 {
@@ -28,6 +31,22 @@ std::vector<ui::SynthSimulator::Request> programRequests (const ui::SynthSimulat
 bool barIsGone (SynthRig& rig)
 {
     return rig.main().progressBar == nullptr;
+}
+
+// The synthesizer answers no request (the test sends the dumps it sends),
+// and the user's own program is the edit buffer, current as bank/program:
+// what dumps nobody asked for must leave alone. Returns that edit buffer.
+ByteArray userProgramBeforeDumps (SynthRig& rig, int seed, int bank, int program)
+{
+    auto faults = rig.sim.getFaults();
+    faults.answerRequests = false;
+    rig.sim.setFaults (faults);
+    auto& link = rig.link();
+    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (seed).begin(), ProgramImage::size));
+    link.currentBank = bank;
+    link.currentProgram = program;
+    rig.sim.clearLogs();
+    return rig.editBuffer();
 }
 
 //==============================================================================
@@ -159,15 +178,8 @@ TEST (BankReceive, AReceiveEndedEarlyNeverTouchesTheEditBufferOrTheCurrentProgra
     {
         SCOPED_TRACE (c.what);
         SynthRig rig;
-        auto faults = rig.sim.getFaults();
-        faults.answerRequests = false; // the test sends what the synthesizer sends
-        rig.sim.setFaults (faults);
         auto& link = rig.link();
-        link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (71).begin(), ProgramImage::size));
-        link.currentBank = 3;
-        link.currentProgram = 4;
-        const auto editBuffer = rig.editBuffer();
-        rig.sim.clearLogs();
+        const auto editBuffer = userProgramBeforeDumps (rig, 71, 3, 4);
 
         {
             MenuRunner::ScopedScript script (MenuRunner::choose ("Receive All Banks"));
@@ -205,15 +217,8 @@ TEST (BankReceive, AReceiveEndedEarlyNeverTouchesTheEditBufferOrTheCurrentProgra
 TEST (ProgramDumps, OnlyTheAskedForProgramReplacesTheEditBuffer)
 {
     SynthRig rig;
-    auto faults = rig.sim.getFaults();
-    faults.answerRequests = false;
-    rig.sim.setFaults (faults);
     auto& link = rig.link();
-    link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (72).begin(), ProgramImage::size));
-    link.currentBank = 1;
-    link.currentProgram = 2;
-    const auto editBuffer = rig.editBuffer();
-    rig.sim.clearLogs();
+    const auto editBuffer = userProgramBeforeDumps (rig, 72, 1, 2);
 
     // Unasked, with no receive running.
     rig.sim.sendProgramDump (5, 9);
@@ -607,6 +612,98 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             EXPECT_EQ (sim.receivedDumpCount(), 0u);
             EXPECT_EQ (sim.requestCount(), 0u);
             EXPECT_EQ (link.midiPorts->getScheduler().messagesSent(), 0u);
+        }
+}
+
+// Browsing (a library row, a preset bank row, SEND's host program) puts the
+// chosen program into the edit buffer whatever the output; its dump reaches
+// the synthesizer when the output is open, and when none is (NONE, or a
+// device pulled since) the refused send is said on the status line.
+TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
+{
+    constexpr int rowH = 34;
+    struct Case
+    {
+        const char* what;
+        // Chooses a program the way the user would; returns what it holds.
+        std::function<ByteArray (SynthRig&)> browse;
+    };
+    const Case cases[] = {
+        {"library row",
+         [] (SynthRig& rig)
+         {
+             ui::writeDefaultLibrary (ui::libraryFileBytes (ui::defaultRecords()));
+             LibClass lib (rig.processor.get());
+             lib.setBounds (0, 50, 1000, 528);
+             lib.loadDefaultLibrary();
+             ui::mouseDown (lib.list(), 100, 2 * rowH + 5);
+             const auto record = lib.list().recordAt (2);
+             return ByteArray (static_cast<const juce::uint8*> (record.getData()), ProgramImage::size);
+         }},
+        {"preset bank row",
+         [] (SynthRig& rig)
+         {
+             {
+                 const juce::ScopedLock sl (rig.link().storeLock);
+                 rig.link().hostPrograms->writeSlot (3, ui::randomProgram (91));
+             }
+             Plugin_Bank bank (rig.processor.get());
+             bank.setBounds (0, 50, 1000, 528);
+             ui::mouseDown (bank.list(), 100, 3 * rowH + 5);
+             return ui::randomProgram (91);
+         }},
+        {"SEND host program",
+         [] (SynthRig& rig)
+         {
+             {
+                 const juce::ScopedLock sl (rig.link().storeLock);
+                 rig.link().hostPrograms->writeSlot (5, ui::randomProgram (92));
+             }
+             rig.link().currentHostProgram = 5;
+             MenuRunner::ScopedScript s (MenuRunner::answer (2));
+             rig.main().showSendMenu();
+             return ui::randomProgram (92);
+         }},
+    };
+    enum class Output
+    {
+        open,
+        none,
+        pulled
+    };
+    const std::pair<Output, const char*> outputs[] = {
+        {Output::open, "output open"}, {Output::none, "output NONE"}, {Output::pulled, "output pulled"}};
+    for (const auto& [output, outputName] : outputs)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", " + outputName);
+            SynthRig rig (output != Output::none);
+            if (output == Output::pulled)
+            {
+                rig.bus.removeDevice (rig.sim.outputIdentifier());
+                rig.link().midiPorts->refreshDeviceList (false);
+                ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+            }
+            rig.runFor (100.0);
+            rig.sim.clearLogs();
+            ASSERT_NE (rig.main().keyboardStrip->getCaption(), noOutputText);
+
+            const auto chosen = c.browse (rig);
+            EXPECT_EQ (rig.editBuffer(), chosen);
+            if (output == Output::open)
+            {
+                ASSERT_TRUE (rig.runUntil ([&] { return rig.sim.receivedDumpCount() == 1; }));
+                EXPECT_EQ (rig.sim.receivedDumps()[0].type, ProgramPacking::editBufferDumpType);
+                EXPECT_EQ (rig.sim.getEditBuffer(), chosen);
+                EXPECT_FALSE (rig.main().keyboardStrip->isShowingNotice());
+            }
+            else
+            {
+                rig.runFor (200.0);
+                EXPECT_EQ (rig.main().keyboardStrip->getCaption(), noOutputText);
+                EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
+                EXPECT_TRUE (rig.link().takeNotices().isEmpty()); // said once, not kept for later
+            }
         }
 }
 

@@ -62,6 +62,24 @@ struct OpenPanel : MIDI_SetupListener
         ASSERT_EQ (script.menusShown(), 1);
     }
 
+    // Both ports on the simulator, the link on line, the globals panel
+    // opened from GLOBALS and the panel's request for the globals answered.
+    void openGlobalsOnLine()
+    {
+        choose (false, SynthSimulator::outputName);
+        choose (true, SynthSimulator::inputName);
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                showLinkEvents();
+                return panel->statusLabel.text == MIDI_Setup::onlineText;
+            },
+            linkTimeoutMs));
+        click (panel->globalsButton, 5, 5);
+        ASSERT_TRUE (panel->isGlobalsOpen());
+        ASSERT_TRUE (sim.waitUntilSent (linkTimeoutMs));
+    }
+
     juce::String openOutputName() const
     {
         const auto& ports = *link->midiPorts;
@@ -326,19 +344,8 @@ TEST (MidiSetupWithTheSimulator, EveryGlobalsControlReachesTheSynthesizerAndADum
 {
     OpenPanel p;
     p.sim.setGlobal (2, 0); // it listens on every channel
-    p.choose (false, SynthSimulator::outputName);
-    p.choose (true, SynthSimulator::inputName);
-    ASSERT_TRUE (pumpUntil (
-        [&]
-        {
-            p.showLinkEvents();
-            return p.panel->statusLabel.text == MIDI_Setup::onlineText;
-        },
-        linkTimeoutMs));
-    click (p.panel->globalsButton, 5, 5);
-    ASSERT_TRUE (p.panel->isGlobalsOpen());
+    ASSERT_NO_FATAL_FAILURE (p.openGlobalsOnLine());
     auto& globals = *p.panel->getGlobals();
-    ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
     p.sim.clearLogs();
 
     for (int item = 0; item < numGlobalItems; ++item)
@@ -399,18 +406,7 @@ TEST (MidiSetupWithTheSimulator, EveryGlobalsControlReachesTheSynthesizerAndADum
 TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelToo)
 {
     OpenPanel p;
-    p.choose (false, SynthSimulator::outputName);
-    p.choose (true, SynthSimulator::inputName);
-    ASSERT_TRUE (pumpUntil (
-        [&]
-        {
-            p.showLinkEvents();
-            return p.panel->statusLabel.text == MIDI_Setup::onlineText;
-        },
-        linkTimeoutMs));
-    click (p.panel->globalsButton, 5, 5);
-    ASSERT_TRUE (p.panel->isGlobalsOpen());
-    ASSERT_TRUE (p.sim.waitUntilSent (linkTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE (p.openGlobalsOnLine());
     p.events->take();
 
     // A computer key and a key of the piano pad hold notes on the old

@@ -1,10 +1,19 @@
 // The MIDI settings panel on its own: its boxes and codes in both kinds, the
 // port boxes and menus, the SysEx size menu, the computer-key byte, the
-// status label, the files its open-close road writes, and the lifecycle of
-// the globals panel inside it (OK, Esc, GLOBALS and the close timer).
+// status label, the files its open-close road writes (and a failed write
+// said in the editor), and the lifecycle of the globals panel inside it
+// (OK, Esc, GLOBALS and the close timer).
 #include "SetupTestSupport.h"
+#include "controls/KeyBrd.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsFolder.h"
+#include "editor/MainCompTestSupport.h"
 #include "setup/MidiSetupActions.h"
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -497,4 +506,106 @@ TEST (MidiSetupPanel, EscDeletesThePanelWithItsGlobalsCloseStillPending)
     rig.panel.reset(); // the editor's close on Esc
     runMessageLoop (250);
     SUCCEED();
+}
+
+//==============================================================================
+namespace
+{
+// The settings folder made read-only for the length of a test. Root writes
+// there anyway, so when the test runs as root its thread gives up that right
+// meanwhile (in the effective set only, from which it comes back).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& f) : folder (f)
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        if (::geteuid() == 0)
+            overrideDropped = setOverride (false);
+    }
+
+    ~ReadOnlyFolder()
+    {
+        if (overrideDropped)
+            setOverride (true);
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    // False where this thread still writes there.
+    bool refusesWrites() const
+    {
+        const auto probe = folder.getChildFile ("probe");
+        const bool written = probe.replaceWithText ("x");
+        probe.deleteFile();
+        return !written;
+    }
+
+private:
+    static bool setOverride (bool on)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall (SYS_capget, &header, data) != 0)
+            return false;
+        const auto bit = 1u << CAP_DAC_OVERRIDE;
+        data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
+        return ::syscall (SYS_capset, &header, data) == 0;
+    }
+
+    juce::File folder;
+    bool overrideDropped = false;
+};
+} // namespace
+
+// With the settings folder read-only, the writes the MIDI settings make
+// while the editor is open (an option's settings save, the port file as the
+// panel closes) are said on the status line. The teardown's writes, with no
+// editor to tell, fail quietly and leave each file whole as it was.
+TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
+{
+    choosePorts (PortSelection::noPort, PortSelection::noPort);
+    VirtualMidiBus bus;
+    {
+        VorlixAudioProcessor first (PluginKind::instrument, bus.createBackend()); // all three files on disk
+    }
+    const juce::File files[] = {settingsFilePath(), portSelectionFilePath(), bankDataFilePath()};
+    std::vector<juce::MemoryBlock> before;
+    for (const auto& f : files)
+    {
+        ASSERT_TRUE (f.existsAsFile()) << f.getFileName();
+        before.push_back (readFileToBlock (f));
+    }
+
+    auto processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
+    auto open = std::make_unique<OpenEditor> (*processor);
+    open->settle();
+    auto& main = open->main();
+    auto& link = processor->synthLink;
+
+    ReadOnlyFolder readOnly (SettingsFolder::location());
+    if (!readOnly.refusesWrites())
+        GTEST_SKIP() << "this thread writes into a read-only folder";
+
+    main.toggleMidiSetup();
+    ASSERT_NE (main.midiSetup, nullptr);
+    auto* clock = main.midiSetup->optionBox (MIDI_Setup::clockToggled);
+    ASSERT_NE (clock, nullptr);
+    click (*clock, 5.0f, 5.0f);
+    open->settle();
+    EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::settingsNotSavedNotice);
+    main.toggleMidiSetup();
+    open->settle();
+    EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::portNotSavedNotice);
+
+    // A renamed program and the changed option are owed to the files.
+    {
+        const juce::ScopedLock sl (link.storeLock);
+        link.bankHolders[4]->setProgramName (0, "Not On Disk");
+    }
+    open.reset();
+    processor.reset();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE (readFileToBlock (files[i]) == before[i]) << files[i].getFileName();
+    // No temporary file of a failed write is left behind either.
+    EXPECT_TRUE (SettingsFolder::location().findChildFiles (juce::File::findFiles, false, ".*").isEmpty());
 }
