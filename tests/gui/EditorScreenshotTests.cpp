@@ -463,8 +463,8 @@ protected:
 
 // At the base note 0, P held with Shift past the key-repeat delay moves one
 // octave up however often the key repeats, and the status says "Octave 1";
-// Shift+Z then plays note 12 and names it "C1". O goes back to octave 0,
-// where Z plays note 0, "C0".
+// Shift+Z then plays note 12 and names it "C1", and goes on naming it while
+// the key repeats. O goes back to octave 0, where Z plays note 0, "C0".
 TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed)
 {
     // The keyboard strip shown, so that its octave selector shows the keys'
@@ -502,12 +502,19 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
     constexpr int repeatingMs = 1500, pressedMs = 250;
     const Step steps[] = {
         {"p", repeatingMs, "Octave 1", -1, "keys_octave_up_held"},
-        {"z", pressedMs, "Play Chn: 1 Key: C1 Vel: 100", 12, "keys_note_c1"},
+        {"z", repeatingMs, "Play Chn: 1 Key: C1 Vel: 100", 12, "keys_note_c1_held"},
         {"o", pressedMs, "Octave 0", -1, "keys_octave_down"},
         {"z", pressedMs, "Play Chn: 1 Key: C0 Vel: 100", 0, "keys_note_c0"},
     };
 
-    input.keyDown ("Shift_L");
+    // Shift goes up again whatever happens here: the tests after this one
+    // share the server's keyboard.
+    struct HeldShift
+    {
+        explicit HeldShift (XInput& i) : input (i) { input.keyDown ("Shift_L"); }
+        ~HeldShift() { input.keyUp ("Shift_L"); }
+        XInput& input;
+    } shift (input);
     editor->idle (50);
     for (const auto& step : steps)
     {
@@ -524,7 +531,7 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         EXPECT_EQ (watch.pressesWithShift(), watch.presses());
         if (step.holdMs == repeatingMs)
             EXPECT_GT (watch.presses(), 1) << "the held key did not repeat";
-        EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), step.shows);
+        EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), juce::String (step.shows));
         writePng (toImage (held, {0, 0, pageWidth, withKeysHeight}),
                   screenshotFile (juce::String (GetParam()) + "_" + step.name));
 
@@ -537,14 +544,12 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
                     notesHeard.push_back (m);
             return notesHeard;
         };
-        const auto expected = step.note >= 0 ? std::vector<SynthSimulator::Bytes>{{0x90, (juce::uint8)step.note, 100},
-                                                                  {0x80, (juce::uint8)step.note, 0}}
-                                             : std::vector<SynthSimulator::Bytes>{};
+        std::vector<SynthSimulator::Bytes> expected;
+        if (step.note >= 0)
+            expected = {{0x90, (juce::uint8)step.note, 100}, {0x80, (juce::uint8)step.note, 0}};
         EXPECT_TRUE (editor->idleUntil ([&] { return heard() == expected; }, step.note >= 0 ? timeoutMs : 200));
         EXPECT_EQ (heard(), expected);
     }
-    input.keyUp ("Shift_L");
-    editor->idle (50);
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, ComputerKeysOnScreen, ::testing::Values ("VorlixInstrument", "VorlixControl"),
