@@ -492,6 +492,7 @@ public:
     {
         int note = -1;
         int channel = 0;
+        int velocity = 0;
     };
     std::array<ComputerKeyNote, numComputerNoteKeys> computerKeyNotes {};
     // The octave keys (O, P) held since their press, until the release poll

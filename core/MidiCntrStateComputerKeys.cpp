@@ -25,6 +25,15 @@ juce::String noteNameWithOctave (int note)
     return noteName (note);
 }
 
+namespace
+{
+juce::String playingText (const MidiCntrState::ComputerKeyNote& key)
+{
+    return "Play Chn: " + juce::String (key.channel) + " Key: " + noteNameWithOctave (key.note)
+           + " Vel: " + juce::String (key.velocity);
+}
+} // namespace
+
 bool MidiCntrState::computerKeyPressed (int character)
 {
     if (character == allNotesOffCharacter)
@@ -67,9 +76,13 @@ bool MidiCntrState::playComputerNote (int semitone)
 {
     if ((unsigned int) semitone >= (unsigned int) numComputerNoteKeys)
         return false;
-    // Auto-repeat of a held key starts nothing, even after an octave change.
-    if (computerKeyNotes[(size_t) semitone].note >= 0)
+    // Auto-repeat of a held key starts nothing, even after an octave change;
+    // the status line goes on saying what the key plays.
+    if (const auto& held = computerKeyNotes[(size_t) semitone]; held.note >= 0)
+    {
+        keyStatusText = playingText (held);
         return false;
+    }
 
     int base, velocity;
     {
@@ -83,10 +96,9 @@ bool MidiCntrState::playComputerNote (int semitone)
 
     const int channel = synthChannel;
     keyNotesDown[(size_t) note] = 1;
-    computerKeyNotes[(size_t) semitone] = { note, channel };
+    computerKeyNotes[(size_t) semitone] = { note, channel, velocity };
     sendNoteOn (channel, note, velocity);
-    keyStatusText = "Play Chn: " + juce::String (channel) + " Key: " + noteNameWithOctave (note)
-                    + " Vel: " + juce::String (velocity);
+    keyStatusText = playingText (computerKeyNotes[(size_t) semitone]);
     return true;
 }
 

@@ -126,8 +126,13 @@ TEST (ComputerKeys, NoteKeysPlayFromTheBaseNoteOnceEach)
     EXPECT_EQ (s.heard(), expected);
     EXPECT_EQ (link.keyStatusText, "Play Chn: 1 Key: B5 Vel: 100");
 
-    // Auto-repeat of a held key starts nothing, and the key still counts as taken.
+    // Auto-repeat of a held key starts nothing, and the key still counts as
+    // taken; the status says again what it plays (the velocity it started
+    // with, though the velocity setting moved since).
+    setByte (link, SettingsBlock::keyVelocity, 50);
+    link.keyStatusText.clear();
     EXPECT_TRUE (link.computerKeyPressed ('z'));
+    EXPECT_EQ (link.keyStatusText, "Play Chn: 1 Key: C5 Vel: 100");
     EXPECT_FALSE (link.playComputerNote (0));
     EXPECT_TRUE (s.heard().empty());
 

@@ -82,9 +82,15 @@ TEST (LinkJobQueue, RunOnAMarkedThreadRunsJobsUnmarked)
     });
     self = &queue;
 
-    AudioThread::markCurrent();
-    ASSERT_TRUE (queue.push ({ 1, 0 }));
-    EXPECT_EQ (queue.run(), 1);
-    EXPECT_EQ (ranMarked, std::vector<bool> { false });
-    EXPECT_TRUE (AudioThread::isCurrent()); // the mark is back afterwards
+    // The test's thread runs the other tests after this one: its mark ends
+    // with the test.
+    const bool markedBefore = AudioThread::isCurrent();
+    {
+        const AudioThread::Scope marked;
+        ASSERT_TRUE (queue.push ({ 1, 0 }));
+        EXPECT_EQ (queue.run(), 1);
+        EXPECT_EQ (ranMarked, std::vector<bool> { false });
+        EXPECT_TRUE (AudioThread::isCurrent()); // the mark is back afterwards
+    }
+    EXPECT_EQ (AudioThread::isCurrent(), markedBefore);
 }

@@ -8,6 +8,7 @@
 #include "controls/StsCont.h"
 #include "controls/StsLabel.h"
 #include "core/ProcessorTestSupport.h"
+#include "core/SettingsFile.h"
 #include "editor/AppBar.h"
 #include "setup/MidiChannelMenu.h"
 
@@ -81,8 +82,17 @@ int settingsChannel (MidiCntrState& link)
     return link.settings.getSettingsByte (SettingsBlock::midiChannel);
 }
 
+// Every instance starts on the channel the settings file keeps, and a
+// channel chosen in an earlier test of this process was kept there: these
+// tests start from a new user's settings.
+void startWithoutSettings()
+{
+    settingsFilePath().deleteFile();
+}
+
 TEST (EditorPanelEndToEnd, TheChannelLabelOpensTheChannelPopup)
 {
+    startWithoutSettings();
     SimulatorProcessor s (PluginKind::control);
     PageRig rig (*s.processor);
     auto& page = rig.make (1000, 540, 1.0f);
@@ -132,15 +142,18 @@ TEST (EditorPanelEndToEnd, TheChannelLabelOpensTheChannelPopup)
 // the menu returns, and the choice still reaches the link.
 TEST (EditorPanelEndToEnd, APageDeletedDuringTheChannelPopupIsNotTouched)
 {
+    startWithoutSettings();
     SimulatorProcessor s (PluginKind::control);
     PageRig rig (*s.processor);
     rig.make (1000, 540, 1.0f);
     auto& label = *rig.page->getTopBar().statusLabel;
+    constexpr int chosen = 7;
+    ASSERT_EQ (s.link().synthChannel.load(), 1);
     MenuRunner::ScopedScript script (
         [&rig] (const juce::PopupMenu&, const juce::PopupMenu::Options&)
         {
             rig.page.reset();
-            return 7;
+            return chosen;
         });
     ui::click (label, 30.0f, 8.0f);
     ui::dispatchPendingMessages();
@@ -148,6 +161,7 @@ TEST (EditorPanelEndToEnd, APageDeletedDuringTheChannelPopupIsNotTouched)
     EXPECT_EQ (rig.page, nullptr);
     // A menu whose target went away counts as dismissed, as a real popup is.
     EXPECT_EQ (s.link().synthChannel.load(), 1);
+    EXPECT_EQ (settingsChannel (s.link()), 1);
     ui::runMessageLoop (50);
 }
 

@@ -9,8 +9,13 @@
 // The globals panel opens from the MIDI settings' GLOBALS button, the
 // editor growing to show it whole; it is also shot on its own, in a real
 // window, filled from the simulator's answer.
+//
+// Computer-key playing is driven with Shift held down through the server,
+// the key player's status text read off the screen.
 #include "ChoosePorts.h"
+#include "controls/SkinLookAndFeel.h"
 #include "core/ProcessorTestSupport.h"
+#include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
 #include "host/XScreenGrab.h"
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -130,6 +136,9 @@ protected:
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
         settingsFilePath().deleteFile();
+        prepareSettings();
+        if (HasFatalFailure())
+            return;
         synth = std::make_unique<SimulatorOnSocket>();
         editor = loadHostedEditor (HostKind::raw, GetParam());
         ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
@@ -138,6 +147,10 @@ protected:
         // On line: the simulator answered the editor's globals request.
         ASSERT_TRUE (editor->idleUntil ([this] { return synth->globalRequests() > 0; }, timeoutMs));
     }
+
+    // What the user set in an earlier session: the settings file the
+    // plug-in finds when it loads (none by default).
+    virtual void prepareSettings() {}
 
     void TearDown() override
     {
@@ -388,6 +401,159 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     const auto moved = shoot ("channel_5");
     EXPECT_TRUE (differingPart (moved, page, {0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight}).isEmpty());
 }
+
+// Computer-key playing, turned on in an earlier session, driven with real
+// keys through the X server: Shift held down while the letters go down and
+// up, as a person plays. The key player's status text is read off the
+// screen by matching it against the texts it could show.
+class ComputerKeysOnScreen : public EditorScreenshotsOnScreen
+{
+protected:
+    void prepareSettings() override
+    {
+        SettingsBlock settings;
+        settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        ASSERT_TRUE (syncSettingsFile (settings, 1));
+    }
+
+    // The key player's status text on the screen: on the keyboard strip's
+    // handle, 200 by 12 from x 400.
+    static juce::Rectangle<int> statusText() { return {400, fullPageHeight + 4, 200, 12}; }
+
+    // Which of the texts the status shows: each painted as the key player
+    // paints its status (white "Arial" 10, left) over the blank status; the
+    // one that differs from the screen in the fewest pixels, if it differs
+    // in almost none.
+    juce::String readStatus (const ScreenPixels& screen, const juce::StringArray& texts) const
+    {
+        const auto shown = toImage (screen, statusText());
+        juce::String best;
+        int fewest = std::numeric_limits<int>::max();
+        juce::String counts;
+        for (const auto& text : texts)
+        {
+            auto candidate = blankStatus.createCopy();
+            {
+                juce::Graphics g (candidate);
+                g.setColour (juce::Colours::white);
+                g.setFont (juce::Font ("Arial", 10.0f, juce::Font::plain));
+                g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 400.0f, 12.0f),
+                            juce::Justification::centredLeft, true);
+            }
+            int differing = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    differing += samePixel (shown.getPixelAt (x, y).getARGB(), candidate.getPixelAt (x, y).getARGB())
+                                     ? 0
+                                     : 1;
+            counts << text << ": " << differing << "; ";
+            if (differing < fewest)
+            {
+                fewest = differing;
+                best = text;
+            }
+        }
+        constexpr int strayPixels = 4;
+        return fewest <= strayPixels ? best : "none of them (" + counts + ")";
+    }
+
+    juce::SharedResourcePointer<SkinLookAndFeel> look; // "Arial" as the plug-in draws it
+    juce::Image blankStatus;
+};
+
+// At the base note 0, P held with Shift past the key-repeat delay moves one
+// octave up however often the key repeats, and the status says "Octave 1";
+// Shift+Z then plays note 12 and names it "C1", and goes on naming it while
+// the key repeats. O goes back to octave 0, where Z plays note 0, "C0".
+TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed)
+{
+    // The keyboard strip shown, so that its octave selector shows the keys'
+    // octave too. A click counts once the pointer came in from outside the
+    // editor.
+    parkPointer();
+    editor->idle (settleMs);
+    clickTopBar (keys);
+    ASSERT_TRUE (sizeBecomes (pageWidth, withKeysHeight)) << sizes();
+    // A click on the key player gives it the keys. Without a window manager
+    // the server leaves the focus to the pointer, so the pointer stays there
+    // while the keys go down (the screen shows no pointer).
+    parkPointer();
+    editor->idle (settleMs);
+    input.clickAt (keyPlayerX, fullPageHeight + keyPlayerY);
+    editor->idle (settleMs);
+    blankStatus = toImage (grabScreen(), statusText());
+
+    juce::StringArray octaves, notes;
+    for (int octave = -1; octave <= 2; ++octave)
+    {
+        octaves.add ("Octave " + juce::String (octave));
+        notes.add ("Play Chn: 1 Key: C" + juce::String (octave) + " Vel: 100");
+    }
+
+    struct Step
+    {
+        const char* key;
+        int holdMs;
+        const char* shows;
+        int note; // -1: none
+        const char* name;
+    };
+    // The server repeats a key held for 660 ms, 25 times a second.
+    constexpr int repeatingMs = 1500, pressedMs = 250;
+    const Step steps[] = {
+        {"p", repeatingMs, "Octave 1", -1, "keys_octave_up_held"},
+        {"z", repeatingMs, "Play Chn: 1 Key: C1 Vel: 100", 12, "keys_note_c1_held"},
+        {"o", pressedMs, "Octave 0", -1, "keys_octave_down"},
+        {"z", pressedMs, "Play Chn: 1 Key: C0 Vel: 100", 0, "keys_note_c0"},
+    };
+
+    // Shift goes up again whatever happens here: the tests after this one
+    // share the server's keyboard.
+    struct HeldShift
+    {
+        explicit HeldShift (XInput& i) : input (i) { input.keyDown ("Shift_L"); }
+        ~HeldShift() { input.keyUp ("Shift_L"); }
+        XInput& input;
+    } shift (input);
+    editor->idle (50);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        synth->sim.clearLogs();
+        KeyPressWatch watch (editor->pluginWindow(), step.key);
+        input.keyDown (step.key);
+        editor->idle (step.holdMs);
+        const auto held = grabScreen();
+        input.keyUp (step.key);
+        editor->idle (100);
+        watch.update();
+        EXPECT_GE (watch.presses(), 1);
+        EXPECT_EQ (watch.pressesWithShift(), watch.presses());
+        if (step.holdMs == repeatingMs)
+            EXPECT_GT (watch.presses(), 1) << "the held key did not repeat";
+        EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), juce::String (step.shows));
+        writePng (toImage (held, {0, 0, pageWidth, withKeysHeight}),
+                  screenshotFile (juce::String (GetParam()) + "_" + step.name));
+
+        // Played and let go on the synthesizer's channel, or nothing played.
+        const auto heard = [&]
+        {
+            std::vector<SynthSimulator::Bytes> notesHeard;
+            for (const auto& m : synth->sim.channelMessages())
+                if (!m.empty() && ((m[0] & 0xf0) == 0x90 || (m[0] & 0xf0) == 0x80))
+                    notesHeard.push_back (m);
+            return notesHeard;
+        };
+        std::vector<SynthSimulator::Bytes> expected;
+        if (step.note >= 0)
+            expected = {{0x90, (juce::uint8)step.note, 100}, {0x80, (juce::uint8)step.note, 0}};
+        EXPECT_TRUE (editor->idleUntil ([&] { return heard() == expected; }, step.note >= 0 ? timeoutMs : 200));
+        EXPECT_EQ (heard(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, ComputerKeysOnScreen, ::testing::Values ("VorlixInstrument", "VorlixControl"),
+                          [] (const auto& info) { return std::string (info.param); });
 
 // F7 opens the MIDI settings with GLOBALS shown; GLOBALS opens the globals
 // panel under them, the editor growing until the panel is seen whole; a

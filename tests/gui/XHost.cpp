@@ -238,4 +238,63 @@ void XInput::key (const std::string& keySymbolName)
     xtest().key (d, code, False, CurrentTime);
     flush (d);
 }
+
+namespace
+{
+void sendKey (bool active, const std::string& keySymbolName, bool down)
+{
+    if (!active)
+        return;
+    auto* d = connection();
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (keySymbolName.c_str()));
+    if (code == 0)
+        return;
+    xtest().key (d, code, down ? True : False, CurrentTime);
+    flush (d);
+}
+} // namespace
+
+void XInput::keyDown (const std::string& keySymbolName)
+{
+    sendKey (active, keySymbolName, true);
+}
+
+void XInput::keyUp (const std::string& keySymbolName)
+{
+    sendKey (active, keySymbolName, false);
+}
+
+KeyPressWatch::KeyPressWatch (unsigned long w, const std::string& keySymbolName) : window (w)
+{
+    // A connection of its own: the events it selects reach only it.
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr || window == 0)
+        return;
+    display = d;
+    keycode = XKeysymToKeycode (d, XStringToKeysym (keySymbolName.c_str()));
+    XSelectInput (d, window, KeyPressMask);
+    XSync (d, False);
+}
+
+KeyPressWatch::~KeyPressWatch()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+void KeyPressWatch::update()
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr)
+        return;
+    XSync (d, False);
+    XEvent event;
+    while (XCheckWindowEvent (d, window, KeyPressMask, &event))
+        if (event.xkey.keycode == keycode)
+        {
+            ++pressCount;
+            if ((event.xkey.state & ShiftMask) != 0)
+                ++shiftedCount;
+        }
+}
 } // namespace vorlix::test

@@ -77,8 +77,38 @@ public:
     void clickAt (int screenX, int screenY);
     // Presses and releases the key of an X key symbol name ("F5", "Escape").
     void key (const std::string& keySymbolName);
+    // Presses a key and leaves it down (a modifier such as "Shift_L" held
+    // for the keys after it, or a key held long enough to repeat), and lets
+    // it go again.
+    void keyDown (const std::string& keySymbolName);
+    void keyUp (const std::string& keySymbolName);
 
 private:
     bool active = false;
+};
+
+// The key presses the X server delivers to a window, as another client that
+// listens there sees them (every client may): the held key's auto-repeat
+// shows as more presses, and each press carries the modifier state the
+// server gave it.
+class KeyPressWatch
+{
+public:
+    KeyPressWatch (unsigned long window, const std::string& keySymbolName);
+    ~KeyPressWatch();
+
+    // Reads what arrived so far.
+    void update();
+    int presses() const noexcept { return pressCount; }
+    int pressesWithShift() const noexcept { return shiftedCount; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+    unsigned int keycode = 0;
+    int pressCount = 0, shiftedCount = 0;
+
+    KeyPressWatch (const KeyPressWatch&) = delete;
+    KeyPressWatch& operator= (const KeyPressWatch&) = delete;
 };
 } // namespace vorlix::test
