@@ -247,12 +247,8 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int s
 void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
                                         double sampleRate)
 {
-    if (outputOpen)
-        scheduler.sendMessage (dueAt (nowMs, samplePosition, delayMs, sampleRate), data, size);
-}
-
-double MIDI_PORTS_Control::dueAt (double nowMs, int samplePosition, int delayMs, double sampleRate) noexcept
-{
+    if (! outputOpen)
+        return;
     double due = nowMs;
     if (samplePosition >= 1)
     {
@@ -260,7 +256,7 @@ double MIDI_PORTS_Control::dueAt (double nowMs, int samplePosition, int delayMs,
         if (sampleRate > 0.0)
             due += samplePosition * msPerSecond / sampleRate;
     }
-    return due;
+    scheduler.sendMessage (due, data, size);
 }
 
 void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId)
@@ -269,20 +265,20 @@ void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, in
         scheduler.sendMessage (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), data, size);
 }
 
-void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> nowMs)
+void MIDI_PORTS_Control::sendProgramChange (int channel, int program)
 {
     if (! outputOpen || program < 0 || program > sevenBits)
         return;
     const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
-    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 2);
+    scheduler.sendMessage (scheduler.now(), bytes, 2);
 }
 
-void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> nowMs)
+void MIDI_PORTS_Control::sendController (int channel, int controller, int value)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
-    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 3);
+    scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)
