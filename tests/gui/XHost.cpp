@@ -226,19 +226,6 @@ void XInput::clickAt (int screenX, int screenY)
     release();
 }
 
-void XInput::key (const std::string& keySymbolName)
-{
-    if (!active)
-        return;
-    auto* d = connection();
-    const auto code = XKeysymToKeycode (d, XStringToKeysym (keySymbolName.c_str()));
-    if (code == 0)
-        return;
-    xtest().key (d, code, True, CurrentTime);
-    xtest().key (d, code, False, CurrentTime);
-    flush (d);
-}
-
 namespace
 {
 void sendKey (bool active, const std::string& keySymbolName, bool down)
@@ -253,6 +240,12 @@ void sendKey (bool active, const std::string& keySymbolName, bool down)
     flush (d);
 }
 } // namespace
+
+void XInput::key (const std::string& keySymbolName)
+{
+    keyDown (keySymbolName);
+    keyUp (keySymbolName);
+}
 
 void XInput::keyDown (const std::string& keySymbolName)
 {
