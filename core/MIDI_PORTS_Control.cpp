@@ -145,9 +145,11 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
         return true;
     }
 
+    // outputOpen stays as it is until the new port is in use or has failed:
+    // what other threads send meanwhile waits in the scheduler and goes to
+    // the new port, instead of being dropped while the editor keeps it.
     refreshOutputNames();
     openOutputNumber = -1;
-    outputOpen = false;
     if (auto* entry = outputEntries[number].get())
     {
         if (entry->output != nullptr && entry->output.get() == outputInUse)

@@ -146,6 +146,67 @@ TEST_F (ManualPorts, NothingLeavesWithoutAnOpenOutput)
     EXPECT_TRUE (runAt (100.0).empty());
 }
 
+// The bus's backend, with a hook run while an output opens: what another
+// thread sends in the middle of a port change.
+struct HookedBackend : MidiBackend
+{
+    std::unique_ptr<MidiBackend> inner;
+    std::function<void()> whileOpening;
+
+    explicit HookedBackend (std::unique_ptr<MidiBackend> b) : inner (std::move (b)) {}
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override { return inner->getAvailableDevices (isInput); }
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& id, juce::MidiInputCallback* cb) override
+    {
+        return inner->openInput (id, cb);
+    }
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& id) override
+    {
+        if (whileOpening)
+            whileOpening();
+        return inner->openOutput (id);
+    }
+};
+
+// Choosing the output again (or another one) while the host automates: a
+// change sent during the switch reaches the port chosen, as the editor keeps it.
+TEST (MidiPortsControl, WhatIsSentWhileTheOutputIsChangedReachesTheNewOutput)
+{
+    ManualClock clock;
+    VirtualMidiBus bus;
+    Sink sink0 { &clock }, sink1 { &clock };
+    const auto out0 = bus.addOutputDevice ("SIM Out", sink0.receiver());
+    bus.addOutputDevice ("Other Out", sink1.receiver());
+    auto hooked = std::make_unique<HookedBackend> (bus.createBackend());
+    auto& hooks = *hooked;
+    MIDI_PORTS_Control ports { PluginKind::instrument, std::move (hooked), clock, MidiOutScheduler::Threading::manual };
+    ports.refreshDeviceList (false);
+    ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
+
+    struct Case { const char* what; int port; Sink& sink; };
+    const Case cases[] = { { "the same output again", 0, sink0 }, { "another output", 1, sink1 } };
+    int value = 10;
+    for (const auto& c : cases)
+    {
+        const int v = ++value;
+        hooks.whileOpening = [&ports, v] { ports.sendParameter (929, 741, v, 1, 0); };
+        ASSERT_TRUE (ports.openMidiPort (false, c.port, nullptr)) << c.what;
+        ports.getScheduler().runOnce();
+        EXPECT_EQ (sink1.count() + sink0.count(), 4u) << c.what;
+        const auto got = c.sink.take();
+        ASSERT_EQ (got.size(), 4u) << c.what;
+        EXPECT_EQ (got[3], (Bytes { 0xb0, 38, (juce::uint8) v })) << c.what;
+        sink0.take();
+        sink1.take();
+    }
+
+    // A port that fails to open leaves nothing open and nothing waiting.
+    hooks.whileOpening = [&] { ports.sendParameter (929, 741, 99, 1, 0); bus.removeDevice (out0); };
+    EXPECT_FALSE (ports.openMidiPort (false, 0, nullptr));
+    EXPECT_FALSE (ports.outputOpen);
+    ports.getScheduler().runOnce();
+    EXPECT_EQ (sink0.count() + sink1.count(), 0u);
+}
+
 TEST_F (ManualPorts, TimedSendsFollowThePositionRule)
 {
     openOutput();

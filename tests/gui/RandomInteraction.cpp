@@ -199,6 +199,8 @@ public:
             ++editBufferReplaced;
         else if (code == LinkEvent::LinkOnline)
             ++globalsReceived;
+        else if (code == LinkEvent::ChannelChanged)
+            ++channelMoves;
     }
 
     // juce::AudioProcessorListener: the host hears of the plug-in's changes.
@@ -1313,6 +1315,30 @@ private:
                juce::String (link().currentBank.load()) + "/" + juce::String (link().currentProgram.load());
     }
 
+    // The values the synthesizer applied in the segment for each number
+    // whose byte differs: whether the plug-in's last value never came, or
+    // came and was overtaken.
+    juce::String receivedValuesOf (const ByteArray& eb, const ByteArray& simEb) const
+    {
+        const auto log = sim.nrpnLog();
+        juce::String text;
+        int shown = 0;
+        for (int id = 0; id < sequenceEnd && shown < 4; ++id)
+        {
+            if (!comparable[(size_t)id] || eb[id] == simEb[id])
+                continue;
+            ++shown;
+            const int number = link().nrpnOfParameter[(size_t)id];
+            juce::StringArray values;
+            for (const auto& [n, v] : log)
+                if (n == number)
+                    values.add (juce::String (v));
+            text << "; NRPN " << number << " applied in the segment: "
+                 << (values.isEmpty() ? juce::String ("none") : values.joinIntoString (" ", juce::jmax (0, values.size() - 12)));
+        }
+        return text;
+    }
+
     void checkAgreement()
     {
         const auto eb = editBufferOf (link());
@@ -1324,7 +1350,8 @@ private:
                                  juce::String (simEb[id]) + ")");
         if (!differences.isEmpty())
             fail ("the edit buffers differ at " + juce::String (differences.size()) + " bytes: " +
-                  differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment());
+                  differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment() +
+                  receivedValuesOf (eb, simEb));
         if (sim.getVolume() != link().volume.load())
             fail ("volume: plug-in " + juce::String (link().volume.load()) + ", synthesizer " +
                   juce::String (sim.getVolume()));
@@ -1422,6 +1449,7 @@ private:
         }
         sim.clearLogs();
         editBufferReplacedAtStart = editBufferReplaced.load();
+        channelMovesAtStart = channelMoves.load();
         channelDisturbed = false;
         // Two segments in three leave out what replaces the edit buffer on
         // purpose (host programs and their names, the synthesizer's program
@@ -1493,8 +1521,12 @@ private:
                 checkNotes();
             // Only where neither side replaced its edit buffer on its own
             // (a dump, a recall, a host program, a loaded file) and the
-            // channel stayed: otherwise the two may part by design.
-            if (editBufferReplaced.load() == editBufferReplacedAtStart && !channelDisturbed)
+            // channel stayed: otherwise the two may part by design. (A
+            // change the host's thread sent while the globals panel moved
+            // both to another channel may arrive on the one the synthesizer
+            // no longer hears.)
+            const bool channelStayed = !channelDisturbed && channelMoves.load() == channelMovesAtStart;
+            if (editBufferReplaced.load() == editBufferReplacedAtStart && channelStayed)
             {
                 ++summary.segmentsCompared;
                 checkAgreement();
@@ -1640,8 +1672,8 @@ private:
     };
     std::vector<HeldKey> heldKeys;
 
-    std::atomic<int> editBufferReplaced{0}, globalsReceived{0};
-    int editBufferReplacedAtStart = 0;
+    std::atomic<int> editBufferReplaced{0}, globalsReceived{0}, channelMoves{0};
+    int editBufferReplacedAtStart = 0, channelMovesAtStart = 0;
     int replacedSeen = 0;
     bool channelDisturbed = false;
     bool steady = false;
