@@ -1,6 +1,7 @@
 #include "core/HostBoundMidi.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +26,17 @@ juce::uint64 pack (juce::uint32 stamp, const juce::uint8* data, int size) noexce
 
 juce::uint32 stampOf (juce::uint64 event) noexcept { return (juce::uint32) (event & stampMask); }
 int sizeOf (juce::uint64 event) noexcept { return (int) ((event >> sizeShift) & byteMask); }
+
+// The length a juce::MidiBuffer keeps of a channel message (the status byte
+// decides it, the size given only caps it); 0 for anything else, which goes
+// through addEvent.
+int channelMessageLength (const juce::uint8* data, int size) noexcept
+{
+    constexpr juce::uint8 firstChannelStatus = 0x80, firstSystemStatus = 0xf0;
+    if (data[0] < firstChannelStatus || data[0] >= firstSystemStatus)
+        return 0;
+    return juce::jmin (size, juce::MidiMessage::getMessageLengthFromFirstByte (data[0]));
+}
 
 // Milliseconds from a to b on a counter that wraps.
 int msBetween (juce::uint32 a, juce::uint32 b) noexcept { return (int) (juce::int32) (b - a); }
@@ -134,17 +146,32 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     const auto firstStamp = stampOf (taken[(size_t) first].event);
     const auto span = msBetween (firstStamp, stampOf (taken[(size_t) last - 1].event));
     const double factor = (double) numSamples / ((double) span + 1.0);
+    // The positions never fall (stamps only grow), so into an empty buffer
+    // each event goes at its end: addEvent would look through every event
+    // before it for its place, and make room by moving and zeroing.
+    const bool append = dest.isEmpty();
     for (int k = first; k < last; ++k)
     {
         const auto event = taken[(size_t) k].event;
         // nearbyint rounds half to even in the default rounding mode.
         const auto position = std::nearbyint (factor * (double) msBetween (firstStamp, stampOf (event)));
         const int sample = juce::jlimit (0, numSamples - 1, (int) position);
-        juce::uint8 bytes[maxMessageBytes];
         const int size = sizeOf (event);
+        juce::uint8 record[bufferBytesPerEvent + maxMessageBytes];
+        auto* bytes = record + bufferBytesPerEvent;
         for (int b = 0; b < size; ++b)
             bytes[b] = (juce::uint8) ((event >> (firstByteShift + bitsPerByte * b)) & byteMask);
-        dest.addEvent (bytes, size, sample);
+        const int length = append ? channelMessageLength (bytes, size) : 0;
+        if (length == 0)
+        {
+            dest.addEvent (bytes, size, sample);
+            continue;
+        }
+        // The buffer's own layout: position, size, bytes.
+        const auto lengthField = (juce::uint16) length;
+        std::memcpy (record, &sample, sizeof (juce::int32));
+        std::memcpy (record + sizeof (juce::int32), &lengthField, sizeof (lengthField));
+        dest.data.addArray (static_cast<const juce::uint8*> (record), (int) bufferBytesPerEvent + length);
     }
     return last - first;
 }

@@ -9,6 +9,10 @@ namespace
 {
 constexpr juce::uint64 mask = (juce::uint64) LinkJobQueue::capacity - 1;
 static_assert ((LinkJobQueue::capacity & (LinkJobQueue::capacity - 1)) == 0, "capacity is a power of two");
+
+// The innermost WakeBatch open on this thread; plain data in the static TLS
+// block, as AudioThread's mark.
+__attribute__ ((tls_model ("initial-exec"))) thread_local LinkJobQueue::WakeBatch* openBatch = nullptr;
 }
 
 LinkJobQueue::LinkJobQueue (Handler h) : handler (std::move (h)), cells (new Cell[(size_t) capacity])
@@ -69,8 +73,15 @@ bool LinkJobQueue::push (const Job& job) noexcept
             {
                 cell.job = job;
                 cell.sequence.store (position + 1, std::memory_order_release);
-                if (signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed))
-                    signal.wake();
+                for (auto* b = openBatch; b != nullptr; b = b->outer)
+                {
+                    if (&b->owner == this)
+                    {
+                        b->pushed = true;
+                        return true;
+                    }
+                }
+                wakeIfNeeded();
                 return true;
             }
         }
@@ -84,6 +95,33 @@ bool LinkJobQueue::push (const Job& job) noexcept
             position = pushPosition.load (std::memory_order_relaxed);
         }
     }
+}
+
+void LinkJobQueue::wakeIfNeeded() noexcept
+{
+    if (signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed))
+        signal.wake();
+}
+
+LinkJobQueue::WakeBatch::WakeBatch (LinkJobQueue& q) noexcept : owner (q), outer (openBatch)
+{
+    openBatch = this;
+}
+
+LinkJobQueue::WakeBatch::~WakeBatch()
+{
+    openBatch = outer;
+    if (! pushed)
+        return;
+    for (auto* b = outer; b != nullptr; b = b->outer)
+    {
+        if (&b->owner == &owner)
+        {
+            b->pushed = true;
+            return;
+        }
+    }
+    owner.wakeIfNeeded();
 }
 
 bool LinkJobQueue::pop (Job& job) noexcept

@@ -48,6 +48,26 @@ public:
     // Any thread; false when the ring is full (the job is dropped).
     bool push (const Job& job) noexcept;
 
+    // For the length of a block's pass on the pusher's thread: whether the
+    // worker must wake is decided once, when the scope ends, for every job
+    // pushed meanwhile, not after each (see MidiOutScheduler::WakeBatch).
+    // Scopes nest; an inner one of the same queue leaves it to the outer.
+    class WakeBatch
+    {
+    public:
+        explicit WakeBatch (LinkJobQueue& queue) noexcept;
+        ~WakeBatch();
+
+        WakeBatch (const WakeBatch&) = delete;
+        WakeBatch& operator= (const WakeBatch&) = delete;
+
+    private:
+        friend class LinkJobQueue;
+        LinkJobQueue& owner;
+        WakeBatch* const outer;
+        bool pushed = false;
+    };
+
     // Runs every queued job now, on the calling thread, which counts as no
     // audio thread meanwhile (never call it inside a block); returns how many
     // ran. The worker uses it, and so may a caller that needs the jobs done
@@ -66,6 +86,7 @@ private:
     };
 
     bool pop (Job& job) noexcept;
+    void wakeIfNeeded() noexcept;
 
     const Handler handler;
     std::unique_ptr<Cell[]> cells;

@@ -249,8 +249,12 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int s
 void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
                                         double sampleRate)
 {
-    if (! outputOpen)
-        return;
+    if (outputOpen)
+        scheduler.sendMessage (dueAt (nowMs, samplePosition, delayMs, sampleRate), data, size);
+}
+
+double MIDI_PORTS_Control::dueAt (double nowMs, int samplePosition, int delayMs, double sampleRate) noexcept
+{
     double due = nowMs;
     if (samplePosition >= 1)
     {
@@ -258,7 +262,7 @@ void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, i
         if (sampleRate > 0.0)
             due += samplePosition * msPerSecond / sampleRate;
     }
-    scheduler.sendMessage (due, data, size);
+    return due;
 }
 
 void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId)
@@ -267,20 +271,20 @@ void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, in
         scheduler.sendMessage (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), data, size);
 }
 
-void MIDI_PORTS_Control::sendProgramChange (int channel, int program)
+void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> nowMs)
 {
     if (! outputOpen || program < 0 || program > sevenBits)
         return;
     const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
-    scheduler.sendMessage (scheduler.now(), bytes, 2);
+    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 2);
 }
 
-void MIDI_PORTS_Control::sendController (int channel, int controller, int value)
+void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> nowMs)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
-    scheduler.sendMessage (scheduler.now(), bytes, 3);
+    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)

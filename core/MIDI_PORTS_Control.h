@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // The MIDI port layer: the lists of available inputs and outputs, the one
 // input and one output in use, and every send to the synthesizer. Sends are
@@ -97,14 +98,19 @@ public:
     void sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
                         double sampleRate);
 
+    // The due time sendMessageAt gives a message at samplePosition.
+    static double dueAt (double nowMs, int samplePosition, int delayMs, double sampleRate) noexcept;
+
     // One message (raw bytes, sent as one piece) due after delayMs; the
     // control build ignores the delay. A parameter's message (parameterId
     // 0 or more) keeps its place behind that parameter's earlier changes,
     // as sendParameter does.
     void sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId = -1);
 
-    void sendProgramChange (int channel, int program); // program 0-127
-    void sendController (int channel, int controller, int value); // channel 0-16
+    // These two take "now" from the caller when it gives one (a block's
+    // pass reads the clock once for all its messages).
+    void sendProgramChange (int channel, int program, std::optional<double> nowMs = std::nullopt); // program 0-127
+    void sendController (int channel, int controller, int value, std::optional<double> nowMs = std::nullopt); // channel 0-16
     void sendNoteOn (int channel, int note, juce::uint8 velocity); // channel 0-16
     void sendNoteOff (int channel, int note); // channel 0-16
     void sendPitchBend (int channel, int value); // channel 0-16

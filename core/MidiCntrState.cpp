@@ -7,6 +7,7 @@
 #include "core/SettingsFolder.h"
 #include "core/TVI_Program.h"
 
+#include <optional>
 #include <thread>
 
 namespace
@@ -1179,7 +1180,7 @@ void MidiCntrState::sendControllerToHostAndSynth (int channel, int value)
 //==============================================================================
 // Program recall.
 
-void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost)
+void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> nowMs)
 {
     if ((unsigned int) bank >= (unsigned int) numBanks || (unsigned int) program >= (unsigned int) slotsPerBank)
         return;
@@ -1193,7 +1194,7 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
         // The synthesizer hears it now, in step with the host's other MIDI;
         // the copy and the announcements need locks.
         if (send)
-            sendBankAndProgram (bank, program);
+            sendBankAndProgram (bank, program, nowMs);
         handToWorker (recallJob, bank, program, toHost ? 1 : 0);
         return;
     }
@@ -1202,7 +1203,7 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
     if (toHost)
         announceRecallToHost (bank, program);
     if (send)
-        sendBankAndProgram (bank, program);
+        sendBankAndProgram (bank, program, nowMs);
 }
 
 void MidiCntrState::copyStoredProgram (int bank, int program)
@@ -1233,13 +1234,13 @@ void MidiCntrState::announceRecallToHost (int bank, int program)
     }
 }
 
-void MidiCntrState::sendBankAndProgram (int bank, int program)
+void MidiCntrState::sendBankAndProgram (int bank, int program, std::optional<double> nowMs)
 {
     if (midiPorts == nullptr)
         return;
     const int channel = synthChannel.load();
-    midiPorts->sendController (channel, bankSelectLsb, bank);
-    midiPorts->sendProgramChange (channel, program);
+    midiPorts->sendController (channel, bankSelectLsb, bank, nowMs);
+    midiPorts->sendProgramChange (channel, program, nowMs);
 }
 
 void MidiCntrState::selectProgramFromMidi (int bank, int program)
@@ -1324,6 +1325,12 @@ juce::Array<int> MidiCntrState::getTimingOffsets() const
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
 {
     const AudioThread::Scope audioThread;
+    // The threads this pass hands work to are woken (if they sleep) once, at
+    // its end.
+    const LinkJobQueue::WakeBatch jobsBatch (audioJobs);
+    std::optional<MidiOutScheduler::WakeBatch> sendsBatch;
+    if (midiPorts != nullptr)
+        sendsBatch.emplace (midiPorts->getScheduler());
 
     if (kind == PluginKind::instrument)
     {
@@ -1333,27 +1340,30 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         if (thruWasOn && ! thru)
             releaseHeldNotes();
         thruWasOn = thru;
-        // The clock is read once for the messages passed on, and again only
-        // after a message that may recall a program: the recall's own
-        // messages read it themselves, and what follows them must not be
-        // due before them.
-        double now = 0.0;
-        bool haveNow = false;
+        // The clock is read once, when the block first sends, for all its
+        // messages: a recall's are due at that "now", and what follows them
+        // no earlier; equal times leave in the order handed over. The
+        // messages passed on leave as one run, cut where a recall may send
+        // its own between them.
+        auto& scheduler = midiPorts->getScheduler();
+        std::optional<double> now;
+        const auto blockNow = [&] { return now.has_value() ? *now : *(now = scheduler.now()); };
+        MidiOutScheduler::MessageRun passedOn (scheduler);
         for (const auto event : midi)
         {
-            if (thru && filterHostThru (event.data, event.numBytes))
-            {
-                if (! haveNow)
-                {
-                    now = midiPorts->getScheduler().now();
-                    haveNow = true;
-                }
-                midiPorts->sendMessageAt (now, event.data, event.numBytes, event.samplePosition, offset, (double) rate);
-            }
-            interpretHostMidi (event.data, event.numBytes);
+            if (thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load())
+                passedOn.add (MIDI_PORTS_Control::dueAt (blockNow(), event.samplePosition, offset, (double) rate),
+                              event.data, event.numBytes);
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             if (group == controllerStatus || group == programChangeStatus)
-                haveNow = false;
+            {
+                passedOn.flush();
+                interpretHostMidi (event.data, event.numBytes, blockNow());
+            }
+            else
+            {
+                interpretHostMidi (event.data, event.numBytes);
+            }
         }
     }
 
@@ -1395,7 +1405,7 @@ void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
     interpretHostMidi (message.getRawData(), message.getRawDataSize());
 }
 
-void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size) noexcept
+void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::optional<double> nowMs) noexcept
 {
     if (data == nullptr || size < 2 || data[0] >= sysExStart)
         return;
@@ -1415,7 +1425,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size) noexce
                 if (second != currentBank.load() && second < numBanks)
                 {
                     currentBank = second;
-                    recallProgram (second, currentProgram.load(), true, false);
+                    recallProgram (second, currentProgram.load(), true, false, nowMs);
                 }
             }
             else if (first == modWheel)
@@ -1428,7 +1438,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size) noexce
             if (first != currentProgram.load() && first < slotsPerBank)
             {
                 currentProgram = first;
-                recallProgram (currentBank.load(), first, true, false);
+                recallProgram (currentBank.load(), first, true, false, nowMs);
             }
             break;
 

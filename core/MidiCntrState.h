@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The synth link: the one object that mirrors the synthesizer. It owns the
 // program memory (32 bank holders and the host program list, whose working
@@ -304,7 +305,9 @@ public:
     // controller 32 and the program change (the control build always does).
     // A bank or program outside the store does nothing at all. On an audio
     // thread the messages leave at once and the rest goes through audioJobs.
-    void recallProgram (int bank, int program, bool toSynth, bool toHost);
+    // nowMs, when given, is the clock as the caller read it (the block's
+    // pass reads it once for all its messages).
+    void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> nowMs = std::nullopt);
 
     // Instrument build: recallProgram (bank, program, false, the option)
     // unless the pair is current already. Nothing in the control build.
@@ -356,7 +359,7 @@ public:
     // the current bank or program and name a stored program); notes, the
     // modulation wheel and pitch bend post their display codes.
     void interpretHostMidi (const juce::MidiMessage& message);
-    void interpretHostMidi (const juce::uint8* data, int size) noexcept;
+    void interpretHostMidi (const juce::uint8* data, int size, std::optional<double> nowMs = std::nullopt) noexcept;
 
     // Synthesizer to host (MIDI input thread, "THRU: MIDI In Port -> Host"):
     // true when the message goes to the host instead of the link. Notes set
@@ -619,7 +622,7 @@ private:
     // The pieces of a recall.
     void copyStoredProgram (int bank, int program);
     void announceRecallToHost (int bank, int program);
-    void sendBankAndProgram (int bank, int program);
+    void sendBankAndProgram (int bank, int program, std::optional<double> nowMs = std::nullopt);
 
     // Incoming values are clamped to their descriptor's range before they
     // are queued; VOLUME, SEQUENCER PLAY and REC are queued only when

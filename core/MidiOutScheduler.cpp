@@ -134,7 +134,7 @@ MidiOutScheduler::~MidiOutScheduler()
 
 //==============================================================================
 template <typename Fill>
-bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill)
+bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
 {
     if (AudioThread::isCurrent())
     {
@@ -143,7 +143,8 @@ bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill)
             handedOver (dueMs);
             return true;
         }
-        ++audioDrops;
+        if (countDrop)
+            ++audioDrops;
         return false;
     }
     const size_t keepFree = fifo.capacity() / audioReserveFraction;
@@ -163,10 +164,54 @@ bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill)
     }
 }
 
+namespace
+{
+// The innermost WakeBatch open on this thread. Plain data in the static TLS
+// block, as AudioThread's mark: reading it allocates nothing.
+__attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
+}
+
+MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch)
+{
+    openBatch = this;
+}
+
+MidiOutScheduler::WakeBatch::~WakeBatch()
+{
+    openBatch = outer;
+    if (! handed)
+        return;
+    for (auto* b = outer; b != nullptr; b = b->outer)
+    {
+        if (&b->owner == &owner)
+        {
+            b->earliestDue = std::min (b->earliestDue, earliestDue);
+            b->handed = true;
+            return;
+        }
+    }
+    owner.wakeIfNeeded (earliestDue);
+}
+
 void MidiOutScheduler::handedOver (double dueMs) noexcept
 {
+    for (auto* b = openBatch; b != nullptr; b = b->outer)
+    {
+        if (&b->owner == this)
+        {
+            b->earliestDue = std::min (b->earliestDue, dueMs);
+            b->handed = true;
+            return;
+        }
+    }
+    wakeIfNeeded (dueMs);
+}
+
+void MidiOutScheduler::wakeIfNeeded (double dueMs) noexcept
+{
     // Lock-free and, unless the thread must wake, free of system calls: a
-    // sender on the audio thread comes here after each record.
+    // sender on the audio thread comes here after each record, or once a
+    // block (WakeBatch).
     if (! signal.isSleeping())
         return;
     if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed)
@@ -209,6 +254,69 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
         w.put ((juce::uint32) size);
         w.put (data, (size_t) size);
     });
+}
+
+namespace
+{
+// An events record: its kind, its count, then per message its due time,
+// its size and its bytes.
+constexpr size_t eventsHeaderBytes = 1 + sizeof (juce::uint32);
+constexpr size_t perEventBytes = sizeof (double) + sizeof (juce::uint32);
+}
+
+void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return;
+    const size_t bytes = perEventBytes + (size_t) size;
+    if (eventsHeaderBytes + bytes > capacityBytes)
+    {
+        // Too long for a run: on its own, behind what was gathered.
+        flush();
+        owner.sendMessage (dueMs, data, size);
+        return;
+    }
+    if ((count == 0 ? eventsHeaderBytes : used) + bytes > capacityBytes)
+        flush();
+    if (count == 0)
+        used = eventsHeaderBytes;
+    const auto due = finiteOrZero (dueMs);
+    const auto length = (juce::uint32) size;
+    auto* at = record + used;
+    std::memcpy (at, &due, sizeof (due));
+    at += sizeof (due);
+    std::memcpy (at, &length, sizeof (length));
+    at += sizeof (length);
+    std::memcpy (at, data, (size_t) size);
+    used += bytes;
+    ++count;
+    earliestDue = std::min (earliestDue, due);
+}
+
+void MidiOutScheduler::MessageRun::flush()
+{
+    if (count == 0)
+        return;
+    record[0] = (juce::uint8) eventsRecord;
+    std::memcpy (record + 1, &count, sizeof (count));
+    const auto n = std::exchange (count, 0);
+    const auto bytes = std::exchange (used, 0);
+    const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
+    if (bytes <= owner.largestRecord
+        && owner.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
+        return;
+
+    // No room for the whole run: each message on its own, as sendMessage.
+    for (size_t at = eventsHeaderBytes; n > 0 && at < bytes;)
+    {
+        double messageDue;
+        juce::uint32 length;
+        std::memcpy (&messageDue, record + at, sizeof (messageDue));
+        std::memcpy (&length, record + at + sizeof (messageDue), sizeof (length));
+        at += perEventBytes;
+        owner.sendMessage (messageDue, record + at, (int) length);
+        at += length;
+    }
 }
 
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,

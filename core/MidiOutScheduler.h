@@ -94,6 +94,58 @@ public:
     // is chosen when it leaves. Nothing is sent for a negative NRPN number.
     bool sendParameter (double dueMs, int parameterId, int nrpnNumber, int value, int channel);
 
+    // Short messages of one sender, gathered and handed over as one record:
+    // they leave as if each had been sent with sendMessage, one after the
+    // other with nothing between them, for one hand-over instead of one
+    // each (a block's thru traffic). add hands the run over first when it
+    // is full; flush hands it over (the destructor too). A run the ring
+    // cannot take is handed over message by message, so that a full ring
+    // drops and counts exactly what sendMessage would.
+    class MessageRun
+    {
+    public:
+        static constexpr size_t capacityBytes = 512;
+
+        explicit MessageRun (MidiOutScheduler& scheduler) noexcept : owner (scheduler) {}
+        ~MessageRun() { flush(); }
+
+        void add (double dueMs, const juce::uint8* data, int size);
+        void flush();
+
+        MessageRun (const MessageRun&) = delete;
+        MessageRun& operator= (const MessageRun&) = delete;
+
+    private:
+        MidiOutScheduler& owner;
+        juce::uint8 record[capacityBytes];
+        size_t used = 0;
+        juce::uint32 count = 0;
+        double earliestDue = std::numeric_limits<double>::infinity();
+    };
+
+    // For the length of a block's pass on the sender's thread: whether the
+    // sending thread must wake is decided once, when the scope ends, for
+    // every record handed over meanwhile, not after each (the decision costs
+    // a memory fence, more than a short record does). A wake is late by the
+    // rest of the pass at most. Scopes nest; an inner one of the same
+    // scheduler leaves the decision to the outer.
+    class WakeBatch
+    {
+    public:
+        explicit WakeBatch (MidiOutScheduler& scheduler) noexcept;
+        ~WakeBatch();
+
+        WakeBatch (const WakeBatch&) = delete;
+        WakeBatch& operator= (const WakeBatch&) = delete;
+
+    private:
+        friend class MidiOutScheduler;
+        MidiOutScheduler& owner;
+        WakeBatch* const outer;
+        double earliestDue = std::numeric_limits<double>::infinity();
+        bool handed = false;
+    };
+
     //==========================================================================
     // Message thread.
 
@@ -207,8 +259,9 @@ private:
     };
 
     template <typename Fill>
-    bool push (size_t recordBytes, double dueMs, Fill&& fill);
+    bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
     void handedOver (double dueMs) noexcept;
+    void wakeIfNeeded (double dueMs) noexcept;
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,

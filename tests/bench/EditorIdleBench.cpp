@@ -21,6 +21,7 @@
 // window's repaints.
 #include "BareEditor.h"
 #include "ChoosePorts.h"
+#include "IdleUsage.h"
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "core/VirtualMidiBus.h"
@@ -35,39 +36,19 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <map>
-#include <sys/resource.h>
 #include <typeinfo>
 #include <unistd.h>
-
-namespace juce
-{
-// The message loop's one step (juce_events): dispatches the next message,
-// first sleeping until one comes unless told to return at once.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
 using vorlix::bench::Figure;
 using vorlix::bench::Goal;
 using vorlix::bench::PrivateHome;
+using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
+using vorlix::bench::runMessageLoopFor;
 
 constexpr int idleMs = 10000, settleMs = 2000;
-
-struct Usage
-{
-    double cpuSeconds = 0.0;
-    long switches = 0; // voluntary context switches: each a thread that slept and woke
-
-    static Usage now()
-    {
-        rusage usage{};
-        ::getrusage (RUSAGE_SELF, &usage);
-        const auto seconds = [] (const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
-        return {seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_nvcsw};
-    }
-};
 
 // CPU seconds of each thread of the process, by name (threads of one name
 // added up; the message thread, this one, by that name), from the
@@ -118,23 +99,6 @@ std::string busiestThreads (const std::map<std::string, double>& before, const s
     for (size_t i = 0; i < std::min<size_t> (used.size(), 3); ++i)
         text += (i > 0 ? ", " : "") + used[i].second + " " + std::to_string ((int)(used[i].first * 1000.0)) + " ms";
     return text.empty() ? "no thread measurable" : text;
-}
-
-// Runs the message loop for a while, sleeping between events.
-void runMessageLoopFor (int milliseconds)
-{
-    struct Deadline : juce::Timer
-    {
-        void timerCallback() override
-        {
-            passed = true;
-            stopTimer();
-        }
-        bool passed = false;
-    } deadline;
-    deadline.startTimer (milliseconds);
-    while (!deadline.passed)
-        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // As a host does: a non-fatal X error (an atom that only a window manager

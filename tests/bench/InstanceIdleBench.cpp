@@ -6,6 +6,7 @@
 // Arg 1: 0 no MIDI ports, 1 the output open on a silent device, as with a
 // synthesizer connected. The counters give the threads woken per second.
 #include "ChoosePorts.h"
+#include "IdleUsage.h"
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "core/VirtualMidiBus.h"
@@ -13,62 +14,25 @@
 
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
-
-namespace juce
-{
-// The message loop's one step (juce_events): dispatches the next message,
-// first sleeping until one comes unless told to return at once.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
 using vorlix::bench::Figure;
 using vorlix::bench::Goal;
 using vorlix::bench::PrivateHome;
+using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
+using vorlix::bench::runMessageLoopFor;
 
 constexpr int idleMs = 10000, settleMs = 1000;
-
-struct Usage
-{
-    double cpuSeconds = 0.0;
-    long switches = 0; // voluntary context switches: threads that slept and woke
-
-    static Usage now()
-    {
-        rusage usage {};
-        ::getrusage (RUSAGE_SELF, &usage);
-        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-        return { seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_nvcsw };
-    }
-};
-
-void runMessageLoopFor (int milliseconds)
-{
-    struct Deadline : juce::Timer
-    {
-        void timerCallback() override
-        {
-            passed = true;
-            stopTimer();
-        }
-        bool passed = false;
-    } deadline;
-    deadline.startTimer (milliseconds);
-    while (! deadline.passed)
-        juce::dispatchNextMessageOnSystemQueue (false);
-}
 
 Usage idleFor (int milliseconds)
 {
     runMessageLoopFor (settleMs);
     const auto before = Usage::now();
     runMessageLoopFor (milliseconds);
-    const auto after = Usage::now();
-    return { after.cpuSeconds - before.cpuSeconds, after.switches - before.switches };
+    return Usage::now() - before;
 }
 
 void BM_InstanceIdle (benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -170,6 +171,39 @@ TEST (HostBoundMidi, ClearDropsWhatWaitsAndTakesOnlyMessagesOfOneToThreeBytes)
     const juce::uint8 programChange[] = { 0xc0, 5 };
     EXPECT_TRUE (ring.midi.add (programChange, 2));
     EXPECT_EQ (handed (ring.block (64)), (std::vector<Handed> { { { 0xc0, 5 }, 0 } }));
+}
+
+// Whatever the writers added, the host gets the bytes a MIDI buffer keeps
+// of it (a channel message cut to its status's length, a stray data byte
+// nothing), in order and at its place, also behind events the buffer held.
+TEST (HostBoundMidi, TheHostGetsWhatItsBufferKeepsOfEachMessage)
+{
+    const Bytes messages[] = {
+        { 0x90, 60, 100 }, { 0xc0, 5, 0x7f }, { 0xd0, 0x40, 0x41 }, { 0xb0, 1 }, { 0xf8 },
+        { 0xf8, 0xfa, 0xfc }, { 0x40 }, { 0xf2, 1, 2 }, { 0xe0, 0, 64 }, { 0x80, 60 },
+    };
+    for (const bool heldEvents : { false, true })
+    {
+        SCOPED_TRACE (heldEvents ? "buffer held events" : "empty buffer");
+        Ring ring;
+        juce::MidiBuffer expected, buffer;
+        const juce::uint8 first[] = { 0xb0, 7, 100 };
+        if (heldEvents)
+        {
+            expected.addEvent (first, 3, 3);
+            buffer.addEvent (first, 3, 3);
+        }
+        for (size_t i = 0; i < std::size (messages); ++i)
+        {
+            ring.clock.set (1000.0 + (double) i);
+            ASSERT_TRUE (ring.midi.add (messages[i].data(), (int) messages[i].size()));
+            // 10 stamps over 10 samples: message i at sample i.
+            expected.addEvent (messages[i].data(), (int) messages[i].size(), (int) i);
+        }
+        EXPECT_EQ (ring.midi.handOver (buffer, (int) std::size (messages), 1 << 20), (int) std::size (messages));
+        EXPECT_EQ (handed (buffer), handed (expected));
+        EXPECT_EQ (buffer.data.size(), expected.data.size());
+    }
 }
 
 TEST (HostBoundMidi, WritersOnManyThreadsAndOneReaderLoseAndTearNothing)

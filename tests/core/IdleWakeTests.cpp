@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace
@@ -159,6 +160,73 @@ TEST (IdleWake, AJobFromTheAudioThreadWakesTheWorker)
         audio.join();
         EXPECT_EQ (allocations, 0u);
         EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ran.load() == round; }, 10000)) << "round " << round;
+    }
+}
+// Within a block's pass the audio thread leaves the sleeping threads be and
+// wakes each once when the pass ends (the outermost of nested passes), with
+// no allocation; what it handed over then leaves at once.
+TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
+{
+    auto& clock = MidiOutScheduler::systemClock();
+    for (const bool nested : { false, true })
+    {
+        SCOPED_TRACE (nested ? "nested passes" : "one pass");
+        RecordingOutput output (&clock);
+        MidiOutScheduler scheduler;
+        scheduler.setOutput (&output);
+        std::atomic<int> ran { 0 };
+        LinkJobQueue jobs ([&] (const LinkJobQueue::Job& job) { ran += job.a; });
+        jobs.start();
+        // Both have stopped looking for more: they sleep.
+        std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+        const auto sendsBefore = scheduler.wakeUps();
+        const auto jobsBefore = jobs.wakeUps();
+
+        constexpr int count = 8;
+        const juce::uint8 note[] = { 0x90, 60, 100 };
+        juce::uint64 sendWakesInPass = 0, jobWakesInPass = 0;
+        size_t allocations = 0;
+        double endedAt = 0.0;
+        std::thread audio ([&]
+        {
+            const AudioThread::Scope marked;
+            vorlix::test::AllocationGuard guard;
+            std::optional<MidiOutScheduler::WakeBatch> outerSends;
+            std::optional<LinkJobQueue::WakeBatch> outerJobs;
+            if (nested)
+            {
+                outerSends.emplace (scheduler);
+                outerJobs.emplace (jobs);
+            }
+            {
+                const MidiOutScheduler::WakeBatch sends (scheduler);
+                const LinkJobQueue::WakeBatch pushes (jobs);
+                for (int i = 0; i < count; ++i)
+                {
+                    EXPECT_TRUE (scheduler.sendMessage (clock.nowMs(), note, 3));
+                    EXPECT_TRUE (jobs.push ({ 0, 1, 0, 0 }));
+                }
+                allocations = guard.count();
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                sendWakesInPass = scheduler.wakeUps() - sendsBefore;
+                jobWakesInPass = jobs.wakeUps() - jobsBefore;
+            }
+            if (nested)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                sendWakesInPass += scheduler.wakeUps() - sendsBefore;
+                jobWakesInPass += jobs.wakeUps() - jobsBefore;
+            }
+            outerSends.reset();
+            outerJobs.reset();
+            endedAt = clock.nowMs();
+        });
+        audio.join();
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (sendWakesInPass, 0u);
+        EXPECT_EQ (jobWakesInPass, 0u);
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) count && ran.load() == count; }, 10000));
+        EXPECT_LT (output.timesSoFar().front() - endedAt, 100.0);
     }
 }
 }

@@ -316,6 +316,110 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 }
 
 //==============================================================================
+// A run of messages handed over as one record leaves exactly as the same
+// messages sent one by one: by due time, equal times in the order added,
+// behind what was sent before the run and ahead of what follows it.
+struct RunStep
+{
+    enum Action { add, send, flush } action;
+    double delay = 0.0;
+    Bytes bytes;
+};
+
+// The same steps into two schedulers: through a MessageRun, and each with
+// sendMessage; what leaves at each time is compared. Returns the messages
+// dropped.
+juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_t fifoCells = MidiOutScheduler::defaultFifoCells)
+{
+    ManualClock clock;
+    RecordingOutput viaRun, oneByOne;
+    MidiOutScheduler runScheduler (clock, MidiOutScheduler::Threading::manual, fifoCells);
+    MidiOutScheduler plainScheduler (clock, MidiOutScheduler::Threading::manual, fifoCells);
+    runScheduler.setOutput (&viaRun);
+    plainScheduler.setOutput (&oneByOne);
+    const double start = clock.nowMs();
+    {
+        const AudioThread::Scope audio;
+        MidiOutScheduler::MessageRun run (runScheduler);
+        for (const auto& step : steps)
+        {
+            const auto due = start + step.delay;
+            const auto* data = step.bytes.data();
+            const auto size = (int) step.bytes.size();
+            if (step.action == RunStep::add)
+                run.add (due, data, size);
+            else if (step.action == RunStep::send)
+                runScheduler.sendMessage (due, data, size);
+            else
+                run.flush();
+            if (step.action != RunStep::flush)
+                plainScheduler.sendMessage (due, data, size);
+        }
+    }
+    EXPECT_EQ (runScheduler.droppedOnAudioThread(), plainScheduler.droppedOnAudioThread());
+    size_t left = 0;
+    for (const double at : { 0.0, 5.0, 10.0, 1000.0 })
+    {
+        clock.set (start + at);
+        runScheduler.runOnce();
+        plainScheduler.runOnce();
+        const auto expected = oneByOne.take();
+        EXPECT_EQ (viaRun.take(), expected) << "at " << at << " ms";
+        left += expected.size();
+    }
+    EXPECT_GT (left, 0u);
+    return plainScheduler.droppedOnAudioThread();
+}
+
+TEST (MidiOutScheduler, ARunOfMessagesLeavesAsTheyWouldOneByOne)
+{
+    const auto note = [] (int n) { return Bytes { 0x90, (juce::uint8) n, 100 }; };
+    std::vector<RunStep> overflowing; // more than one run holds
+    for (int i = 0; i < 100; ++i)
+        overflowing.push_back ({ RunStep::add, (double) (i % 3) * 5.0, note (i) });
+    Bytes longSysEx (MidiOutScheduler::MessageRun::capacityBytes + 1, 0x11);
+    longSysEx.front() = 0xf0;
+    longSysEx.back() = 0xf7;
+
+    const std::vector<std::pair<const char*, std::vector<RunStep>>> cases = {
+        { "equal and earlier dues among sends before, between and after",
+          { { RunStep::send, 5.0, note (1) },
+            { RunStep::add, 5.0, note (2) },
+            { RunStep::add, 0.0, note (3) },
+            { RunStep::flush },
+            { RunStep::send, 5.0, note (4) },
+            { RunStep::add, 5.0, note (5) },
+            { RunStep::add, 10.0, note (6) },
+            { RunStep::flush },
+            { RunStep::send, 5.0, note (7) } } },
+        { "more messages than one run holds", overflowing },
+        { "a message too long for a run keeps its place",
+          { { RunStep::add, 0.0, note (1) }, { RunStep::add, 0.0, longSysEx }, { RunStep::add, 0.0, note (2) } } },
+        { "realtime and two-byte messages", { { RunStep::add, 0.0, { 0xf8 } }, { RunStep::add, 0.0, { 0xc0, 5 } } } },
+    };
+    for (const auto& [name, steps] : cases)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (expectRunLeavesAsOneByOne (steps), 0u);
+    }
+}
+
+// A ring too full for the whole run takes what fits of it message by
+// message, and the audio thread drops and counts the rest, as it would
+// have dropped them one by one.
+TEST (MidiOutScheduler, ARunThatFindsTheRingFullDropsWhatSendsOneByOneWould)
+{
+    constexpr size_t cells = 16;
+    std::vector<RunStep> steps;
+    for (int i = 0; i < 14; ++i)
+        steps.push_back ({ RunStep::send, 0.0, { 0x90, (juce::uint8) i, 1 } });
+    for (int i = 0; i < 10; ++i)
+        steps.push_back ({ RunStep::add, 0.0, { 0x80, (juce::uint8) i, 0 } });
+    EXPECT_EQ (expectRunLeavesAsOneByOne (steps, cells), 8u); // two of the ten fit
+    EXPECT_EQ (expectRunLeavesAsOneByOne (std::vector<RunStep> (steps.begin(), steps.begin() + 15), cells), 0u);
+}
+
+//==============================================================================
 // A device that feeds what it gets to the synthesizer's NRPN registers.
 struct SynthOutput : MidiOutputPort
 {
