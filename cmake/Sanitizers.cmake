@@ -34,6 +34,14 @@ if(WITH_ADDRESS_SANITIZER)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# UBSan's data for its checks holds millions of pointers, each a relocation
+# the loader would apply (touching every page of it) at each start of a test
+# process, over 800 processes a run: executables built at fixed addresses
+# have none to apply.
+if(WITH_ADDRESS_SANITIZER)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
 if(WITH_THREAD_SANITIZER)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

@@ -1231,11 +1231,11 @@ private:
         {
             jumpClock (longestDelayMs);
             if (!sim.waitUntilSent (linkTimeout))
-                return false;
+                return stillMoving ("the synthesizer's own messages never all left it");
             const int before = globalsReceived.load();
             sim.sendGlobalsDump();
             if (!pumpUntil ([&] { return globalsReceived.load() > before; }))
-                return false;
+                return stillMoving ("the synthesizer's globals dump was never taken");
             processor->flushParameterQueue();
             dispatchPendingMessages();
 
@@ -1243,7 +1243,9 @@ private:
             const int markers = markersAtSynthesizer();
             link().sendNoteOff (link().synthChannel.load(), markerNote);
             if (!pumpUntil ([&] { return markersAtSynthesizer() > markers; }))
-                return false;
+                return stillMoving ("the marker note off never reached the synthesizer (" +
+                                    juce::String ((int)link().midiPorts->getScheduler().trackedPending()) +
+                                    " tracked SysEx waiting)");
 
             bool hostQueueEmpty;
             {
@@ -1255,6 +1257,18 @@ private:
                 return true;
             lastNrpns = nrpns;
         }
+        int hostQueued;
+        {
+            const juce::ScopedLock sl (link().linkLock);
+            hostQueued = link().hostQueueIds.size();
+        }
+        return stillMoving ("30 rounds and still moving (host queue " + juce::String (hostQueued) + ", tracked SysEx " +
+                            juce::String ((int)link().midiPorts->getScheduler().trackedPending()) + ")");
+    }
+
+    bool stillMoving (const juce::String& why)
+    {
+        restlessBecause = why;
         return false;
     }
 
@@ -1512,7 +1526,7 @@ private:
 
         if (!quiesce())
         {
-            fail ("the traffic never came to rest");
+            fail ("the traffic never came to rest: " + restlessBecause);
         }
         else
         {
@@ -1674,6 +1688,7 @@ private:
 
     std::atomic<int> editBufferReplaced{0}, globalsReceived{0}, channelMoves{0};
     int editBufferReplacedAtStart = 0, channelMovesAtStart = 0;
+    juce::String restlessBecause;
     int replacedSeen = 0;
     bool channelDisturbed = false;
     bool steady = false;
