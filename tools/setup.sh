@@ -56,7 +56,7 @@ summary=()
 print_summary() {
     [ ${#summary[@]} -eq 0 ] && return 0
     echo
-    echo "Test summary:"
+    echo "Test summary ($((SECONDS / 60)) min $((SECONDS % 60)) s in all):"
     printf '  %s\n' "${summary[@]}"
 }
 
@@ -72,7 +72,7 @@ trap on_exit EXIT
 stage() { # name
     stage_name="$1"
     echo
-    echo "=== $stage_name"
+    echo "=== $stage_name (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"
 }
 
 install_packages() {
