@@ -146,22 +146,27 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
     }
 
     // outputOpen stays as it is until the new port is in use or has failed:
-    // what other threads send meanwhile waits in the scheduler and goes to
-    // the new port, instead of being dropped while the editor keeps it.
+    // what other threads send meanwhile goes to the port in use, or waits
+    // for the new one, instead of being dropped while the editor keeps it.
     refreshOutputNames();
     openOutputNumber = -1;
     if (auto* entry = outputEntries[number].get())
     {
-        if (entry->output != nullptr && entry->output.get() == outputInUse)
+        // The new port opens before the one in use lets go (the same device
+        // chosen again too), so that the sending thread always has a port.
+        auto fresh = backend->openOutput (entry->device.identifier);
+        if (fresh == nullptr && entry->output != nullptr && entry->output.get() == outputInUse)
         {
-            // The port in use is replaced: the sending thread lets go first.
+            // A device that takes one user at a time: the port in use goes first.
             scheduler.setOutput (nullptr);
             outputInUse = nullptr;
+            entry->output.reset();
+            fresh = backend->openOutput (entry->device.identifier);
         }
-        entry->output = backend->openOutput (entry->device.identifier);
-        if (entry->output != nullptr)
+        if (fresh != nullptr)
         {
-            useOutput (entry->output.get());
+            useOutput (fresh.get());
+            entry->output = std::move (fresh); // this entry's old port, no longer sent to, closes here
             outputOpen = true;
             openOutputNumber = number;
             return true;

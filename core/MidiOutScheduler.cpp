@@ -458,6 +458,10 @@ MidiOutScheduler::Pending MidiOutScheduler::popPending()
 
 int MidiOutScheduler::drainFifo()
 {
+    // At most one ring's worth: everything handed over before this call is
+    // taken, and senders that keep the ring full cannot hold the lock here
+    // for ever (a port being changed waits for it).
+    const auto oneRing = (int) std::min (fifo.capacity(), (size_t) std::numeric_limits<int>::max());
     const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto kind = r.get<juce::uint8>();
@@ -504,7 +508,7 @@ int MidiOutScheduler::drainFifo()
             p.bytes = std::move (*bytes);
             addPending (std::move (p));
         }
-    });
+    }, oneRing);
     if (taken > 0)
         handedOverSinceLook = true;
     return taken;
