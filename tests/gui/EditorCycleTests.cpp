@@ -27,8 +27,16 @@ constexpr int settleTimeoutMs = 10000;
 // Idle calls after the sizes agree, in which nothing may change any more.
 constexpr int quietMs = 30;
 // Hosts call effEditIdle from their user interface's thread: a call that
-// takes longer than this freezes the host's window visibly.
+// takes longer than this freezes the host's window visibly. The longest
+// call repaints the widest editor whole (about 40 ms in a Release build);
+// AddressSanitizer's instrumented drawing takes about three times as long,
+// so its build gets the same headroom in proportion: on a loaded 2-core
+// machine that repaint alone took 1.3 s there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double longestIdleAllowedMs = 3000.0;
+#else
 constexpr double longestIdleAllowedMs = 1000.0;
+#endif
 
 // The editor's limits: any width in this range, its own height.
 constexpr int minWidth = 454, maxWidth = 2760;
