@@ -69,6 +69,11 @@ bool replacesValues (const juce::uint8* data, int size) noexcept
 double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 }
 
+juce::uint8 MidiOutScheduler::recordKind (RecordKind kind) noexcept
+{
+    return (juce::uint8) (kind | (AudioThread::isCurrent() ? fromAudioThread : 0));
+}
+
 MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
 {
     static SystemClock clock;
@@ -79,7 +84,8 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
     : clock (c),
       threading (t),
       fifo (fifoCells),
-      largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32))
+      largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
+      backlogLimit (fifo.capacity() * backlogRings)
 {
     pending.reserve (fifo.capacity());
     if (threading == Threading::ownThread)
@@ -92,6 +98,10 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
                 const auto sleepMs = runOnce();
                 if (sleepMs > 0.0)
                     sleepUntilDue (sleepMs);
+                // A lock is not fair: with work due at once this thread
+                // would take it again before a sender waiting for it wakes.
+                while (sendersWaiting.load() > 0 && ! closing.load())
+                    std::this_thread::yield();
             }
         });
     }
@@ -159,9 +169,28 @@ bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill, bool
             return false;
         if (! waited)
             ++waits;
+        if (drainForSender() > 0)
+            continue;
         signal.wake(); // it may sleep until a later due time: the room is needed now
         std::this_thread::sleep_for (senderPause);
     }
+}
+
+int MidiOutScheduler::drainForSender()
+{
+    // A sender that may block empties the ring itself instead of waiting
+    // for the sending thread to: an audio thread that fills the ring faster
+    // than the output takes it (a host rendering offline) would otherwise
+    // win every race for the room, and keep this sender (the message thread,
+    // say) waiting for as long as it runs. What it takes stays in order, as
+    // any drain keeps it.
+    ++sendersWaiting;
+    const std::lock_guard<std::mutex> guard (workLock);
+    --sendersWaiting;
+    const auto taken = drainFifo();
+    if (taken > 0)
+        wakeSender(); // what it took may be due before the thread means to look
+    return taken;
 }
 
 namespace
@@ -234,7 +263,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
         // The usual channel message: the record is put together here and
         // copied into the ring in one piece.
         juce::uint8 record[shortRecord];
-        record[0] = (juce::uint8) eventsRecord;
+        record[0] = recordKind (eventsRecord);
         const juce::uint32 count = 1, length = (juce::uint32) size;
         auto* at = record + 1;
         std::memcpy (at, &count, sizeof (count));
@@ -248,7 +277,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
     }
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put ((juce::uint8) eventsRecord);
+        w.put (recordKind (eventsRecord));
         w.put ((juce::uint32) 1);
         w.put (due);
         w.put ((juce::uint32) size);
@@ -297,7 +326,7 @@ void MidiOutScheduler::MessageRun::flush()
 {
     if (count == 0)
         return;
-    record[0] = (juce::uint8) eventsRecord;
+    record[0] = recordKind (eventsRecord);
     std::memcpy (record + 1, &count, sizeof (count));
     const auto n = std::exchange (count, 0);
     const auto bytes = std::exchange (used, 0);
@@ -329,7 +358,7 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
     return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
-        w.put ((juce::uint8) eventsRecord);
+        w.put (recordKind (eventsRecord));
         w.put (count);
         for (auto it = from; it != to; ++it)
         {
@@ -393,7 +422,7 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     const auto due = finiteOrZero (dueMs);
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put ((juce::uint8) sysExRecord);
+        w.put (recordKind (sysExRecord));
         w.put (due);
         w.put ((juce::uint32) chunkSize);
         w.put ((juce::uint32) size);
@@ -413,7 +442,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
     const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);
     const bool ok = push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put ((juce::uint8) heapRecord);
+        w.put ((juce::uint8) heapRecord); // never from an audio thread
         w.put (due);
         w.put ((juce::uint32) chunkSize);
         w.put (bytes);
@@ -431,7 +460,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
     const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put ((juce::uint8) parameterRecord);
+        w.put (recordKind (parameterRecord));
         w.put (due);
         w.put ((juce::int32) parameterId);
         w.put ((juce::int32) nrpnNumber);
@@ -464,7 +493,16 @@ int MidiOutScheduler::drainFifo()
     const auto oneRing = (int) std::min (fifo.capacity(), (size_t) std::numeric_limits<int>::max());
     const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
     {
-        const auto kind = r.get<juce::uint8>();
+        const auto marked = r.get<juce::uint8>();
+        const auto kind = (juce::uint8) (marked & ~fromAudioThread);
+        if ((marked & fromAudioThread) != 0 && pending.size() >= backlogLimit)
+        {
+            // The output is that far behind an audio thread (a host rendering
+            // faster than real time, say): dropped and counted as if the ring
+            // had been full, instead of memory growing for as long as it sends.
+            ++audioDrops;
+            return;
+        }
         if (kind == eventsRecord)
         {
             for (auto count = r.get<juce::uint32>(); count > 0; --count)

@@ -18,16 +18,18 @@
 // chunks paced at the wire's speed, and decides the form of each NRPN
 // parameter change at the moment it leaves, from what it sent last.
 //
-// Nothing is dropped on the way: a full hand-over ring makes a sender wait
-// for room; pending messages are dropped only by clearPending, which the
-// port layer calls when no output is left to send them to. The one
-// exception is a sender on an audio thread (AudioThread::isCurrent): it
-// must not wait, so what finds the ring full, or would need the heap, is
-// dropped and counted (droppedOnAudioThread). The last quarter of the ring
-// is kept for it: other senders wait before they would take that part, so
-// only the audio thread's own traffic can fill the ring under it, which
-// then holds seconds of wire time: the output is far behind anyway, and a
-// late block would be worse for the host than a lost message.
+// Nothing is dropped on the way: a sender that finds the hand-over ring
+// full empties it into the sending thread's queue itself, under the lock;
+// pending messages are dropped only by clearPending, which the port layer
+// calls when no output is left to send them to. The one exception is a
+// sender on an audio thread (AudioThread::isCurrent): it must not wait, so
+// what finds the ring full, or would need the heap, is dropped and counted
+// (droppedOnAudioThread). The last quarter of the ring is kept for it:
+// other senders stop before they would take that part. And what it hands
+// over while sixteen rings' worth already waits for the output is dropped
+// and counted too: the output is far behind anyway (a host rendering faster
+// than real time), and a late block, or memory growing for as long as the
+// audio thread sends, would be worse for the host than a lost message.
 class MidiOutScheduler
 {
 public:
@@ -49,6 +51,9 @@ public:
     // A DIN MIDI cable: 31,250 baud, 10 bits a byte.
     static constexpr double wireMsPerByte = 10.0 * 1000.0 / 31250.0;
     static constexpr size_t defaultFifoCells = 4096;
+    // Rings' worth of records waiting for the output beyond which what an
+    // audio thread hands over is dropped.
+    static constexpr size_t backlogRings = 16;
     // How long the sending thread keeps looking for new records on its own
     // after the last hand-over, and how often: the same 1 ms as the audio
     // thread's latency has always had while traffic flows.
@@ -73,7 +78,7 @@ public:
     // takes a lock or makes a system call (a message too big for the ring, a
     // quarter of it, is the exception: it is handed over on the heap). When the
     // ring is full (for senders off the audio thread: all but the audio
-    // thread's quarter) they wait for the sending thread. False only when the
+    // thread's quarter) they take a lock and empty it themselves. False only when the
     // scheduler is being destroyed (or, without its thread, is full), or
     // when a sender on an audio thread found no room (see above).
 
@@ -237,6 +242,9 @@ private:
         sysExRecord,
         heapRecord
     };
+    // Marks the kind of a record an audio thread handed over.
+    static constexpr juce::uint8 fromAudioThread = 0x80;
+    static juce::uint8 recordKind (RecordKind kind) noexcept;
 
     struct Pending
     {
@@ -268,6 +276,7 @@ private:
                      size_t recordBytes, double startMs, double samplesPerMs);
 
     int drainFifo();
+    int drainForSender();
     void addPending (Pending&& p);
     Pending popPending();
     void emit (const Pending& p);
@@ -283,6 +292,7 @@ private:
     const Threading threading;
     MidiEventFifo fifo;
     const size_t largestRecord;
+    const size_t backlogLimit; // records waiting beyond which an audio thread's are dropped
 
     std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
@@ -307,6 +317,7 @@ private:
     std::vector<std::pair<Ticket, Ticket>> cancelledRuns;
 
     std::atomic<bool> closing { false };
+    std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
 
     // The sending thread sleeps until its next due time or a sender wakes

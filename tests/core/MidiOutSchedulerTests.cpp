@@ -637,6 +637,101 @@ TEST (MidiOutScheduler, ABurstFromAnotherThreadLeavesTheAudioThreadItsQuarterOfT
                                                     : Bytes { 0x90, (juce::uint8) (i - fromBurst), 100 }));
 }
 
+// A host rendering faster than real time hands over more than the output
+// can take. Past the backlog's limit the audio thread's messages are
+// dropped and counted, as if the ring had been full, instead of held for as
+// long as it sends; another thread's are never dropped for it, and what was
+// kept leaves whole and in order.
+TEST (MidiOutScheduler, AnAudioThreadFarAheadOfTheOutputIsDroppedPastTheBacklog)
+{
+    ManualClock clock;
+    RecordingOutput output { &clock };
+    constexpr size_t cells = 16; // a note takes one
+    constexpr size_t backlog = MidiOutScheduler::backlogRings * cells;
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, cells);
+    scheduler.setOutput (&output);
+    const double later = clock.nowMs() + 1000.0; // nothing is due before
+
+    size_t handedOver = 0;
+    {
+        const AudioThread::Scope audio;
+        while (handedOver < backlog + 4 * cells)
+        {
+            for (size_t i = 0; i < cells / 2; ++i, ++handedOver)
+            {
+                const juce::uint8 note[] = { 0x90, (juce::uint8) (handedOver % 128), 100 };
+                ASSERT_TRUE (scheduler.sendMessage (later, note, 3));
+            }
+            scheduler.runOnce(); // takes them from the ring
+        }
+    }
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), handedOver - backlog);
+
+    const juce::uint8 change[] = { 0xc0, 5 };
+    ASSERT_TRUE (scheduler.sendMessage (later, change, 2));
+    clock.set (later);
+    std::vector<Bytes> sent;
+    for (int pass = 0; pass < 100 && sent.size() < backlog + 1; ++pass)
+    {
+        scheduler.runOnce();
+        for (auto& m : output.take())
+            sent.push_back (std::move (m));
+    }
+    ASSERT_EQ (sent.size(), backlog + 1);
+    for (size_t i = 0; i < backlog; ++i)
+        ASSERT_EQ (sent[i], (Bytes { 0x90, (juce::uint8) (i % 128), 100 })) << i;
+    EXPECT_EQ (sent.back(), (Bytes { 0xc0, 5 }));
+}
+
+// The same host with a slow output: its audio thread keeps the ring full,
+// winning every race for the room the sending thread makes. Another
+// thread's sender (the message thread, a host's automation) must still get
+// its messages in, not wait for as long as the audio thread sends.
+TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSender)
+{
+    struct SlowOutput : MidiOutputPort
+    {
+        std::atomic<size_t> programChanges { 0 };
+        void sendMessageNow (const juce::uint8* data, int size) override
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (10));
+            if (size == 2 && data[0] == 0xc0)
+                ++programChanges;
+        }
+    };
+    SlowOutput output;
+    MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 64);
+    scheduler.setOutput (&output);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        const AudioThread::Scope mark;
+        const juce::uint8 note[] = { 0x90, 60, 100 };
+        while (! stop)
+            scheduler.sendMessage (scheduler.now(), note, 3);
+    });
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return scheduler.droppedOnAudioThread() > 0; }, 10000)); // full
+
+    constexpr int changes = 20;
+    std::atomic<bool> allIn { false };
+    std::thread sender ([&]
+    {
+        for (int i = 0; i < changes; ++i)
+        {
+            const juce::uint8 change[] = { 0xc0, (juce::uint8) i };
+            scheduler.sendMessage (scheduler.now(), change, 2);
+        }
+        allIn = true;
+    });
+    const bool inTime = vorlix::test::pumpUntil ([&] { return allIn.load(); }, 5000);
+    stop = true;
+    audio.join();
+    sender.join();
+    EXPECT_TRUE (inTime) << "the sender waited while the audio thread kept the ring full";
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.programChanges.load() == (size_t) changes; }, 10000));
+}
+
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
 {
     for (int round = 0; round < 5; ++round)
