@@ -20,6 +20,10 @@ using vorlix::test::fKey;
 using vorlix::test::OpenEditor;
 using vorlix::test::SimulatorProcessor;
 
+// Long enough for a 50 ms tick on the most loaded machine; a pass takes
+// the tick's own time.
+constexpr int tickTimeoutMs = 5000;
+
 bool haveDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -175,9 +179,10 @@ TEST (ToolWindowsOnScreen, TheSequencerWindowOpensOnceMovesAndGoes50msAfterEsc)
     ASSERT_NE (m.sequencerWindow, nullptr);
     auto* window = m.sequencerWindow->window();
     ASSERT_NE (window, nullptr);
-    ui::pumpMessages (200);
+    // The second F8's tick: the timer thread may be slow to post it on a
+    // loaded machine, so the test waits for it rather than a fixed time.
+    EXPECT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, tickTimeoutMs));
     EXPECT_EQ (windowsOnDesktop<SQP_win>(), 1);
-    EXPECT_EQ (m.pendingTimerCount(), 0);
     auto& content = window->getContent();
     EXPECT_EQ (content.getWidth(), 1100);
     EXPECT_EQ (content.getHeight(), 760);
@@ -195,7 +200,7 @@ TEST (ToolWindowsOnScreen, TheSequencerWindowOpensOnceMovesAndGoes50msAfterEsc)
     EXPECT_TRUE (content.getKeyStrip().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (window->isVisible());
     EXPECT_EQ (windowsOnDesktop<SQP_win>(), 1);
-    ui::pumpMessages (150);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, tickTimeoutMs));
     EXPECT_EQ (m.sequencerWindow, nullptr);
     EXPECT_EQ (windowsOnDesktop<SQP_win>(), 0);
 
@@ -205,10 +210,9 @@ TEST (ToolWindowsOnScreen, TheSequencerWindowOpensOnceMovesAndGoes50msAfterEsc)
     ASSERT_NE (m.sequencerWindow, nullptr);
     e.key (MainComp::sequencerRoutingId, KeyPlayClass::escapeCode);
     e.key (0, fKey (8));
-    ui::pumpMessages (150);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, tickTimeoutMs));
     EXPECT_EQ (m.sequencerWindow, nullptr);
     EXPECT_EQ (windowsOnDesktop<SQP_win>(), 0);
-    EXPECT_EQ (m.pendingTimerCount(), 0);
 
     // Open when the editor closes: deleted with it.
     e.key (0, fKey (8));

@@ -669,10 +669,17 @@ void SynthSimulator::sendController (int channel, int number, int value)
 
 void SynthSimulator::sendNrpn (int channel, int number, int value)
 {
-    sendController (channel, nrpnMsb, number / sevenBitRange);
-    sendController (channel, nrpnLsb, number % sevenBitRange);
-    sendController (channel, dataEntryMsb, value / sevenBitRange);
-    sendController (channel, dataEntryLsb, value % sevenBitRange);
+    // The four controllers leave as one item: a synthesizer puts nothing of
+    // its own between them, whichever of our threads turns its knobs.
+    const auto status = statusFor (controller, channel);
+    const auto piece = [status] (int controllerNumber, int controllerValue)
+    {
+        return Bytes { status, (juce::uint8) (controllerNumber & sevenBits), (juce::uint8) (controllerValue & sevenBits) };
+    };
+    Impl::Outgoing item;
+    item.pieces = { piece (nrpnMsb, number / sevenBitRange), piece (nrpnLsb, number % sevenBitRange),
+                    piece (dataEntryMsb, value / sevenBitRange), piece (dataEntryLsb, value % sevenBitRange) };
+    impl->push (std::move (item));
 }
 
 void SynthSimulator::sendPitchBend (int channel, int value)

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -189,6 +191,40 @@ TEST (SynthSimulator, NrpnReachesSixteenBitIdsGlobalsAndTheSequencer)
     EXPECT_TRUE (cable.sim.isSequencerPlaying());
     EXPECT_EQ (cable.sim.getVolume(), 90);
     EXPECT_EQ (cable.sim.nrpnLog().size(), 4u);
+}
+
+// The random run turns the synthesizer's knobs from two threads at once
+// (its events and its flood). Each change must still arrive as its four
+// controllers in a row: a number's first half followed by another's second
+// half would reach a parameter nobody turned.
+TEST (SynthSimulator, NrpnsSentFromTwoThreadsEachArriveWhole)
+{
+    Cable cable;
+    constexpr int perThread = 500;
+    const int numbers[] = { 388, 5 }; // neither half in common
+    const auto turn = [&] (int number)
+    {
+        for (int value = 0; value < perThread; ++value)
+            cable.sim.sendNrpn (1, number, value);
+    };
+    std::thread first (turn, numbers[0]), second (turn, numbers[1]);
+    first.join();
+    second.join();
+    ASSERT_TRUE (cable.received.waitFor (8 * perThread));
+    const auto got = cable.received.take();
+    ASSERT_EQ (got.size(), 8u * perThread);
+
+    std::map<int, int> nextValue;
+    int broken = 0;
+    for (size_t i = 0; i < got.size(); i += 4)
+    {
+        const bool inOrder = got[i][1] == 99 && got[i + 1][1] == 98 && got[i + 2][1] == 6 && got[i + 3][1] == 38;
+        const int number = got[i][2] * 128 + got[i + 1][2];
+        const int value = got[i + 2][2] * 128 + got[i + 3][2];
+        if (! inOrder || (number != numbers[0] && number != numbers[1]) || value != nextValue[number]++)
+            ++broken;
+    }
+    EXPECT_EQ (broken, 0);
 }
 
 TEST (SynthSimulator, NrpnWaitsForANumberAfterStart)
