@@ -1232,6 +1232,12 @@ private:
             jumpClock (longestDelayMs);
             if (!sim.waitUntilSent (linkTimeout))
                 return stillMoving ("the synthesizer's own messages never all left it");
+            // And the plug-in's have reached the synthesizer: a globals dump
+            // taken while a change of the MIDI channel is still on its way
+            // would move the plug-in back to the channel the synthesizer is
+            // about to leave, and the marker below would go unheard.
+            if (!link().midiPorts->waitUntilSent (linkTimeout))
+                return stillMoving ("the plug-in's own messages never all left it");
             const int before = globalsReceived.load();
             sim.sendGlobalsDump();
             if (!pumpUntil ([&] { return globalsReceived.load() > before; }))
