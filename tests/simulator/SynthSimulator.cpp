@@ -64,6 +64,11 @@ juce::uint8 statusFor (Status kind, int channel) noexcept
     return (juce::uint8) (kind | juce::jlimit (0, highestChannel - 1, channel - 1));
 }
 
+SynthSimulator::Bytes controllerMessage (int channel, int number, int value)
+{
+    return { statusFor (controller, channel), (juce::uint8) (number & sevenBits), (juce::uint8) (value & sevenBits) };
+}
+
 int dataBytesOf (int status) noexcept
 {
     switch (status & statusMask)
@@ -664,21 +669,18 @@ void SynthSimulator::sendNoteOff (int channel, int note)
 
 void SynthSimulator::sendController (int channel, int number, int value)
 {
-    impl->enqueue ({ statusFor (controller, channel), (juce::uint8) (number & sevenBits), (juce::uint8) (value & sevenBits) });
+    impl->enqueue (controllerMessage (channel, number, value));
 }
 
 void SynthSimulator::sendNrpn (int channel, int number, int value)
 {
     // The four controllers leave as one item: a synthesizer puts nothing of
     // its own between them, whichever of our threads turns its knobs.
-    const auto status = statusFor (controller, channel);
-    const auto piece = [status] (int controllerNumber, int controllerValue)
-    {
-        return Bytes { status, (juce::uint8) (controllerNumber & sevenBits), (juce::uint8) (controllerValue & sevenBits) };
-    };
     Impl::Outgoing item;
-    item.pieces = { piece (nrpnMsb, number / sevenBitRange), piece (nrpnLsb, number % sevenBitRange),
-                    piece (dataEntryMsb, value / sevenBitRange), piece (dataEntryLsb, value % sevenBitRange) };
+    item.pieces = { controllerMessage (channel, nrpnMsb, number / sevenBitRange),
+                    controllerMessage (channel, nrpnLsb, number % sevenBitRange),
+                    controllerMessage (channel, dataEntryMsb, value / sevenBitRange),
+                    controllerMessage (channel, dataEntryLsb, value % sevenBitRange) };
     impl->push (std::move (item));
 }
 
