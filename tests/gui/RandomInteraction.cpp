@@ -1020,6 +1020,10 @@ private:
 
     void hostWrite (int h, float x)
     {
+        // The record and the write as one step: when the host's thread and
+        // the message thread write one parameter at once, the value recorded
+        // last is the one written last.
+        const std::lock_guard<std::mutex> guard (hostWriteLocks[(size_t)h]);
         written[(size_t)h] = x;
         touched[(size_t)h] |= hostWrote;
         processor->setParameter (h, x);
@@ -1705,6 +1709,7 @@ private:
     bool automationOptionSeen = false;
     std::array<std::atomic<int>, numHostParameters> touched;
     std::array<std::atomic<float>, numHostParameters> reported, written;
+    std::array<std::mutex, numHostParameters> hostWriteLocks;
     std::array<std::atomic<int>, numHostParameters> gestureDepth{};
     std::atomic<int> badHostValues{0};
 
