@@ -561,10 +561,13 @@ TEST (MainCompToolWindows, TheSequencerWindowFollowsTheEditBufferAndThePlaySwitc
     r.settle();
     EXPECT_EQ (content.refreshCount, refreshes + 1);
 
-    // Closing: no more refreshes while it waits for its deletion.
+    // Closing: no more refreshes while it waits for its deletion. The events
+    // are handed over at once: a turn of the loop on a loaded machine may
+    // come after the deletion's tick, and the window with it.
     m.closeSequencerWindow();
     loadLongSequence (r.link());
-    r.settle();
+    m.handleUpdateNowIfNeeded();
+    ASSERT_NE (m.sequencerWindow, nullptr);
     EXPECT_EQ (content.refreshCount, refreshes + 1);
 }
 
