@@ -238,11 +238,39 @@ void Bank_Program::setEditBufferParameter (int id, int value)
     forEachIdOfStore (id, [this] (int n) { publishFromWorkImage (n); });
 }
 
+namespace
+{
+constexpr int valueBits = 16;
+constexpr juce::uint32 valueMask = 0xffff;
+
+int aheadOf (juce::uint32 word) noexcept { return (juce::int16) (juce::uint16) (word >> valueBits); }
+int valueOf (juce::uint32 word) noexcept { return (int) (word & valueMask); }
+juce::uint32 wordOf (int ahead, int value) noexcept
+{
+    return ((juce::uint32) (juce::uint16) ahead << valueBits) | ((juce::uint32) value & valueMask);
+}
+}
+
+template <typename Change>
+void Bank_Program::changePublished (int id, Change&& change) noexcept
+{
+    auto& word = published[(size_t) id];
+    auto old = word.load();
+    for (;;)
+    {
+        int ahead = aheadOf (old), value = valueOf (old);
+        if (! change (ahead, value))
+            return;
+        if (word.compare_exchange_weak (old, wordOf (ahead, value)))
+            return;
+    }
+}
+
 int Bank_Program::publishedValue (int id) const noexcept
 {
     if (id < 0 || id >= numPublishedValues)
         return 0;
-    return published[(size_t) id].load (std::memory_order_relaxed);
+    return valueOf (published[(size_t) id].load (std::memory_order_relaxed));
 }
 
 void Bank_Program::publishValue (int id, int value) noexcept
@@ -250,26 +278,29 @@ void Bank_Program::publishValue (int id, int value) noexcept
     // The bytes of storeValue, read back by the 16-bit rule.
     if (id < 0 || id >= numPublishedValues)
         return;
-    forEachIdOfStore (id, [this] (int n) { ++publishedAhead[(size_t) n]; });
     constexpr int byteMask = 0xff, byteRange = 256;
     const int low = value & byteMask;
+    const auto ahead = [] (int newValue)
+    {
+        return [newValue] (int& count, int& v) { ++count; v = newValue; return true; };
+    };
     const auto highOffset = ProgramImage::highByteOffset (id);
     if (highOffset >= 0)
     {
         const int high = (value / byteRange) & byteMask;
-        published[(size_t) id].store ((juce::uint16) (low + byteRange * high), std::memory_order_relaxed);
-        published[(size_t) highOffset].store ((juce::uint16) high, std::memory_order_relaxed);
+        changePublished (id, ahead (low + byteRange * high));
+        changePublished (highOffset, ahead (high));
         return;
     }
-    published[(size_t) id].store ((juce::uint16) low, std::memory_order_relaxed);
+    changePublished (id, ahead (low));
     for (const int owner : sixteenBitIds)
-    {
-        if (ProgramImage::highByteOffset (owner) != id)
-            continue;
-        auto& ownerValue = published[(size_t) owner];
-        const int ownerLow = ownerValue.load (std::memory_order_relaxed) & byteMask;
-        ownerValue.store ((juce::uint16) (ownerLow + byteRange * low), std::memory_order_relaxed);
-    }
+        if (ProgramImage::highByteOffset (owner) == id)
+            changePublished (owner, [low] (int& count, int& v)
+            {
+                ++count;
+                v = (v & byteMask) + byteRange * low;
+                return true;
+            });
 }
 
 void Bank_Program::settleValue (int id, int value)
@@ -279,17 +310,28 @@ void Bank_Program::settleValue (int id, int value)
     ProgramImage::storeValue (workImage.data(), id, value);
     forEachIdOfStore (id, [this] (int n)
     {
-        --publishedAhead[(size_t) n];
-        publishFromWorkImage (n);
+        const int stored = ProgramImage::readValue (workImage.data(), slotSize, n);
+        changePublished (n, [stored] (int& count, int& v)
+        {
+            // A newer value published ahead stands until its own settle.
+            if (--count <= 0)
+                v = stored;
+            return true;
+        });
     });
 }
 
 void Bank_Program::publishFromWorkImage (int id) noexcept
 {
     // A newer value published ahead stands until its store settles.
-    if (publishedAhead[(size_t) id].load() > 0)
-        return;
-    published[(size_t) id].store ((juce::uint16) ProgramImage::readValue (workImage.data(), slotSize, id), std::memory_order_relaxed);
+    const int stored = ProgramImage::readValue (workImage.data(), slotSize, id);
+    changePublished (id, [stored] (int& count, int& v)
+    {
+        if (count > 0)
+            return false;
+        v = stored;
+        return true;
+    });
 }
 
 void Bank_Program::publishWorkImage() noexcept

@@ -92,10 +92,16 @@ private:
     void publishWorkImage() noexcept;
     void publishFromWorkImage (int id) noexcept;
 
+    // Each id's published value (low 16 bits) and the number of its stores
+    // published ahead and not yet settled (high 16 bits, signed) share one
+    // word, changed only by compare-and-swap: a settle or a write of the
+    // working image that finds no store ahead can then never put its value
+    // over one an audio thread publishes at that moment.
     static constexpr int numPublishedValues = ProgramImage::lastSequenceByte + 1;
-    std::array<std::atomic<juce::uint16>, numPublishedValues> published {};
-    // Stores published ahead and not yet settled, by the ids they publish.
-    std::array<std::atomic<int>, numPublishedValues> publishedAhead {};
+    std::array<std::atomic<juce::uint32>, numPublishedValues> published {};
+    // Replaces id's word by what change makes of its (stores ahead, value);
+    // change returns false to leave it as it is.
+    template <typename Change> void changePublished (int id, Change&& change) noexcept;
     template <typename Fn> static void forEachIdOfStore (int id, Fn&& fn);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bank_Program)

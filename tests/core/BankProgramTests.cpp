@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 constexpr int slotSize = ProgramImage::size;
@@ -307,5 +310,65 @@ TEST (BankProgram, WorkingImage)
     EXPECT_EQ (bank->data.size(), 5 * slotSize);
     EXPECT_EQ (slotOf (*bank, 4), taggedImage (42));
     EXPECT_EQ (bank->getEditBufferBytes(), taggedImage (42));
+}
+
+// A store of the audio thread is published at once and settled later by the
+// link's worker. Whatever the two threads' timing, the value published last
+// stands until a newer one replaces it: the settle of an older store that
+// runs meanwhile must never put its own value back, or a host's read, and
+// the send that follows it, would see the older value.
+TEST (BankProgram, AValuePublishedAheadOutlivesTheSettlesOfOlderStores)
+{
+    Bank_Program bank ("Edit", 1);
+    constexpr int id = 131; // one byte, no 16-bit partner
+    constexpr int stores = 300000;
+    constexpr int distinctValues = 250;
+
+    // The stores handed to the worker, in order (one writer, one reader).
+    constexpr int ringSize = 64;
+    std::array<int, ringSize> ring {};
+    std::atomic<int> handed { 0 }, settled { 0 };
+    std::atomic<bool> finished { false };
+    std::thread worker ([&]
+    {
+        // It spins a while on an empty ring, as a worker that keeps up with
+        // the stores would, and then lets a machine with one free core go on.
+        constexpr int spinsBeforeYield = 200;
+        for (int idle = 0;;)
+        {
+            const int next = settled.load (std::memory_order_relaxed);
+            const bool last = finished.load();
+            if (next == handed.load (std::memory_order_acquire))
+            {
+                if (last)
+                    return;
+                if (++idle % spinsBeforeYield == 0)
+                    std::this_thread::yield();
+                continue;
+            }
+            bank.settleValue (id, ring[(size_t) (next % ringSize)]);
+            settled.store (next + 1, std::memory_order_release);
+        }
+    });
+
+    int overwritten = 0;
+    for (int i = 0; i < stores; ++i)
+    {
+        const int value = i % distinctValues;
+        while (i - settled.load (std::memory_order_acquire) >= ringSize)
+            std::this_thread::yield();
+        ring[(size_t) (i % ringSize)] = value;
+        handed.store (i + 1, std::memory_order_release);
+        bank.publishValue (id, value);
+        if (bank.publishedValue (id) != value)
+            ++overwritten;
+    }
+    finished = true;
+    worker.join();
+
+    EXPECT_EQ (overwritten, 0);
+    const int last = (stores - 1) % distinctValues;
+    EXPECT_EQ (bank.publishedValue (id), last);
+    EXPECT_EQ (bank.workImage[id], last);
 }
 }
