@@ -856,13 +856,32 @@ private:
             return;
         bool playsNote = false;
         const auto key = randomKey (playsNote);
+        pressKey (*target, key, playsNote);
+    }
+
+    // A key that is held cannot go down again: the keyboard repeats it to the
+    // component it went down to, and its one release goes there as well. (A
+    // second hold of the key on another component would leave the key
+    // strip's note waiting for a release that no window delivers to it.)
+    void pressKey (juce::Component& chosen, const juce::KeyPress& key, bool playsNote)
+    {
+        auto* target = &chosen;
+        bool repeat = false;
+        if (playsNote)
+            for (const auto& held : heldKeys)
+                if (held.keyCode == key.getKeyCode())
+                {
+                    repeat = true;
+                    if (held.target != nullptr)
+                        target = held.target.getComponent();
+                }
         if (target->isCurrentlyBlockedByAnotherModalComponent())
             if (auto* modal = juce::Component::getCurrentlyModalComponent())
                 target = modal;
-        note ("key " + key.getTextDescription() + " to " + nameOf (target));
+        note ("key " + key.getTextDescription() + (repeat ? " repeated to " : " to ") + nameOf (target));
 
         juce::Component::SafePointer<juce::Component> first (target);
-        if (playsNote)
+        if (playsNote && !repeat)
             heldKeys.push_back ({key.getKeyCode(), first});
         // As a window delivers it: to the component, then up its parents
         // until one takes it.
@@ -874,9 +893,10 @@ private:
                 break;
             c = next;
         }
-        if (first != nullptr)
-            keyStateChanged (*first, true);
-        if (!playsNote && first != nullptr)
+        if (repeat || first == nullptr)
+            return;
+        keyStateChanged (*first, true);
+        if (!playsNote)
             keyStateChanged (*first, false);
     }
 
