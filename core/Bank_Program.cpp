@@ -280,9 +280,16 @@ void Bank_Program::publishValue (int id, int value) noexcept
         return;
     constexpr int byteMask = 0xff, byteRange = 256;
     const int low = value & byteMask;
+    // A count below zero means this store's settle came first: the working
+    // image, and any newer write of it, is published already and stands.
     const auto ahead = [] (int newValue)
     {
-        return [newValue] (int& count, int& v) { ++count; v = newValue; return true; };
+        return [newValue] (int& count, int& v)
+        {
+            if (count++ >= 0)
+                v = newValue;
+            return true;
+        };
     };
     const auto highOffset = ProgramImage::highByteOffset (id);
     if (highOffset >= 0)
@@ -297,8 +304,8 @@ void Bank_Program::publishValue (int id, int value) noexcept
         if (ProgramImage::highByteOffset (owner) == id)
             changePublished (owner, [low] (int& count, int& v)
             {
-                ++count;
-                v = (v & byteMask) + byteRange * low;
+                if (count++ >= 0)
+                    v = (v & byteMask) + byteRange * low;
                 return true;
             });
 }

@@ -306,7 +306,7 @@ void MidiCntrState::storeParameter (int id, int value)
             if (hostPrograms == nullptr)
                 return;
             // (A store that settles before it is published leaves the
-            // count at 0 and the same value published.)
+            // count at 0 and what its settle published standing.)
             if (audioJobs.push ({ storeJob, id, value, 0 }))
                 hostPrograms->publishValue (id, value);
             return;

@@ -371,4 +371,26 @@ TEST (BankProgram, AValuePublishedAheadOutlivesTheSettlesOfOlderStores)
     EXPECT_EQ (bank.publishedValue (id), last);
     EXPECT_EQ (bank.workImage[id], last);
 }
+
+// The worker may settle an audio thread's store before the audio thread has
+// published it, and the message thread may write the value anew in between:
+// the late publish then leaves the working image's newer value standing.
+TEST (BankProgram, AStoreSettledBeforeItIsPublishedLeavesANewerWriteStanding)
+{
+    Bank_Program bank ("Edit", 1);
+    for (const int id : { 131, 2, 4 }) // one byte, a 16-bit value, its high byte
+    {
+        SCOPED_TRACE (id);
+        bank.settleValue (id, 5);
+        bank.setEditBufferParameter (id, 9);
+        bank.publishValue (id, 5);
+        EXPECT_EQ (bank.publishedValue (id), 9);
+        EXPECT_EQ (ProgramImage::readValue (bank.workImage.data(), slotSize, id), 9);
+        // And the next store publishes ahead as before.
+        bank.publishValue (id, 7);
+        EXPECT_EQ (bank.publishedValue (id), 7);
+        bank.settleValue (id, 7);
+        EXPECT_EQ (bank.publishedValue (id), 7);
+    }
+}
 }
