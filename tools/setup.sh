@@ -121,6 +121,10 @@ run_tests() { # summary label, folder, then extra ctest arguments
     rm -f "$report"
     local rc=0
     (cd "$root/build/$dir" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" --output-junit "$report" "$@") || rc=$?
+    # The leak checker's tracer, a clone of a test process, can be left
+    # spinning for good after its test has passed: nothing of this folder's
+    # tests may go on taking a core in the stages that follow.
+    pkill -KILL -f "^$root/build/$dir/" 2>/dev/null || true
     if [ -f "$report" ]; then
         local head run failed skipped disabled
         head="$(sed -n '/<testsuite/,/>/p' "$report" | tr '\n\t' '  ')"
