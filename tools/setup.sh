@@ -30,7 +30,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     juce-modules-source fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
@@ -88,10 +88,19 @@ install_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Ninja, not make: make builds one target after another, so that nothing of
+# the product starts compiling before the last of JUCE's modules is done, nor
+# any test before the product is linked; Ninja starts each file as soon as
+# its own inputs are there, and keeps every core busy. A folder configured
+# for another generator is configured anew (CMake keeps one per folder).
 configure() { # folder, then extra CMake arguments; the folder's options come first
     local dir="$1"; shift
     local -n options="options_$dir"
-    cmake -S "$root" -B "$root/build/$dir" -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@"
+    local folder="$root/build/$dir"
+    if [ -f "$folder/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
+        rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+    fi
+    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@"
 }
 
 build() { # folder, then extra arguments of cmake --build (a --target, say)
