@@ -16,6 +16,8 @@ constexpr int smallRoundingFrom = 16;
 constexpr float largeCorner = 4.0f, smallCorner = 2.0f;
 constexpr int labelX = 4, labelBoxWidth = 200, labelBoxHeight = 20;
 constexpr float labelLineStart = 2.0f, labelLineEnd = 32.0f;
+// Beyond a key's box, the most its outline and anti-aliasing reach.
+constexpr int keyClipMargin = 3;
 } // namespace
 
 Sqp_Vertical_Control::Sqp_Vertical_Control (SeqPolyModel* m) : model (m) {}
@@ -48,8 +50,17 @@ void Sqp_Vertical_Control::renderColumn()
         return juce::Rectangle<float> ((float)(width - keyWidth), (float)((numNotes - 1 - note) * rowHeight),
                                        (float)keyWidth, (float)rowHeight);
     };
+    // Each key is drawn clipped to its own box: a path is scanned over the
+    // whole clip, and the clip here is the whole keyboard, thousands of rows
+    // tall, for every one of 256 shapes.
+    const auto clipToKey = [&] (int note)
+    {
+        g.reduceClipRegion (keyBox (note).getSmallestIntegerContainer().expanded (keyClipMargin));
+    };
     const auto fillKey = [&] (int note)
     {
+        const juce::Graphics::ScopedSaveState state (g);
+        clipToKey (note);
         g.setColour (isBlackKey (note) ? juce::Colours::black : juce::Colour (whiteKeyColour));
         if (rowHeight > roundedKeysAbove)
             g.fillRoundedRectangle (keyBox (note), largeCorner);
@@ -60,6 +71,8 @@ void Sqp_Vertical_Control::renderColumn()
     };
     const auto outlineKey = [&] (int note)
     {
+        const juce::Graphics::ScopedSaveState state (g);
+        clipToKey (note);
         g.setColour (juce::Colour (keyOutlineColour));
         if (rowHeight > roundedKeysAbove)
             g.drawRoundedRectangle (keyBox (note), largeCorner, 2.0f);

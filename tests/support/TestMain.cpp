@@ -1,5 +1,7 @@
-// main() of every test binary: a private HOME, then JUCE's message thread on
-// the main thread, then GoogleTest.
+// main() of every test binary: a private HOME (and, where ctest asks, an X
+// display of its own), then JUCE's message thread on the main thread, then
+// GoogleTest.
+#include "support/PrivateDisplay.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ void prepareXlibLikeAHost()
 int main (int argc, char** argv)
 {
     const auto home = vorlix::test::testHome();
+    const vorlix::test::PrivateDisplay display;
     prepareXlibLikeAHost();
     int result = 0;
     {
