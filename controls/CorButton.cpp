@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int initialWidth = 52;
+constexpr int corInitialWidth = 52;
 constexpr float readoutFontHeight = 12.0f;
 } // namespace
 
@@ -13,7 +13,7 @@ CorButton::CorButton()
     readoutImage = StsResor::loadImage ("skin_zoom_corner.png");
     gripImage = StsResor::loadImage ("skin_zoom_grip.png");
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    setSize (initialWidth, gripSize);
+    setSize (corInitialWidth, gripSize);
 }
 
 CorButton::~CorButton() = default;

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int initialWidth = 40;
+constexpr int horScrollInitialWidth = 40;
 constexpr int sliceX = 5, sliceWidth = 2; // the part of the skin image that is drawn
 constexpr juce::uint32 trackColour = 0xff808080;
 constexpr juce::uint32 trackOutline = 0xff616161;
@@ -15,7 +15,7 @@ constexpr juce::uint32 trackOutline = 0xff616161;
 HorScrollClass::HorScrollClass (int, int initialRange) : range (initialRange)
 {
     skinImage = StsResor::loadImage ("skin_page_scroll.png");
-    setSize (initialWidth, barHeight);
+    setSize (horScrollInitialWidth, barHeight);
 }
 
 HorScrollClass::~HorScrollClass()

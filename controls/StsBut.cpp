@@ -4,9 +4,9 @@
 
 namespace
 {
-constexpr juce::uint32 hoverVeil = 0x11000000;
-constexpr juce::uint32 pressedVeil = 0x22000000;
-constexpr int middleSliceX = 2, middleSliceWidth = 10; // stretched over wide buttons
+constexpr juce::uint32 stsButHoverVeil = 0x11000000;
+constexpr juce::uint32 stsButPressedVeil = 0x22000000;
+constexpr int stsButMiddleSliceX = 2, stsButMiddleSliceWidth = 10; // stretched over wide buttons
 } // namespace
 
 StsBut::StsBut (const juce::String& text, int id) : caption (text), buttonId (id) {}
@@ -68,16 +68,16 @@ void StsBut::paint (juce::Graphics& g)
         }
         else
         {
-            g.drawImage (background, 0, dy, w, h, middleSliceX, 0, middleSliceWidth, imgH);
+            g.drawImage (background, 0, dy, w, h, stsButMiddleSliceX, 0, stsButMiddleSliceWidth, imgH);
             g.drawImage (background, 0, dy, capWidth, h, 0, 0, capWidth, imgH);
         }
         g.drawImage (background, w - capWidth, dy, capWidth, h, faceImageWidth - capWidth, 0, capWidth, imgH);
     }
 
     if (isHovered)
-        g.fillAll (juce::Colour (hoverVeil));
+        g.fillAll (juce::Colour (stsButHoverVeil));
     if (isPressed)
-        g.fillAll (juce::Colour (pressedVeil));
+        g.fillAll (juce::Colour (stsButPressedVeil));
 
     g.setFont (juce::Font ("Arial", fontHeight, juce::Font::plain));
     g.setColour (juce::Colour (isPressed ? pressedTextColour : textColour));

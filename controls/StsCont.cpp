@@ -29,25 +29,25 @@ constexpr int lfoShapeBands = 5;
 constexpr int envRoutingButtonTop = 140;
 
 // The switch reacts in a 20-px strip in its middle.
-constexpr int switchHotWidth = 20;
+constexpr int stsContSwitchHotWidth = 20;
 
 // Pixels of mouse travel per value step.
-constexpr float stepForFewValues = 15.0f;
-constexpr float stepForHugeRange = 0.1f;
-constexpr float stepForLargeRange = 1.0f;
-constexpr float stepForByteRange = 1.5f;
+constexpr float stsContStepForFewValues = 15.0f;
+constexpr float stsContStepForHugeRange = 0.1f;
+constexpr float stsContStepForLargeRange = 1.0f;
+constexpr float stsContStepForByteRange = 1.5f;
 constexpr float selectorStepForFewValues = 20.0f;
 constexpr float selectorStepOtherwise = 0.5f;
-constexpr float fewValues = 15.0f;
-constexpr float hugeRange = 1000.0f;
-constexpr float largeRange = 200.0f;
+constexpr float stsContFewValues = 15.0f;
+constexpr float stsContHugeRange = 1000.0f;
+constexpr float stsContLargeRange = 200.0f;
 
 // Knob geometry: the small knob is centred on the control, the large one
 // (CUTOFF) too; value texts sit across the knob's lower half.
-constexpr int smallKnobInset = 46;
+constexpr int stsContSmallKnobInset = 46;
 constexpr int largeKnobInset = 97;
-constexpr int knobShift = 3;
-constexpr int smallKnobTop = 2;
+constexpr int stsContKnobShift = 3;
+constexpr int stsContSmallKnobTop = 2;
 constexpr int largeKnobTop = 15;
 constexpr int smallKnobTextY = 40;
 constexpr int largeKnobTextY = 60;
@@ -191,14 +191,14 @@ float StsCont::dragPixelsPerStep() const noexcept
 {
     const auto top = maximum();
     if (controlType == octaveSelector)
-        return top < fewValues ? selectorStepForFewValues : selectorStepOtherwise;
-    if (top < fewValues)
-        return stepForFewValues;
-    if (top > hugeRange)
-        return stepForHugeRange;
-    if (top > largeRange)
-        return stepForLargeRange;
-    return stepForByteRange;
+        return top < stsContFewValues ? selectorStepForFewValues : selectorStepOtherwise;
+    if (top < stsContFewValues)
+        return stsContStepForFewValues;
+    if (top > stsContHugeRange)
+        return stsContStepForHugeRange;
+    if (top > stsContLargeRange)
+        return stsContStepForLargeRange;
+    return stsContStepForByteRange;
 }
 
 void StsCont::mouseDown (const juce::MouseEvent& e)
@@ -253,8 +253,8 @@ void StsCont::mouseDown (const juce::MouseEvent& e)
         break;
     case onOffSwitch:
     {
-        const auto half = (unscaledWidth - switchHotWidth) / 2;
-        if ((float)half * zoom < x && x < (float)(half + switchHotWidth) * zoom)
+        const auto half = (unscaledWidth - stsContSwitchHotWidth) / 2;
+        if ((float)half * zoom < x && x < (float)(half + stsContSwitchHotWidth) * zoom)
             setValue (getValue() == 0 ? 1 : 0);
         break;
     }
@@ -347,12 +347,12 @@ void StsCont::paintKnob (juce::Graphics& g, int value) const
     const juce::Colour white (knobTextColour);
     if (index == cutoff)
     {
-        drawLargeKnobAt (g, skin, (unscaledWidth - largeKnobInset) / 2 + knobShift, largeKnobTop,
+        drawLargeKnobAt (g, skin, (unscaledWidth - largeKnobInset) / 2 + stsContKnobShift, largeKnobTop,
                          StsResor::largeKnobFrame (range, position), zoom);
         drawCentredText (g, text, 0, largeKnobTextY, unscaledWidth, knobTextHeight, white, zoom);
         return;
     }
-    drawSmallKnobAt (g, skin, (unscaledWidth - smallKnobInset) / 2 + knobShift, smallKnobTop,
+    drawSmallKnobAt (g, skin, (unscaledWidth - stsContSmallKnobInset) / 2 + stsContKnobShift, stsContSmallKnobTop,
                      StsResor::knobFrame (range, position), zoom);
     drawCentredText (g, text, 0, smallKnobTextY, unscaledWidth - 2, knobTextHeight, white, zoom);
     if (!captionByGroup)

@@ -25,7 +25,7 @@ constexpr float thumbOpacity = 204.0f / 255.0f;
 constexpr float thumbImageHeight = 31.0f;
 constexpr float scrollBarUnit = 18.0f; // the bar width the thumb image is drawn for
 constexpr juce::uint32 categoryTextColour = 0xFF94BEFE;
-constexpr juce::uint32 trackColour = 0xFF1F2224;
+constexpr juce::uint32 gridTrackColour = 0xFF1F2224;
 constexpr juce::uint32 trackOutlineColour = 0x55808040;
 
 struct Flag
@@ -389,7 +389,7 @@ void StsGrid::paintScrollBar (juce::Graphics& g, int visibleRows)
         return; // everything fits: no thumb
 
     const juce::Rectangle<float> track ((float)x0, 0.0f, (float)barWidth, (float)trackHeight);
-    g.setColour (juce::Colour (trackColour));
+    g.setColour (juce::Colour (gridTrackColour));
     g.fillRoundedRectangle (track, 2.0f);
     g.setColour (juce::Colour (trackOutlineColour));
     g.drawRoundedRectangle (track, 2.0f, 1.0f);

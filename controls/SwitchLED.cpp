@@ -10,9 +10,9 @@ constexpr int ledHeight = 9;
 // edge cuts it to 13 columns.
 constexpr int onSourceX = 15;
 constexpr int ledY = 5;
-constexpr int captionX = 20;
-constexpr int captionWidth = 140;
-constexpr int captionHeight = 18;
+constexpr int ledCaptionX = 20;
+constexpr int ledCaptionWidth = 140;
+constexpr int ledCaptionHeight = 18;
 } // namespace
 
 SwitchLED::SwitchLED (const juce::String& text, float height) : caption (text), fontHeight (height)
@@ -38,5 +38,5 @@ void SwitchLED::paint (juce::Graphics& g)
     g.drawImage (ledImage, 0, ledY, ledWidth, ledHeight, state ? onSourceX : 0, 0, ledWidth, ledHeight);
     g.setColour (captionColour);
     g.setFont (juce::Font ("Arial", fontHeight, juce::Font::plain));
-    g.drawText (caption, captionX, 0, captionWidth, captionHeight, juce::Justification::centredLeft, true);
+    g.drawText (caption, ledCaptionX, 0, ledCaptionWidth, ledCaptionHeight, juce::Justification::centredLeft, true);
 }

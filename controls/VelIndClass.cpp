@@ -11,8 +11,8 @@ constexpr float barAreaWidth = 40.0f; // a press left of this drags the bar
 constexpr float barTop = 16.0f, barWidth = 15.0f, barHeight = 103.0f, corner = 3.0f, outline = 1.6f;
 constexpr float numberX = 26.0f, numberWidth = 25.0f, numberHeight = 13.0f;
 constexpr int displayWidth = 27, displayHeight = 13;
-constexpr float captionWidth = 80.0f, captionHeight = 13.0f;
-constexpr float numberFontHeight = 11.0f, captionFontHeight = 10.0f;
+constexpr float velIndCaptionWidth = 80.0f, velIndCaptionHeight = 13.0f;
+constexpr float numberFontHeight = 11.0f, velIndCaptionFontHeight = 10.0f;
 constexpr float repaintWidth = 60.0f, repaintHeight = 102.0f;
 } // namespace
 
@@ -66,8 +66,8 @@ void VelIndClass::paint (juce::Graphics& g)
                 juce::Rectangle<float> (numberX * z, barTop * z, numberWidth * z, numberHeight * z),
                 juce::Justification::centred, true);
 
-    g.setFont (juce::Font ("Arial", captionFontHeight * z, juce::Font::plain));
+    g.setFont (juce::Font ("Arial", velIndCaptionFontHeight * z, juce::Font::plain));
     g.setColour (juce::Colour (0xffffffff));
-    g.drawText ("Note Velocity", juce::Rectangle<float> (0.0f, 0.0f, captionWidth * z, captionHeight * z),
+    g.drawText ("Note Velocity", juce::Rectangle<float> (0.0f, 0.0f, velIndCaptionWidth * z, velIndCaptionHeight * z),
                 juce::Justification::centredLeft, true);
 }

@@ -7,7 +7,7 @@
 namespace
 {
 constexpr juce::uint32 barColour = 0xFF070707;
-constexpr juce::uint32 trackColour = 0x55555555;
+constexpr juce::uint32 scrollTrackColour = 0x55555555;
 constexpr int frameSize = 16; // each arrow image holds two frames: released, held
 } // namespace
 
@@ -213,7 +213,7 @@ void iScrollClass::paintTrack (juce::Graphics& g, int trackLength, bool isVertic
     juce::Image track (juce::Image::ARGB, w, h, true);
     {
         juce::Graphics tg (track);
-        tg.fillAll (juce::Colour (trackColour));
+        tg.fillAll (juce::Colour (scrollTrackColour));
         tg.setColour (juce::Colours::black);
         tg.drawRect (0, 0, w, h, 1);
         const auto offset =

@@ -16,7 +16,7 @@ constexpr int bitsPerByte = 8;
 constexpr juce::uint64 byteMask = 0xff;
 constexpr juce::uint64 stampMask = 0xffffffff;
 
-juce::uint64 pack (juce::uint32 stamp, const juce::uint8* data, int size) noexcept
+juce::uint64 packEvent (juce::uint32 stamp, const juce::uint8* data, int size) noexcept
 {
     auto event = (juce::uint64) stamp | ((juce::uint64) size << sizeShift);
     for (int i = 0; i < size; ++i)
@@ -62,7 +62,7 @@ void HostBoundMidi::write (juce::uint32 stamp, const juce::uint8* data, int size
     auto& slot = slots[i & mask];
     slot.sequence.store (writing (i), std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
-    slot.event.store (pack (stamp, data, size), std::memory_order_relaxed);
+    slot.event.store (packEvent (stamp, data, size), std::memory_order_relaxed);
     slot.sequence.store (written (i), std::memory_order_release);
     writeIndex.store (i + 1, std::memory_order_release);
 }

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr juce::uint64 mask = (juce::uint64) LinkJobQueue::capacity - 1;
+constexpr juce::uint64 jobMask = (juce::uint64) LinkJobQueue::capacity - 1;
 static_assert ((LinkJobQueue::capacity & (LinkJobQueue::capacity - 1)) == 0, "capacity is a power of two");
 
 // The innermost WakeBatch open on this thread; plain data in the static TLS
@@ -64,7 +64,7 @@ bool LinkJobQueue::push (const Job& job) noexcept
     auto position = pushPosition.load (std::memory_order_relaxed);
     for (;;)
     {
-        auto& cell = cells[position & mask];
+        auto& cell = cells[position & jobMask];
         const auto sequence = cell.sequence.load (std::memory_order_acquire);
         const auto diff = (juce::int64) (sequence - position);
         if (diff == 0)
@@ -126,7 +126,7 @@ LinkJobQueue::WakeBatch::~WakeBatch()
 
 bool LinkJobQueue::pop (Job& job) noexcept
 {
-    auto& cell = cells[popPosition & mask];
+    auto& cell = cells[popPosition & jobMask];
     if (cell.sequence.load (std::memory_order_acquire) != popPosition + 1)
         return false;
     job = cell.job;
@@ -138,7 +138,7 @@ bool LinkJobQueue::pop (Job& job) noexcept
 bool LinkJobQueue::isEmpty() noexcept
 {
     const std::lock_guard<std::mutex> guard (runLock);
-    return cells[popPosition & mask].sequence.load (std::memory_order_acquire) != popPosition + 1;
+    return cells[popPosition & jobMask].sequence.load (std::memory_order_acquire) != popPosition + 1;
 }
 
 int LinkJobQueue::run()

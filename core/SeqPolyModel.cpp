@@ -67,11 +67,11 @@ void SeqPolyModel::removeChangeListener (SeqPolyChange_Listener* l) { remove (mo
 namespace
 {
 constexpr int lowSevenBits = 0x7f;
-constexpr int byteMask = 0xff;
+constexpr int polyByteMask = 0xff;
 constexpr int stepsPerTieByte = 8;
 constexpr int tieBytesPerTrack = SeqPolyModel::numSteps / stepsPerTieByte;
 constexpr int bytesPerTrack = 2 * SeqPolyModel::numSteps; // the notes, then the velocities
-constexpr int highestVelocityByte = byteMask;
+constexpr int highestVelocityByte = polyByteMask;
 constexpr int highestTieValue = 127;
 constexpr std::array<int, SeqPolyModel::numZoomSteps> rowHeightOfZoom { 22, 20, 18, 16, 14, 12, 10, 8, 6, 4 };
 
@@ -256,7 +256,7 @@ void SeqPolyModel::setTie (int track, int step, int value)
         if (step > last)
             return -1;
         const int old = h.workImage[(size_t) id];
-        const int byte = value != 0 ? (old | tieBit (step)) : (old & ~tieBit (step) & byteMask);
+        const int byte = value != 0 ? (old | tieBit (step)) : (old & ~tieBit (step) & polyByteMask);
         h.setEditBufferParameter (id, byte);
         return byte;
     });

@@ -16,7 +16,7 @@ constexpr const char* bankChunkName = "vireVorlixBank";
 constexpr const char* programChunkName = "vireVorlixSettings";
 constexpr const char* chunkVersion = "Version100";
 
-constexpr int slotSize = ProgramImage::size;
+constexpr int processorSlotSize = ProgramImage::size;
 
 // No program reached the edit buffer, so no send was owed (not refused).
 MidiCntrState::DumpSend nothingToSend() noexcept
@@ -379,8 +379,8 @@ void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
 
     // The current program is what the user hears: the edit buffer. Saving
     // writes no host program.
-    std::memcpy (out, list.workImage.data(), (size_t) slotSize);
-    out[slotSize] = (juce::uint8) juce::jmax (0, synthLink.currentHostProgram.load());
+    std::memcpy (out, list.workImage.data(), (size_t) processorSlotSize);
+    out[processorSlotSize] = (juce::uint8) juce::jmax (0, synthLink.currentHostProgram.load());
 }
 
 void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
@@ -388,7 +388,7 @@ void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&
     appendStringBytes (writeProgramChunkHeader(), destData);
 
     const juce::ScopedLock sl (synthLink.storeLock);
-    destData.append (synthLink.hostPrograms->workImage.data(), (size_t) slotSize);
+    destData.append (synthLink.hostPrograms->workImage.data(), (size_t) processorSlotSize);
 }
 
 void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -418,13 +418,13 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
 
     // A chunk that carries its current program brings back the sound that
     // was saved, and which host program it belongs to.
-    if (sizeInBytes < headerLength + hostProgramsSize + slotSize + 1)
+    if (sizeInBytes < headerLength + hostProgramsSize + processorSlotSize + 1)
         return true;
     const auto* current = bytes + headerLength + hostProgramsSize;
-    const int index = current[slotSize];
+    const int index = current[processorSlotSize];
     {
         const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, slotSize));
+        synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, processorSlotSize));
     }
     if (index < numHostPrograms)
     {
@@ -440,16 +440,16 @@ void VorlixAudioProcessor::readHostPrograms (const juce::uint8* slots)
 {
     const juce::ScopedLock sl (synthLink.storeLock);
     for (int n = 0; n < numHostPrograms; ++n)
-        synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * slotSize, slotSize));
+        synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * processorSlotSize, processorSlotSize));
 }
 
 bool VorlixAudioProcessor::restoreProgramChunk (const void* data, int sizeInBytes)
 {
     const auto headerLength = writeProgramChunkHeader().length();
-    if (data == nullptr || sizeInBytes < headerLength + slotSize)
+    if (data == nullptr || sizeInBytes < headerLength + processorSlotSize)
         return false;
 
-    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) slotSize);
+    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) processorSlotSize);
     {
         const juce::ScopedLock sl (synthLink.storeLock);
         synthLink.hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
@@ -463,8 +463,8 @@ void VorlixAudioProcessor::makeProgramChunk (const juce::MemoryBlock& image, juc
     block.reset();
     appendStringBytes (writeProgramChunkHeader(), block);
     const auto header = block.getSize();
-    block.setSize (header + (size_t) slotSize, true);
-    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) slotSize));
+    block.setSize (header + (size_t) processorSlotSize, true);
+    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) processorSlotSize));
 }
 
 //==============================================================================

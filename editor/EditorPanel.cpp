@@ -45,7 +45,7 @@ constexpr int ignoredButtonId = 761;
 constexpr int sevenSegX = 900, sevenSegGap = 16, sevenSegWidth = 80, sevenSegHeight = 40;
 // The seven-segment display sits below the oscillators.
 constexpr int sevenSegAnchorGroup = 1;
-constexpr int programDisplayGroup = 3;
+constexpr int panelProgramDisplayGroup = 3;
 
 constexpr int programCategory = 215;
 constexpr int arpeggiatorOn = 218;
@@ -161,7 +161,7 @@ GroupClass* EditorPanel::getGroup (int type) const noexcept
 
 LCD_Comp* EditorPanel::getProgramDisplay() const noexcept
 {
-    return groups[programDisplayGroup]->getProgramDisplay();
+    return groups[panelProgramDisplayGroup]->getProgramDisplay();
 }
 
 GroupImg& EditorPanel::getPanel (Panel panel) const noexcept

@@ -60,8 +60,8 @@ constexpr int numSynthParameters = 862;
 constexpr int sequencerPlayId = 1002;
 constexpr int sequencerRecId = 1003;
 constexpr int volumeId = 1004;
-constexpr int sequencerGroup = 18;
-constexpr int outputGroup = 5;
+constexpr int mainSequencerGroup = 18;
+constexpr int mainOutputGroup = 5;
 
 // The parked banks panel.
 const juce::Rectangle<int> parkedPanel{-20, 24, 10, 10};
@@ -471,17 +471,17 @@ void MainComp::repaintParameterControl (juce::uint32 code)
     switch (index)
     {
     case sequencerPlayId:
-        if (auto* playSwitch = editorPanel->getGroup (sequencerGroup)->getPlaySwitch())
+        if (auto* playSwitch = editorPanel->getGroup (mainSequencerGroup)->getPlaySwitch())
             playSwitch->repaint();
         if (sequencerOpen && sequencerWindow != nullptr)
             sequencerWindow->content().getPlaySwitch().repaint();
         break;
     case sequencerRecId:
-        if (auto* recordSwitch = editorPanel->getGroup (sequencerGroup)->getRecordSwitch())
+        if (auto* recordSwitch = editorPanel->getGroup (mainSequencerGroup)->getRecordSwitch())
             recordSwitch->repaint();
         break;
     case volumeId:
-        if (auto* volumeKnob = editorPanel->getGroup (outputGroup)->getVolumeKnob())
+        if (auto* volumeKnob = editorPanel->getGroup (mainOutputGroup)->getVolumeKnob())
             volumeKnob->repaint();
         break;
     default:

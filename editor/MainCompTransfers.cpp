@@ -13,11 +13,11 @@
 
 namespace
 {
-constexpr int transmitOneBank = 100;
-constexpr int transmitUserBanks = 107;
-constexpr int transmitFactoryBanks = 109;
+constexpr int transferTransmitOneBank = 100;
+constexpr int transferTransmitUserBanks = 107;
+constexpr int transferTransmitFactoryBanks = 109;
 constexpr int lastUserBank = 15;
-constexpr int firstFactoryBank = 16;
+constexpr int transferFirstFactoryBank = 16;
 constexpr int lastBank = 31;
 constexpr int lastProgram = 15;
 
@@ -40,7 +40,7 @@ constexpr int receivePollMs = 100;
 
 bool isTransmitMode (int mode) noexcept
 {
-    return mode == transmitOneBank || mode == transmitUserBanks || mode == transmitFactoryBanks;
+    return mode == transferTransmitOneBank || mode == transferTransmitUserBanks || mode == transferTransmitFactoryBanks;
 }
 
 bool isReceiveMode (int mode) noexcept
@@ -71,7 +71,7 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
         return;
     }
 
-    transmitFromBank = mode == transmitOneBank && juce::isPositiveAndBelow (fromBank, MidiCntrState::numBanks)
+    transmitFromBank = mode == transferTransmitOneBank && juce::isPositiveAndBelow (fromBank, MidiCntrState::numBanks)
                            ? fromBank
                            : -1;
     progressBar = std::make_unique<ProgBar> (getWidth(), getHeight());
@@ -94,8 +94,8 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
         receiveHeardMs = portClockNow();
         startTimer (receivePollMs);
     }
-    else if (mode == transmitFactoryBanks)
-        scheduleBankTransmit (mode, firstFactoryBank, firstStepMs);
+    else if (mode == transferTransmitFactoryBanks)
+        scheduleBankTransmit (mode, transferFirstFactoryBank, firstStepMs);
     else if (isTransmitMode (mode))
         scheduleBankTransmit (mode, bank, firstStepMs);
 }
@@ -149,8 +149,8 @@ void MainComp::timerCallback()
 
         if (synth.transferProgram > lastProgram)
         {
-            const bool finished = mode == transmitOneBank || (mode == transmitUserBanks && bank >= lastUserBank) ||
-                                  (mode == transmitFactoryBanks && bank >= lastBank);
+            const bool finished = mode == transferTransmitOneBank || (mode == transferTransmitUserBanks && bank >= lastUserBank) ||
+                                  (mode == transferTransmitFactoryBanks && bank >= lastBank);
             if (finished)
                 closeTransferProgress();
             else

@@ -7,13 +7,13 @@
 namespace
 {
 constexpr int banksPerColumn = 16;
-constexpr int buttonHeight = 18;
+constexpr int bankCompButtonHeight = 18;
 constexpr int bankButtonWidth = 80;
 constexpr int smallButtonWidth = 70;
 constexpr int userColumnX = 12, factoryColumnX = 102;
 constexpr int buttonRowsTop = 50;
 constexpr int buttonPitch = 28;
-constexpr int closestButtonPitch = buttonHeight + 2;
+constexpr int closestButtonPitch = bankCompButtonHeight + 2;
 constexpr int fileX = 202, midiX = 280, presetsX = 358, topButtonsY = 20;
 constexpr int switchX = 446, switchY = 26, switchWidth = 100, switchHeight = 15;
 constexpr int gridX = 202, gridY = 50, gridWidth = 350;
@@ -55,8 +55,8 @@ int bankButtonY (int top, int row, int areaHeight)
 {
     const auto lastRow = banksPerColumn - 1;
     auto pitch = buttonPitch;
-    if (top + lastRow * pitch + buttonHeight > areaHeight)
-        pitch = juce::jmax (closestButtonPitch, (areaHeight - top - buttonHeight) / lastRow);
+    if (top + lastRow * pitch + bankCompButtonHeight > areaHeight)
+        pitch = juce::jmax (closestButtonPitch, (areaHeight - top - bankCompButtonHeight) / lastRow);
     return top + row * pitch;
 }
 
@@ -112,12 +112,12 @@ void BankComp::layoutChildren (int, int y, int width, int height)
     for (int i = 0; i < banksPerColumn; ++i)
     {
         const auto rowY = bankButtonY (buttonRowsTop, i, height);
-        bankButtons[i]->setButtonBounds (userColumnX, rowY, bankButtonWidth, buttonHeight, true);
-        bankButtons[banksPerColumn + i]->setButtonBounds (factoryColumnX, rowY, bankButtonWidth, buttonHeight, true);
+        bankButtons[i]->setButtonBounds (userColumnX, rowY, bankButtonWidth, bankCompButtonHeight, true);
+        bankButtons[banksPerColumn + i]->setButtonBounds (factoryColumnX, rowY, bankButtonWidth, bankCompButtonHeight, true);
     }
-    fileButton->setButtonBounds (fileX, topButtonsY, smallButtonWidth, buttonHeight, true);
-    midiButton->setButtonBounds (midiX, topButtonsY, smallButtonWidth, buttonHeight, true);
-    presetsButton->setButtonBounds (presetsX, topButtonsY, smallButtonWidth, buttonHeight, true);
+    fileButton->setButtonBounds (fileX, topButtonsY, smallButtonWidth, bankCompButtonHeight, true);
+    midiButton->setButtonBounds (midiX, topButtonsY, smallButtonWidth, bankCompButtonHeight, true);
+    presetsButton->setButtonBounds (presetsX, topButtonsY, smallButtonWidth, bankCompButtonHeight, true);
     useLoadedDataSwitch->setBounds (switchX, switchY, switchWidth, switchHeight);
 
     const auto gridHeight = gridHeightFor (height);
@@ -128,8 +128,8 @@ void BankComp::layoutChildren (int, int y, int width, int height)
     for (int k = 0; k < numCategories; ++k)
         categoryButtons[k]->setButtonBounds (categoryColumnsX + categoryColumnPitch * (k % categoryColumns),
                                              buttonRowsTop + buttonPitch * (k / categoryColumns), smallButtonWidth,
-                                             buttonHeight, true);
-    okButton->setButtonBounds (okX, gridHeight + okGapBelowGrid, smallButtonWidth, buttonHeight, true);
+                                             bankCompButtonHeight, true);
+    okButton->setButtonBounds (okX, gridHeight + okGapBelowGrid, smallButtonWidth, bankCompButtonHeight, true);
 
     setBounds (0, y, width, height);
     repaint();

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr float fieldFontHeight = 24.0f;
+constexpr float containerFieldFontHeight = 24.0f;
 constexpr juce::uint32 fieldTextColour = 0xffe9e5e1;
 constexpr juce::uint32 fieldBackgroundColour = 0x00e9e5e1;
 constexpr juce::uint32 caretColour = 0xffe5e5e3;
@@ -20,7 +20,7 @@ constexpr juce::uint32 highlightColour = 0xffe9e5e1;
 constexpr int searchFieldWidth = 320, fieldHeight = 32;
 constexpr int numberFieldOffset = -21, numberFieldWidth = 50;
 constexpr int searchFieldOffset = 60;
-constexpr int listLeftOfNumberField = 5, listWidth = 720;
+constexpr int listLeftOfNumberField = 5, containerListWidth = 720;
 
 constexpr juce::uint32 headlineColour = 0xccffffff;
 constexpr float headlineFontHeight = 18.0f;
@@ -44,14 +44,14 @@ constexpr int helpX = 20, helpTop = 20, helpLineHeight = 20, helpWidth = 300;
 constexpr int lowerCaseOffset = 'a' - 'A';
 constexpr int computerKeyCharacterOffset = 32; // the lower-case character of a letter key
 
-juce::Font arial (float height, bool bold = false)
+juce::Font containerArial (float height, bool bold = false)
 {
     return juce::Font ("Arial", height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 void setUpField (juce::TextEditor& field)
 {
-    field.setFont (arial (fieldFontHeight));
+    field.setFont (containerArial (containerFieldFontHeight));
     field.setMultiLine (false);
     field.setReturnKeyStartsNewLine (false);
     field.setScrollbarsShown (false);
@@ -370,7 +370,7 @@ void ContainerClass::resized()
 
 juce::Rectangle<int> ContainerClass::listArea() const
 {
-    return {fieldsX() + numberFieldOffset - listLeftOfNumberField, 0, listWidth, getHeight()};
+    return {fieldsX() + numberFieldOffset - listLeftOfNumberField, 0, containerListWidth, getHeight()};
 }
 
 void ContainerClass::repaintList()
@@ -384,14 +384,14 @@ void ContainerClass::paint (juce::Graphics& g)
     g.fillAll (backgroundColour);
 
     g.setColour (juce::Colour (headlineColour));
-    g.setFont (arial (headlineFontHeight));
+    g.setFont (containerArial (headlineFontHeight));
     g.drawText ("Find Program by name: ", a + headlineOffset, b, headlineWidth, headlineHeight,
                 juce::Justification::centredRight, true);
 
     paintResults (g);
 
     g.setColour (juce::Colour (helpColour));
-    g.setFont (arial (helpFontHeight));
+    g.setFont (containerArial (helpFontHeight));
     int y = helpTop;
     for (const auto* line : helpLines)
     {
@@ -436,15 +436,15 @@ void ContainerClass::paintResults (juce::Graphics& g)
     const auto x = searchField->getX() + rowTextIndent;
     for (const auto& row : rows)
     {
-        g.setFont (arial (rowFontHeight));
+        g.setFont (containerArial (rowFontHeight));
         g.setColour (juce::Colour (rowTextColour));
         g.drawText (row.name, x, row.top, nameWidth, rowHeight, juce::Justification::centredLeft, true);
-        g.setFont (arial (rowFontHeight, row.selected));
+        g.setFont (containerArial (rowFontHeight, row.selected));
         g.setColour (juce::Colour (row.selected ? selectedLabelColour : rowTextColour));
         g.drawText (bankProgramText (row.number), x - labelWidth, row.top, labelWidth, rowHeight,
                     juce::Justification::centredLeft, false);
     }
-    g.setFont (arial (categoryFontHeight));
+    g.setFont (containerArial (categoryFontHeight));
     g.setColour (juce::Colour (categoryColour));
     for (const auto& row : rows)
         g.drawText (categoryName (row.category), x + categoryGap, row.top, categoryWidth, rowHeight,

@@ -18,7 +18,7 @@ constexpr juce::uint32 hintColour = 0xffcebdbd;
 constexpr juce::uint32 barColour = 0xff0a0a0a;
 constexpr int barY = 4, barHeight = 2;
 constexpr int buttonWidth = 100, buttonHeight = 34, buttonRightGap = 120;
-constexpr int numBanks = 32, banksPerHalf = 16, programsPerBank = 16;
+constexpr int libNumBanks = 32, libBanksPerHalf = 16, programsPerBank = 16;
 constexpr int parkedX = -100, parkedY = -100, parkedSize = 50;
 constexpr const char* untitled = "Untitled";
 
@@ -326,9 +326,9 @@ void LibClass::showLoadMenu()
     juce::PopupMenu menu;
     menu.addItem (libraryFileItem, "From Library File");
     menu.addItem (bankFileItem, "From Program Bank File");
-    for (int bank = 0; bank < numBanks; ++bank)
+    for (int bank = 0; bank < libNumBanks; ++bank)
     {
-        if (bank % banksPerHalf == 0)
+        if (bank % libBanksPerHalf == 0)
             menu.addSeparator();
         menu.addItem (firstBankItem + bank, "Load From " + bankName (bank, true, false));
     }
@@ -340,7 +340,7 @@ void LibClass::showLoadMenu()
     if (self == nullptr || item == 0)
         return;
 
-    if (item >= firstBankItem && item < firstBankItem + numBanks)
+    if (item >= firstBankItem && item < firstBankItem + libNumBanks)
     {
         if (processor != nullptr)
             libraryList->stageBank (processor->synthLink, item - firstBankItem, programsPerBank);

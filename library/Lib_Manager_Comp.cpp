@@ -4,18 +4,18 @@
 
 namespace
 {
-constexpr int initialWidth = 500;
+constexpr int managerInitialWidth = 500;
 constexpr juce::uint32 panelColour = 0xff373535;
 constexpr juce::uint32 stripColour = 0xff0a0a0a;
 constexpr juce::uint32 titleColour = 0xffede9e9;
-constexpr juce::uint32 hintColour = 0xffcebdbd;
-constexpr float titleFontHeight = 15.0f, hintFontHeight = 15.0f;
+constexpr juce::uint32 managerHintColour = 0xffcebdbd;
+constexpr float titleFontHeight = 15.0f, managerHintFontHeight = 15.0f;
 constexpr int stripY = 4, stripHeight = 20;
 constexpr int toolRightGap = 20, toolY = 6, toolWidth = 18, toolHeight = 22;
 constexpr int tabY = 22, tabWidth = 100, tabHeight = 34, presetTabX = 20, libraryTabX = 130;
 constexpr int pageY = 50, pageHeightLoss = 92;
-constexpr int parkedPosition = -1000, parkedSize = 20;
-constexpr int hintWidth = 400, hintHeight = 24, hintBottomGap = 30;
+constexpr int parkedPosition = -1000, managerParkedSize = 20;
+constexpr int managerHintWidth = 400, managerHintHeight = 24, managerHintBottomGap = 30;
 constexpr int keyStripX = 100, keyStripY = 4, keyStripWidth = 200, keyStripHeight = 20;
 constexpr const char* titlePrefix = "VIRE 5 : ";
 } // namespace
@@ -29,7 +29,7 @@ Lib_Manager_Comp::Lib_Manager_Comp (VorlixAudioProcessor* p)
         tab->addListener (this);
     }
     addAndMakeVisible (toolStrip);
-    setSize (initialWidth, contentHeight);
+    setSize (managerInitialWidth, contentHeight);
     presetBankTab.performClick();
 
     keyStrip.addListener (this);
@@ -37,8 +37,8 @@ Lib_Manager_Comp::Lib_Manager_Comp (VorlixAudioProcessor* p)
     keyStrip.setTextColour (juce::Colours::white);
     addAndMakeVisible (keyStrip);
 
-    hintLabel.setFont (juce::Font (hintFontHeight, juce::Font::plain));
-    hintLabel.setColour (juce::Label::textColourId, juce::Colour (hintColour));
+    hintLabel.setFont (juce::Font (managerHintFontHeight, juce::Font::plain));
+    hintLabel.setColour (juce::Label::textColourId, juce::Colour (managerHintColour));
     hintLabel.setJustificationType (juce::Justification::centredLeft);
     hintLabel.setEditable (false);
     addAndMakeVisible (hintLabel);
@@ -56,7 +56,7 @@ Lib_Manager_Comp::~Lib_Manager_Comp()
 void Lib_Manager_Comp::park (juce::Component& page)
 {
     page.setVisible (false);
-    page.setBounds (parkedPosition, parkedPosition, parkedSize, parkedSize);
+    page.setBounds (parkedPosition, parkedPosition, managerParkedSize, managerParkedSize);
 }
 
 void Lib_Manager_Comp::showPresetBankTab()
@@ -224,6 +224,6 @@ void Lib_Manager_Comp::resized()
     for (juce::Component* page : {(juce::Component*)presetBank.get(), (juce::Component*)library.get()})
         if (page != nullptr && page->isVisible())
             page->setBounds (0, pageY, w, h - pageHeightLoss);
-    hintLabel.setBounds (w - hintWidth, h - hintBottomGap, hintWidth, hintHeight);
+    hintLabel.setBounds (w - managerHintWidth, h - managerHintBottomGap, managerHintWidth, managerHintHeight);
     keyStrip.setBounds (keyStripX, keyStripY, keyStripWidth, keyStripHeight);
 }

@@ -8,47 +8,47 @@
 
 namespace
 {
-constexpr int panelWidth = 500, panelHeight = 600;
-constexpr int listColumns[] = {50, 180, 0, 0};
-constexpr float hintFontHeight = 15.0f;
-constexpr int hintWidth = 400, hintHeight = 24, hintX = 400, hintBottomGap = 30;
-constexpr juce::uint32 hintColour = 0xffcebdbd;
-constexpr juce::uint32 barColour = 0xff0a0a0a;
-constexpr int barY = 4, barHeight = 2;
-constexpr int buttonWidth = 100, buttonHeight = 34, buttonRightGap = 120;
-constexpr int numBanks = 32, banksPerHalf = 16, programsPerBank = 16;
-constexpr int separatorId = -1;
-constexpr int parkedX = -100, parkedY = -100, parkedSize = 50;
+constexpr int bankPanelWidth = 500, bankPanelHeight = 600;
+constexpr int bankPanelListColumns[] = {50, 180, 0, 0};
+constexpr float bankPanelHintFontHeight = 15.0f;
+constexpr int bankPanelHintWidth = 400, bankPanelHintHeight = 24, bankPanelHintX = 400, bankPanelHintBottomGap = 30;
+constexpr juce::uint32 bankPanelHintColour = 0xffcebdbd;
+constexpr juce::uint32 bankPanelBarColour = 0xff0a0a0a;
+constexpr int bankPanelBarY = 4, bankPanelBarHeight = 2;
+constexpr int bankPanelButtonWidth = 100, bankPanelButtonHeight = 34, bankPanelButtonRightGap = 120;
+constexpr int bankPanelNumBanks = 32, bankPanelBanksPerHalf = 16, bankPanelProgramsPerBank = 16;
+constexpr int bankPanelSeparatorId = -1;
+constexpr int bankPanelParkedX = -100, bankPanelParkedY = -100, bankPanelParkedSize = 50;
 
-struct ButtonSpec
+struct BankPanelButtonSpec
 {
     const char* caption;
     int id;
     const char* hint;
 };
-const ButtonSpec buttonSpecs[] = {
+const BankPanelButtonSpec bankPanelButtonSpecs[] = {
     {"LOAD", Plugin_Bank::loadId, "Load Preset or preset bank from files."},
     {"SAVE", Plugin_Bank::saveId, "Save the current preset or preset bank."},
     {"RENAME", Plugin_Bank::renameId, "Rename the current preset."},
     {"SET CURRENT", Plugin_Bank::setCurrentId, "Import current preset to the preset bank."},
     {"DONE", Plugin_Bank::doneId, ""},
 };
-enum ButtonIndex
+enum BankPanelButtonIndex
 {
-    loadButton,
-    saveButton,
-    renameButton,
-    setCurrentButton,
-    doneButtonIndex
+    bankPanelLoadButton,
+    bankPanelSaveButton,
+    bankPanelRenameButton,
+    bankPanelSetCurrentButton,
+    bankPanelDoneButtonIndex
 };
 
-void park (juce::Component& c)
+void bankPanelPark (juce::Component& c)
 {
     c.setVisible (false);
-    c.setBounds (parkedX, parkedY, parkedSize, parkedSize);
+    c.setBounds (bankPanelParkedX, bankPanelParkedY, bankPanelParkedSize, bankPanelParkedSize);
 }
 
-void setShown (juce::Component& c, bool shown)
+void bankPanelSetShown (juce::Component& c, bool shown)
 {
     if (c.isVisible() != shown)
         c.setVisible (shown);
@@ -60,12 +60,12 @@ Plugin_Bank::Plugin_Bank (VorlixAudioProcessor* p) : processor (p)
     fileList = std::make_unique<Plugin_File> (processor);
     addAndMakeVisible (*fileList);
     fileList->addListener (this);
-    fileList->setColumns (juce::Array<int> (listColumns, (int)std::size (listColumns)));
+    fileList->setColumns (juce::Array<int> (bankPanelListColumns, (int)std::size (bankPanelListColumns)));
     fileList->setRowStyle();
     fileList->setColours();
     fileList->backgroundColour = panelColour;
 
-    for (const auto& spec : buttonSpecs)
+    for (const auto& spec : bankPanelButtonSpecs)
     {
         auto* button = new LibBut (spec.caption, spec.id, 12.0f);
         addAndMakeVisible (button);
@@ -75,14 +75,14 @@ Plugin_Bank::Plugin_Bank (VorlixAudioProcessor* p) : processor (p)
     for (auto* button : buttons)
         button->addListener (this);
 
-    setSize (panelWidth, panelHeight);
+    setSize (bankPanelWidth, bankPanelHeight);
     refresh();
 
-    hintLabel.setFont (juce::Font (hintFontHeight, juce::Font::plain));
+    hintLabel.setFont (juce::Font (bankPanelHintFontHeight, juce::Font::plain));
     hintLabel.setJustificationType (juce::Justification::centredLeft);
     hintLabel.setEditable (false);
-    hintLabel.setColour (juce::Label::textColourId, juce::Colour (hintColour));
-    hintLabel.setSize (hintWidth, hintHeight);
+    hintLabel.setColour (juce::Label::textColourId, juce::Colour (bankPanelHintColour));
+    hintLabel.setSize (bankPanelHintWidth, bankPanelHintHeight);
     addAndMakeVisible (hintLabel);
 }
 
@@ -98,27 +98,27 @@ Plugin_Bank::~Plugin_Bank()
 void Plugin_Bank::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (panelColour));
-    g.setColour (juce::Colour (barColour));
-    g.fillRect (0, barY, getWidth(), barHeight);
+    g.setColour (juce::Colour (bankPanelBarColour));
+    g.fillRect (0, bankPanelBarY, getWidth(), bankPanelBarHeight);
 }
 
 void Plugin_Bank::resized()
 {
     const auto w = getWidth(), h = getHeight();
     fileList->setListBounds (visibleListRows * fileList->rowHeight);
-    const auto x = w - buttonRightGap;
-    const std::pair<int, int> places[] = {{loadButton, 10},
-                                          {saveButton, 50},
-                                          {setCurrentButton, h - 170},
-                                          {renameButton, h - 130},
-                                          {doneButtonIndex, h - 40}};
+    const auto x = w - bankPanelButtonRightGap;
+    const std::pair<int, int> places[] = {{bankPanelLoadButton, 10},
+                                          {bankPanelSaveButton, 50},
+                                          {bankPanelSetCurrentButton, h - 170},
+                                          {bankPanelRenameButton, h - 130},
+                                          {bankPanelDoneButtonIndex, h - 40}};
     for (const auto& [index, y] : places)
     {
-        buttons[index]->setBounds (x, y, buttonWidth, buttonHeight);
+        buttons[index]->setBounds (x, y, bankPanelButtonWidth, bankPanelButtonHeight);
         buttons[index]->repaint();
     }
     refresh();
-    hintLabel.setBounds (hintX, h - hintBottomGap, hintWidth, hintHeight);
+    hintLabel.setBounds (bankPanelHintX, h - bankPanelHintBottomGap, bankPanelHintWidth, bankPanelHintHeight);
     for (juce::Component* popup : {(juce::Component*)questionPopup.get(), (juce::Component*)setCurrent.get()})
         if (popup != nullptr && popup->isVisible())
             popup->setBounds (getLocalBounds());
@@ -126,11 +126,11 @@ void Plugin_Bank::resized()
 
 void Plugin_Bank::refresh()
 {
-    if (buttons.size() != (int)std::size (buttonSpecs))
+    if (buttons.size() != (int)std::size (bankPanelButtonSpecs))
         return;
     const auto hasRows = fileList->rowCount > 0;
-    setShown (*buttons[saveButton], hasRows);
-    setShown (*buttons[renameButton], hasRows && fileList->selectedRecord >= 0);
+    bankPanelSetShown (*buttons[bankPanelSaveButton], hasRows);
+    bankPanelSetShown (*buttons[bankPanelRenameButton], hasRows && fileList->selectedRecord >= 0);
 }
 
 void Plugin_Bank::requestClose()
@@ -197,17 +197,17 @@ void Plugin_Bank::showLoadMenu()
     ParDes items;
     items.addItem (loadPresetItem, "Load Single Preset File");
     items.addItem (loadPresetBankItem, "Load Preset Bank File");
-    items.addItem (separatorId, {});
+    items.addItem (bankPanelSeparatorId, {});
     items.addItem (loadProgramBankItem, "Load Program Bank from File");
-    for (int bank = 0; bank < numBanks; ++bank)
+    for (int bank = 0; bank < bankPanelNumBanks; ++bank)
     {
-        if (bank % banksPerHalf == 0)
-            items.addItem (separatorId, {});
+        if (bank % bankPanelBanksPerHalf == 0)
+            items.addItem (bankPanelSeparatorId, {});
         items.addItem (firstBankItem + bank, "Load From " + bankName (bank, true, false));
     }
 
     const juce::Component::SafePointer<Plugin_Bank> self (this);
-    const auto item = showParDesMenu (items, buttons[loadButton]);
+    const auto item = showParDesMenu (items, buttons[bankPanelLoadButton]);
     if (self == nullptr)
         return;
 
@@ -217,7 +217,7 @@ void Plugin_Bank::showLoadMenu()
         loadFxBank();
     else if (item == loadProgramBankItem)
         loadBankFile();
-    else if (item >= firstBankItem && item < firstBankItem + numBanks)
+    else if (item >= firstBankItem && item < firstBankItem + bankPanelNumBanks)
         loadFromBank (item - firstBankItem);
     if (self == nullptr)
         return;
@@ -235,7 +235,7 @@ void Plugin_Bank::showSaveMenu()
     items.addItem (savePresetBankItem, "Save Preset Bank as");
 
     const juce::Component::SafePointer<Plugin_Bank> self (this);
-    const auto item = showParDesMenu (items, buttons[saveButton]);
+    const auto item = showParDesMenu (items, buttons[bankPanelSaveButton]);
     if (self == nullptr)
         return;
     if (item == savePresetItem)
@@ -298,13 +298,13 @@ void Plugin_Bank::loadFxBank()
 
 void Plugin_Bank::loadFromBank (int bank)
 {
-    if (processor == nullptr || !juce::isPositiveAndBelow (bank, numBanks))
+    if (processor == nullptr || !juce::isPositiveAndBelow (bank, bankPanelNumBanks))
         return;
     auto& link = processor->synthLink;
     {
         const juce::ScopedLock sl (link.storeLock);
         if (juce::isPositiveAndBelow (bank, link.bankHolders.size()))
-            fileList->loadBankIntoPresets (link.bankHolders[bank], programsPerBank);
+            fileList->loadBankIntoPresets (link.bankHolders[bank], bankPanelProgramsPerBank);
     }
     refresh();
 }
@@ -347,7 +347,7 @@ void Plugin_Bank::openQuestion (bool withTextField)
 void Plugin_Bank::hideQuestion()
 {
     if (questionPopup != nullptr)
-        park (*questionPopup);
+        bankPanelPark (*questionPopup);
 }
 
 void Plugin_Bank::showNotice (const juce::String& text)
@@ -435,7 +435,7 @@ void Plugin_Bank::showSetCurrent()
 void Plugin_Bank::hideSetCurrent()
 {
     if (setCurrent != nullptr)
-        park (*setCurrent);
+        bankPanelPark (*setCurrent);
 }
 
 void Plugin_Bank::setCurrentConfirmed (int slot)

@@ -2,18 +2,18 @@
 
 namespace
 {
-constexpr int buttonWidth = 50, buttonHeight = 18;
+constexpr int renameButtonWidth = 50, renameButtonHeight = 18;
 constexpr int buttonsY = 26;
-constexpr int fieldHeight = 24;
-constexpr float fieldFontHeight = 14.0f;
+constexpr int renameFieldHeight = 24;
+constexpr float renameFieldFontHeight = 14.0f;
 } // namespace
 
 RenameCnt::RenameCnt (int x, int y, int width, const juce::String& text)
 {
     okButton = std::make_unique<StsBut> ("OK", okButtonId);
     cancelButton = std::make_unique<StsBut> ("Cancel", cancelButtonId);
-    okButton->setButtonBounds (width - buttonWidth, buttonsY, buttonWidth, buttonHeight, true);
-    cancelButton->setButtonBounds (0, buttonsY, buttonWidth, buttonHeight, true);
+    okButton->setButtonBounds (width - renameButtonWidth, buttonsY, renameButtonWidth, renameButtonHeight, true);
+    cancelButton->setButtonBounds (0, buttonsY, renameButtonWidth, renameButtonHeight, true);
     addAndMakeVisible (okButton.get());
     addAndMakeVisible (cancelButton.get());
 
@@ -24,8 +24,8 @@ RenameCnt::RenameCnt (int x, int y, int width, const juce::String& text)
     nameEditor->setScrollbarsShown (false);
     nameEditor->setCaretVisible (true);
     nameEditor->setPopupMenuEnabled (true);
-    nameEditor->setFont (juce::Font ("Arial", fieldFontHeight, juce::Font::plain));
-    nameEditor->setBounds (0, 0, width, fieldHeight);
+    nameEditor->setFont (juce::Font ("Arial", renameFieldFontHeight, juce::Font::plain));
+    nameEditor->setBounds (0, 0, width, renameFieldHeight);
     nameEditor->setInputRestrictions (maxNameLength);
     nameEditor->setText (text, true);
     addAndMakeVisible (nameEditor.get());

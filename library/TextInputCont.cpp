@@ -6,11 +6,11 @@
 namespace
 {
 constexpr int popupWidth = 600, popupHeight = 400;
-constexpr float fieldFontHeight = 16.0f, titleFontHeight = 24.0f;
+constexpr float fieldFontHeight = 16.0f, textInputTitleFontHeight = 24.0f;
 constexpr int titleX = 20, titleY = 24, titleHeight = 30;
 constexpr int categoryBoxWidth = 280;
 constexpr int twoButtonSpan = 220, threeButtonSpan = 340;
-constexpr int parkedX = -100, parkedY = -100, parkedSize = 50;
+constexpr int textInputParkedX = -100, textInputParkedY = -100, textInputParkedSize = 50;
 } // namespace
 
 TextInputCont::TextInputCont()
@@ -31,7 +31,7 @@ TextInputCont::TextInputCont()
     textField.setFont (juce::Font (fieldFontHeight));
     addAndMakeVisible (textField);
 
-    titleLabel.setFont (juce::Font (titleFontHeight));
+    titleLabel.setFont (juce::Font (textInputTitleFontHeight));
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setEditable (false);
     titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
@@ -75,7 +75,7 @@ void TextInputCont::setContent (const juce::String& title, const juce::String& t
 void TextInputCont::hide()
 {
     setVisible (false);
-    setBounds (parkedX, parkedY, parkedSize, parkedSize);
+    setBounds (textInputParkedX, textInputParkedY, textInputParkedSize, textInputParkedSize);
 }
 
 void TextInputCont::libButClicked (LibBut*, int buttonId)

@@ -5,11 +5,11 @@
 
 namespace
 {
-constexpr int popupWidth = 600, popupHeight = 400;
-constexpr float fieldFontHeight = 16.0f, boxFontHeight = 20.0f, captionFontHeight = 24.0f;
-constexpr int captionX = 20, captionY = 24, captionHeight = 30, replaceCaptionHeight = 180;
-constexpr int twoButtonSpan = 220;
-constexpr const char* untitled = "Untitled";
+constexpr int setCurPopupWidth = 600, setCurPopupHeight = 400;
+constexpr float setCurFieldFontHeight = 16.0f, boxFontHeight = 20.0f, setCurCaptionFontHeight = 24.0f;
+constexpr int setCurCaptionX = 20, setCurCaptionY = 24, setCurCaptionHeight = 30, replaceCaptionHeight = 180;
+constexpr int setCurTwoButtonSpan = 220;
+constexpr const char* setCurUntitled = "Untitled";
 constexpr const char* separator = "    ";
 } // namespace
 
@@ -26,9 +26,9 @@ TextSetCurCont::TextSetCurCont (VorlixAudioProcessor* p) : processor (p)
     nameField.setScrollbarsShown (true);
     nameField.setCaretVisible (true);
     nameField.setPopupMenuEnabled (true);
-    nameField.setFont (juce::Font (fieldFontHeight));
+    nameField.setFont (juce::Font (setCurFieldFontHeight));
     addAndMakeVisible (nameField);
-    setSize (popupWidth, popupHeight);
+    setSize (setCurPopupWidth, setCurPopupHeight);
 }
 
 TextSetCurCont::~TextSetCurCont() = default;
@@ -60,7 +60,7 @@ void TextSetCurCont::prepare()
         name = link.hostPrograms->getEditBufferName();
     }
     if (name.isEmpty() || name.startsWith ("---"))
-        name = untitled;
+        name = setCurUntitled;
     nameField.setText (name.trimEnd(), false);
 
     chosenSlot = processor != nullptr ? processor->getCurrentProgram() : 0;
@@ -105,7 +105,7 @@ void TextSetCurCont::resized()
     const auto w = getWidth();
     nameField.setBounds ((w - fieldWidth) / 2, fieldY, fieldWidth, fieldHeight);
     boxX = (w - boxWidth) / 2;
-    const auto x0 = (w - twoButtonSpan) / 2;
+    const auto x0 = (w - setCurTwoButtonSpan) / 2;
     okButton.setBounds (x0, buttonY, buttonWidth, buttonHeight);
     cancelButton.setBounds (x0 + buttonPitch, buttonY, buttonWidth, buttonHeight);
     okButton.repaint();
@@ -124,9 +124,9 @@ void TextSetCurCont::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (boxFontHeight));
     g.drawText (boxText, boxX, boxY, boxWidth, boxHeight, juce::Justification::centred, true);
-    g.setFont (juce::Font (captionFontHeight));
-    g.drawText ("Preset name:", captionX, captionY, w - 2 * captionX, captionHeight, juce::Justification::centred,
+    g.setFont (juce::Font (setCurCaptionFontHeight));
+    g.drawText ("Preset name:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, setCurCaptionHeight, juce::Justification::centred,
                 false);
-    g.drawText ("Replace:", captionX, captionY, w - 2 * captionX, replaceCaptionHeight, juce::Justification::centred,
+    g.drawText ("Replace:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, replaceCaptionHeight, juce::Justification::centred,
                 false);
 }

@@ -7,18 +7,18 @@
 
 namespace
 {
-constexpr int banksPerColumn = 16;
-constexpr int buttonHeight = 18;
-constexpr int bankButtonWidth = 80;
-constexpr int smallButtonWidth = 70;
-constexpr int userColumnX = 12, factoryColumnX = 102;
-constexpr int buttonRowsTop = 20;
-constexpr int gridX = 202, gridY = 14, gridWidth = 350;
-constexpr int gridTopMargin = 20;
+constexpr int writeBanksPerColumn = 16;
+constexpr int writeButtonHeight = 18;
+constexpr int writeBankButtonWidth = 80;
+constexpr int writeSmallButtonWidth = 70;
+constexpr int writeUserColumnX = 12, writeFactoryColumnX = 102;
+constexpr int writeButtonRowsTop = 20;
+constexpr int writeGridX = 202, writeGridY = 14, writeGridWidth = 350;
+constexpr int writeGridTopMargin = 20;
 constexpr int displayX = 582, displayY = 14;
 constexpr int cancelAboveGridEnd = 30, writeAboveGridEnd = 2;
 constexpr int renameBoxBelowDisplayTop = 10;
-constexpr juce::uint32 backgroundColour = 0xff141414;
+constexpr juce::uint32 writeBackgroundColour = 0xff141414;
 constexpr int bankButtonId = 0;
 } // namespace
 
@@ -64,26 +64,26 @@ WriteSnd::~WriteSnd() = default;
 
 int WriteSnd::gridHeightFor (int dialogHeight)
 {
-    return juce::jmax (0, (dialogHeight - gridTopMargin) / rowHeight) * rowHeight;
+    return juce::jmax (0, (dialogHeight - writeGridTopMargin) / rowHeight) * rowHeight;
 }
 
 void WriteSnd::layoutChildren (int, int y, int width, int height)
 {
-    for (int i = 0; i < banksPerColumn; ++i)
+    for (int i = 0; i < writeBanksPerColumn; ++i)
     {
-        const auto rowY = bankButtonY (buttonRowsTop, i, height);
-        bankButtons[i]->setButtonBounds (userColumnX, rowY, bankButtonWidth, buttonHeight, true);
-        bankButtons[banksPerColumn + i]->setButtonBounds (factoryColumnX, rowY, bankButtonWidth, buttonHeight, true);
+        const auto rowY = bankButtonY (writeButtonRowsTop, i, height);
+        bankButtons[i]->setButtonBounds (writeUserColumnX, rowY, writeBankButtonWidth, writeButtonHeight, true);
+        bankButtons[writeBanksPerColumn + i]->setButtonBounds (writeFactoryColumnX, rowY, writeBankButtonWidth, writeButtonHeight, true);
     }
     const auto gridHeight = gridHeightFor (height);
-    programGrid->setBounds (gridX, gridY, gridWidth, gridHeight);
+    programGrid->setBounds (writeGridX, writeGridY, writeGridWidth, gridHeight);
     programGrid->setFirstVisibleRow (programGrid->scrollPosition);
     programGrid->setVisible (true);
 
     slotDisplay->setZoomedBounds (displayX, displayY, 1.0f);
     slotDisplay->setVisible (true);
-    cancelButton->setButtonBounds (displayX, gridHeight - cancelAboveGridEnd, smallButtonWidth, buttonHeight, true);
-    writeButton->setButtonBounds (displayX, gridHeight - writeAboveGridEnd, smallButtonWidth, buttonHeight, true);
+    cancelButton->setButtonBounds (displayX, gridHeight - cancelAboveGridEnd, writeSmallButtonWidth, writeButtonHeight, true);
+    writeButton->setButtonBounds (displayX, gridHeight - writeAboveGridEnd, writeSmallButtonWidth, writeButtonHeight, true);
     if (renameBox != nullptr)
         renameBox->setTopLeftPosition (slotDisplay->getX(), slotDisplay->getY() + renameBoxBelowDisplayTop);
 
@@ -164,7 +164,7 @@ void WriteSnd::setCategory (int category)
 
 void WriteSnd::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (writeBackgroundColour));
 }
 
 juce::String writtenNotSentText()

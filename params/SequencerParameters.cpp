@@ -6,12 +6,12 @@ namespace ParameterModel
 namespace
 {
 constexpr int sequencerSection = 22;
-constexpr int flagBytesPerTrack = 8;
-constexpr int stepBytesPerTrack = 2 * ProgramImage::numSteps; // notes, then velocities
+constexpr int seqFlagBytesPerTrack = 8;
+constexpr int seqStepBytesPerTrack = 2 * ProgramImage::numSteps; // notes, then velocities
 constexpr int velocitiesOffset = ProgramImage::numSteps;
 constexpr float byteMax = 255.0f;
 constexpr float velocityMax = 127.0f;
-constexpr int noControl = -1;
+constexpr int seqNoControl = -1;
 
 void writeSequencerEntry (ParameterTable& t, int id, const juce::String& name, int minValue, float maxValue)
 {
@@ -26,7 +26,7 @@ void writeSequencerEntry (ParameterTable& t, int id, const juce::String& name, i
     t.y[i] = 0;
     t.width[i] = 0;
     t.height[i] = 0;
-    t.controlType[i] = noControl;
+    t.controlType[i] = seqNoControl;
     t.valueFormat[i] = ValueFormatCode::number;
 }
 
@@ -56,9 +56,9 @@ void initSequencerParameters (ParameterTable& t)
 
     for (int track = 1; track <= ProgramImage::numTracks; ++track)
     {
-        for (int b = 1; b <= flagBytesPerTrack; ++b)
+        for (int b = 1; b <= seqFlagBytesPerTrack; ++b)
         {
-            const auto offset = flagBytesPerTrack * (track - 1) + b - 1;
+            const auto offset = seqFlagBytesPerTrack * (track - 1) + b - 1;
             writeSequencerEntry (t, ProgramImage::restFlagsOffset + offset,
                                  "eM_Seq" + juce::String (track) + "RestFlags " + juce::String (b), 0, byteMax);
             writeSequencerEntry (t, ProgramImage::tieFlagsOffset + offset,
@@ -67,7 +67,7 @@ void initSequencerParameters (ParameterTable& t)
 
         for (int step = 1; step <= ProgramImage::numSteps; ++step)
         {
-            const auto noteId = ProgramImage::stepNotesOffset + stepBytesPerTrack * (track - 1) + step - 1;
+            const auto noteId = ProgramImage::stepNotesOffset + seqStepBytesPerTrack * (track - 1) + step - 1;
             writeSequencerEntry (t, noteId, stepName ("Note", track, step), 0, byteMax);
             writeSequencerEntry (t, noteId + velocitiesOffset, stepName ("Vel", track, step), 0, velocityMax);
         }

@@ -6,7 +6,7 @@ namespace
 {
 constexpr juce::uint32 boxColour = 0xff191919;
 constexpr juce::uint32 frameColour = 0xff333333;
-constexpr float captionHeight = 13.0f;
+constexpr float cellCaptionHeight = 13.0f;
 } // namespace
 
 SqpStepCell::SqpStepCell (SeqPolyModel* m, int owner, int trackIndex, int stepIndex)
@@ -46,6 +46,6 @@ void paintLaneCaption (juce::Graphics& g, juce::Component& cell, const juce::Str
     g.setColour (juce::Colour (frameColour));
     g.drawRect (cell.getLocalBounds(), 1);
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font ("Arial", captionHeight, juce::Font::plain));
+    g.setFont (juce::Font ("Arial", cellCaptionHeight, juce::Font::plain));
     g.drawText (text, cell.getLocalBounds(), juce::Justification::centred, true);
 }

@@ -14,7 +14,7 @@ constexpr int whiteKeys[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int roundedKeysAbove = 20;
 constexpr int smallRoundingFrom = 16;
 constexpr float largeCorner = 4.0f, smallCorner = 2.0f;
-constexpr int labelX = 4, labelBoxWidth = 200, labelBoxHeight = 20;
+constexpr int columnLabelX = 4, labelBoxWidth = 200, labelBoxHeight = 20;
 constexpr float labelLineStart = 2.0f, labelLineEnd = 32.0f;
 // Beyond a key's box, the most its outline and anti-aliasing reach.
 constexpr int keyClipMargin = 3;
@@ -101,7 +101,7 @@ void Sqp_Vertical_Control::renderColumn()
     for (int note = 0; note < numNotes; note += notesPerOctave)
     {
         const int bottom = (numNotes - note) * rowHeight; // the lower edge of the note's row
-        g.drawText (seqNoteName (note), labelX, bottom - labelBoxHeight, labelBoxWidth, labelBoxHeight,
+        g.drawText (seqNoteName (note), columnLabelX, bottom - labelBoxHeight, labelBoxWidth, labelBoxHeight,
                     juce::Justification::topLeft, true);
         g.drawLine (labelLineStart, (float)bottom, labelLineEnd, (float)bottom);
     }

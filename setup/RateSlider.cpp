@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xfffff2ff;
-constexpr float fontHeight = 13.0f;
+constexpr juce::uint32 rateTextColour = 0xfffff2ff;
+constexpr float rateFontHeight = 13.0f;
 constexpr int textX = 28, textWidth = 140;
 // The black that hides the track beyond the value leaves the bar's frame.
 constexpr int trackTop = 1, trackHeight = 16;
@@ -94,7 +94,7 @@ void RateSlider::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.fillRect (buttonWidth + w, trackTop, trackWidth - w, trackHeight);
 
-    g.setColour (juce::Colour (textColour));
-    g.setFont (juce::Font ("Arial", fontHeight, juce::Font::plain));
+    g.setColour (juce::Colour (rateTextColour));
+    g.setFont (juce::Font ("Arial", rateFontHeight, juce::Font::plain));
     g.drawText (juce::String ((int)value) + " ms", textX, 0, textWidth, barHeight, juce::Justification::centred, false);
 }

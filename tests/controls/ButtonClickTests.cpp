@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace button_click_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -323,3 +325,4 @@ TEST (SmallControls, AControlDeletedByItsListenerDuringAClickIsNotTouchedAgain)
         dispatchPendingMessages(); // a change message it queued dies with it
     }
 }
+} // namespace button_click_tests

@@ -15,6 +15,8 @@
 #include <iostream>
 #include <sstream>
 
+namespace degenerate_size_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -135,3 +137,4 @@ TEST (DegenerateSizes, ProgressOverlaySmallerThanItsBox)
         }
     EXPECT_EQ (stderrText.text().find ("JUCE Assertion"), std::string::npos) << stderrText.text();
 }
+} // namespace degenerate_size_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace display_control_tests
+{
 namespace
 {
 using vorlix::test::ControlRig;
@@ -251,3 +253,4 @@ TEST (SevenSeg, EveryPressTellsItsOwner)
     EXPECT_EQ (messages.take(), 1);
 }
 } // namespace
+} // namespace display_control_tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace envel_tests
+{
 namespace
 {
 using vorlix::test::ChangeLog;
@@ -208,3 +210,4 @@ TEST (Envel, PaintsTheBackgroundAndTheShapeAtItsZoom)
     }
 }
 } // namespace
+} // namespace envel_tests

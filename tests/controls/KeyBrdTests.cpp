@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace key_brd_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -313,3 +315,4 @@ TEST (KeyBrdOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     window.removeFromDesktop();
 }
 } // namespace
+} // namespace key_brd_tests

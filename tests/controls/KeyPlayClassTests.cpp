@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace key_play_class_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -224,3 +226,4 @@ TEST (KeyPlayClass, AListenerMayCloseTheWindowOnAKey)
     EXPECT_EQ (player, nullptr);
 }
 } // namespace
+} // namespace key_play_class_tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboard_controls_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -257,3 +259,4 @@ TEST (OctaveKeyClass, SnapsToAnOctaveStartAndMapsItsImage)
         EXPECT_EQ (OctaveKeyClass::noteFromX (x), note) << x;
 }
 } // namespace
+} // namespace keyboard_controls_tests

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace listener_list_tests
+{
 namespace
 {
 struct Probe
@@ -78,3 +80,4 @@ TEST (ListenerList, ABroadcasterDeletedByAListenerIsNotTouchedAgain)
         EXPECT_EQ ((int)log.size(), 3 - deleter);
     }
 }
+} // namespace listener_list_tests

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include "controls/PopupLookAndFeel.h"
+#include "controls/SkinLookAndFeel.h"
 
+namespace menu_runner_tests
+{
 TEST (MenuRunner, ScriptsReadTheItemsAndAnswer)
 {
     juce::PopupMenu sub;
@@ -43,8 +47,6 @@ TEST (MenuRunner, ScriptsReadTheItemsAndAnswer)
 // default look (the text boxes' own menus) both watch every popup window
 // JUCE prepares; here a window on the desktop stands in for the menu, and
 // goes as a menu goes (hidden, or deleted while shown).
-#include "controls/PopupLookAndFeel.h"
-#include "controls/SkinLookAndFeel.h"
 
 namespace
 {
@@ -124,3 +126,4 @@ TEST (MenuRunner, AClosedMenuHasTheWindowUnderItRepaintItsArea)
         page.setCachedComponentImage (nullptr);
     }
 }
+} // namespace menu_runner_tests

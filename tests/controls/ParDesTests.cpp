@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace par_des_tests
+{
 namespace
 {
 TEST (PopupLookAndFeel, MenuColours)
@@ -70,3 +72,4 @@ TEST (ParDesOnScreen, ShowingReturnsTheChosenIdOrZero)
     EXPECT_EQ (showParDesMenu (list, &target), 0);
 }
 }
+} // namespace par_des_tests

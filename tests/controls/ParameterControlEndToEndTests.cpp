@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parameter_control_end_to_end_tests
+{
 namespace
 {
 using vorlix::test::SimulatorProcessor;
@@ -132,3 +134,4 @@ TEST (ParameterControlEndToEnd, VolumeLeavesAsControllerSeven)
     EXPECT_EQ (s.sim.getVolume(), 92);
 }
 } // namespace
+} // namespace parameter_control_end_to_end_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace piano_pad_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -227,3 +229,4 @@ TEST (PianoPad, AHeldKeyLooksPressed)
     rig.heard();
 }
 } // namespace
+} // namespace piano_pad_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace prog_bar_tests
+{
 using namespace vorlix::test;
 
 TEST (ProgBar, StartsEmptyAndFillsTwentyFivePixelsPerStep)
@@ -71,3 +73,4 @@ TEST (ProgBar, CancelMayDeleteTheOverlayFromItsClick)
     EXPECT_EQ (owner.overlay, nullptr);
     EXPECT_EQ (editor.getNumChildComponents(), 0);
 }
+} // namespace prog_bar_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scroll_bar_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -258,3 +260,4 @@ TEST (HorScrollClass, APositionAboveAShrunkenRangeStaysUntilTheMouseMovesIt)
     mouseUp (p.bar, 945, 7, 945, 7);
     EXPECT_EQ (p.bar.position, 500);
 }
+} // namespace scroll_bar_tests

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skin_look_and_feel_tests
+{
 namespace
 {
 int brightPixels (const juce::Image& image)
@@ -70,3 +72,4 @@ TEST (SkinLookAndFeel, StaysTheDefaultWhileHeldAndStepsBackAfter)
     EXPECT_EQ (dynamic_cast<SkinLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 } // namespace
+} // namespace skin_look_and_feel_tests

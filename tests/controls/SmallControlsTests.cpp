@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace small_controls_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -340,3 +342,4 @@ TEST (StBut, TogglesShowOnlyOnTheStylesThatHaveThem)
     bevel.setToggleState (true);
     EXPECT_EQ (pixelAt (paintComponent (bevel), 20, 2), bevel.sunkenFillColour);
 }
+} // namespace small_controls_tests

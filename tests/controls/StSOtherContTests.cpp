@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace st_s_other_cont_tests
+{
 namespace
 {
 using vorlix::test::ChangeLog;
@@ -127,3 +129,4 @@ TEST (StSOtherCont, TheVolumeKnobShowsItsFrameAndValue)
     }
 }
 } // namespace
+} // namespace st_s_other_cont_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sts_cont_tests
+{
 namespace
 {
 using vorlix::test::ChangeLog;
@@ -655,3 +657,4 @@ TEST (StsContPainting, AValueListWritesItsValueName)
     EXPECT_GT (textPixels, 20);
 }
 } // namespace
+} // namespace sts_cont_tests

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace sts_grid_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -291,3 +293,4 @@ TEST_F (GridFixture, ADeletedGridIsNotTouchedAfterItsListener)
     rightClick (*owned, 100, 10);
     EXPECT_EQ (closer.calls, 1);
 }
+} // namespace sts_grid_tests

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace sts_resor_tests
+{
 namespace
 {
 struct ImageSize
@@ -316,3 +318,4 @@ TEST (StsResorDrawing, EmptyImagesDrawNothing)
     EXPECT_TRUE (paintedArea (image).isEmpty());
 }
 } // namespace
+} // namespace sts_resor_tests

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace bank_data_file_tests
+{
 namespace
 {
 constexpr int slotSize = ProgramImage::size;
@@ -204,3 +206,4 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     EXPECT_TRUE (BankDataFile::loadBankDataFile().isEmpty());
 }
 }
+} // namespace bank_data_file_tests

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+namespace bank_program_tests
+{
 namespace
 {
 constexpr int slotSize = ProgramImage::size;
@@ -394,3 +396,4 @@ TEST (BankProgram, AStoreSettledBeforeItIsPublishedLeavesANewerWriteStanding)
     }
 }
 }
+} // namespace bank_program_tests

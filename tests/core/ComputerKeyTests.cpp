@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace computer_key_tests
+{
 namespace
 {
 using vorlix::test::SimulatorLink;
@@ -327,3 +329,4 @@ TEST (ComputerKeys, ReleasingOneNoteStopsItWhereItSounds)
     EXPECT_TRUE (link.playComputerNote (0));
 }
 } // namespace
+} // namespace computer_key_tests

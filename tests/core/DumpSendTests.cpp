@@ -10,6 +10,8 @@
 
 #include <thread>
 
+namespace dump_send_tests
+{
 namespace
 {
 using vorlix::test::choosePorts;
@@ -497,3 +499,4 @@ TEST (DumpSends, SendsWritesIncomingDumpsAndProgressQueriesTogether)
         EXPECT_EQ (l.sim.getProgram (bank, rounds + i), l.slot (bank, rounds + i));
 }
 }
+} // namespace dump_send_tests

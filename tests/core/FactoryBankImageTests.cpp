@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace factory_bank_image_tests
+{
 namespace
 {
 using namespace FactoryBankImage;
@@ -94,3 +96,4 @@ TEST (FactoryBankImage, WhatEveryProgramShares)
     }
 }
 }
+} // namespace factory_bank_image_tests

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace file_crash_safety_tests
+{
 namespace
 {
 // Rounds of the kill test: each forks a child that saves until it is
@@ -215,3 +217,4 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     RecordProperty ("saveMicroseconds", (int) saveMicroseconds);
 }
 }
+} // namespace file_crash_safety_tests

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <thread>
 
+namespace flood_tests
+{
 namespace
 {
 using vorlix::test::LinkEvents;
@@ -176,3 +178,4 @@ TEST_P (Flood, EverySideAtOnceWhileInstancesComeAndGo)
 
 INSTANTIATE_TEST_SUITE_P (Kinds, Flood, ::testing::Values (PluginKind::instrument, PluginKind::control),
                           [] (const auto& info) { return info.param == PluginKind::instrument ? "Instrument" : "Control"; });
+} // namespace flood_tests

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+namespace host_bound_midi_tests
+{
 namespace
 {
 using vorlix::test::Bytes;
@@ -250,3 +252,4 @@ TEST (HostBoundMidi, WritersOnManyThreadsAndOneReaderLoseAndTearNothing)
     EXPECT_EQ (received + midi.overwritten(), (juce::uint64) writers * perWriter);
 }
 }
+} // namespace host_bound_midi_tests

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+namespace host_midi_pass_tests
+{
 namespace
 {
 using vorlix::test::AllocationGuard;
@@ -358,3 +360,4 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
     EXPECT_EQ (link.audioJobs.dropped(), 0u);
 }
 }
+} // namespace host_midi_pass_tests

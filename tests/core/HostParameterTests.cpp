@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+namespace host_parameter_tests
+{
 namespace
 {
 using vorlix::test::AllocationGuard;
@@ -857,3 +859,4 @@ TEST (HostGestures, AValueBeyondTheHostsRangeIsKeptAsTheSynthesizerSentIt)
         s.sim.clearLogs();
     }
 }
+} // namespace host_parameter_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace host_program_tests
+{
 namespace
 {
 using vorlix::test::linkTimeoutMs;
@@ -207,3 +209,4 @@ TEST (HostPrograms, RenamingTheCurrentProgramKeepsTheEdits)
     EXPECT_TRUE (s.events->take().empty());
 }
 }
+} // namespace host_program_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace host_state_chunk_tests
+{
 namespace
 {
 using vorlix::test::bytesOf;
@@ -379,3 +381,4 @@ TEST (HostStateChunks, ChunksCarryTheEditBufferTheSynthesizerSent)
     EXPECT_TRUE (sameBytes (programChunkOf (restored), program));
 }
 }
+} // namespace host_state_chunk_tests

@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+namespace idle_wake_tests
+{
 namespace
 {
 using vorlix::test::RecordingOutput;
@@ -230,3 +232,4 @@ TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
     }
 }
 }
+} // namespace idle_wake_tests

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace link_job_queue_tests
+{
 namespace
 {
 TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
@@ -94,3 +96,4 @@ TEST (LinkJobQueue, RunOnAMarkedThreadRunsJobsUnmarked)
     }
     EXPECT_EQ (AudioThread::isCurrent(), markedBefore);
 }
+} // namespace link_job_queue_tests

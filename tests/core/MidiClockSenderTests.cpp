@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+namespace midi_clock_sender_tests
+{
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
@@ -537,3 +539,4 @@ TEST (MidiClockSender, ProcessAllocatesNothingWhileTheBufferHasRoom)
     EXPECT_GT (withoutRoom.allocationsInProcess, 0u);
 }
 }
+} // namespace midi_clock_sender_tests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace midi_cntr_state_tests
+{
 namespace
 {
 using vorlix::test::LinkEvents;
@@ -503,3 +505,4 @@ TEST_F (Parser, NotesAndBendPostMidiShapedCodes)
                                                  (0xe3 << 20) | (0x1234 >> 7) }));
 }
 }
+} // namespace midi_cntr_state_tests

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace midi_event_fifo_tests
+{
 namespace
 {
 std::vector<juce::uint8> record (int tag, size_t size)
@@ -147,3 +149,4 @@ TEST (MidiEventFifo, ManyWritersOneReader)
     EXPECT_TRUE (fifo.isEmptyForReader());
 }
 }
+} // namespace midi_event_fifo_tests

@@ -12,6 +12,8 @@
 #include <set>
 #include <thread>
 
+namespace midi_out_scheduler_tests
+{
 namespace
 {
 using vorlix::test::Bytes;
@@ -957,3 +959,4 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
     EXPECT_EQ (scheduler.sendTrackedSysEx (clock.nowMs(), message.data(), 0, 256), 0u);
     EXPECT_EQ (scheduler.trackedPending(), 0);
 }
+} // namespace midi_out_scheduler_tests

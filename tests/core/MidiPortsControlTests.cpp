@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "core/JuceMidiBackend.h"
 
+namespace midi_ports_control_tests
+{
 namespace
 {
 using vorlix::test::Bytes;
@@ -518,7 +521,6 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
 }
 }
 
-#include "core/JuceMidiBackend.h"
 
 namespace
 {
@@ -538,3 +540,4 @@ TEST (JuceMidiBackend, ListsTheSystemsDevicesAndRefusesUnknownOnes)
     ports.sendController (1, 7, 1);
 }
 }
+} // namespace midi_ports_control_tests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parameter_traffic_tests
+{
 namespace
 {
 using vorlix::test::linkTimeoutMs;
@@ -343,3 +345,4 @@ TEST (ParameterTraffic, TheHostBoundFamilyShapesAndRefusesAsItShould)
                                                  { 0x8f, 200 & 0x7f, 0 }, { 0xe0, 0x7f, 0x7f }, { 0xf2, 1, 2 } }));
 }
 }
+} // namespace parameter_traffic_tests

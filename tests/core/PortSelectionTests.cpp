@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace port_selection_tests
+{
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
@@ -241,3 +243,4 @@ TEST_F (PortFile, SpareTextAndNonAsciiNamesComeBack)
     EXPECT_EQ (selection->portNames[2], "Keep me");
 }
 }
+} // namespace port_selection_tests

@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+namespace process_block_tests
+{
 namespace
 {
 using vorlix::test::AllocationGuard;
@@ -539,3 +541,4 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
         }
     }
 }
+} // namespace process_block_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace program_image_tests
+{
 namespace
 {
 using namespace ProgramImage;
@@ -113,3 +115,4 @@ TEST (ProgramImageNames, TheThreeReaders)
     EXPECT_EQ (readNameSlotRule (image.data(), nameOffset + 3).length(), 3);
 }
 }
+} // namespace program_image_tests

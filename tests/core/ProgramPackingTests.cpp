@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace program_packing_tests
+{
 namespace
 {
 using namespace ProgramPacking;
@@ -279,3 +281,4 @@ TEST (ProgramPacking, RunBeforeTheFirstRealtimeByte)
         EXPECT_EQ (ProgramPacking::realtimeFreeRun (c.bytes.data(), (int) c.bytes.size()), c.run) << testing::PrintToString (c.bytes);
 }
 }
+} // namespace program_packing_tests

@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+namespace seq_poly_model_tests
+{
 namespace
 {
 using vorlix::test::linkTimeoutMs;
@@ -575,3 +577,4 @@ TEST (SeqPolyModelRoad, ReadsStayWholeWhileDumpsReplaceTheSequence)
     EXPECT_EQ (model.tieRunLength (0, 0), 0);
 }
 }
+} // namespace seq_poly_model_tests

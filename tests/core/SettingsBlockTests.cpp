@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_block_tests
+{
 namespace
 {
 using S = SettingsBlock;
@@ -184,3 +186,4 @@ TEST (SettingsBlock, LoadRule)
     EXPECT_EQ (s.getBlock(), SettingsBlock().getBlock());
 }
 }
+} // namespace settings_block_tests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_file_tests
+{
 namespace
 {
 juce::MemoryBlock patterned (size_t size)
@@ -112,3 +114,4 @@ TEST (SettingsFile, StringToBytes)
     EXPECT_TRUE (stringToBytes ({}).isEmpty());
 }
 }
+} // namespace settings_file_tests

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace settings_folder_tests
+{
 namespace
 {
 TEST (SettingsFolder, SiblingOfTheApplicationDataFolderUnderTheTestHome)
@@ -160,3 +162,4 @@ TEST (SettingsFolder, ReadWholeFileTakesWhatTheFileHoldsUpToTheLimit)
     EXPECT_FALSE (SettingsFolder::readWholeFile (proc, 10).has_value());
 }
 }
+} // namespace settings_folder_tests

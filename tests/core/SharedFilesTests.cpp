@@ -10,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace shared_files_tests
+{
 namespace
 {
 
@@ -226,3 +228,4 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
     }
 }
 }
+} // namespace shared_files_tests

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stored_format_tests
+{
 namespace
 {
 using vorlix::test::SimulatorProcessor;
@@ -101,3 +103,4 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
     }
 }
 }
+} // namespace stored_format_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace synth_link_sys_ex_tests
+{
 namespace
 {
 using vorlix::test::linkTimeoutMs;
@@ -466,3 +468,4 @@ TEST (SynthLink, RequestsWithoutAnOutputSendNothingButGoOffLine)
     EXPECT_EQ (events.take(), (Codes { LinkEvent::LinkOffline }));
 }
 }
+} // namespace synth_link_sys_ex_tests

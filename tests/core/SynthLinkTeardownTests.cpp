@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace synth_link_teardown_tests
+{
 namespace
 {
 using vorlix::test::choosePorts;
@@ -182,3 +184,4 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     EXPECT_EQ (savedSlot (3, 4), image);
 }
 }
+} // namespace synth_link_teardown_tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utilities_tests
+{
 namespace
 {
 TEST (BankName, AllThreeStyles)
@@ -118,3 +120,4 @@ TEST (Timer_Class, ListenersMayLeaveOrDeleteTheTimerDuringTheirTick)
     EXPECT_EQ (log, (std::vector<std::pair<std::string, int>> { { "second", 305 }, { "first", 305 }, { "first", 305 } }));
 }
 }
+} // namespace utilities_tests

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace virtual_midi_bus_tests
+{
 namespace
 {
 using vorlix::test::pumpUntil;
@@ -141,3 +143,4 @@ TEST (VirtualMidiBus, PortLayerTakesTheBridgeFromTheEnvironment)
     EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 2 && callback.count() == 1; }, 10000));
 }
 }
+} // namespace virtual_midi_bus_tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vorlix_audio_processor_tests
+{
 namespace
 {
 using vorlix::test::pumpMessages;
@@ -288,3 +290,4 @@ TEST (VorlixAudioProcessor, TearsDownWhileTheSynthesizerFloodsItWithChanges)
     }
 }
 }
+} // namespace vorlix_audio_processor_tests

@@ -9,6 +9,8 @@
 #include "editor/RecordingGraphics.h"
 #include "support/TestHome.h"
 
+namespace about_panel_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -229,3 +231,4 @@ TEST (AboutPanelInTheEditor, AnEditorClosedWithThePanelOpenOrJustClosedLeavesNot
     }
 }
 } // namespace
+} // namespace about_panel_tests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_bar_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -192,3 +194,4 @@ TEST (AppBar, ThePageHearsTheTabsOnly)
     EXPECT_EQ (modulation.getX(), 0);
 }
 } // namespace
+} // namespace app_bar_tests

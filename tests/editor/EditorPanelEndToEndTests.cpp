@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace editor_panel_end_to_end_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -184,3 +186,4 @@ TEST (EditorPanelEndToEnd, APageDeletedWhileAGroupMovesLeavesNothingRunning)
     }
 }
 } // namespace
+} // namespace editor_panel_end_to_end_tests

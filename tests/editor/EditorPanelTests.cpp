@@ -15,6 +15,8 @@
 
 #include <map>
 
+namespace editor_panel_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -465,3 +467,4 @@ TEST (EditorPanelProgram, RepaintingAParameterBringsOnlyItsGroupUpToDate)
     EXPECT_TRUE (rig.group (6).controlOf (100)->isVisible());
 }
 } // namespace
+} // namespace editor_panel_tests

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace group_class_end_to_end_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -77,3 +79,4 @@ TEST (GroupClassEndToEnd, DraggingTheReleaseHandleSendsOnlyTheRelease)
     }
 }
 } // namespace
+} // namespace group_class_end_to_end_tests

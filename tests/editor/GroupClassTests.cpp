@@ -15,6 +15,8 @@
 #include <map>
 #include <set>
 
+namespace group_class_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -709,3 +711,4 @@ TEST (GroupClassEnvelope, AHandleDragWritesTheMovedStagesClampedToTheirRange)
     EXPECT_EQ (graph.release, 127.0f);
 }
 } // namespace
+} // namespace group_class_tests

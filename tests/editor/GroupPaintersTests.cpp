@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+namespace group_painters_tests
+{
 namespace
 {
 using vorlix::test::RecordedDraw;
@@ -757,3 +759,4 @@ TEST_F (ScaledBackgrounds, TheBytesHeldStayWithinTheirBoundWhateverTheSizes)
     EXPECT_NE (pixelsOf (scaledCopy (envelopes, {1136, 270}, 4000, 3200)), pixelsOf (huge));
 }
 } // namespace
+} // namespace group_painters_tests

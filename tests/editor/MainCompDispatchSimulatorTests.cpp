@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace main_comp_dispatch_simulator_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -354,3 +356,4 @@ TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));
 }
 } // namespace
+} // namespace main_comp_dispatch_simulator_tests

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace main_comp_dispatch_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -636,3 +638,4 @@ TEST (MainCompTeardown, TheEditorClosedWithTimersPendingLeavesNothingBehind)
     }
 }
 } // namespace
+} // namespace main_comp_dispatch_tests

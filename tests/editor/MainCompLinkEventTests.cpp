@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace main_comp_link_event_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -278,3 +280,4 @@ TEST (MainCompLinkEvents, CodesQueuedWithoutAnEditorReachTheNextOne)
     EXPECT_TRUE (p.link().takeLinkEvents().isEmpty());
 }
 } // namespace
+} // namespace main_comp_link_event_tests

@@ -11,6 +11,8 @@
 #include "editor/EditorPanel.h"
 #include "params/ValueFormat.h"
 
+namespace main_comp_menu_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -706,3 +708,4 @@ TEST (EditorMenus, AnEditorClosedInsideAMenuOrAFileDialogIsLeftAlone)
     }
 }
 } // namespace
+} // namespace main_comp_menu_tests

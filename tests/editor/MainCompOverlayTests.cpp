@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace main_comp_overlay_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -428,3 +430,4 @@ TEST (MainCompMidiSettings, OpeningFillsThePanelAsksForTheGlobalsAndShowsTheLink
     }
 }
 } // namespace
+} // namespace main_comp_overlay_tests

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace main_comp_simulator_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -167,3 +169,4 @@ INSTANTIATE_TEST_SUITE_P (Kinds, EditorWithSynth, ::testing::Values (PluginKind:
                           [] (const auto& info)
                           { return std::string (info.param == PluginKind::instrument ? "Instrument" : "Control"); });
 } // namespace
+} // namespace main_comp_simulator_tests

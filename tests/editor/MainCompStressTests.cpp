@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace main_comp_stress_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -108,3 +110,4 @@ INSTANTIATE_TEST_SUITE_P (Kinds, EditorStress, ::testing::Values (PluginKind::in
                           [] (const auto& info)
                           { return std::string (info.param == PluginKind::instrument ? "Instrument" : "Control"); });
 } // namespace
+} // namespace main_comp_stress_tests

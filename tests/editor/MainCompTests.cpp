@@ -10,6 +10,8 @@
 
 #include <climits>
 
+namespace main_comp_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -203,3 +205,4 @@ TEST (EditorTeardown, ClosingLeavesNoListenerAndKeepsTheEditorOpenFlag)
     }
 }
 } // namespace
+} // namespace main_comp_tests

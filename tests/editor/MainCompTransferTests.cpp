@@ -9,6 +9,8 @@
 #include "library/LibraryWindowTestSupport.h"
 #include "library/Plugin_Bank.h"
 
+namespace main_comp_transfer_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -599,7 +601,7 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             open.settle();
             auto& link = processor->synthLink;
             ASSERT_FALSE (link.midiPorts->outputOpen.load());
-            ui::PostedEvents posted (link);
+            ui::PostedEventLog posted (link);
             c.act (open.main());
             EXPECT_EQ (open.main().progressBar, nullptr);
             EXPECT_FALSE (link.transferRunning.load());
@@ -763,3 +765,4 @@ TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
     }
 }
 } // namespace
+} // namespace main_comp_transfer_tests

@@ -36,11 +36,11 @@ template <typename Dialog> void openWriteDialog (MainComp& main, std::unique_ptr
 
 // Every code the link posts, read as it is queued (the editor drains the
 // queue itself).
-class PostedEvents : public stateListener
+class PostedEventLog : public stateListener
 {
 public:
-    explicit PostedEvents (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
-    ~PostedEvents() override { link.removeLinkListener (this); }
+    explicit PostedEventLog (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
+    ~PostedEventLog() override { link.removeLinkListener (this); }
 
     void linkEventQueued() override
     {
@@ -125,7 +125,7 @@ struct SynthRig
         // starts watching events.
         if (withOutput)
             runUntil ([this] { return main().keyboardStrip->getLinkState() == KeyBrd::onlineText; });
-        posted = std::make_unique<PostedEvents> (link());
+        posted = std::make_unique<PostedEventLog> (link());
     }
 
     ~SynthRig()
@@ -188,7 +188,7 @@ struct SynthRig
     SynthSimulator sim{bus, options (clock)};
     std::unique_ptr<VorlixAudioProcessor> processor;
     std::unique_ptr<OpenEditor> open;
-    std::unique_ptr<PostedEvents> posted;
+    std::unique_ptr<PostedEventLog> posted;
 };
 
 inline ByteArray randomProgram (int seed)

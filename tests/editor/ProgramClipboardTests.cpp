@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace program_clipboard_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -121,3 +123,4 @@ TEST (ProgramClipboard, SlotsOutsideTheStoreTakeNothing)
         EXPECT_EQ (rig.s.link->bankHolders[bank]->data.size(), dataSizes[(size_t)bank]);
     EXPECT_TRUE (rig.s.events->take().empty());
 }
+} // namespace program_clipboard_tests

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+namespace readme_key_table_tests
+{
 namespace
 {
 using vorlix::test::DispatchRig;
@@ -173,3 +175,4 @@ TEST (ReadmeKeyTable, ListsTheComputerKeysInSemitoneOrder)
     EXPECT_EQ (noteRow->keys.joinIntoString (" "), notes.joinIntoString (" "));
 }
 } // namespace
+} // namespace readme_key_table_tests

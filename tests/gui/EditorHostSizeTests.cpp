@@ -5,7 +5,7 @@
 #include "controls/KeyBrd.h"
 #include "editor/MainCompTestSupport.h"
 
-namespace vorlix::test
+namespace vorlix::test::editor_host_size_tests
 {
 TEST (EditorWindowSize, AHostsResizeKeepsTheWidthLimitsAndMainCompsHeight)
 {
@@ -43,4 +43,4 @@ TEST (EditorWindowSize, AHostsResizeKeepsTheWidthLimitsAndMainCompsHeight)
         }
     }
 }
-} // namespace vorlix::test
+} // namespace vorlix::test::editor_host_size_tests

@@ -6,7 +6,7 @@
 #include "editor/EditorPanel.h"
 #include "editor/MainCompTestSupport.h"
 
-namespace vorlix::test
+namespace vorlix::test::page_grip_tests
 {
 TEST (PageGrip, ReleasedWhereTheLastMoveLeftItThePageStaysThere)
 {
@@ -40,4 +40,4 @@ TEST (PageGrip, ReleasedWhereTheLastMoveLeftItThePageStaysThere)
     EXPECT_EQ (grip.zoomPercent, 60);
     EXPECT_EQ (storedInt (p.link(), SettingsBlock::pageHeight), 340);
 }
-} // namespace vorlix::test
+} // namespace vorlix::test::page_grip_tests

@@ -11,6 +11,8 @@
 
 #include <iostream>
 
+namespace random_interaction_tests
+{
 #if defined(__SANITIZE_THREAD__)
 #define VORLIX_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -128,3 +130,4 @@ TEST_P (RandomInteractionFlood, TheEditorKeepsUpWithAFloodingSynthesizer)
 INSTANTIATE_TEST_SUITE_P (Runs, RandomInteractionFlood, ::testing::ValuesIn (cases (1)),
                           [] (const auto& info) { return nameOf (info.param); });
 } // namespace
+} // namespace random_interaction_tests

@@ -8,6 +8,8 @@
 #include "editor/AppBar.h"
 #include "editor/MenuTestSupport.h"
 
+namespace random_teardown_tests
+{
 namespace
 {
 namespace ui = vorlix::test;
@@ -239,3 +241,4 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
     }
 }
 } // namespace
+} // namespace random_teardown_tests

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace bank_comp_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -235,3 +237,4 @@ TEST_F (BankCompFixture, PaintsTheDarkPanelWithTheFadedName)
     EXPECT_TRUE (letters);
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
+} // namespace bank_comp_tests

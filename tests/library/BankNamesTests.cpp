@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bank_names_tests
+{
 TEST (BankNames, ShortAndLongNamesOfEveryKindOfBank)
 {
     struct Case
@@ -38,3 +40,4 @@ TEST (BankNames, CategoryMenuOffersTheTwentySixCategoriesFromItemOne)
     MenuRunner::ScopedScript dismissed (MenuRunner::answer (0));
     EXPECT_EQ (showCategoryMenu (nullptr), 0);
 }
+} // namespace bank_names_tests

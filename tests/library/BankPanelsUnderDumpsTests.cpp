@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bank_panels_under_dumps_tests
+{
 using namespace vorlix::test;
 
 TEST (BankPanelsUnderDumps, GridsAndSearchPaintWhileProgramDumpsArrive)
@@ -62,3 +64,4 @@ TEST (BankPanelsUnderDumps, GridsAndSearchPaintWhileProgramDumpsArrive)
     EXPECT_EQ (search.numberField->getText(), "037");
     paintComponent (search);
 }
+} // namespace bank_panels_under_dumps_tests

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace container_class_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -489,3 +491,4 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     EXPECT_TRUE (sounding (0)) << "the focus went elsewhere";
     window.removeChildComponent (&rig.overlay);
 }
+} // namespace container_class_tests

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace file_man_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -539,3 +541,4 @@ TEST (FileReads, OnlyRegularFilesAreRead)
     }
 }
 }
+} // namespace file_man_tests

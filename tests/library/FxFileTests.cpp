@@ -12,6 +12,8 @@
 #include <atomic>
 #include <thread>
 
+namespace fx_file_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -276,3 +278,4 @@ TEST (FxFiles, SavesAndLoadsWhileTheSynthesizerFloodsDumps)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // no temporary left
 }
 }
+} // namespace fx_file_tests

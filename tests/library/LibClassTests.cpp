@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace lib_class_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -855,3 +857,4 @@ TEST (DefaultLibraryOnDisk, DISABLED_ChildDeletesARecordAndWaits)
     juce::File (home).getChildFile ("child is on disk").create();
     runMessageLoop (60000); // killed here
 }
+} // namespace lib_class_tests

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace lib_list_view_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -302,3 +304,4 @@ TEST (PresetBankList, RowsShowTheHostProgramsNamesAndCategories)
     EXPECT_TRUE (areaHasPixelOtherThan (image, {220, 14, 60, 12}, juce::Colour (StsFile::rowFill)));
 }
 } // namespace
+} // namespace lib_list_view_tests

@@ -7,6 +7,8 @@
 #include "library/TextInputCont.h"
 #include "library/TextSetCurCont.h"
 
+namespace library_popup_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -313,3 +315,4 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
         }
 }
 } // namespace
+} // namespace library_popup_tests

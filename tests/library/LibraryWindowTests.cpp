@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+namespace library_window_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -442,3 +444,4 @@ TEST (LibraryWindowOnScreen, ShownCentredMovedHiddenAndShownAgain)
     EXPECT_FALSE (window.isVisible());
 }
 } // namespace
+} // namespace library_window_tests

@@ -6,6 +6,8 @@
 #include "library/FileChooserHook.h"
 #include "library/Plugin_Bank.h"
 
+namespace plugin_bank_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -266,3 +268,4 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     EXPECT_FALSE (p.popup().shown);
 }
 } // namespace
+} // namespace plugin_bank_tests

@@ -11,6 +11,8 @@
 
 #include <numeric>
 
+namespace sts_file_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -465,3 +467,4 @@ TEST (LibraryFile, AHugeFileIsRefusedUnread)
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
 }
+} // namespace sts_file_tests

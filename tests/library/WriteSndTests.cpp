@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace write_snd_tests
+{
 using namespace vorlix::test;
 
 namespace
@@ -385,3 +387,4 @@ TEST (WriteDialog, WithoutAnOutputTheSlotIsWrittenAndTheNoticeSaysNothingWasSent
     rig.fastForward (3000.0); // two dumps' time on the wire
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
 }
+} // namespace write_snd_tests

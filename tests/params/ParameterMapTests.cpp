@@ -5,6 +5,8 @@
 
 #include <set>
 
+namespace parameter_map_tests
+{
 namespace
 {
 using namespace ParameterModel;
@@ -207,3 +209,4 @@ TEST (NrpnMap, ReverseNumbers)
     }
 }
 }
+} // namespace parameter_map_tests

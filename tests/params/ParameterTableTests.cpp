@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+namespace parameter_table_tests
+{
 namespace
 {
 using namespace ParameterModel;
@@ -474,3 +476,4 @@ TEST (EffectCaptions, ReadersOnOtherThreadsSeeWholeCaptions)
     EXPECT_EQ (bad.load(), 0);
 }
 }
+} // namespace parameter_table_tests

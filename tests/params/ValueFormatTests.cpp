@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+namespace value_format_tests
+{
 namespace
 {
 std::string format (int code, int value) { return ParameterTable::formatParameterValue (code, value).toStdString(); }
@@ -160,3 +162,4 @@ TEST (ValueFormat, CallersOnManyThreadsAtOnce)
         EXPECT_EQ (texts, pass());
 }
 }
+} // namespace value_format_tests

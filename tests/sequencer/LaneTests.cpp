@@ -3,6 +3,8 @@
 // them.
 #include "SequencerTestSupport.h"
 
+namespace lane_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -218,3 +220,4 @@ TEST (SqpLanes, ABarLowerThan127PixelsAndAContentNarrowerThanItsColumnsStillWork
     EXPECT_EQ (rig.model().stepAreaWidth, 900);
 }
 } // namespace
+} // namespace lane_tests

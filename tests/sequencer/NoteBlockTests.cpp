@@ -4,6 +4,8 @@
 #include "SequencerTestSupport.h"
 #include "controls/MenuRunner.h"
 
+namespace note_block_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -293,3 +295,4 @@ TEST (Note_Cnt, PlaySelectedNotesSoundsThePressedNoteAndLeavesNothingSounding)
     EXPECT_EQ (sounding(), Notes{});
 }
 } // namespace
+} // namespace note_block_tests

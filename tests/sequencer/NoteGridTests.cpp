@@ -4,6 +4,8 @@
 #include "SequencerTestSupport.h"
 #include "controls/MenuRunner.h"
 
+namespace note_grid_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -210,3 +212,4 @@ TEST (SqS_Surface_Control, StepsBeyondTheSequenceAreDimmedAndRowsFollowTheView)
     EXPECT_EQ (pixelAt (image, 10, 9), SqS_Surface_Control::blackKeyRowColour);
 }
 } // namespace
+} // namespace note_grid_tests

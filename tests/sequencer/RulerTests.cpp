@@ -1,6 +1,8 @@
 // The step ruler above the note grid and the note column beside it.
 #include "SequencerTestSupport.h"
 
+namespace ruler_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -149,3 +151,4 @@ TEST (Sqp_Vertical_Control, DraggingAndTheWheelAskToScrollTheNotes)
     EXPECT_EQ (c.log.calls, (std::vector<std::string>{"row 28", "row 30", "row 31", "by -2", "by 2", "by 0"}));
 }
 } // namespace
+} // namespace ruler_tests

@@ -6,6 +6,8 @@
 #include "controls/MenuRunner.h"
 #include "controls/StsResor.h"
 
+namespace seq_edit_con_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -557,3 +559,4 @@ TEST (SeqEditCon, ClosingWithinALengthChangeAMenuOrADragLeavesNothingBehind)
     }
 }
 } // namespace
+} // namespace seq_edit_con_tests

@@ -4,6 +4,8 @@
 #include "SequencerTestSupport.h"
 #include "controls/MenuRunner.h"
 
+namespace sequencer_flood_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -74,3 +76,4 @@ TEST (SequencerFlood, TheWindowEditsWhileDumpsArriveAndShowsTheLastOne)
     EXPECT_FALSE (c.getTieLane().getCell (24)->isVisible());
 }
 } // namespace
+} // namespace sequencer_flood_tests

@@ -4,6 +4,8 @@
 #include "SequencerTestSupport.h"
 #include "sequencer/SQP_win.h"
 
+namespace sqp_win_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -185,3 +187,4 @@ TEST (SQP_winOnScreen, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPend
     window.reset();
 }
 } // namespace
+} // namespace sqp_win_tests

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace globals_panel_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -409,3 +411,4 @@ TEST (GlobalsPanel, DumpsArriveWhileThePanelEditsAndPaints)
     synthesizer.join();
     EXPECT_TRUE (s.sim.waitUntilSent (linkTimeoutMs));
 }
+} // namespace globals_panel_tests

@@ -9,6 +9,8 @@
 #include "setup/MidiSetupActions.h"
 #include "setup/RateSlider.h"
 
+namespace latency_panel_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -280,3 +282,4 @@ TEST (LatencyPanel, TwoHundredFiftyMsAt48kHzDelaysTheNextParameterEdit)
     clock.advance (1.0);
     EXPECT_EQ (s.heard(), (std::vector<Bytes>{{0xb0, 99, 0}, {0xb0, 98, 36}, {0xb0, 6, 0}, {0xb0, 38, 5}}));
 }
+} // namespace latency_panel_tests

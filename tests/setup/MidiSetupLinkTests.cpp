@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace midi_setup_link_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -448,3 +450,4 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
         linkTimeoutMs));
     p.link->noteOff (60);
 }
+} // namespace midi_setup_link_tests

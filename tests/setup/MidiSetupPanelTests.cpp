@@ -15,6 +15,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace midi_setup_panel_tests
+{
 namespace
 {
 using namespace vorlix::test;
@@ -609,3 +611,4 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     // No temporary file of a failed write is left behind either.
     EXPECT_TRUE (SettingsFolder::location().findChildFiles (juce::File::findFiles, false, ".*").isEmpty());
 }
+} // namespace midi_setup_panel_tests

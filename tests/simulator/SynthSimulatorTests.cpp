@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+namespace synth_simulator_tests
+{
 namespace
 {
 using vorlix::test::SimClock;
@@ -522,3 +524,4 @@ TEST (SynthSimulator, GlobalNrpnsLandOnTheirOwnBytes)
     }
 }
 }
+} // namespace synth_simulator_tests
