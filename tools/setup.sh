@@ -60,8 +60,13 @@ print_summary() {
     printf '  %s\n' "${summary[@]}"
 }
 
+# A build running in the background (see "test" below), ended with the
+# script when it stops early.
+background_pid=""
+
 on_exit() {
     local rc=$?
+    [ -n "$background_pid" ] && kill "$background_pid" 2>/dev/null
     [ "$rc" -eq 0 ] && return 0
     print_summary
     [ -n "$stage_name" ] && echo "FAILED: stage \"$stage_name\" (exit $rc)" >&2
@@ -191,9 +196,19 @@ case "$mode" in
         build asan
         stage "ASan+UBSan tests"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan
-        stage "TSan build"
+        # The fuzz build beside the TSan build: alone, it waits minutes on
+        # JUCE's largest module with every other core idle. The TSan build
+        # yields the cores to it (a lower priority) and fills what it leaves.
+        # Its output goes to a file; where it fails, the fuzz build stage
+        # below runs it again in the open and stops there.
+        stage "TSan build (the fuzz build beside it)"
         configure tsan
-        build tsan
+        configure fuzz -DVORLIX_FUZZ_SECONDS="$test_fuzz_seconds"
+        ninja -C "$root/build/fuzz" -j "$jobs" > "$root/build/fuzz/background-build.log" 2>&1 &
+        background_pid=$!
+        nice -n 10 cmake --build "$root/build/tsan" -j "$jobs"
+        wait "$background_pid" || true
+        background_pid=""
         stage "TSan tests"
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests TSan tsan
         fuzz "$test_fuzz_seconds"
