@@ -93,8 +93,7 @@ PrivateDisplay::~PrivateDisplay()
     if (server <= 0)
         return;
     kill (server, SIGTERM);
-    int status = 0;
-    while (waitpid (server, &status, 0) < 0 && errno == EINTR)
+    while (waitpid (server, nullptr, 0) < 0 && errno == EINTR)
     {
     }
 }
