@@ -71,6 +71,12 @@ public:
     // Returns the number of messages handed over.
     int handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes);
 
+    // The reader early in its block: starts fetching what handOver reads
+    // first, the write position and the slots of the next prefetchMessages
+    // messages, which other threads wrote last (see Prefetch).
+    void prefetch() const noexcept;
+    static constexpr int prefetchMessages = 16;
+
     // Messages that the writers overwrote before a block took them.
     juce::uint64 overwritten() const noexcept { return lost.load(); }
 

@@ -1,9 +1,12 @@
 #include "core/LinkJobQueue.h"
 
 #include "core/AudioThread.h"
+#include "core/Prefetch.h"
 
 #include <chrono>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -59,35 +62,26 @@ void LinkJobQueue::stop()
         worker.join();
 }
 
-bool LinkJobQueue::push (const Job& job) noexcept
+bool LinkJobQueue::reserve (juce::uint64 count, juce::uint64& start) noexcept
 {
     auto position = pushPosition.load (std::memory_order_relaxed);
     for (;;)
     {
-        auto& cell = cells[position & jobMask];
-        const auto sequence = cell.sequence.load (std::memory_order_acquire);
-        const auto diff = (juce::int64) (sequence - position);
+        // The worker frees cells in order: the farthest being free means
+        // all before it are.
+        const auto last = position + count - 1;
+        const auto sequence = cells[last & jobMask].sequence.load (std::memory_order_acquire);
+        const auto diff = (juce::int64) (sequence - last);
         if (diff == 0)
         {
-            if (pushPosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            if (pushPosition.compare_exchange_weak (position, position + count, std::memory_order_relaxed))
             {
-                cell.job = job;
-                cell.sequence.store (position + 1, std::memory_order_release);
-                for (auto* b = openBatch; b != nullptr; b = b->outer)
-                {
-                    if (&b->owner == this)
-                    {
-                        b->pushed = true;
-                        return true;
-                    }
-                }
-                wakeIfNeeded();
+                start = position;
                 return true;
             }
         }
         else if (diff < 0)
         {
-            ++drops;
             return false;
         }
         else
@@ -95,6 +89,90 @@ bool LinkJobQueue::push (const Job& job) noexcept
             position = pushPosition.load (std::memory_order_relaxed);
         }
     }
+}
+
+void LinkJobQueue::put (juce::uint64 position, const Job& job) noexcept
+{
+    auto& cell = cells[position & jobMask];
+    cell.job = job;
+    cell.sequence.store (position + 1, std::memory_order_release);
+}
+
+LinkJobQueue::WakeBatch* LinkJobQueue::gatheringBatch() const noexcept
+{
+    // The outermost of this queue's scopes on this thread: the jobs of a
+    // pass, nested scopes' included, enter the ring in the order handed.
+    WakeBatch* found = nullptr;
+    for (auto* b = openBatch; b != nullptr; b = b->outer)
+        if (&b->owner == this)
+            found = b;
+    return found;
+}
+
+bool LinkJobQueue::push (const Job& job) noexcept
+{
+    auto* batch = gatheringBatch();
+    if (batch != nullptr)
+        publishGathered (*batch); // what was handed before goes first
+
+    juce::uint64 position;
+    if (! reserve (1, position))
+    {
+        ++drops;
+        return false;
+    }
+    put (position, job);
+    if (batch != nullptr)
+        batch->pushed = true;
+    else
+        wakeIfNeeded();
+    return true;
+}
+
+void LinkJobQueue::hand (const Job& job) noexcept
+{
+    auto* batch = gatheringBatch();
+    if (batch == nullptr)
+    {
+        push (job);
+        return;
+    }
+    if (batch->count == WakeBatch::gatheredJobs)
+        publishGathered (*batch);
+    new (&batch->gathered[batch->count++].job) Job (job);
+}
+
+void LinkJobQueue::publishGathered (WakeBatch& batch) noexcept
+{
+    const auto count = (juce::uint64) std::exchange (batch.count, 0);
+    if (count == 0)
+        return;
+    batch.pushed = true;
+    juce::uint64 start;
+    if (reserve (count, start))
+    {
+        for (juce::uint64 i = 0; i < count; ++i)
+            put (start + i, batch.gathered[i].job);
+        return;
+    }
+    // No room for all of them: each as far as there is room.
+    for (juce::uint64 i = 0; i < count; ++i)
+    {
+        juce::uint64 position;
+        if (reserve (1, position))
+            put (position, batch.gathered[i].job);
+        else
+            ++drops;
+    }
+}
+
+void LinkJobQueue::prefetchNext (int count) const noexcept
+{
+    const auto position = pushPosition.load (std::memory_order_relaxed);
+    // Cells are smaller than a cache line: every other one reaches each line.
+    for (int i = 0; i < count; i += 2)
+        Prefetch::forWrite (&cells[(position + (juce::uint64) i) & jobMask]);
+    signal.prefetch();
 }
 
 void LinkJobQueue::wakeIfNeeded() noexcept
@@ -111,17 +189,18 @@ LinkJobQueue::WakeBatch::WakeBatch (LinkJobQueue& q) noexcept : owner (q), outer
 LinkJobQueue::WakeBatch::~WakeBatch()
 {
     openBatch = outer;
-    if (! pushed)
-        return;
     for (auto* b = outer; b != nullptr; b = b->outer)
     {
         if (&b->owner == &owner)
         {
-            b->pushed = true;
+            // (The outer one gathers.)
+            b->pushed = b->pushed || pushed;
             return;
         }
     }
-    owner.wakeIfNeeded();
+    owner.publishGathered (*this);
+    if (pushed)
+        owner.wakeIfNeeded();
 }
 
 bool LinkJobQueue::pop (Job& job) noexcept

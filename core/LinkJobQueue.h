@@ -48,13 +48,24 @@ public:
     // Any thread; false when the ring is full (the job is dropped).
     bool push (const Job& job) noexcept;
 
+    // As push, for a caller that does not need to know whether the job
+    // found room: inside a WakeBatch of this queue on this thread the job is
+    // gathered, and enters the ring with the others when the scope ends (a
+    // full ring then drops and counts it).
+    void hand (const Job& job) noexcept;
+
     // For the length of a block's pass on the pusher's thread: whether the
     // worker must wake is decided once, when the scope ends, for every job
-    // pushed meanwhile, not after each (see MidiOutScheduler::WakeBatch).
-    // Scopes nest; an inner one of the same queue leaves it to the outer.
+    // pushed meanwhile, not after each; and the jobs handed meanwhile enter
+    // the ring together, with one reservation (see MidiOutScheduler::
+    // WakeBatch). A push inside the scope lets what was handed before it go
+    // first. Scopes nest; an inner one of the same queue leaves both to the
+    // outer.
     class WakeBatch
     {
     public:
+        static constexpr int gatheredJobs = 64;
+
         explicit WakeBatch (LinkJobQueue& queue) noexcept;
         ~WakeBatch();
 
@@ -63,9 +74,18 @@ public:
 
     private:
         friend class LinkJobQueue;
+        // Room left unset: a scope that gathers nothing costs nothing for it.
+        union Gathered
+        {
+            Gathered() noexcept {}
+            Job job;
+        };
+
         LinkJobQueue& owner;
         WakeBatch* const outer;
         bool pushed = false;
+        int count = 0;
+        Gathered gathered[gatheredJobs];
     };
 
     // Runs every queued job now, on the calling thread, which counts as no
@@ -75,6 +95,10 @@ public:
     int run();
 
     juce::uint64 dropped() const noexcept { return drops.load(); }
+
+    // An audio thread early in its block: starts fetching the cells of the
+    // next count jobs and what deciding on a wake reads (see Prefetch).
+    void prefetchNext (int count) const noexcept;
     // Times the worker has woken from a sleep.
     juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
 
@@ -87,6 +111,10 @@ private:
 
     bool pop (Job& job) noexcept;
     void wakeIfNeeded() noexcept;
+    bool reserve (juce::uint64 count, juce::uint64& start) noexcept;
+    void put (juce::uint64 position, const Job& job) noexcept;
+    WakeBatch* gatheringBatch() const noexcept;
+    void publishGathered (WakeBatch& batch) noexcept;
 
     const Handler handler;
     std::unique_ptr<Cell[]> cells;

@@ -1076,7 +1076,7 @@ const juce::StringArray& MidiCntrState::portNames() const { return portSelection
 
 void MidiCntrState::handToWorker (AudioJob jobKind, int a, int b, int c) noexcept
 {
-    audioJobs.push ({ jobKind, a, b, c });
+    audioJobs.hand ({ jobKind, a, b, c });
 }
 
 int MidiCntrState::runAudioJobs()
@@ -1185,8 +1185,11 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
     if ((unsigned int) bank >= (unsigned int) numBanks || (unsigned int) program >= (unsigned int) slotsPerBank)
         return;
 
-    currentBank = bank;
-    currentProgram = program;
+    // Values for other threads to read: release stores, not the full fences
+    // of plain assignments, which on an audio thread would wait for all the
+    // block has written so far to reach the other cores.
+    currentBank.store (bank, std::memory_order_release);
+    currentProgram.store (program, std::memory_order_release);
     const bool send = toSynth || kind == PluginKind::control;
 
     if (AudioThread::isCurrent())
@@ -1322,6 +1325,16 @@ juce::Array<int> MidiCntrState::getTimingOffsets() const
 //==============================================================================
 // The audio-thread pass.
 
+void MidiCntrState::prefetchForBlock() noexcept
+{
+    // A busy block hands the worker a job for each host event (16).
+    constexpr int busyBlockJobs = 16;
+    hostBoundMidi.prefetch();
+    audioJobs.prefetchNext (busyBlockJobs);
+    if (midiPorts != nullptr)
+        midiPorts->getScheduler().prefetchForSends();
+}
+
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
 {
     const AudioThread::Scope audioThread;
@@ -1424,7 +1437,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
                 // A bank outside the store recalls nothing and leaves the bank.
                 if (second != currentBank.load() && second < numBanks)
                 {
-                    currentBank = second;
+                    currentBank.store (second, std::memory_order_release);
                     recallProgram (second, currentProgram.load(), true, false, nowMs);
                 }
             }
@@ -1437,7 +1450,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
         case programChangeStatus:
             if (first != currentProgram.load() && first < slotsPerBank)
             {
-                currentProgram = first;
+                currentProgram.store (first, std::memory_order_release);
                 recallProgram (currentBank.load(), first, true, false, nowMs);
             }
             break;

@@ -349,6 +349,10 @@ public:
     // (given a host buffer with maxHandOverBytes of room, as JUCE's wrapper
     // reserves) and makes no system call.
     void passHostMidi (juce::MidiBuffer& midi, int numSamples, int sampleRate);
+    // The audio thread at the start of its block: starts fetching what the
+    // block's pass will read from the other threads and write for them, so
+    // that it waits for none of it in turn (see Prefetch).
+    void prefetchForBlock() noexcept;
 
     // Host to synthesizer: false for controllers 6, 38, 98, 99 and 32 and
     // for program changes; notes set and clear their held-note flags.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Prefetch.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -17,6 +19,8 @@ class MidiEventFifo
 {
 public:
     static constexpr size_t cellBytes = 56;
+
+    class Batch;
 
     // Capacity in cells, rounded up to a power of two (at least 2).
     explicit MidiEventFifo (size_t capacityInCells);
@@ -36,6 +40,12 @@ public:
         void put (const void* data, size_t size) noexcept
         {
             auto* from = static_cast<const juce::uint8*> (data);
+            if (gathering != nullptr)
+            {
+                std::memcpy (gathering + offset, from, size);
+                offset += size;
+                return;
+            }
             while (size > 0)
             {
                 const auto n = std::min (size, cellBytes - offset);
@@ -56,10 +66,74 @@ public:
 
     private:
         friend class MidiEventFifo;
+        friend class Batch;
         Writer (MidiEventFifo& f, juce::uint64 start) : fifo (f), position (start) {}
+        // Into a batch's memory, byte after byte.
+        Writer (MidiEventFifo& f, juce::uint8* to) : fifo (f), position (0), gathering (to) {}
         MidiEventFifo& fifo;
         juce::uint64 position;
+        juce::uint8* gathering = nullptr;
         size_t offset = 0;
+    };
+
+    // Records of one writer, gathered outside the ring and put into it
+    // together by tryPushAll. Each reservation is a locked step, which waits
+    // until the writer's earlier stores have reached the cache lines' owner,
+    // most likely the reader's core: a writer that hands over several
+    // records at once (an audio thread's block) pays that once instead of
+    // once a record, and its records share cells instead of each starting a
+    // cell of its own.
+    class Batch
+    {
+    public:
+        static constexpr size_t capacityBytes = 2048;
+
+        explicit Batch (MidiEventFifo& f) noexcept : fifo (f) {}
+
+        // Gathers a record as tryPush would put it into the ring, with a tag
+        // of the caller's; false, with nothing gathered, when the batch has
+        // no room for it.
+        template <typename Fill>
+        bool add (size_t recordBytes, Fill&& fill, juce::uint8 tag = 0) noexcept
+        {
+            if (recordBytes > capacityBytes - headerBytes - used)
+                return false;
+            const auto length = (juce::uint32) recordBytes;
+            std::memcpy (bytes + used, &length, sizeof (length));
+            bytes[used + sizeof (length)] = tag;
+            Writer writer (fifo, bytes + used + headerBytes);
+            fill (writer);
+            used += headerBytes + recordBytes;
+            packedBytes += lengthBytes + recordBytes;
+            return true;
+        }
+
+        bool isEmpty() const noexcept { return used == 0; }
+        void clear() noexcept { used = packedBytes = 0; }
+
+        // Calls handle (bytes, size, tag) for each record, oldest first.
+        template <typename Handle>
+        void forEach (Handle&& handle) const
+        {
+            for (size_t at = 0; at < used;)
+            {
+                juce::uint32 length;
+                std::memcpy (&length, bytes + at, sizeof (length));
+                handle (bytes + at + headerBytes, (size_t) length, bytes[at + sizeof (length)]);
+                at += headerBytes + length;
+            }
+        }
+
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+
+    private:
+        friend class MidiEventFifo;
+        static constexpr size_t headerBytes = sizeof (juce::uint32) + 1; // length, tag
+        MidiEventFifo& fifo;
+        size_t used = 0;
+        size_t packedBytes = 0; // the records in the ring, each behind its length
+        juce::uint8 bytes[capacityBytes]; // never read before it is written
     };
 
     // Reads a record's bytes, in the order they were put.
@@ -99,6 +173,21 @@ public:
     private:
         friend class MidiEventFifo;
         Reader (MidiEventFifo& f, juce::uint64 start, size_t size) : fifo (f), position (start), left (size) {}
+        Reader (MidiEventFifo& f, juce::uint64 start, size_t startOffset, size_t size)
+            : fifo (f), position (start), offset (startOffset), left (size) {}
+
+        // The next size bytes, as a reader of their own; this one goes on
+        // after them.
+        Reader take (size_t size) noexcept
+        {
+            size = std::min (size, left);
+            Reader part (fifo, position, offset, size);
+            left -= size;
+            offset += size;
+            position += offset / cellBytes;
+            offset %= cellBytes;
+            return part;
+        }
         MidiEventFifo& fifo;
         juce::uint64 position;
         size_t offset = 0;
@@ -120,15 +209,38 @@ public:
         const auto length = (juce::uint32) recordBytes;
         writer.put (length);
         fill (writer);
-        // The first cell last: the reader sees it only when the rest is there.
-        for (auto i = (juce::uint64) cells; i-- > 0;)
-            cellAt (start + i).sequence.store (start + i + 1, std::memory_order_release);
+        publish (start, cells);
+        return true;
+    }
+
+    // Any thread: every record of the batch, in order, packed one behind the
+    // other into one reservation; the reader still takes them one by one, as
+    // if each had been pushed alone. False, with nothing written, when the
+    // ring has no room for all of them now, or would keep fewer than
+    // keepFree cells free after them. The batch is left as it is.
+    bool tryPushAll (const Batch& batch, size_t keepFree = 0) noexcept
+    {
+        if (batch.isEmpty())
+            return true;
+        const auto cells = cellsFor (batch.packedBytes);
+        juce::uint64 start;
+        if (! reserve (cells, keepFree, start))
+            return false;
+        Writer writer (*this, start);
+        writer.put ((juce::uint32) batch.packedBytes | packedFlag);
+        batch.forEach ([&] (const juce::uint8* record, size_t size, juce::uint8)
+        {
+            writer.put ((juce::uint32) size);
+            writer.put (record, size);
+        });
+        publish (start, cells);
         return true;
     }
 
     // The reading thread only: hands each published record to handle (which
     // reads it through a Reader) and frees its cells. Returns the number of
-    // records taken.
+    // records taken; a batch's count one by one, and it is taken whole even
+    // past maxRecords.
     template <typename Handle>
     int drain (Handle&& handle, int maxRecords = std::numeric_limits<int>::max())
     {
@@ -140,18 +252,33 @@ public:
                 break;
             juce::uint32 length;
             std::memcpy (&length, head.data, lengthBytes);
+            const bool packed = (length & packedFlag) != 0;
+            length &= ~packedFlag;
             const auto cells = cellsFor (length);
             for (juce::uint64 i = 1; i < cells; ++i) // published before the head
                 (void) cellAt (readPosition + i).sequence.load (std::memory_order_acquire);
 
             Reader reader (*this, readPosition, length + lengthBytes);
             (void) reader.get<juce::uint32>();
-            handle (reader);
+            if (packed)
+            {
+                // A batch's records, each behind its length.
+                while (reader.remaining() >= lengthBytes)
+                {
+                    auto record = reader.take (reader.get<juce::uint32>());
+                    handle (record);
+                    ++taken;
+                }
+            }
+            else
+            {
+                handle (reader);
+                ++taken;
+            }
 
             for (juce::uint64 i = 0; i < cells; ++i)
                 cellAt (readPosition + i).sequence.store (readPosition + i + capacity(), std::memory_order_release);
             readPosition += cells;
-            ++taken;
         }
         if (taken > 0)
             freedPosition.store (readPosition, std::memory_order_release);
@@ -168,6 +295,15 @@ public:
         return written > freed ? (size_t) (written - freed) : 0;
     }
 
+    // A writer about to push: starts fetching the next count cells it would
+    // take, to be written (see Prefetch).
+    void prefetchNext (size_t count) const noexcept
+    {
+        const auto position = writePosition.load (std::memory_order_relaxed);
+        for (size_t i = 0; i < count && i < capacity(); ++i)
+            Prefetch::forWrite (&cells[(position + i) & mask]);
+    }
+
     // True when no record is published and waiting (reading thread only).
     bool isEmptyForReader() const noexcept
     {
@@ -176,6 +312,8 @@ public:
 
 private:
     static constexpr size_t lengthBytes = sizeof (juce::uint32);
+    // In a record's length: it holds a batch's records (tryPushAll).
+    static constexpr juce::uint32 packedFlag = 0x80000000u;
     static constexpr size_t cacheLine = 64;
 
     struct alignas (cacheLine) Cell
@@ -185,6 +323,13 @@ private:
     };
 
     Cell& cellAt (juce::uint64 position) noexcept { return cells[position & mask]; }
+
+    void publish (juce::uint64 start, size_t count) noexcept
+    {
+        // The first cell last: the reader sees it only when the rest is there.
+        for (auto i = (juce::uint64) count; i-- > 0;)
+            cellAt (start + i).sequence.store (start + i + 1, std::memory_order_release);
+    }
 
     bool reserve (size_t count, size_t keepFree, juce::uint64& start) noexcept
     {

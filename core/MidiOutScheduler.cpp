@@ -1,6 +1,7 @@
 #include "core/MidiOutScheduler.h"
 
 #include "core/AudioThread.h"
+#include "core/Prefetch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,10 @@ constexpr int largestInlineFraction = 4; // of the ring
 // messages while the sending thread is slow to empty the ring.
 constexpr int audioReserveFraction = 4;
 constexpr auto senderPause = std::chrono::microseconds (200);
+// What a gathered record is, should the ring have no room for it when the
+// gathered records enter it.
+constexpr juce::uint8 gatheredRecord = 0; // dropped and counted
+constexpr juce::uint8 gatheredRun = 1;    // a MessageRun's: its messages go on their own
 
 constexpr int statusMask = 0xf0;
 constexpr int controllerStatus = 0xb0;
@@ -144,18 +149,36 @@ MidiOutScheduler::~MidiOutScheduler()
 
 //==============================================================================
 template <typename Fill>
+bool MidiOutScheduler::pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
+{
+    if (fifo.tryPush (recordBytes, fill))
+    {
+        handedOver (dueMs);
+        return true;
+    }
+    if (countDrop)
+        ++audioDrops;
+    return false;
+}
+
+template <typename Fill>
 bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
 {
     if (AudioThread::isCurrent())
     {
-        if (fifo.tryPush (recordBytes, fill))
+        if (auto* batch = gatheringBatch())
         {
-            handedOver (dueMs);
-            return true;
+            const auto tag = countDrop ? gatheredRecord : gatheredRun;
+            if (batch->gathered.add (recordBytes, fill, tag)
+                || (publishGathered (*batch), batch->gathered.add (recordBytes, fill, tag)))
+            {
+                batch->earliestDue = std::min (batch->earliestDue, dueMs);
+                batch->handed = true;
+                return true;
+            }
+            // Too big to gather: at once, behind what was gathered.
         }
-        if (countDrop)
-            ++audioDrops;
-        return false;
+        return pushFromAudioThread (recordBytes, dueMs, fill, countDrop);
     }
     const size_t keepFree = fifo.capacity() / audioReserveFraction;
     for (bool waited = false;; waited = true)
@@ -200,7 +223,7 @@ namespace
 __attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
 }
 
-MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch)
+MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch), gathered (s.fifo)
 {
     openBatch = this;
 }
@@ -214,12 +237,32 @@ MidiOutScheduler::WakeBatch::~WakeBatch()
     {
         if (&b->owner == &owner)
         {
+            // (The outer one gathers.)
             b->earliestDue = std::min (b->earliestDue, earliestDue);
             b->handed = true;
             return;
         }
     }
+    owner.publishGathered (*this);
     owner.wakeIfNeeded (earliestDue);
+}
+
+MidiOutScheduler::WakeBatch* MidiOutScheduler::gatheringBatch() const noexcept
+{
+    // The outermost of this scheduler's scopes on this thread: the records
+    // of a pass, nested scopes' included, enter the ring in the order sent.
+    WakeBatch* found = nullptr;
+    for (auto* b = openBatch; b != nullptr; b = b->outer)
+        if (&b->owner == this)
+            found = b;
+    return found != nullptr && ! found->publishing ? found : nullptr;
+}
+
+void MidiOutScheduler::prefetchForSends() const noexcept
+{
+    fifo.prefetchNext (prefetchCells);
+    signal.prefetch();
+    Prefetch::forRead (&wakeForDueBefore);
 }
 
 void MidiOutScheduler::handedOver (double dueMs) noexcept
@@ -322,13 +365,57 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
     earliestDue = std::min (earliestDue, due);
 }
 
+namespace
+{
+// Calls handle (due, bytes, size) for each message of an events record.
+template <typename Handle>
+void forEachMessageOf (const juce::uint8* record, size_t bytes, Handle&& handle)
+{
+    for (size_t at = eventsHeaderBytes; at + perEventBytes <= bytes;)
+    {
+        double due;
+        juce::uint32 length;
+        std::memcpy (&due, record + at, sizeof (due));
+        std::memcpy (&length, record + at + sizeof (due), sizeof (length));
+        at += perEventBytes;
+        handle (due, record + at, (int) length);
+        at += length;
+    }
+}
+}
+
+void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
+{
+    if (batch.gathered.isEmpty())
+        return;
+    if (! fifo.tryPushAll (batch.gathered))
+    {
+        // No room for all of them: each on its own, as it would have gone
+        // when it was sent, so that a full ring drops and counts the same.
+        batch.publishing = true;
+        batch.gathered.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8 tag)
+        {
+            const auto put = [&] (MidiEventFifo::Writer& w) { w.put (record, size); };
+            const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
+            if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
+                return;
+            forEachMessageOf (record, size, [this] (double due, const juce::uint8* data, int length)
+            {
+                sendMessage (due, data, length);
+            });
+        });
+        batch.publishing = false;
+    }
+    batch.gathered.clear();
+}
+
 void MidiOutScheduler::MessageRun::flush()
 {
     if (count == 0)
         return;
     record[0] = recordKind (eventsRecord);
     std::memcpy (record + 1, &count, sizeof (count));
-    const auto n = std::exchange (count, 0);
+    count = 0;
     const auto bytes = std::exchange (used, 0);
     const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
     if (bytes <= owner.largestRecord
@@ -336,16 +423,10 @@ void MidiOutScheduler::MessageRun::flush()
         return;
 
     // No room for the whole run: each message on its own, as sendMessage.
-    for (size_t at = eventsHeaderBytes; n > 0 && at < bytes;)
+    forEachMessageOf (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
     {
-        double messageDue;
-        juce::uint32 length;
-        std::memcpy (&messageDue, record + at, sizeof (messageDue));
-        std::memcpy (&length, record + at + sizeof (messageDue), sizeof (length));
-        at += perEventBytes;
-        owner.sendMessage (messageDue, record + at, (int) length);
-        at += length;
-    }
+        owner.sendMessage (messageDue, data, length);
+    });
 }
 
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,

@@ -132,8 +132,18 @@ public:
     // sending thread must wake is decided once, when the scope ends, for
     // every record handed over meanwhile, not after each (the decision costs
     // a memory fence, more than a short record does). A wake is late by the
-    // rest of the pass at most. Scopes nest; an inner one of the same
-    // scheduler leaves the decision to the outer.
+    // rest of the pass at most.
+    //
+    // On an audio thread the records themselves are gathered as well, and
+    // enter the ring together when the scope ends, or sooner when they fill
+    // the scope's room (see MidiEventFifo::Batch): a record handed over is
+    // then late by the rest of the pass at most too. A gathered record counts
+    // as handed over (true); should the ring have no room for the gathered
+    // ones when they enter it, each goes on its own, and what finds the ring
+    // full is dropped and counted just as it would have been at once.
+    //
+    // Scopes nest; an inner one of the same scheduler leaves the decision,
+    // and the gathering, to the outer.
     class WakeBatch
     {
     public:
@@ -149,6 +159,8 @@ public:
         WakeBatch* const outer;
         double earliestDue = std::numeric_limits<double>::infinity();
         bool handed = false;
+        bool publishing = false; // what the ring refuses goes on its own, not back here
+        MidiEventFifo::Batch gathered;
     };
 
     //==========================================================================
@@ -234,6 +246,12 @@ public:
     juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
     juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
 
+    // An audio thread early in its block: starts fetching the ring cells its
+    // sends will take and what deciding on a wake reads (see Prefetch).
+    void prefetchForSends() const noexcept;
+    // Cells fetched: a busy block's sends, gathered.
+    static constexpr size_t prefetchCells = 8;
+
 private:
     enum RecordKind : juce::uint8
     {
@@ -268,6 +286,10 @@ private:
 
     template <typename Fill>
     bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
+    template <typename Fill>
+    bool pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop);
+    WakeBatch* gatheringBatch() const noexcept;
+    void publishGathered (WakeBatch& batch) noexcept;
     void handedOver (double dueMs) noexcept;
     void wakeIfNeeded (double dueMs) noexcept;
     void sleepUntilDue (double sleepMs);

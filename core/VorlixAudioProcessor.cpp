@@ -165,6 +165,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     // From here on the link's operations take their lock-free roads on this
     // thread, between blocks too (host automation).
+    synthLink.prefetchForBlock();
     AudioThread::markCurrent();
     const int n = buffer.getNumSamples();
 
@@ -173,7 +174,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         const int rate = truncatedRate (getSampleRate());
         if (synthLink.sampleRate.load() != (double) rate)
             updateSampleRate (rate);
-        synthLink.blockSize = n;
+        synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
 
         runClock (n);
         synthLink.passHostMidi (midi, n, rate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Prefetch.h"
+
 #include <atomic>
 
 // Lets one thread sleep until another has work for it, where the waker may
@@ -26,6 +28,9 @@ public:
     bool isSleeping() const noexcept;
     // Wakes the thread if it sleeps or is about to; true when it did.
     bool wake() noexcept;
+
+    // A waker early in its work: starts fetching what isSleeping reads.
+    void prefetch() const noexcept { Prefetch::forRead (&state); }
 
     // Times sleep has returned (tests count them).
     unsigned long long wakeUps() const noexcept { return returns.load (std::memory_order_relaxed); }

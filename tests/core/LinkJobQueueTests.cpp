@@ -32,6 +32,49 @@ TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
     EXPECT_EQ (queue.run(), 0);
 }
 
+// Jobs handed inside a pass enter the ring when it ends, or before a push
+// of the pass (which they precede), or when they fill the pass's room: in
+// the order handed and pushed, none lost. A ring without room for them all
+// takes what fits and drops and counts the rest.
+TEST (LinkJobQueue, JobsHandedInAPassEnterInOrderWhenItEnds)
+{
+    std::vector<int> ran;
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job) { ran.push_back (job.a); });
+    constexpr int many = LinkJobQueue::WakeBatch::gatheredJobs + 6;
+    {
+        const LinkJobQueue::WakeBatch pass (queue);
+        queue.hand ({ 1, 1 });
+        queue.hand ({ 1, 2 });
+        EXPECT_EQ (queue.run(), 0);
+        EXPECT_TRUE (queue.push ({ 1, 3 }));
+        EXPECT_EQ (queue.run(), 3);
+        {
+            const LinkJobQueue::WakeBatch inner (queue);
+            for (int i = 4; i <= many; ++i)
+                queue.hand ({ 1, i });
+        }
+        EXPECT_EQ (queue.run(), LinkJobQueue::WakeBatch::gatheredJobs); // the room filled once
+    }
+    EXPECT_EQ (queue.run(), many - 3 - LinkJobQueue::WakeBatch::gatheredJobs);
+    std::vector<int> expected;
+    for (int i = 1; i <= many; ++i)
+        expected.push_back (i);
+    EXPECT_EQ (ran, expected);
+
+    ran.clear();
+    for (int i = 0; i < LinkJobQueue::capacity - 2; ++i)
+        ASSERT_TRUE (queue.push ({ 1, i }));
+    {
+        const LinkJobQueue::WakeBatch pass (queue);
+        for (int i = 0; i < 5; ++i)
+            queue.hand ({ 1, -1 - i });
+    }
+    EXPECT_EQ (queue.dropped(), 3u);
+    EXPECT_EQ (queue.run(), LinkJobQueue::capacity);
+    EXPECT_EQ (ran.back(), -2);
+    EXPECT_EQ (queue.dropped(), 3u);
+}
+
 TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
 {
     constexpr int pushers = 4, perPusher = 20000;

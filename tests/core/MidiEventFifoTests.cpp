@@ -75,6 +75,53 @@ TEST (MidiEventFifo, FullRingRefusesWholeRecordsOnly)
     EXPECT_EQ (drainAll (fifo).at (0), record (7, 4 * 56 - 4));
 }
 
+// A batch's records enter together, between records pushed alone, and the
+// reader takes each as a record of its own, whatever it reads of it; a
+// batch the ring has no room for leaves the ring as it was.
+TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
+{
+    MidiEventFifo fifo (8);
+    MidiEventFifo::Batch batch (fifo);
+    const std::vector<std::vector<juce::uint8>> gathered = { record (10, 3), record (20, 130), record (30, 1) };
+    for (const auto& r : gathered)
+        ASSERT_TRUE (batch.add (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }));
+
+    for (int round = 0; round < 5; ++round) // the ring wraps under the batch
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (push (fifo, record (1, 40)));
+        ASSERT_TRUE (fifo.tryPushAll (batch));
+        ASSERT_TRUE (push (fifo, record (2, 5)));
+        // A reader that takes only the first byte of each record.
+        std::vector<int> firstBytes;
+        EXPECT_EQ (fifo.drain ([&] (MidiEventFifo::Reader& r) { firstBytes.push_back (r.get<juce::uint8>()); }), 5);
+        EXPECT_EQ (firstBytes, (std::vector<int> { 1, 10, 20, 30, 2 }));
+    }
+
+    ASSERT_TRUE (fifo.tryPushAll (batch));
+    EXPECT_EQ (drainAll (fifo), gathered);
+
+    // 8 cells: 6 taken leave too few for the batch's 3.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (push (fifo, record (40 + i, 10)));
+    EXPECT_FALSE (fifo.tryPushAll (batch));
+    EXPECT_EQ (drainAll (fifo).size(), 6u);
+    ASSERT_TRUE (fifo.tryPushAll (batch));
+    EXPECT_EQ (drainAll (fifo), gathered);
+
+    // A batch takes what its room holds and refuses the rest whole.
+    MidiEventFifo::Batch full (fifo);
+    const auto big = record (50, MidiEventFifo::Batch::capacityBytes / 2);
+    const auto put = [&] (MidiEventFifo::Writer& w) { w.put (big.data(), big.size()); };
+    EXPECT_TRUE (full.add (big.size(), put));
+    EXPECT_FALSE (full.add (big.size(), put));
+    EXPECT_TRUE (full.add (10, [&] (MidiEventFifo::Writer& w) { w.put (big.data(), 10); }));
+    full.clear();
+    EXPECT_TRUE (full.isEmpty());
+    EXPECT_TRUE (fifo.tryPushAll (full)); // nothing to do
+    EXPECT_TRUE (fifo.isEmptyForReader());
+}
+
 // A writer that must keep cells free for others stops short of them; one
 // that need not takes them; on the next round (the ring wrapped) the same.
 TEST (MidiEventFifo, AWriterKeepingRoomFreeLeavesItToOthers)

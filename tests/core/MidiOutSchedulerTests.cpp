@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -419,6 +420,87 @@ TEST (MidiOutScheduler, ARunThatFindsTheRingFullDropsWhatSendsOneByOneWould)
         steps.push_back ({ RunStep::add, 0.0, { 0x80, (juce::uint8) i, 0 } });
     EXPECT_EQ (expectRunLeavesAsOneByOne (steps, cells), 8u); // two of the ten fit
     EXPECT_EQ (expectRunLeavesAsOneByOne (std::vector<RunStep> (steps.begin(), steps.begin() + 15), cells), 0u);
+}
+
+//==============================================================================
+// An audio thread's pass hands what it sends over when the outermost pass
+// ends, in the order sent: nothing of it is in the ring before.
+TEST_F (ManualScheduler, AnAudioThreadsPassHandsItsMessagesOverWhenItEnds)
+{
+    for (const bool nested : { false, true })
+    {
+        SCOPED_TRACE (nested ? "nested passes" : "one pass");
+        const AudioThread::Scope audio;
+        std::optional<MidiOutScheduler::WakeBatch> outer;
+        if (nested)
+            outer.emplace (scheduler);
+        {
+            const MidiOutScheduler::WakeBatch pass (scheduler);
+            send (cc (1, 1));
+            MidiOutScheduler::MessageRun run (scheduler);
+            for (const int value : { 2, 3 })
+            {
+                const auto message = cc (1, value);
+                run.add (clock.nowMs(), message.data(), (int) message.size());
+            }
+            run.flush();
+            send (cc (1, 4));
+            EXPECT_TRUE (runAt (0.0).empty());
+        }
+        if (nested)
+        {
+            EXPECT_TRUE (runAt (0.0).empty());
+            outer.reset();
+        }
+        EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { cc (1, 1), cc (1, 2), cc (1, 3), cc (1, 4) }));
+        EXPECT_EQ (scheduler.droppedOnAudioThread(), 0u);
+    }
+}
+
+// A pass whose messages the ring cannot take together when it ends: each
+// goes in as it would have on its own when it was sent, and what then finds
+// the ring full is dropped and counted alike (a run's messages one by one).
+TEST (MidiOutScheduler, APassTheRingCannotTakeWholeGoesInAsEachWouldHaveAlone)
+{
+    constexpr size_t cells = 8;
+    ManualClock clock;
+    RecordingOutput inPass, alone;
+    MidiOutScheduler passScheduler (clock, MidiOutScheduler::Threading::manual, cells);
+    MidiOutScheduler plainScheduler (clock, MidiOutScheduler::Threading::manual, cells);
+    passScheduler.setOutput (&inPass);
+    plainScheduler.setOutput (&alone);
+    const auto note = [] (int n) { return Bytes { 0x90, (juce::uint8) n, 100 }; };
+    const auto sendTo = [&] (MidiOutScheduler& s, const Bytes& message)
+    {
+        s.sendMessage (clock.nowMs(), message.data(), (int) message.size());
+    };
+    {
+        const AudioThread::Scope audio;
+        for (auto* s : { &passScheduler, &plainScheduler })
+        {
+            for (int i = 0; i < 6; ++i) // a cell each: two are left
+                sendTo (*s, note (i));
+            std::optional<MidiOutScheduler::WakeBatch> pass;
+            if (s == &passScheduler)
+                pass.emplace (*s);
+            for (int i = 6; i < 10; ++i)
+                sendTo (*s, note (i));
+            MidiOutScheduler::MessageRun run (*s);
+            for (int i = 10; i < 13; ++i)
+            {
+                const auto message = note (i);
+                run.add (clock.nowMs(), message.data(), (int) message.size());
+            }
+            run.flush();
+        }
+    }
+    EXPECT_EQ (plainScheduler.droppedOnAudioThread(), 5u);
+    EXPECT_EQ (passScheduler.droppedOnAudioThread(), plainScheduler.droppedOnAudioThread());
+    passScheduler.runOnce();
+    plainScheduler.runOnce();
+    const auto expected = alone.take();
+    EXPECT_EQ (expected.size(), 8u);
+    EXPECT_EQ (inPass.take(), expected);
 }
 
 //==============================================================================
