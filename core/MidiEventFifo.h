@@ -49,7 +49,7 @@ public:
             while (size > 0)
             {
                 const auto n = std::min (size, cellBytes - offset);
-                std::memcpy (fifo.cellAt (position).data + offset, from, n);
+                std::memcpy (fifo->cellAt (position).data + offset, from, n);
                 from += n;
                 size -= n;
                 offset += n;
@@ -67,11 +67,11 @@ public:
     private:
         friend class MidiEventFifo;
         friend class Batch;
-        Writer (MidiEventFifo& f, juce::uint64 start) : fifo (f), position (start) {}
+        Writer (MidiEventFifo& f, juce::uint64 start) : fifo (&f), position (start) {}
         // Into a batch's memory, byte after byte.
-        Writer (MidiEventFifo& f, juce::uint8* to) : fifo (f), position (0), gathering (to) {}
-        MidiEventFifo& fifo;
-        juce::uint64 position;
+        explicit Writer (juce::uint8* to) : gathering (to) {}
+        MidiEventFifo* fifo = nullptr;
+        juce::uint64 position = 0;
         juce::uint8* gathering = nullptr;
         size_t offset = 0;
     };
@@ -88,7 +88,7 @@ public:
     public:
         static constexpr size_t capacityBytes = 2048;
 
-        explicit Batch (MidiEventFifo& f) noexcept : fifo (f) {}
+        Batch() = default;
 
         // Gathers a record as tryPush would put it into the ring, with a tag
         // of the caller's; false, with nothing gathered, when the batch has
@@ -101,7 +101,7 @@ public:
             const auto length = (juce::uint32) recordBytes;
             std::memcpy (bytes + used, &length, sizeof (length));
             bytes[used + sizeof (length)] = tag;
-            Writer writer (fifo, bytes + used + headerBytes);
+            Writer writer (bytes + used + headerBytes);
             fill (writer);
             used += headerBytes + recordBytes;
             packedBytes += lengthBytes + recordBytes;
@@ -130,7 +130,6 @@ public:
     private:
         friend class MidiEventFifo;
         static constexpr size_t headerBytes = sizeof (juce::uint32) + 1; // length, tag
-        MidiEventFifo& fifo;
         size_t used = 0;
         size_t packedBytes = 0; // the records in the ring, each behind its length
         juce::uint8 bytes[capacityBytes]; // never read before it is written
@@ -172,8 +171,7 @@ public:
 
     private:
         friend class MidiEventFifo;
-        Reader (MidiEventFifo& f, juce::uint64 start, size_t size) : fifo (f), position (start), left (size) {}
-        Reader (MidiEventFifo& f, juce::uint64 start, size_t startOffset, size_t size)
+        Reader (MidiEventFifo& f, juce::uint64 start, size_t size, size_t startOffset = 0)
             : fifo (f), position (start), offset (startOffset), left (size) {}
 
         // The next size bytes, as a reader of their own; this one goes on
@@ -181,7 +179,7 @@ public:
         Reader take (size_t size) noexcept
         {
             size = std::min (size, left);
-            Reader part (fifo, position, offset, size);
+            Reader part (fifo, position, size, offset);
             left -= size;
             offset += size;
             position += offset / cellBytes;

@@ -223,7 +223,7 @@ namespace
 __attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
 }
 
-MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch), gathered (s.fifo)
+MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch)
 {
     openBatch = this;
 }

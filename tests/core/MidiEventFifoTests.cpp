@@ -81,7 +81,7 @@ TEST (MidiEventFifo, FullRingRefusesWholeRecordsOnly)
 TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
 {
     MidiEventFifo fifo (8);
-    MidiEventFifo::Batch batch (fifo);
+    MidiEventFifo::Batch batch;
     const std::vector<std::vector<juce::uint8>> gathered = { record (10, 3), record (20, 130), record (30, 1) };
     for (const auto& r : gathered)
         ASSERT_TRUE (batch.add (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }));
@@ -110,7 +110,7 @@ TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
     EXPECT_EQ (drainAll (fifo), gathered);
 
     // A batch takes what its room holds and refuses the rest whole.
-    MidiEventFifo::Batch full (fifo);
+    MidiEventFifo::Batch full;
     const auto big = record (50, MidiEventFifo::Batch::capacityBytes / 2);
     const auto put = [&] (MidiEventFifo::Writer& w) { w.put (big.data(), big.size()); };
     EXPECT_TRUE (full.add (big.size(), put));

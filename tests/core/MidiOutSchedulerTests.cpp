@@ -329,18 +329,32 @@ struct RunStep
     Bytes bytes;
 };
 
+// Two schedulers on one clock, each with its output: the same messages go
+// to one in the way tested and to the other plainly, one by one.
+struct SchedulerPair
+{
+    explicit SchedulerPair (size_t fifoCells)
+        : tried (clock, MidiOutScheduler::Threading::manual, fifoCells),
+          plain (clock, MidiOutScheduler::Threading::manual, fifoCells)
+    {
+        tried.setOutput (&triedOutput);
+        plain.setOutput (&plainOutput);
+    }
+
+    ManualClock clock;
+    RecordingOutput triedOutput, plainOutput;
+    MidiOutScheduler tried, plain;
+};
+
 // The same steps into two schedulers: through a MessageRun, and each with
 // sendMessage; what leaves at each time is compared. Returns the messages
 // dropped.
 juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_t fifoCells = MidiOutScheduler::defaultFifoCells)
 {
-    ManualClock clock;
-    RecordingOutput viaRun, oneByOne;
-    MidiOutScheduler runScheduler (clock, MidiOutScheduler::Threading::manual, fifoCells);
-    MidiOutScheduler plainScheduler (clock, MidiOutScheduler::Threading::manual, fifoCells);
-    runScheduler.setOutput (&viaRun);
-    plainScheduler.setOutput (&oneByOne);
-    const double start = clock.nowMs();
+    SchedulerPair pair (fifoCells);
+    auto& runScheduler = pair.tried;
+    auto& plainScheduler = pair.plain;
+    const double start = pair.clock.nowMs();
     {
         const AudioThread::Scope audio;
         MidiOutScheduler::MessageRun run (runScheduler);
@@ -363,11 +377,11 @@ juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_
     size_t left = 0;
     for (const double at : { 0.0, 5.0, 10.0, 1000.0 })
     {
-        clock.set (start + at);
+        pair.clock.set (start + at);
         runScheduler.runOnce();
         plainScheduler.runOnce();
-        const auto expected = oneByOne.take();
-        EXPECT_EQ (viaRun.take(), expected) << "at " << at << " ms";
+        const auto expected = pair.plainOutput.take();
+        EXPECT_EQ (pair.triedOutput.take(), expected) << "at " << at << " ms";
         left += expected.size();
     }
     EXPECT_GT (left, 0u);
@@ -462,13 +476,10 @@ TEST_F (ManualScheduler, AnAudioThreadsPassHandsItsMessagesOverWhenItEnds)
 // the ring full is dropped and counted alike (a run's messages one by one).
 TEST (MidiOutScheduler, APassTheRingCannotTakeWholeGoesInAsEachWouldHaveAlone)
 {
-    constexpr size_t cells = 8;
-    ManualClock clock;
-    RecordingOutput inPass, alone;
-    MidiOutScheduler passScheduler (clock, MidiOutScheduler::Threading::manual, cells);
-    MidiOutScheduler plainScheduler (clock, MidiOutScheduler::Threading::manual, cells);
-    passScheduler.setOutput (&inPass);
-    plainScheduler.setOutput (&alone);
+    SchedulerPair pair (8); // cells in the ring
+    auto& passScheduler = pair.tried;
+    auto& plainScheduler = pair.plain;
+    auto& clock = pair.clock;
     const auto note = [] (int n) { return Bytes { 0x90, (juce::uint8) n, 100 }; };
     const auto sendTo = [&] (MidiOutScheduler& s, const Bytes& message)
     {
@@ -498,9 +509,9 @@ TEST (MidiOutScheduler, APassTheRingCannotTakeWholeGoesInAsEachWouldHaveAlone)
     EXPECT_EQ (passScheduler.droppedOnAudioThread(), plainScheduler.droppedOnAudioThread());
     passScheduler.runOnce();
     plainScheduler.runOnce();
-    const auto expected = alone.take();
+    const auto expected = pair.plainOutput.take();
     EXPECT_EQ (expected.size(), 8u);
-    EXPECT_EQ (inPass.take(), expected);
+    EXPECT_EQ (pair.triedOutput.take(), expected);
 }
 
 //==============================================================================
