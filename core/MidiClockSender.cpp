@@ -164,6 +164,18 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
                          || roundHalfUp (((position.ppqLoopEnd - last) * (secondsPerMinute / bpm)) * sr) <= tickLength;
     }
 
+    // Nothing owed and no loop stop ahead: only clocks can fall due, at
+    // samples counted from the first.
+    if ((pendingFlags & continuePending) == 0 && ! stopMayFallDue)
+    {
+        if (enabled)
+            for (auto i = untilClock; i < n; i += m)
+                buffer->addEvent (clockMessage, (int) i);
+        lastSongPosition = (n - 1) * b + c;
+        wasPlaying = true;
+        return;
+    }
+
     for (int i = 0; i < n; ++i, --untilClock)
     {
         const double f = i * b + c;

@@ -17,6 +17,11 @@
 // interleave and each producer's records keep their order.
 class MidiEventFifo
 {
+    // Each record's bytes follow its length in the ring.
+    static constexpr size_t lengthBytes = sizeof (juce::uint32);
+    // In a record's length: it holds a batch's records (tryPushAll).
+    static constexpr juce::uint32 packedFlag = 0x80000000u;
+
 public:
     static constexpr size_t cellBytes = 56;
 
@@ -82,7 +87,8 @@ public:
     // most likely the reader's core: a writer that hands over several
     // records at once (an audio thread's block) pays that once instead of
     // once a record, and its records share cells instead of each starting a
-    // cell of its own.
+    // cell of its own. They are gathered laid out as the ring will hold them,
+    // so that they enter it a whole cell at a time.
     class Batch
     {
     public:
@@ -96,31 +102,35 @@ public:
         template <typename Fill>
         bool add (size_t recordBytes, Fill&& fill, juce::uint8 tag = 0) noexcept
         {
-            if (recordBytes > capacityBytes - headerBytes - used)
+            const auto left = capacityBytes - used; // used never passes the room
+            if (count == maxRecords || left < lengthBytes || recordBytes > left - lengthBytes)
                 return false;
+            auto* at = stream + lengthBytes + used;
             const auto length = (juce::uint32) recordBytes;
-            std::memcpy (bytes + used, &length, sizeof (length));
-            bytes[used + sizeof (length)] = tag;
-            Writer writer (bytes + used + headerBytes);
+            std::memcpy (at, &length, sizeof (length));
+            Writer writer (at + lengthBytes);
             fill (writer);
-            used += headerBytes + recordBytes;
-            packedBytes += lengthBytes + recordBytes;
+            used += lengthBytes + recordBytes;
+            tags[count++] = tag;
+            const auto whole = (juce::uint32) used | packedFlag;
+            std::memcpy (stream, &whole, sizeof (whole));
             return true;
         }
 
         bool isEmpty() const noexcept { return used == 0; }
-        void clear() noexcept { used = packedBytes = 0; }
+        void clear() noexcept { used = count = 0; }
 
         // Calls handle (bytes, size, tag) for each record, oldest first.
         template <typename Handle>
         void forEach (Handle&& handle) const
         {
-            for (size_t at = 0; at < used;)
+            size_t at = lengthBytes;
+            for (size_t i = 0; i < count; ++i)
             {
                 juce::uint32 length;
-                std::memcpy (&length, bytes + at, sizeof (length));
-                handle (bytes + at + headerBytes, (size_t) length, bytes[at + sizeof (length)]);
-                at += headerBytes + length;
+                std::memcpy (&length, stream + at, sizeof (length));
+                handle (stream + at + lengthBytes, (size_t) length, tags[i]);
+                at += lengthBytes + length;
             }
         }
 
@@ -129,10 +139,15 @@ public:
 
     private:
         friend class MidiEventFifo;
-        static constexpr size_t headerBytes = sizeof (juce::uint32) + 1; // length, tag
-        size_t used = 0;
-        size_t packedBytes = 0; // the records in the ring, each behind its length
-        juce::uint8 bytes[capacityBytes]; // never read before it is written
+        // The smallest record takes a byte beside its length.
+        static constexpr size_t maxRecords = capacityBytes / (lengthBytes + 1);
+
+        size_t used = 0; // the records, each behind its length
+        size_t count = 0;
+        juce::uint8 tags[maxRecords];
+        // The batch's length with packedFlag, then the records: the bytes
+        // its cells will hold. Never read before it is written.
+        juce::uint8 stream[lengthBytes + capacityBytes];
     };
 
     // Reads a record's bytes, in the order they were put.
@@ -220,17 +235,20 @@ public:
     {
         if (batch.isEmpty())
             return true;
-        const auto cells = cellsFor (batch.packedBytes);
+        const auto cells = cellsFor (batch.used);
         juce::uint64 start;
         if (! reserve (cells, keepFree, start))
             return false;
-        Writer writer (*this, start);
-        writer.put ((juce::uint32) batch.packedBytes | packedFlag);
-        batch.forEach ([&] (const juce::uint8* record, size_t size, juce::uint8)
+        // Whole cells of a fixed size, then what is left for the last.
+        const auto total = lengthBytes + batch.used;
+        size_t at = 0;
+        for (auto position = start; at < total; at += cellBytes, ++position)
         {
-            writer.put ((juce::uint32) size);
-            writer.put (record, size);
-        });
+            if (total - at >= cellBytes)
+                std::memcpy (cellAt (position).data, batch.stream + at, cellBytes);
+            else
+                std::memcpy (cellAt (position).data, batch.stream + at, total - at);
+        }
         publish (start, cells);
         return true;
     }
@@ -309,9 +327,6 @@ public:
     }
 
 private:
-    static constexpr size_t lengthBytes = sizeof (juce::uint32);
-    // In a record's length: it holds a batch's records (tryPushAll).
-    static constexpr juce::uint32 packedFlag = 0x80000000u;
     static constexpr size_t cacheLine = 64;
 
     struct alignas (cacheLine) Cell

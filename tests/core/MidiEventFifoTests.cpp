@@ -122,6 +122,49 @@ TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
     EXPECT_TRUE (fifo.isEmptyForReader());
 }
 
+// A batch enters its cells a whole cell at a time: whatever its records'
+// sizes, the ring gives back each record as gathered, with the batch's end
+// inside a cell, on a cell's edge, or at the end of the batch's room.
+TEST (MidiEventFifo, ABatchOfAnyShapeComesOutAsGathered)
+{
+    using Records = std::vector<std::vector<juce::uint8>>;
+    constexpr size_t room = MidiEventFifo::Batch::capacityBytes;
+    constexpr size_t length = sizeof (juce::uint32);
+    Records tiny;
+    for (size_t used = 0; used + length + 1 <= room; used += length + 1)
+        tiny.push_back (record ((int) tiny.size(), 1));
+    const struct
+    {
+        const char* name;
+        Records records;
+    } shapes[] = {
+        { "one byte", { record (1, 1) } },
+        { "two cells exactly", { record (2, 2 * MidiEventFifo::cellBytes - 2 * length) } },
+        { "a cell and a byte", { record (3, 40), record (4, MidiEventFifo::cellBytes - 3 * length - 40 + 1) } },
+        { "the whole room in one record", { record (5, room - length) } },
+        { "the whole room in one-byte records", tiny },
+    };
+
+    MidiEventFifo fifo (64);
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.name);
+        MidiEventFifo::Batch batch;
+        for (const auto& r : shape.records)
+            ASSERT_TRUE (batch.add (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }));
+        EXPECT_FALSE (batch.add (room, [] (MidiEventFifo::Writer&) {}));
+        for (int round = 0; round < 3; ++round) // from different cells of the ring
+        {
+            ASSERT_TRUE (push (fifo, record (9, 20)));
+            ASSERT_TRUE (fifo.tryPushAll (batch));
+            auto out = drainAll (fifo);
+            ASSERT_FALSE (out.empty());
+            out.erase (out.begin());
+            EXPECT_EQ (out, shape.records);
+        }
+    }
+}
+
 // A writer that must keep cells free for others stops short of them; one
 // that need not takes them; on the next round (the ring wrapped) the same.
 TEST (MidiEventFifo, AWriterKeepingRoomFreeLeavesItToOthers)
