@@ -151,7 +151,9 @@ double percentile (std::vector<double> v, double p)
 
 void BM_WakeToSend (benchmark::State& state)
 {
-    constexpr int samples = 60;
+    // Enough for a 99th percentile that is not simply the longest: one
+    // late wake of the machine's in 60 would make it so.
+    constexpr int samples = 200;
     TimedOutput output;
     MidiOutScheduler scheduler;
     scheduler.setOutput (&output);
@@ -178,6 +180,7 @@ void BM_WakeToSend (benchmark::State& state)
     }
     state.counters["medianSeconds"] = percentile (latencies, 0.5) * 1.0e-3;
     state.counters["p99Seconds"] = percentile (latencies, 0.99) * 1.0e-3;
+    state.counters["maxSeconds"] = percentile (latencies, 1.0) * 1.0e-3;
     state.counters["handOverMedianSeconds"] = percentile (handOvers, 0.5) * 1.0e-3;
     state.counters["handOverMaxSeconds"] = percentile (handOvers, 1.0) * 1.0e-3;
     state.counters["wakeUpsPerMessage"] = (double) wakeUps / (double) latencies.size();
@@ -186,8 +189,9 @@ BENCHMARK (BM_WakeToSend)->Iterations (1)->Unit (benchmark::kMillisecond);
 const auto todaysPoll = Yardstick::period (MidiOutScheduler::busyPollMs * 1.0e-3, "a 1 ms poll");
 VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "Scheduler asleep, message due now from the audio thread: to the device, median",
                       Figure::secondsIn ("medianSeconds"), todaysPoll, Goal::ratio (0.2) });
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, 99th percentile (of 60)", Figure::secondsIn ("p99Seconds"), todaysPoll,
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, 99th percentile (of 200)", Figure::secondsIn ("p99Seconds"), todaysPoll,
                       Goal::ratio (1.0) });
+VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, longest", Figure::secondsIn ("maxSeconds"), todaysPoll });
 VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, median",
                       Figure::secondsIn ("handOverMedianSeconds"), Yardstick::blockPeriod (32, 96000) });
 VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, longest",
