@@ -1,6 +1,7 @@
 #include "core/HostBoundMidi.h"
 
 #include "core/Prefetch.h"
+#include "core/RoundHalfEven.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,17 +39,6 @@ int channelMessageLength (const juce::uint8* data, int size) noexcept
     if (data[0] < firstChannelStatus || data[0] >= firstSystemStatus)
         return 0;
     return juce::jmin (size, juce::MidiMessage::getMessageLengthFromFirstByte (data[0]));
-}
-
-// Rounded half to even, as std::nearbyint rounds in the default rounding
-// mode, without saving and restoring the floating-point state at each call.
-double roundHalfToEven (double x) noexcept
-{
-    const auto down = std::floor (x);
-    const auto fraction = x - down; // exact
-    if (fraction != 0.5)
-        return fraction < 0.5 ? down : down + 1.0;
-    return std::fmod (down, 2.0) == 0.0 ? down : down + 1.0;
 }
 
 // Milliseconds from a to b on a counter that wraps.
@@ -174,7 +164,7 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     for (int k = first; k < last; ++k)
     {
         const auto event = taken[(size_t) k].event;
-        const auto position = roundHalfToEven (factor * (double) msBetween (firstStamp, stampOf (event)));
+        const auto position = roundHalfEven (factor * (double) msBetween (firstStamp, stampOf (event)));
         const int sample = juce::jlimit (0, numSamples - 1, (int) position);
         const int size = sizeOf (event);
         juce::uint8 record[bufferBytesPerEvent + maxMessageBytes];

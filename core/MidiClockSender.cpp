@@ -1,5 +1,7 @@
 #include "core/MidiClockSender.h"
 
+#include "core/RoundHalfEven.h"
+
 #include <cmath>
 #include <limits>
 
@@ -11,17 +13,6 @@ constexpr double half = 0.5;
 
 // Below this many samples from position 0, l + i cannot overflow 64 bits.
 constexpr double largestSampleCount = 4.0e18;
-
-// The nearest integer, a tie going to the even neighbour; done by hand so the
-// rounding mode the host left set on its audio thread cannot move a tick.
-double roundHalfEven (double x) noexcept
-{
-    const auto down = std::floor (x);
-    const auto fraction = x - down;
-    if (fraction != half)
-        return fraction < half ? down : down + 1.0;
-    return std::fmod (down, 2.0) == 0.0 ? down : down + 1.0;
-}
 
 // The nearest integer, a tie going up.
 double roundHalfUp (double x) noexcept
