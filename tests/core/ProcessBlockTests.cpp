@@ -618,6 +618,7 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
     // Back from the bypass: the synthesizer runs again (within a sixteenth,
     // six blocks), and the note played during the bypass does not arrive late.
     const auto stopped = s.sim.transportMessages().size();
+    handed.clear();
     runBlocks (p, 10, [&] (int, juce::MidiBuffer& midi) { play (midi); }, [&] (juce::MidiBuffer& midi)
     {
         const auto out = contents (midi);
@@ -628,7 +629,7 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
         const auto heard = s.sim.transportMessages();
         return std::find (heard.begin() + (std::ptrdiff_t) stopped, heard.end(), resume) != heard.end();
     }, linkTimeoutMs)) << "the synthesizer stayed stopped";
-    EXPECT_TRUE (handed.empty());
+    EXPECT_TRUE (handed.empty()) << "what the synthesizer played during the bypass came late";
     p.setPlayHead (nullptr);
 }
 } // namespace process_block_tests
