@@ -20,6 +20,35 @@ function(vorlix_fst_resize text_var from to)
     set(${text_var} "${result}" PARENT_SCOPE)
 endfunction()
 
+# Some opcodes of the public VST 2.4 interface are left unnumbered by fst
+# (FST_*_OPCODE_UNKNOWN, which counts from 100000): JUCE's wrapper would
+# answer none of them and never reach the host with them. The generated copy
+# gives each its standard number. A later fst that numbers one itself must
+# give it that number, and no other opcode of its kind may take the number:
+# either difference stops the configure.
+#   kind: EFFECT (the plug-in's dispatcher) or HOST (audioMaster calls).
+function(vorlix_fst_number text_var kind name number)
+    set(text "${${text_var}}")
+    string(REGEX MATCH "FST_${kind}_OPCODE(_EXPERIMENTAL)?\\( *${name} *, *([0-9]+) *\\)" numbered "${text}")
+    if(numbered)
+        if(NOT CMAKE_MATCH_2 EQUAL number)
+            message(FATAL_ERROR "fst.h numbers opcode ${name} ${CMAKE_MATCH_2}; the VST 2.4 interface numbers it ${number}")
+        endif()
+        return()
+    endif()
+    string(REGEX MATCH "FST_${kind}_OPCODE(_EXPERIMENTAL)?\\( *([A-Za-z0-9_]+) *, *${number} *\\)" taken "${text}")
+    if(taken)
+        message(FATAL_ERROR "fst.h gives number ${number} to opcode ${CMAKE_MATCH_2}; the VST 2.4 interface gives it to ${name}")
+    endif()
+    set(unknown "FST_${kind}_OPCODE_UNKNOWN(${name})")
+    string(FIND "${text}" "${unknown}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "fst.h no longer declares opcode ${name}: check its name and number by hand")
+    endif()
+    string(REPLACE "${unknown}" "FST_${kind}_OPCODE(${name}, ${number})" text "${text}")
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(vorlix_generate_vst2_interface out_folder)
     find_path(FST_INCLUDE_DIR fst.h PATH_SUFFIXES pluginterfaces/fst REQUIRED
               DOC "folder holding fst.h (Debian package fst-dev)")
@@ -29,6 +58,18 @@ function(vorlix_generate_vst2_interface out_folder)
         "t_fstSpeakerProperties speakers[8]; /* sized as the hosts that allocate it expect */")
     vorlix_fst_resize(fst_text "  char shortLabel[8];\n} FST_UNKNOWN(t_fstPinProperties);"
         "  char shortLabel[8];\n  char future[48]; /* reserved: hosts allocate it */\n} FST_UNKNOWN(t_fstPinProperties);")
+
+    # The standard numbers (plug-in opcodes eff*, host opcodes audioMaster*).
+    foreach(opcode
+            EFFECT:SetBypass:44 EFFECT:VendorSpecific:50 EFFECT:GetTailSize:52 EFFECT:KeysRequired:57
+            EFFECT:GetNumMidiInputChannels:78 EFFECT:GetNumMidiOutputChannels:79
+            HOST:IOChanged:13 HOST:VendorSpecific:35 HOST:UpdateDisplay:42)
+        string(REPLACE ":" ";" parts "${opcode}")
+        list(GET parts 0 kind)
+        list(GET parts 1 name)
+        list(GET parts 2 number)
+        vorlix_fst_number(fst_text ${kind} ${name} ${number})
+    endforeach()
 
     set(dir "${out_folder}/pluginterfaces/vst2.x")
     file(MAKE_DIRECTORY "${dir}")

@@ -63,11 +63,10 @@ enum Controller
     allNotesOff = 123
 };
 
-// A program byte: the range of an incoming value for an id whose descriptor
-// gives none (the vacant entries 17 and 18 still travel).
+// What the edit buffer holds of an incoming value: one byte, or for the
+// ids with a high byte all that an NRPN value can carry (14 bits).
 constexpr int byteMaximum = 255;
-// FX DEPTH/MIX (47) and FX FBACK/MISC (49) reach 255 with some effect types.
-constexpr int widestEffectMaximum = 255;
+constexpr int largestNrpnValue = 16383;
 
 juce::uint8 statusFor (int kind, int channel) noexcept
 {
@@ -411,6 +410,13 @@ void MidiCntrState::requestGlobals()
     sendRequest (globalsRequest, 0, 0);
 }
 
+void MidiCntrState::requestGlobalsUnlessOnline()
+{
+    if (linkOnline.load() || midiPorts == nullptr || ! midiPorts->outputOpen.load())
+        return;
+    requestGlobals();
+}
+
 //==============================================================================
 // Dump sends, the write dialog's write and the synth channel menu's choice.
 
@@ -490,7 +496,13 @@ MidiCntrState::DumpSend MidiCntrState::sendBrowsedEditBufferDump()
 void MidiCntrState::sendRestoredSoundWhenOnline()
 {
     restoredSoundOwed = true;
-    if (linkOnline.load() && restoredSoundOwed.exchange (false))
+    if (! linkOnline.load())
+    {
+        // Nobody may open an editor: the answer sends the sound.
+        requestGlobalsUnlessOnline();
+        return;
+    }
+    if (restoredSoundOwed.exchange (false))
         sendBrowsedEditBufferDump();
 }
 
@@ -868,7 +880,7 @@ void MidiCntrState::parseController (const juce::MidiMessage& message)
                 const int id = parameterOfNrpn[(size_t) number];
                 constexpr int idZeroNumber = 8; // the one number that changes id 0
                 if (id >= 0 && id <= ParameterId::lastPanel && (id != 0 || number == idZeroNumber))
-                    queueParameterForHost (id, juce::jlimit ((int) lowestIncoming[(size_t) id], (int) highestIncoming[(size_t) id], v));
+                    queueParameterForHost (id, juce::jmin ((int) highestIncoming[(size_t) id], v));
             }
             break;
         }
@@ -878,19 +890,11 @@ void MidiCntrState::parseController (const juce::MidiMessage& message)
 
 void MidiCntrState::fillIncomingRanges()
 {
-    // The descriptors as the processor builds them; only their ranges stay.
-    auto table = std::make_unique<ParameterTable>();
-    ParameterModel::initPanelParameters (*table);
-    ParameterModel::initSequencerParameters (*table);
+    // The synthesizer's value is kept as it came, not held to the host's
+    // range (OSC 1 OCTAVE 9 stays 9): what the host is told of it, and that
+    // nothing is sent back in its place, is the processor's to see to.
     for (int id = 0; id < ParameterModel::numNrpnIds; ++id)
-    {
-        const auto highest = (int) table->maxValue[id];
-        const bool hasRange = highest > 0;
-        lowestIncoming[(size_t) id] = (juce::int16) (hasRange ? table->minValue[(size_t) id] : 0);
-        highestIncoming[(size_t) id] = (juce::int16) (hasRange ? highest : byteMaximum);
-    }
-    highestIncoming[(size_t) ParameterId::fxDepthMix] = widestEffectMaximum;
-    highestIncoming[(size_t) ParameterId::fxFeedbackMisc] = widestEffectMaximum;
+        highestIncoming[(size_t) id] = (juce::int16) (ProgramImage::highByteOffset (id) >= 0 ? largestNrpnValue : byteMaximum);
 }
 
 void MidiCntrState::queueIfChanged (int id, int value, int stored, int& lastQueued)

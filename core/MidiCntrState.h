@@ -189,6 +189,9 @@ public:
     void requestEditBuffer() override;
     // Posts LinkOffline, then asks for the global parameters.
     void requestGlobals();
+    // requestGlobals while an output is open and the link is not on line:
+    // what the processor does as it starts and as it restores a sound.
+    void requestGlobalsUnlessOnline();
 
     // Audition notes of the sequencer model, on the synth channel.
     void noteOn (int note, int velocity) override;
@@ -241,7 +244,7 @@ public:
     DumpSend sendBrowsedEditBufferDump();
     // After a host restored a project's sound into the edit buffer: it goes
     // to the synthesizer as an edit-buffer dump now when the synthesizer is
-    // on line, else when its globals next arrive.
+    // on line, else when its globals next arrive (asked for at once).
     void sendRestoredSoundWhenOnline();
 
     struct WriteResult
@@ -628,8 +631,9 @@ private:
     void announceRecallToHost (int bank, int program);
     void sendBankAndProgram (int bank, int program, std::optional<double> nowMs = std::nullopt);
 
-    // Incoming values are clamped to their descriptor's range before they
-    // are queued; VOLUME, SEQUENCER PLAY and REC are queued only when
+    // Incoming values are held to what the edit buffer can store of them
+    // (one byte, or two for the 16-bit ids) before they are queued, never to
+    // the host's range; VOLUME, SEQUENCER PLAY and REC are queued only when
     // changed (see queueIfChanged).
     void fillIncomingRanges();
     void queueIfChanged (int id, int value, int stored, int& lastQueued);
@@ -671,8 +675,9 @@ private:
     bool thruWasOn = false; // the audio thread's: thru in the block before
     std::atomic<int> callbacksRunning { 0 };
 
-    // Ranges of the ids an incoming NRPN may change.
-    std::array<juce::int16, ParameterModel::numNrpnIds> lowestIncoming {}, highestIncoming {};
+    // The largest value the edit buffer stores of each id an incoming NRPN
+    // may change.
+    std::array<juce::int16, ParameterModel::numNrpnIds> highestIncoming {};
     // What the parser queued last for VOLUME, SEQUENCER PLAY and REC; -1 none.
     int lastQueuedVolume = -1, lastQueuedPlay = -1, lastQueuedRec = -1;
 

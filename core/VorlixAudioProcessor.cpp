@@ -93,6 +93,10 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
     lastPosition.resetToDefault();
     setLatencySamples (0);
     synthLink.volume = defaultVolume;
+
+    // The synthesizer's answer brings the link on line without an editor,
+    // and with it the sound a project restores next.
+    synthLink.requestGlobalsUnlessOnline();
 }
 
 VorlixAudioProcessor::~VorlixAudioProcessor()
@@ -246,11 +250,18 @@ void VorlixAudioProcessor::stopClockNow()
 
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    AudioThread::markCurrent();
     if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();
         clockInUse.store (false, std::memory_order_release);
     }
+    // Nothing thru started keeps sounding, and no MIDI passes either way:
+    // the host's goes nowhere, what waits for the host is dropped.
+    synthLink.releaseHeldNotes();
+    midi.clear();
+    synthLink.hostBoundMidi.handOver (midi, buffer.getNumSamples(), MidiCntrState::maxHandOverBytes);
+    midi.clear();
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
@@ -280,19 +291,26 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
     const auto previous = synthLink.currentHostProgram.exchange (index);
     if (synthLink.firstProgramPending.exchange (false))
         return;
-    // A host that selects the program its project was saved with, right
-    // after restoring it, must not load the stored slot over the saved sound.
-    if (restoredIndexPending.exchange (false) && previous == index)
+    // The program current already, however often a host repeats the call
+    // (after restoring a project, around its own program changes): the
+    // edit buffer keeps the sound, edits and restored sound included.
+    if (previous == index)
         return;
 
-    selectHostProgram (index);
+    makeHostProgramCurrent (index);
 }
 
 MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return nothingToSend();
-    restoredIndexPending = false;
+    const auto send = makeHostProgramCurrent (index);
+    hostProgramsChanged();
+    return send;
+}
+
+MidiCntrState::DumpSend VorlixAudioProcessor::makeHostProgramCurrent (int index)
+{
     synthLink.currentHostProgram = index;
     synthLink.loadCurrentProgram();
     synthLink.postLinkEvent (LinkEvent::HostProgramSelected);
@@ -301,11 +319,23 @@ MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
 
 MidiCntrState::DumpSend VorlixAudioProcessor::loadProgramIntoEditBuffer (const juce::MemoryBlock& image)
 {
-    juce::MemoryBlock chunk;
-    makeProgramChunk (image, chunk);
-    if (! restoreProgramChunk (chunk.getData(), (int) chunk.getSize()))
-        return nothingToSend();
+    // Browsing: the record is heard and edited in the edit buffer; the host
+    // programs stay as they are (SET CURRENT stores it into one).
+    ByteArray bytes;
+    bytes.resize (ProgramImage::size); // zeros where the record is shorter
+    if (const auto n = juce::jmin (image.getSize(), (size_t) ProgramImage::size); n > 0)
+        std::memcpy (bytes.getRawDataPointer(), image.getData(), n);
+    {
+        const juce::ScopedLock sl (synthLink.storeLock);
+        synthLink.hostPrograms->setEditBufferBytes (std::move (bytes));
+    }
+    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     return synthLink.sendBrowsedEditBufferDump();
+}
+
+void VorlixAudioProcessor::hostProgramsChanged()
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String VorlixAudioProcessor::getProgramName (int index)
@@ -320,19 +350,24 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
     // current program's sound keeps them and takes the new name.
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return;
+    bool renamedCurrent = false;
     {
         const juce::ScopedLock sl (synthLink.storeLock);
         auto& list = *synthLink.hostPrograms;
         list.setProgramName (index, name);
-        if (index != synthLink.currentHostProgram.load())
-            return;
-        const auto slot = list.getSlotData (index);
-        auto sound = list.getEditBufferBytes();
-        for (int i = ProgramImage::nameOffset; i < ProgramImage::nameOffset + ProgramImage::nameLength; ++i)
-            sound.set (i, slot[i]);
-        list.setEditBufferBytes (sound);
+        if (index == synthLink.currentHostProgram.load())
+        {
+            const auto slot = list.getSlotData (index);
+            auto sound = list.getEditBufferBytes();
+            for (int i = ProgramImage::nameOffset; i < ProgramImage::nameOffset + ProgramImage::nameLength; ++i)
+                sound.set (i, slot[i]);
+            list.setEditBufferBytes (sound);
+            renamedCurrent = true;
+        }
     }
-    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
+    if (renamedCurrent)
+        synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
+    hostProgramsChanged();
 }
 
 //==============================================================================
@@ -394,16 +429,23 @@ void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&
 
 void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! restoreBankChunk (data, sizeInBytes))
+    if (restoreBankChunk (data, sizeInBytes))
+        hostProgramsChanged();
+    else
         synthLink.addNotice (refusedChunkNotice);
 }
 
 void VorlixAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
     if (restoreProgramChunk (data, sizeInBytes))
+    {
         synthLink.sendRestoredSoundWhenOnline();
+        hostProgramsChanged();
+    }
     else
+    {
         synthLink.addNotice (refusedChunkNotice);
+    }
 }
 
 bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
@@ -428,10 +470,7 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
         synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, processorSlotSize));
     }
     if (index < numHostPrograms)
-    {
         synthLink.currentHostProgram = index;
-        restoredIndexPending = true;
-    }
     synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     synthLink.sendRestoredSoundWhenOnline();
     return true;
@@ -503,13 +542,19 @@ std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file, const ju
 bool VorlixAudioProcessor::loadBankChunkFile (const juce::File& file)
 {
     const auto content = readChunkFile (file, writeBankChunkHeader(), bankChunkMinimumSize, maxBankChunkFileSize);
-    return content && restoreBankChunk (content->getData(), (int) content->getSize());
+    if (! content || ! restoreBankChunk (content->getData(), (int) content->getSize()))
+        return false;
+    hostProgramsChanged();
+    return true;
 }
 
 bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
 {
     const auto content = readChunkFile (file, writeProgramChunkHeader(), programChunkSize, maxProgramChunkFileSize);
-    return content && restoreProgramChunk (content->getData(), (int) content->getSize());
+    if (! content || ! restoreProgramChunk (content->getData(), (int) content->getSize()))
+        return false;
+    hostProgramsChanged();
+    return true;
 }
 
 //==============================================================================

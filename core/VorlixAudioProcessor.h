@@ -68,7 +68,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-    // Bypassed, the clock sends the stop it owes the synthesizer.
+    // Bypassed (the host's bypass): the clock sends the stop it owes the
+    // synthesizer, the notes thru holds there get their note-offs, and no
+    // MIDI passes: the host's reaches neither the synthesizer nor the host,
+    // what the synthesizer sent for the host is dropped. The audio passes
+    // as in any block.
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -84,32 +88,40 @@ public:
     int getNumPrograms() override { return numHostPrograms; }
     int getCurrentProgram() override;
     // The first call after construction only stores the index, so that a
-    // host restoring a project keeps the edit buffer its chunk brought; so
-    // does a call with the index a bank chunk just restored. Any other call
-    // is selectHostProgram.
+    // host restoring a project keeps the edit buffer its chunk brought; a
+    // call with the index already current changes nothing. Any other call
+    // makes the program current as selectHostProgram does.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     // Renames the slot; the current index stays, and so does the edit
-    // buffer but for its name when the slot is the current program.
+    // buffer but for its name when the slot is the current program. The
+    // host is told (hostProgramsChanged).
     void changeProgramName (int index, const juce::String& name) override;
 
-    // Makes host program index current: its slot into the edit buffer
-    // (EditBufferReplaced, HostProgramSelected) and to the synthesizer as an
-    // edit-buffer dump (sendBrowsedEditBufferDump). The preset bank list's
-    // row and every host program change after the first.
+    // The preset bank list's row: host program index becomes current, its
+    // slot goes into the edit buffer (EditBufferReplaced,
+    // HostProgramSelected) and to the synthesizer as an edit-buffer dump
+    // (sendBrowsedEditBufferDump); the host is told (hostProgramsChanged).
     MidiCntrState::DumpSend selectHostProgram (int index);
-    // A library record (its first 4096 bytes) into the current host program
-    // and the edit buffer, as a program chunk restores it, then to the
-    // synthesizer as an edit-buffer dump.
+    // A library record (its first 4096 bytes, zeros where it is shorter)
+    // into the edit buffer (EditBufferReplaced), then to the synthesizer as
+    // an edit-buffer dump. Browsing: no host program changes.
     MidiCntrState::DumpSend loadProgramIntoEditBuffer (const juce::MemoryBlock& image);
+
+    // Tells the host that its programs changed (a name, a slot's content,
+    // the current one), so that its program list shows them. Not on the
+    // audio thread.
+    void hostProgramsChanged();
 
     //==========================================================================
     // State chunks. Saving writes the edit buffer as the current program
     // and changes no host program. A bank chunk's restore puts its current
     // program into the edit buffer and makes its index current; a restored
-    // sound goes to the synthesizer once it is on line. A chunk shorter than
-    // its restore needs, a negative size or no data is ignored (nothing
-    // changes) and said on the status line: refusedChunkNotice.
+    // sound goes to the synthesizer once it is on line (the globals are
+    // asked for when it is not), and the host is told of its programs
+    // (hostProgramsChanged). A chunk shorter than its restore needs, a
+    // negative size or no data is ignored (nothing changes) and said on the
+    // status line: refusedChunkNotice.
     static constexpr const char* refusedChunkNotice = "Project data damaged: not loaded";
     void getStateInformation (juce::MemoryBlock& destData) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
@@ -249,10 +261,11 @@ private:
     // becomes 0 from here on.
     int currentProgramIndex();
 
+    // Host program index into the edit buffer and to the synthesizer, as
+    // selectHostProgram says; the host is not told (it chose it).
+    MidiCntrState::DumpSend makeHostProgramCurrent (int index);
+
     const PluginKind kind;
-    // Set by a bank chunk's restore: the host's next call for that index
-    // keeps the restored sound.
-    std::atomic<bool> restoredIndexPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };

@@ -393,6 +393,7 @@ void Plugin_Bank::applyRename (int index)
             link.hostPrograms->setProgramName (index, text);
         link.hostPrograms->setCategory (index, category & 0xff);
     }
+    processor->hostProgramsChanged();
     fileList->repaint();
     refresh();
 }
@@ -450,9 +451,13 @@ void Plugin_Bank::setCurrentConfirmed (int slot)
         TVI_Program program;
         program.setImage (link.hostPrograms->copyEditBuffer());
         program.setName (name);
-        link.hostPrograms->writeSlotBytes (slot, program.getImageBlock());
+        // The edit buffer takes the name as well: when slot is current
+        // already, making it current below loads nothing.
+        link.hostPrograms->writeSlotAndEditBuffer (slot, program.getImageBlock());
     }
+    processor->synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     processor->setCurrentProgram (slot);
+    processor->hostProgramsChanged();
     fileList->repaint();
     refresh();
 }

@@ -47,11 +47,14 @@ void Plugin_File::loadBankIntoPresets (const Bank_Program* bank, int count)
 {
     if (bank == nullptr || processor == nullptr)
         return;
-    auto& link = processor->synthLink;
-    const juce::ScopedLock sl (link.storeLock);
-    const auto n = juce::jmin (count, numRows);
-    for (int i = 0; i < n; ++i)
-        link.hostPrograms->writeSlotBytes (i, bank->readSlot (i));
+    {
+        auto& link = processor->synthLink;
+        const juce::ScopedLock sl (link.storeLock);
+        const auto n = juce::jmin (count, numRows);
+        for (int i = 0; i < n; ++i)
+            link.hostPrograms->writeSlotBytes (i, bank->readSlot (i));
+    }
+    processor->hostProgramsChanged();
 }
 
 FileOutcome Plugin_File::browseAndLoadBankFile()

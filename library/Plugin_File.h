@@ -39,8 +39,8 @@ public:
 
     // The first count slots of a holder into host programs 0 .. count - 1;
     // at most 128 (the host has no more). Nothing else changes: not the edit
-    // buffer, not the current program; the host is not told. The holder is
-    // read under the link's storeLock too.
+    // buffer, not the current program; the host is told that its programs
+    // changed. The holder is read under the link's storeLock too.
     void loadBankIntoPresets (const Bank_Program* bank, int count);
 
     // The program dumps of a bank file chosen in the dialog of kind 3 into

@@ -824,38 +824,50 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
 }
 }
 
-// FX DEPTH/MIX reaches 255 under FX type 0, while the host's range (the
-// editor closed, the captions never updated) ends at 127: the synthesizer's
-// value stays what it is, in the edit buffer and on the synthesizer; the host
-// hears the nearest value it can hold.
+// The synthesizer's value beyond the host's range stays what it is, in the
+// edit buffer and on the synthesizer; the host hears the nearest value it
+// can hold. FX DEPTH/MIX reaches 255 under FX type 0, while the host's range
+// (the editor closed, the captions never updated) ends at 127; OSC 1 OCTAVE
+// has a setting 9 that the host's 0-4 cannot show.
 TEST (HostGestures, AValueBeyondTheHostsRangeIsKeptAsTheSynthesizerSentIt)
 {
     constexpr int fxDepth = ParameterId::fxDepthMix;
+    constexpr int osc1Octave = 0;
+    struct Case
+    {
+        int id;
+        int value;
+    };
+    const Case cases[] = { { fxDepth, 200 }, { fxDepth, 90 }, { osc1Octave, 9 }, { osc1Octave, 3 } };
+
     SimulatorProcessor s;
     auto& p = *s.processor;
     HostRecorder host (p);
-    const int nrpn = s.link().nrpnOfParameter[(size_t) fxDepth];
-    const int h = p.parameterToHost[(size_t) fxDepth];
     ASSERT_EQ (p.parameterTable.maxValue[fxDepth], 127.0f);
+    ASSERT_EQ (p.parameterTable.maxValue[osc1Octave], 4.0f);
     s.sentToSynthesizer();
     s.sim.clearLogs();
 
-    for (const int value : { 200, 90 })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (value);
-        s.sim.sendNrpn (1, nrpn, value);
-        ASSERT_TRUE (pumpUntil ([&] { return s.link().readParameter (fxDepth) == value; }, linkTimeoutMs));
+        SCOPED_TRACE (::testing::Message() << "id " << c.id << ", " << c.value);
+        const int nrpn = s.link().nrpnOfParameter[(size_t) c.id];
+        const int h = p.parameterToHost[(size_t) c.id];
+        const float maximum = p.parameterTable.maxValue[c.id];
+        s.sim.sendNrpn (1, nrpn, c.value);
+        ASSERT_TRUE (pumpUntil ([&] { return s.link().readParameter (c.id) == c.value; }, linkTimeoutMs));
         ASSERT_TRUE (pumpUntil ([&] { return host.count ('v') >= 1; }, linkTimeoutMs));
         pumpMessages (50);
         const auto calls = host.take();
-        const auto told = std::find_if (calls.begin(), calls.end(), [] (const auto& c) { return c.kind == 'v'; });
+        const auto told = std::find_if (calls.begin(), calls.end(), [] (const auto& call) { return call.kind == 'v'; });
         ASSERT_NE (told, calls.end());
         EXPECT_EQ (told->h, h);
-        EXPECT_EQ (told->value, juce::jmin (1.0f, (float) value / 127.0f));
-        EXPECT_EQ (s.link().readParameter (fxDepth), value);
+        EXPECT_EQ (told->value, juce::jmin (1.0f, (float) c.value / maximum));
+        EXPECT_EQ (s.link().readParameter (c.id), c.value);
         s.sentToSynthesizer();
         for (const auto& [number, sent] : s.sim.nrpnLog())
-            EXPECT_EQ (sent, value) << "the synthesizer was sent another value";
+            EXPECT_EQ (sent, c.value) << "the synthesizer was sent another value";
+        EXPECT_EQ (ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, c.id), c.value);
         s.sim.clearLogs();
     }
 }

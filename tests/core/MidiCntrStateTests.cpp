@@ -422,15 +422,20 @@ TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
     }
 }
 
-TEST_F (Parser, IncomingValuesAreHeldToTheirDescriptorsRange)
+// The synthesizer's value travels as it came, past the host's range too;
+// only what the edit buffer cannot store (a byte, or two for the 16-bit
+// ids) is held to the most it can.
+TEST_F (Parser, IncomingValuesAreKeptAsFarAsTheEditBufferHoldsThem)
 {
     struct Case { const char* what; int id; int number; int value; int queued; };
     const Case cases[] = {
-        { "a switch", 10, link.nrpnOfParameter[10], 1400, 1 },
-        { "a 16-bit parameter", 2, link.nrpnOfParameter[2], 16383, 1400 },
+        { "OSC 1 OCTAVE past the host's 0-4", 0, 8, 9, 9 },
+        { "a switch past its 0-1", 10, link.nrpnOfParameter[10], 3, 3 },
+        { "a switch past a byte", 10, link.nrpnOfParameter[10], 1400, 255 },
+        { "a 16-bit parameter past the host's 0-1400", 2, link.nrpnOfParameter[2], 16383, 16383 },
         { "within range", 2, link.nrpnOfParameter[2], 1399, 1399 },
         { "FX DEPTH/MIX as wide as any effect type makes it", 47, link.nrpnOfParameter[47], 200, 200 },
-        { "FX DEPTH/MIX past that", 47, link.nrpnOfParameter[47], 300, 255 },
+        { "FX DEPTH/MIX past a byte", 47, link.nrpnOfParameter[47], 300, 255 },
         { "a vacant entry without a range: one byte", 17, 5, 1000, 255 },
     };
     for (const auto& c : cases)

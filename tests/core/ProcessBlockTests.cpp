@@ -82,6 +82,29 @@ void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (in
     audio.join();
 }
 
+// The same on the host's bypass.
+void runBypassedBlocks (VorlixAudioProcessor& p, int count, const std::function<void (juce::MidiBuffer&)>& before = {},
+                        const std::function<void (juce::MidiBuffer&)>& after = {})
+{
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (hostMidiRoom);
+        for (int block = 0; block < count; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+            if (before)
+                before (midi);
+            p.processBlockBypassed (buffer, midi);
+            if (after)
+                after (midi);
+        }
+    });
+    audio.join();
+}
+
 void prepare (VorlixAudioProcessor& p, double sampleRate = rate, int numSamples = blockSize)
 {
     p.setRateAndBufferSizeDetails (sampleRate, numSamples);
@@ -177,6 +200,10 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
         choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
         VorlixAudioProcessor p (c.kind, bus.createBackend(), clock);
         LinkEvents events (p.synthLink);
+        // On line from the answer to the processor's own request first: its
+        // LinkOnline must not pass for a fence's.
+        ASSERT_TRUE (events.waitForCode (LinkEvent::LinkOnline));
+        events.take();
         p.synthLink.thruMidiInToHost = true;
         prepare (p);
 
@@ -441,17 +468,7 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
               s.link().midiClockOn = false;
               runBlocks (*s.processor, 3);
           } },
-        { "host bypass", [] (SimulatorProcessor& s)
-          {
-              std::thread audio ([&]
-              {
-                  juce::AudioBuffer<float> buffer (channels, blockSize);
-                  juce::MidiBuffer midi;
-                  for (int i = 0; i < 3; ++i)
-                      s.processor->processBlockBypassed (buffer, midi);
-              });
-              audio.join();
-          } },
+        { "host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 3); } },
         { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
         { "removed", [] (SimulatorProcessor& s)
           {
@@ -506,6 +523,7 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
               runBlocks (*s.processor, 1);
           } },
         { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
+        { "host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 2); } },
         { "instance closed", [] (SimulatorProcessor& s)
           {
               s.events.reset();
@@ -540,5 +558,78 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
             EXPECT_TRUE (s.sim.channelMessages().empty());
         }
     }
+}
+
+// While the host bypasses the plug-in no MIDI passes: the host's reaches
+// neither the synthesizer nor comes back out, and what the synthesizer
+// played for the host is dropped. After the bypass the clock runs the
+// synthesizer again from the host's position.
+TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
+{
+    constexpr int blockMs = 1 + blockSize * 1000 / rate;
+    const Bytes stop { 0xfc }, resume { 0xfb };
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    s.link().midiClockOn = true;
+    s.link().thruHostToMidiOut = true;
+    s.link().thruMidiInToHost = true;
+    prepare (p);
+
+    // Real time, the transport moving on with every block, bypassed or not.
+    int played = 0;
+    const auto play = [&] (juce::MidiBuffer&)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+        head.playing = true;
+        head.ppq = played++ * blockSize * 2.0 / rate;
+    };
+    runBlocks (p, 4, [&] (int, juce::MidiBuffer& midi) { play (midi); });
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto heard = s.sim.transportMessages();
+        return std::find (heard.begin(), heard.end(), resume) != heard.end();
+    }, linkTimeoutMs)) << "the synthesizer never ran";
+
+    // The synthesizer plays a note for the host; a bypassed block drops it.
+    // (A globals dump stays with the link: once it is on line again, the
+    // note waits for the host.)
+    s.sim.sendNoteOn (1, 70, 100);
+    s.sim.sendGlobalsDump();
+    ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
+    Messages handed;
+    runBypassedBlocks (p, 3, [&] (juce::MidiBuffer& midi)
+    {
+        play (midi);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 5), 1);
+    }, [&] (juce::MidiBuffer& midi)
+    {
+        const auto out = contents (midi);
+        handed.insert (handed.end(), out.begin(), out.end());
+    });
+    EXPECT_TRUE (handed.empty()) << handed.size() << " messages came out";
+    EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().back() == stop; }, linkTimeoutMs));
+    s.sentToSynthesizer();
+    EXPECT_TRUE (s.sim.channelMessages().empty()) << "the host's MIDI reached the synthesizer";
+    EXPECT_TRUE (s.sim.soundingNotes().empty());
+
+    // Back from the bypass: the synthesizer runs again (within a sixteenth,
+    // six blocks), and the note played during the bypass does not arrive late.
+    const auto stopped = s.sim.transportMessages().size();
+    handed.clear();
+    runBlocks (p, 10, [&] (int, juce::MidiBuffer& midi) { play (midi); }, [&] (juce::MidiBuffer& midi)
+    {
+        const auto out = contents (midi);
+        handed.insert (handed.end(), out.begin(), out.end());
+    });
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        const auto heard = s.sim.transportMessages();
+        return std::find (heard.begin() + (std::ptrdiff_t) stopped, heard.end(), resume) != heard.end();
+    }, linkTimeoutMs)) << "the synthesizer stayed stopped";
+    EXPECT_TRUE (handed.empty()) << "what the synthesizer played during the bypass came late";
+    p.setPlayHead (nullptr);
 }
 } // namespace process_block_tests

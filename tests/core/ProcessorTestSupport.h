@@ -9,16 +9,30 @@
 namespace vorlix::test
 {
 // A processor whose link talks to the synthesizer simulator on the virtual
-// bus, with a stand-in editor that records the link events.
+// bus, on line, with a stand-in editor that records the link events.
 struct SimulatorProcessor
 {
-    // clock: the link's port layer's (nullptr: the system's).
-    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument, MidiOutScheduler::Clock* clock = nullptr) : sim (bus)
+    // clock: the link's port layer's (nullptr: the system's). faults: the
+    // simulator's from the start.
+    explicit SimulatorProcessor (PluginKind kind = PluginKind::instrument, MidiOutScheduler::Clock* clock = nullptr,
+                                 const SynthSimulator::Faults& faults = {})
+        : sim (bus)
     {
+        sim.setFaults (faults);
         choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
         processor = clock != nullptr ? std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend(), *clock)
                                      : std::make_unique<VorlixAudioProcessor> (kind, bus.createBackend());
         events = std::make_unique<LinkEvents> (link());
+        // The processor asks for the synthesizer's globals as it starts; the
+        // answer brings the link on line. Each test starts after it (or
+        // after the request, when the simulator does not answer), from a
+        // quiet link and empty logs.
+        if (faults.answerRequests)
+            EXPECT_TRUE (events->waitForCode (LinkEvent::LinkOnline));
+        else
+            EXPECT_TRUE (pumpUntil ([this] { return sim.requestCount() > 0; }, linkTimeoutMs));
+        events->take();
+        sim.clearLogs();
     }
 
     ~SimulatorProcessor()
@@ -56,6 +70,7 @@ struct SimulatorProcessor
     {
         std::vector<SynthSimulator::Bytes> messages;
         std::vector<SynthSimulator::Request> requests;
+        size_t dumps = 0; // program and edit-buffer dumps, whole or not
         bool empty() const { return messages.empty() && requests.empty(); }
     };
 
@@ -78,6 +93,7 @@ struct SimulatorProcessor
             received.messages.erase (std::prev (last.base()), received.messages.end());
         }
         received.requests = sim.requests();
+        received.dumps = sim.receivedDumpCount();
         sim.clearLogs();
         return received;
     }

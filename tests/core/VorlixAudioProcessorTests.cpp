@@ -90,7 +90,8 @@ TEST (VorlixAudioProcessor, ProgramNamesAreTheNamesOfTheFactoryProgramsInTheList
 }
 
 // The host's first selection after construction (a project being restored)
-// must not replace the edit buffer; every later one loads the slot.
+// must not replace the edit buffer, nor may the current index chosen again;
+// every later change of program loads the slot.
 TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
 {
     SimulatorProcessor s;
@@ -105,7 +106,11 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
     EXPECT_TRUE (s.events->take().empty());
 
     p.setCurrentProgram (5);
-    EXPECT_EQ (s.editBuffer(), s.hostSlot (5));
+    EXPECT_EQ (s.editBuffer(), before);
+    EXPECT_TRUE (s.events->take().empty());
+
+    p.setCurrentProgram (6);
+    EXPECT_EQ (s.editBuffer(), s.hostSlot (6));
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
 
     p.setCurrentProgram (127);

@@ -334,7 +334,8 @@ TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
 TEST_P (HostValidation, StateSurvivesRandomParametersAndResavesIdentically)
 {
     std::mt19937 random (41);
-    host->dispatch (effSetProgram, 0, 3);
+    // Program 3 loaded: the first call after loading only records an index.
+    host->dispatch (effSetProgram, 0, 2);
     host->dispatch (effSetProgram, 0, 3);
 
     const auto bank = host->getChunk (bankChunk);

@@ -192,6 +192,7 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
     ASSERT_NE (reopened, nullptr);
     std::mt19937 random (22);
 
+    int selected = 0; // the current index before each round's restore
     for (int round = 0; round < 100; ++round)
     {
         SCOPED_TRACE (round);
@@ -202,9 +203,13 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
         saving->dispatch (effSetProgram, 0, current);
         const auto saved = saving->getChunk (bankChunk);
         ASSERT_TRUE (sameBytes (slotArea (saved), slotArea (set)));
-        // The restored sound stays while the host selects the program the
-        // chunk names (or makes its first selection); another index loads.
-        const bool keepsSound = round == 0 || set.back() == current;
+        // The restored sound stays while the host selects the program that
+        // is current after the restore (the chunk's, or the one before when
+        // the chunk names none of the 128), or makes its first selection;
+        // another index loads.
+        const int restoredIndex = set.back() < 128 ? set.back() : selected;
+        selected = current;
+        const bool keepsSound = round == 0 || restoredIndex == current;
         const auto expectedSound = keepsSound ? Bytes (set.begin() + currentArea, set.end() - 1) : slotOf (set, (size_t) current);
         ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), expectedSound));
         ASSERT_EQ (saved.back(), current);

@@ -329,17 +329,21 @@ TEST (LibraryPanel, DeleteAndRenameActOnTheRecordTheirQuestionNamed)
     }
 }
 
-TEST (LibraryPanel, ARowSelectionMakesItsRecordTheCurrentProgram)
+// Browsing: the record is heard in the edit buffer, and the current host
+// program keeps what it holds (SET CURRENT stores the edit buffer into one).
+TEST (LibraryPanel, ARowSelectionLoadsItsRecordIntoTheEditBufferOnly)
 {
     LibraryPanel p;
-    p.rig.processor.setCurrentProgram (5);
     p.rig.processor.setCurrentProgram (5); // the first call only records the index
+    const auto stored = p.rig.hostSlot (5);
     p.rig.link().takeLinkEvents();
 
     mouseDown (p.list(), 100, rowH + 5);
     const auto record = p.list().recordAt (1);
+    ASSERT_FALSE (sameBlock (stored, record));
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), record));
-    EXPECT_TRUE (sameBlock (p.rig.hostSlot (5), record));
+    EXPECT_TRUE (sameBlock (p.rig.hostSlot (5), stored));
+    EXPECT_EQ (p.rig.processor.getCurrentProgram(), 5);
     EXPECT_TRUE (p.rig.link().takeLinkEvents().contains (LinkEvent::EditBufferReplaced));
 }
 

@@ -101,14 +101,16 @@ TEST (LibraryWindowContent, DoneDoubleClickAndEscapeAskToClose)
     mouseDown (*c.libraryPage()->doneButton(), 10, 10);
     EXPECT_EQ (w.tools.codes, (std::vector<int>{122, 122}));
 
-    // A double click on a library row: the row is applied, then the window closes.
+    // A double click on a library row: the row is applied (into the edit
+    // buffer, no host program), then the window closes.
     w.rig.link().takeLinkEvents();
     auto& list = c.libraryPage()->list();
+    const auto stored = w.rig.hostSlot (0);
     mouseDown (list, 100, rowH + 5);
     doubleClick (list, 100, rowH + 5);
     EXPECT_EQ (w.tools.codes.size(), 3u);
     EXPECT_TRUE (sameBlock (w.rig.editBuffer(), list.recordAt (1)));
-    EXPECT_TRUE (sameBlock (w.rig.hostSlot (0), list.recordAt (1)));
+    EXPECT_TRUE (sameBlock (w.rig.hostSlot (0), stored));
     EXPECT_TRUE (w.rig.link().takeLinkEvents().contains (LinkEvent::EditBufferReplaced));
 
     // Esc on the key strip: handled and a close; other keys go on to the editor.

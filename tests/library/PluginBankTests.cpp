@@ -122,6 +122,16 @@ TEST (PresetBankPanel, SetCurrentStoresTheEditBufferUnderTheTypedName)
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (127), expected));
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), expected));
 
+    // Into the program that is current already: the edit buffer takes the
+    // name too, though making the slot current again loads nothing.
+    p.press ("SET CURRENT");
+    EXPECT_EQ (popup->chosenSlot, 127);
+    popup->nameField.setText ("Lead Again");
+    mouseDown (popup->okButton, 5, 5);
+    expected = namedRecord (7, "Lead Again", 17);
+    EXPECT_TRUE (sameBlock (p.rig.hostSlot (127), expected));
+    EXPECT_TRUE (sameBlock (p.rig.editBuffer(), expected));
+
     // CANCEL stores nothing.
     const auto before = p.rig.hostSlot (0);
     p.press ("SET CURRENT");
@@ -129,6 +139,59 @@ TEST (PresetBankPanel, SetCurrentStoresTheEditBufferUnderTheTypedName)
     mouseDown (popup->cancelButton, 5, 5);
     EXPECT_FALSE (popup->isVisible());
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (0), before));
+}
+
+// The host's program list follows every change the panel makes to the 128
+// programs: it is asked to update its display.
+TEST (PresetBankPanel, TheHostHearsOfEveryChangeToItsPrograms)
+{
+    struct ProgramChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++count;
+        }
+        int count = 0;
+    };
+    const auto bankFile = bankFileOf ("told.syx", 2);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (PresetPanel&)> act;
+    };
+    const Case cases[] = {
+        { "SET CURRENT", [] (PresetPanel& p)
+          {
+              p.press ("SET CURRENT");
+              mouseDown (p.bank->setCurrentPopup()->okButton, 5, 5);
+          } },
+        { "RENAME", [] (PresetPanel& p)
+          {
+              p.list().selectRow (4);
+              p.press ("RENAME");
+              p.bank->popup()->textField.setText ("Told");
+              answer (p.bank->popup(), "OK");
+          } },
+        { "a bank loaded", [] (PresetPanel& p) { p.choose ("LOAD", "Load From User 1"); } },
+        { "a program bank file loaded", [&] (PresetPanel& p)
+          {
+              FileChooserHook::ScopedScript user ({ bankFile });
+              p.choose ("LOAD", "Load Program Bank from File");
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PresetPanel p;
+        ProgramChanges host;
+        p.rig.processor.addListener (&host);
+        c.act (p);
+        p.rig.processor.removeListener (&host);
+        EXPECT_GT (host.count, 0);
+    }
 }
 
 TEST (PresetBankPanel, RenameWritesTheNameAndTheCategory)

@@ -1,0 +1,178 @@
+// The VST2 calls that every host makes by their public VST 2.4 numbers,
+// sent by those numbers to both built plug-ins, with the synthesizer
+// simulator on the plug-in's ports: the host's bypass is honoured, the
+// tail, keyboard and MIDI channel questions are answered, and the plug-in
+// asks the host to update its display when a host program's name or content
+// changes.
+#include "host/RawVstHost.h"
+#include "core/MidiBackend.h"
+#include "ChoosePorts.h"
+#include "SynthSimulator.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace host_opcode_tests
+{
+namespace
+{
+using namespace vorlix::test;
+
+// The numbers as hosts send them.
+constexpr int setBypassOpcode = 44;
+constexpr int getTailSizeOpcode = 52;
+constexpr int keysRequiredOpcode = 57;
+constexpr int midiInputChannelsOpcode = 78;
+constexpr int midiOutputChannelsOpcode = 79;
+constexpr int updateDisplayOpcode = 42;
+
+// The plug-ins' dispatcher was compiled against the same generated
+// interface: a number it gives otherwise would never reach its handler.
+static_assert (effSetBypass == setBypassOpcode && effGetTailSize == getTailSizeOpcode
+               && effKeysRequired == keysRequiredOpcode && effGetNumMidiInputChannels == midiInputChannelsOpcode
+               && effGetNumMidiOutputChannels == midiOutputChannelsOpcode && effVendorSpecific == 50);
+static_assert (audioMasterUpdateDisplay == updateDisplayOpcode && audioMasterIOChanged == 13
+               && audioMasterVendorSpecific == 35);
+
+constexpr int timeoutMs = 20000;
+constexpr int blockSize = 256;
+constexpr int channels = 2;
+constexpr int midiChannels = 16;
+
+// One block's worth of host MIDI: a single event.
+struct OneEvent
+{
+    explicit OneEvent (std::array<uint8_t, 3> bytes)
+    {
+        event.type = kVstMidiType;
+        event.byteSize = sizeof (VstMidiEvent);
+        std::memcpy (event.midiData, bytes.data(), bytes.size());
+        list()->numEvents = 1;
+        list()->events[0] = reinterpret_cast<VstEvent*> (&event);
+    }
+
+    VstEvents* list() { return reinterpret_cast<VstEvents*> (storage); }
+
+    VstMidiEvent event {};
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)] {};
+};
+
+class HostOpcodes : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        const auto socket = testHome().getChildFile ("opcodes.sock").getFullPathName();
+        ASSERT_TRUE (bus.offerOn (socket));
+        ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
+        chooseSimulatorPorts();
+        host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
+        ASSERT_TRUE (host->isLoaded()) << host->loadError();
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        ::unsetenv (MidiBackend::socketVariable);
+    }
+
+    void prepare()
+    {
+        host->dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        host->dispatch (effSetBlockSize, 0, blockSize);
+        host->dispatch (effMainsChanged, 0, 1);
+        host->dispatch (effStartProcess);
+    }
+
+    void process (VstEvents* events = nullptr)
+    {
+        if (events != nullptr)
+            host->dispatch (effProcessEvents, 0, 0, events);
+        float* ins[channels] = { in[0].data(), in[1].data() };
+        float* outs[channels] = { out[0].data(), out[1].data() };
+        (*host)->processReplacing (host->get(), ins, outs, blockSize);
+    }
+
+    VirtualMidiBus bus;
+    SynthSimulator sim { bus };
+    std::unique_ptr<RawVstHost> host;
+    std::array<std::array<float, blockSize>, channels> in {}, out {};
+};
+}
+
+TEST_P (HostOpcodes, TheStandardNumbersAreAnswered)
+{
+    EXPECT_EQ (host->dispatch (keysRequiredOpcode), 1) << "the editor takes the keyboard";
+    EXPECT_EQ (host->dispatch (midiInputChannelsOpcode), midiChannels);
+    EXPECT_EQ (host->dispatch (midiOutputChannelsOpcode), midiChannels);
+    EXPECT_EQ (host->dispatch (getTailSizeOpcode), 0) << "no sound of its own, so no tail";
+    EXPECT_EQ (host->dispatch (effCanDo, 0, 0, const_cast<char*> ("bypass")), 1);
+    EXPECT_EQ (host->dispatch (setBypassOpcode, 0, 1), 1);
+    EXPECT_EQ (host->dispatch (setBypassOpcode, 0, 0), 1);
+}
+
+// The instrument's thru plays the host's notes on the synthesizer: the
+// host's bypass ends them there, and while it lasts no note gets through.
+// (The control build has no thru: its bypass shows only in the answer.)
+using InstrumentOpcodes = HostOpcodes;
+
+TEST_P (InstrumentOpcodes, BypassEndsWhatThruHolds)
+{
+    prepare();
+    OneEvent noteOn ({ 0x90, 60, 100 });
+    process (noteOn.list());
+    ASSERT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 } }; }, timeoutMs));
+
+    ASSERT_EQ (host->dispatch (setBypassOpcode, 0, 1), 1);
+    OneEvent another ({ 0x90, 64, 100 });
+    process (another.list());
+    EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes().empty(); }, timeoutMs));
+
+    // Bypass over: thru plays again, and the note sent while bypassed never
+    // sounded.
+    ASSERT_EQ (host->dispatch (setBypassOpcode, 0, 0), 1);
+    OneEvent third ({ 0x90, 67, 100 });
+    process (third.list());
+    EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 67 } }; }, timeoutMs));
+    host->dispatch (effStopProcess);
+    host->dispatch (effMainsChanged, 0, 0);
+}
+
+// The host's program list follows a rename and a restored project.
+TEST_P (HostOpcodes, TheHostIsAskedToUpdateItsDisplay)
+{
+    const auto bank = host->getChunk (0);
+    ASSERT_FALSE (bank.empty());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a rename", [&]
+          {
+              char name[] = "Renamed Program";
+              host->dispatch (effSetProgramName, 0, 0, name);
+          } },
+        { "a restored project", [&] { host->setChunk (0, bank); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host->clearCalls();
+        c.change();
+        EXPECT_TRUE (pumpUntil ([&] { return ! host->callsWithOpcode (updateDisplayOpcode).empty(); }, timeoutMs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, HostOpcodes, ::testing::Values ("VorlixInstrument", "VorlixControl"),
+                          [] (const auto& info) { return std::string (info.param); });
+INSTANTIATE_TEST_SUITE_P (Deliverables, InstrumentOpcodes, ::testing::Values ("VorlixInstrument"),
+                          [] (const auto& info) { return std::string (info.param); });
+} // namespace host_opcode_tests
