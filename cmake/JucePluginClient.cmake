@@ -5,7 +5,7 @@
 # The plug-in's message thread on Linux (juce_audio_plugin_client/utility/
 # juce_LinuxMessageThread.h) looks for a message and, finding none, sleeps
 # 1 ms and looks again: a thousand wake-ups a second for as long as a host
-# keeps an instance, about 3 % of a core with nothing to do. In the copy it
+# keeps an instance, 2 to 3 % of a core with nothing to do. In the copy it
 # waits on JUCE's event loop until there is work: a posted message (JUCE's
 # timer thread posts one when a timer is due), an X event, or the stop,
 # which sets the exit flag and then writes to a descriptor of the thread's
@@ -20,8 +20,8 @@
 # sources of JUCE's juce_audio_plugin_client_VST target, which every VST2
 # plug-in built here links.
 
-# Replaces the one place of `from` in the text of `file_name`; a JUCE that no
-# longer has that text stops the configure.
+# Replaces `from` in the text of `file_name` (found once in the JUCE this was
+# made for); a JUCE that no longer has that text stops the configure.
 function(vorlix_juce_client_replace text_var file_name from to)
     string(FIND "${${text_var}}" "${from}" at)
     if(at EQUAL -1)

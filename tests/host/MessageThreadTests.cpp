@@ -181,18 +181,21 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
     const auto ticksBefore = askProbe (probe, vorlix::test::probeTicksIndex);
     for (auto& l : loaded)
         l.before = wakeUpsOf (l.thread);
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for (std::chrono::milliseconds (countMs));
     const auto ticks = askProbe (probe, vorlix::test::probeTicksIndex) - ticksBefore;
+    const auto countedMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
     std::vector<long> wakeUps;
     for (auto& l : loaded)
         wakeUps.push_back (wakeUpsOf (l.thread) - l.before);
 
     EXPECT_LE (wakeUps[0], mostIdleWakeUps) << loaded[0].name;
     EXPECT_LE (wakeUps[1], mostIdleWakeUps) << loaded[1].name;
-    // 40 on time; a loaded machine delays a few, JUCE's timers catch up.
-    constexpr int onTime = countMs / vorlix::test::probeTimerMs;
-    EXPECT_GE (ticks, onTime * 3 / 4);
-    EXPECT_LE (ticks, onTime + 1);
+    // On time, one tick each 50 ms of the count; a loaded machine may
+    // delay a few, never many.
+    const auto onTime = (long) countedMs.count() / vorlix::test::probeTimerMs;
+    EXPECT_GE (ticks, onTime * 3 / 4) << "in " << countedMs.count() << " ms";
+    EXPECT_LE (ticks, onTime + 1) << "in " << countedMs.count() << " ms";
     EXPECT_LE (wakeUps[2], ticks + mostIdleWakeUps) << "the probe's thread, for " << ticks << " ticks";
 }
 
