@@ -66,15 +66,23 @@ long wakeUpsOf (const std::string& threadId)
 }
 
 // The instance's message thread: the one thread that an effEditIdle starts
-// anew; empty when the call did not start exactly one.
+// anew while the one before ends. A call may also start a thread that the
+// instance's start-up left to the message thread (JUCE's timer thread, say),
+// so the host calls again until one starts and one ends; empty if none did.
 std::string messageThreadOf (RawVstHost& host)
 {
-    const auto before = threadIds();
-    host.dispatch (effEditIdle);
-    const auto after = threadIds();
-    std::vector<std::string> started;
-    std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (started));
-    return started.size() == 1 ? started.front() : std::string();
+    for (int call = 0; call < 5; ++call)
+    {
+        const auto before = threadIds();
+        host.dispatch (effEditIdle);
+        const auto after = threadIds();
+        std::vector<std::string> started, ended;
+        std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::back_inserter (started));
+        std::set_difference (before.begin(), before.end(), after.begin(), after.end(), std::back_inserter (ended));
+        if (started.size() == 1 && ended.size() == 1)
+            return started.front();
+    }
+    return {};
 }
 
 void resume (RawVstHost& host)
