@@ -1,0 +1,124 @@
+# JUCE's VST2 client as the plug-ins compile it, with one change made at
+# configure time on a copy of the system's JUCE; nothing of JUCE is committed
+# to this tree.
+#
+# The plug-in's message thread on Linux (juce_audio_plugin_client/utility/
+# juce_LinuxMessageThread.h) looks for a message and, finding none, sleeps
+# 1 ms and looks again: a thousand wake-ups a second for as long as a host
+# keeps an instance, 2 to 3 % of a core with nothing to do. In the copy it
+# waits on JUCE's event loop until there is work: a posted message (JUCE's
+# timer thread posts one when a timer is due), an X event, or the stop,
+# which sets the exit flag and then writes to a descriptor of the thread's
+# own on the same loop, so that unloading and the host-driven loop
+# (HostDrivenEventLoop, which stops the thread for each host call that
+# drives the editor) never wait for it. The rest of the client is JUCE's.
+#
+# The wrapper includes the thread's header by a path relative to itself, so
+# the wrapper and the unit that includes it are copied as well, beside the
+# changed header, with the wrapper's other relative includes pointed at the
+# system's module. The copies replace the system's VST2 unit among the
+# sources of JUCE's juce_audio_plugin_client_VST target, which every VST2
+# plug-in built here links.
+
+# Replaces `from` in the text of `file_name` (found once in the JUCE this was
+# made for); a JUCE that no longer has that text stops the configure.
+function(vorlix_juce_client_replace text_var file_name from to)
+    string(FIND "${${text_var}}" "${from}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "JUCE ${JUCE_VERSION}: ${file_name} no longer holds the text that "
+            "cmake/JucePluginClient.cmake changes:\n${from}\n"
+            "Check the plug-in message thread's wait in this JUCE by hand and update the change.")
+    endif()
+    string(REPLACE "${from}" "${to}" result "${${text_var}}")
+    set(${text_var} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Writes a generated file; configure_file(COPYONLY) rewrites only on change,
+# so that configuring anew never forces the plug-ins to compile again.
+function(vorlix_juce_client_write path text)
+    get_filename_component(name "${path}" NAME)
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp" "${text}")
+    configure_file("${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp" "${path}" COPYONLY)
+endfunction()
+
+function(vorlix_use_waiting_plugin_message_thread out_folder)
+    get_target_property(modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(client "${modules}/juce_audio_plugin_client")
+    set(unit_file "${client}/juce_audio_plugin_client_VST2.cpp")
+    set(wrapper_file "${client}/VST/juce_VST_Wrapper.cpp")
+    set(thread_file "${client}/utility/juce_LinuxMessageThread.h")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${unit_file}" "${wrapper_file}" "${thread_file}")
+
+    # The thread's header.
+    file(READ "${thread_file}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    set(name "juce_LinuxMessageThread.h")
+    vorlix_juce_client_replace(text ${name} "#if JUCE_LINUX || JUCE_BSD\n"
+        "#if JUCE_LINUX || JUCE_BSD\n\n#include <sys/eventfd.h>\n#include <unistd.h>\n")
+    vorlix_juce_client_replace(text ${name}
+        "    MessageThread() : Thread (\"JUCE Plugin Message Thread\")\n    {\n        start();"
+        "    MessageThread() : Thread (\"JUCE Plugin Message Thread\")\n    {
+        // stop() writes to wakeFd; reading it here makes it wait again.
+        LinuxEventLoop::registerFdCallback (wakeFd, [] (int fd) { eventfd_t count; eventfd_read (fd, &count); });
+        start();")
+    vorlix_juce_client_replace(text ${name}
+        "        MessageManager::getInstance()->stopDispatchLoop();\n        stop();\n    }"
+        "        MessageManager::getInstance()->stopDispatchLoop();\n        stop();
+        LinuxEventLoop::unregisterFdCallback (wakeFd);
+        ::close (wakeFd);\n    }")
+    vorlix_juce_client_replace(text ${name}
+        "        signalThreadShouldExit();\n        stopThread (-1);"
+        "        signalThreadShouldExit();
+        // Ends the thread's wait at once (the quit message may have been
+        // taken before the flag was set, and no message is posted after it).
+        eventfd_write (wakeFd, 1);
+        stopThread (-1);")
+    vorlix_juce_client_replace(text ${name}
+        "            if (! dispatchNextMessageOnSystemQueue (true))\n                Thread::sleep (1);"
+        "            // Sleeps until a message, an X event or stop()'s wake. Without
+            // a descriptor to wake it by, it looks now and then instead.
+            if (wakeFd >= 0)
+                dispatchNextMessageOnSystemQueue (false);
+            else if (! dispatchNextMessageOnSystemQueue (true))
+                Thread::sleep (1);")
+    vorlix_juce_client_replace(text ${name} "    WaitableEvent threadInitialised;\n"
+        "    WaitableEvent threadInitialised;\n    const int wakeFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);\n")
+    vorlix_juce_client_write("${out_folder}/juce_audio_plugin_client/utility/${name}" "${text}")
+
+    # The wrapper, which includes the header above by its relative path and
+    # every other header of the client from the system's module.
+    file(READ "${wrapper_file}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    set(name "juce_VST_Wrapper.cpp")
+    set(thread_include "#include \"../utility/juce_LinuxMessageThread.h\"")
+    vorlix_juce_client_replace(text ${name} "${thread_include}\n" "@thread_include@\n")
+    string(REGEX REPLACE "#include \"\\.\\./utility/(juce_[A-Za-z]+\\.h)\"\n"
+        "#include <juce_audio_plugin_client/utility/\\1>\n" text "${text}")
+    string(FIND "${text}" "#include \"../" relative_left)
+    if(NOT relative_left EQUAL -1)
+        message(FATAL_ERROR "JUCE ${JUCE_VERSION}: ${name} includes a header by a relative path that "
+            "cmake/JucePluginClient.cmake does not map: check the copy's includes by hand.")
+    endif()
+    string(REPLACE "@thread_include@" "${thread_include} // the copy beside this one" text "${text}")
+    vorlix_juce_client_write("${out_folder}/juce_audio_plugin_client/VST/${name}" "${text}")
+
+    # The unit that includes the wrapper, unchanged (the check finds the
+    # include that the copy beside it answers).
+    file(READ "${unit_file}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    vorlix_juce_client_replace(text juce_audio_plugin_client_VST2.cpp
+        "#include \"VST/juce_VST_Wrapper.cpp\"" "#include \"VST/juce_VST_Wrapper.cpp\"")
+    set(copied_unit "${out_folder}/juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp")
+    vorlix_juce_client_write("${copied_unit}" "${text}")
+
+    get_target_property(target juce::juce_audio_plugin_client_VST ALIASED_TARGET)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${unit_file}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "JUCE ${JUCE_VERSION}: ${target} no longer compiles ${unit_file}: "
+            "check how cmake/JucePluginClient.cmake puts its copy in its place.")
+    endif()
+    list(REMOVE_AT sources ${at})
+    list(INSERT sources ${at} "${copied_unit}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
