@@ -279,7 +279,7 @@ void GlbCont::paintValueBox (juce::Graphics& g)
 
 void GlbCont::paintKnob (juce::Graphics& g)
 {
-    // Not known yet: the knob without a pointer position or a value.
+    // Not known yet: the knob faint at its lowest frame, without a value.
     if (!valueKnown())
     {
         const juce::Graphics::ScopedSaveState state (g);

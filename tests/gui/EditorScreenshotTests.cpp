@@ -15,6 +15,7 @@
 #include "ChoosePorts.h"
 #include "controls/SkinLookAndFeel.h"
 #include "core/ProcessorTestSupport.h"
+#include "core/ProgramImage.h"
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
@@ -477,9 +478,12 @@ TEST_P (EditorScreenshotsOnScreen, ARightClickOnALibraryRowLoadsNothing)
     // LIBRARY tab reads when it first shows.
     juce::MemoryBlock library ("PX______Libr>", 13);
     juce::Random random (55);
-    for (int n = 0; n < 3; ++n)
+    for (const char* name : {"Right Pad", "Left Bass", "Third Bell"})
     {
-        const auto image = SynthSimulator::randomImage (random);
+        auto image = SynthSimulator::randomImage (random);
+        const auto codes = ProgramImage::encodeName (name);
+        for (int i = 0; i < ProgramImage::nameLength; ++i)
+            image.set (ProgramImage::nameOffset + i, codes[(size_t)i]);
         library.append (image.begin(), (size_t)image.size());
     }
     library.append ("<PX______Libr", 13);
