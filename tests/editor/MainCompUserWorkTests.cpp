@@ -496,8 +496,8 @@ TEST (Sequencer, ADoubleClickWithoutAnOutputAsksNothingAndSaysWhy)
         ui::doubleClick (content, 5.0f, (float)content.getHeight() - 5.0f);
         rig.runFor (200.0);
         const auto requests = rig.sim.requests();
-        const auto asked = std::count_if (requests.begin(), requests.end(), [] (const auto& r)
-                                          { return r.type == MidiCntrState::editBufferRequest; });
+        const auto asked = std::count_if (requests.begin(), requests.end(),
+                                          [] (const auto& r) { return r.type == MidiCntrState::editBufferRequest; });
         EXPECT_EQ (asked, withOutput ? 1 : 0);
         EXPECT_EQ (statusLine (rig) == noOutputText, !withOutput);
     }

@@ -569,13 +569,16 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
             const auto withMenu = grabScreen();
-            const auto menu = differingPart (withMenu, bank1, {0, bankMenuTop, withMenu.width, withMenu.height - bankMenuTop});
+            const auto menu =
+                differingPart (withMenu, bank1, {0, bankMenuTop, withMenu.width, withMenu.height - bankMenuTop});
             // Its fourth entry, after two items and a separator: the
             // transmit sub-menu, which opens on the pointer resting there.
-            input.moveTo (menu.getX() + 40, menu.getY() + menuBorder + 2 * menuItemHeight + menuSeparatorHeight + menuItemHeight / 2);
+            input.moveTo (menu.getX() + 40, menu.getY() + menuBorder + 2 * menuItemHeight + menuSeparatorHeight +
+                                                menuItemHeight / 2);
             std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
             const auto withSubMenu = grabScreen();
-            const auto sub = differingPart (withSubMenu, withMenu, {menu.getRight(), 0, withMenu.width - menu.getRight(), withMenu.height});
+            const auto sub = differingPart (withSubMenu, withMenu,
+                                            {menu.getRight(), 0, withMenu.width - menu.getRight(), withMenu.height});
             input.moveTo (sub.getX() + 30, sub.getY() + 40); // into the sub-menu, along it
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             input.clickAt (sub.getX() + 30, sub.getY() + menuBorder + 4 * menuItemHeight + menuItemHeight / 2);
@@ -597,7 +600,8 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
     input.moveTo (parkingSpot.x, parkingSpot.y);
     editor->idle (settleMs);
     const auto bank5 = grabScreen();
-    EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("banks_panel_user_5_after_transmit")));
+    EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}),
+                           screenshotFile ("banks_panel_user_5_after_transmit")));
     // The names and categories of rows 2-9 (the first row was selected in
     // User 1), each under its row's bank and number.
     for (int row = 1; row < bankGridRows; ++row)
@@ -884,8 +888,8 @@ TEST (EditorScreenshotsOnScreen, TheGlobalsPanelWithoutAnOutputShowsNoValuesAndR
     input.clickAt (topBarLeft + topBarButtonWidth * midi + topBarButtonWidth / 2, topBarButtonY);
     editor->idle (settleMs);
     input.clickAt (midiSettingsGlobals.x, midiSettingsGlobals.y);
-    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, heightWithGlobals); },
-                                    timeoutMs));
+    ASSERT_TRUE (editor->idleUntil (
+        [&] { return editor->editRect() == juce::Point<int> (pageWidth, heightWithGlobals); }, timeoutMs));
     input.moveTo (parkingSpot.x, parkingSpot.y);
     editor->idle (settleMs);
     const auto before = grabScreen();
