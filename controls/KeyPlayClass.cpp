@@ -1,6 +1,5 @@
 #include "controls/KeyPlayClass.h"
 
-#include "controls/KeyState.h"
 #include "controls/KeyboardSettings.h"
 
 #include <iterator>
@@ -14,7 +13,7 @@ constexpr float statusWidth = 400.0f;
 const juce::Justification leftCentred (juce::Justification::centredLeft);
 } // namespace
 
-KeyPlayClass::KeyPlayClass (MidiCntrState* l, int id) : link (l), routingId (id)
+KeyPlayClass::KeyPlayClass (MidiCntrState* l, int id) : link (l), releaseWatch (l), routingId (id)
 {
     setWantsKeyboardFocus (true);
     setSize (initialSize, initialSize);
@@ -145,7 +144,7 @@ bool KeyPlayClass::keyPressed (const juce::KeyPress& key)
 
 bool KeyPlayClass::keyStateChanged (bool)
 {
-    return link != nullptr && link->computerKeyReleased (KeyState::isKeyDown);
+    return releaseWatch.keyStateChanged();
 }
 
 void KeyPlayClass::focusLost (FocusChangeType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/KeyPlayListener.h"
+#include "controls/KeyReleaseWatch.h"
 #include "controls/ListenerList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +15,8 @@ class MidiCntrState;
 // events, and shows what the last computer key did for a moment.
 //
 // Notes started from the computer keys stop when their key is released (the
-// poll on every key state change asks KeyState), when the focus leaves, and
-// when the key player goes.
+// poll on every key state change asks KeyState; see KeyReleaseWatch), when
+// the focus leaves, and when the key player goes.
 class KeyPlayClass : public juce::Component, public juce::Timer
 {
 public:
@@ -70,6 +71,7 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    const KeyReleaseWatch& getReleaseWatch() const noexcept { return releaseWatch; }
     void focusLost (FocusChangeType cause) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -82,6 +84,7 @@ private:
     template <typename Call> void forwardPointer (const juce::MouseEvent& e, Call call);
 
     MidiCntrState* link;
+    KeyReleaseWatch releaseWatch;
     ListenerList<KeyPlayListener> listeners;
     juce::Colour backgroundColour{0x000a0a0a};
     juce::Colour textColour{0xffffffff};

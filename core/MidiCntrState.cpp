@@ -398,8 +398,27 @@ void MidiCntrState::sendRequest (int type, int bank, int program)
     }
 }
 
+void MidiCntrState::sendBulkRequest (int bank, int program)
+{
+    // CANCEL, or an editor opened meanwhile, may have ended the receive
+    // since its dump was checked: then nothing more is asked for. Either
+    // way the request is the bulk's, so its answer only fills its slot.
+    if (! bulkReceive.load())
+        return;
+    using namespace ProgramPacking;
+    sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, (juce::uint8) (bank & sevenBits),
+                      (juce::uint8) (program & sevenBits), sysexEnd });
+}
+
 void MidiCntrState::requestEditBuffer()
 {
+    // The sequencer window's double click: refused and said without an
+    // output, as RECV is.
+    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+    {
+        addNotice (DumpSend::noOutputText);
+        return;
+    }
     sendRequest (editBufferRequest, 0, 0);
 }
 
@@ -543,6 +562,25 @@ MidiCntrState::WriteResult MidiCntrState::writeProgram (int bank, int program, c
     if (midiPorts != nullptr && midiPorts->outputOpen)
         result.send = queueDump (packProgramDump (image, bank, program));
     return result;
+}
+
+void MidiCntrState::storeTransmittedProgram (int toBank, int program, const ByteArray& image)
+{
+    if (! isStoredSlot (toBank, program))
+        return;
+    {
+        const juce::ScopedLock sl (storeLock);
+        auto* holder = bankHolders[toBank];
+        if (holder == nullptr)
+            return;
+        // As writeProgram does: a short holder's end comes up to the slot
+        // first, so that the program lands in it and not past the end.
+        const auto start = program * ProgramImage::size;
+        if (holder->data.size() < start)
+            holder->data.insertMultiple (-1, 0, start - holder->data.size());
+        holder->writeSlot (program, image);
+    }
+    postLinkEvent (LinkEvent::ProgramStored);
 }
 
 bool MidiCntrState::chooseMidiChannel (int channel)
@@ -733,6 +771,7 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
             if (hostPrograms != nullptr)
                 hostPrograms->setEditBufferBytes (std::move (program.image));
         }
+        ++editBufferDumpsTaken;
         forgetSentParameter (midiPorts);
         postLinkEvent (LinkEvent::EditBufferReplaced);
         return;
@@ -769,13 +808,13 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
         if (slot < slotsPerBank - 1)
         {
             transferProgram = slot + 1;
-            sendRequest (programDumpRequest, bank, slot + 1);
+            sendBulkRequest (bank, slot + 1);
         }
         else if (transferMode.load() == receiveAllBanks && bank != numBanks - 1)
         {
             transferBank = bank + 1;
             transferProgram = 0;
-            sendRequest (programDumpRequest, bank + 1, 0);
+            sendBulkRequest (bank + 1, 0);
         }
         else
         {
@@ -808,6 +847,8 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
         const juce::ScopedLock sl (storeLock);
         if (count > 0)
             globals.copyFrom (bytesOf (message) + globalsPayloadOffset, 0, (size_t) count);
+        for (int i = 0; i < count; ++i)
+            globalsKnown.set ((size_t) i);
         channelChanged = takeChannelFromGlobals();
     }
     if (channelChanged)
@@ -827,7 +868,9 @@ bool MidiCntrState::takeChannelFromGlobals()
     if (globals.getSize() <= (size_t) globalsChannelByte)
         return false;
     const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (globals.getData())[globalsChannelByte];
-    if (v > highestChannel)
+    // 0: the synthesizer receives on every channel, so the channel chosen
+    // here reaches it as it is.
+    if (v == 0 || v > highestChannel)
         return false;
     const int channel = juce::jmax (1, v);
     if (channel == synthChannel.load())

@@ -186,6 +186,8 @@ public:
     // 5: program bank/program, 6: edit buffer, 14: global parameters;
     // any other type sends nothing.
     void sendRequest (int type, int bank, int program) override;
+    // The edit buffer asked for; without an output nothing is sent and
+    // DumpSend::noOutputText waits for the status line.
     void requestEditBuffer() override;
     // Posts LinkOffline, then asks for the global parameters.
     void requestGlobals();
@@ -261,6 +263,13 @@ public:
     // still written and send says so). The edit buffer is not changed. A
     // target outside the store writes and sends nothing.
     WriteResult writeProgram (int bank, int program, const juce::String& name, juce::uint8 category);
+
+    // A transmit's dump of image into slot program of the synthesizer's
+    // bank toBank has crossed the wire whole: this copy of that bank takes
+    // the same program, so that a recall of the slot here shows what the
+    // synthesizer now plays (ProgramStored is posted). Nothing for a slot
+    // outside the store. Takes storeLock.
+    void storeTransmittedProgram (int toBank, int program, const ByteArray& image);
 
     // The synth channel menu's choice, channel 1-16 (its item number): the
     // synth channel and the settings block's channel byte (under storeLock;
@@ -406,7 +415,9 @@ public:
     // Global parameters (0x0F), and the synth channel from them. Takes storeLock.
     void handleGlobalDump (const juce::MemoryBlock& message);
     // The synth channel (and the settings byte) from the global block's
-    // channel byte; true when it changed. Called under storeLock.
+    // channel byte; true when it changed. While the byte is 0 (the
+    // synthesizer receives on every channel) the channel chosen here stays.
+    // Called under storeLock.
     bool takeChannelFromGlobals();
     // Controllers from the synthesizer: the modulation wheel, volume and the
     // NRPN registers, whose controller 38 completes a parameter change.
@@ -481,7 +492,8 @@ public:
     void stepKeyboardVelocity (int character);
     // The release poll, run on every key state change: every note key that
     // isKeyDown reports up stops the note it started (true when one did),
-    // an octave key reported up may shift again.
+    // an octave key reported up may shift again. Only keys that play (a
+    // note key holding its note, an octave key held) are asked about.
     // With computer-key playing off it is false, and whatever still sounds
     // from a computer key stops.
     bool computerKeyReleased (const KeyIsDown& isKeyDown);
@@ -557,6 +569,11 @@ public:
     std::atomic<int> currentBank { 0 };
     std::atomic<int> currentProgram { 0 };
     juce::MemoryBlock globals;
+    // The bytes of globals that the synthesizer's dumps or the globals
+    // panel's sends set; the rest is not known (under storeLock).
+    std::bitset<globalBlockSize> globalsKnown;
+    // Edit-buffer dumps taken from the synthesizer so far.
+    std::atomic<int> editBufferDumpsTaken { 0 };
     // The parameter change this link handed to the port layer last, and its
     // value's two bytes; -1 after sendNrpn. The bytes that leave follow the
     // scheduler's own record of what the wire carried last, which also
@@ -644,6 +661,10 @@ private:
 
     void storeProgramDump (int type, const juce::MemoryBlock& message);
     void sendSysExBytes (std::initializer_list<juce::uint8> bytes);
+    // A bank receive's request for its next program: never the one program
+    // asked for outside a receive (askedProgram), and nothing once the
+    // receive has ended.
+    void sendBulkRequest (int bank, int program);
 
     // Dump sends: hands a built dump to the port layer as tracked SysEx.
     DumpSend queueDump (const ByteArray& dump);

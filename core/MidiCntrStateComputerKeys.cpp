@@ -155,8 +155,9 @@ bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
     }
 
     keyStatusText.clear();
+    // Only the keys that play are asked about.
     for (size_t k = 0; k < octaveKeyHeld.size(); ++k)
-        if (isKeyDown == nullptr || ! isKeyDown (octaveKeyCodes[k]))
+        if (octaveKeyHeld[k] && (isKeyDown == nullptr || ! isKeyDown (octaveKeyCodes[k])))
             octaveKeyHeld[k] = false;
     bool released = false;
     for (int k = 0; k < numComputerNoteKeys; ++k)

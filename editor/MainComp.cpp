@@ -641,6 +641,7 @@ void MainComp::handleBanksPanelCode (int code)
         synth.currentBank = grid.fillValue;
         synth.recallProgram (synth.currentBank, synth.currentProgram, true, true);
         grid.fillRows (grid.fillMode, grid.fillValue);
+        sayRecallWithoutOutput();
         break;
     case BankComp::presetsClicked:
         showFactoryBankMenu();
@@ -1248,6 +1249,7 @@ void MainComp::loadProgramFromGrid (int bank, int program)
     if (!synth.useLoadedData.load())
     {
         synth.recallProgram (bank, program, true, true);
+        sayRecallWithoutOutput();
         return;
     }
     // The program as stored here, nothing sent: the synthesizer's memory may

@@ -6,6 +6,7 @@
 #include "controls/StsResor.h"
 #include "controls/stsbutListener.h"
 #include "controls/winToolListener.h"
+#include "core/ByteArray.h"
 #include "core/Timer_Class.h"
 #include "core/stateListener.h"
 #include "editor/ProgramClipboard.h"
@@ -236,6 +237,7 @@ public:
     // synthesizer's bank (fromBank -1: the bank's own).
     void startBankTransfer (int mode, int bank, int fromBank = -1);
     void scheduleBankTransmit (int mode, int bank, int delayMs);
+    // The transfer's next step, then RECV's watch.
     void timerCallback() override;
     // Ends any transfer (CANCEL, the end of a receive or transmit): the bar
     // goes on the next turn of the message loop, a dump still on its way
@@ -245,16 +247,27 @@ public:
     // The edit buffer to the synthesizer as an edit-buffer dump (SEND,
     // Ctrl+T; refused on the status line without an output), then shown
     // again. Copying a program sends nothing. RECV's request is refused the
-    // same way.
+    // same way; when no edit-buffer dump came 5 s after it, the status
+    // line says noAnswerText (a dump that comes later is still taken).
+    static constexpr const char* noAnswerText = "No answer from the synthesizer: edit buffer not received";
     void sendEditBuffer();
     void requestEditBuffer();
     void copyCurrentProgram();
-    // Nothing while the clipboard is empty.
+    // Nothing while the clipboard is empty. Pasted into the edit buffer, the
+    // program goes to the synthesizer as an edit-buffer dump, or the refused
+    // send is said.
     void pasteProgram (bool toBank, int bank, int program);
 
 private:
     // False (and said on the status line) when refused.
     bool sendEditBufferDump();
+    // After a program was loaded or pasted into the edit buffer: its dump
+    // to the synthesizer, or the refusal said.
+    void sendLoadedEditBuffer();
+    // After a recall from the editor (a banks-panel row or bank button):
+    // without an output, the refused bank select and program change said.
+    void sayRecallWithoutOutput();
+    // On the status line, and on the MIDI settings' while they are open.
     void showNotice (const juce::String& text);
     // What the link kept for the status line while no editor showed it.
     void showWaitingNotices();
@@ -267,6 +280,12 @@ private:
     void noteReceiveProgress();
     void watchReceive();
     double receiveHeardMs = 0.0;
+    void stepTransfer();
+    // RECV's request: when it went (on the port layer's clock; negative:
+    // none watched) and the edit-buffer dumps taken by then.
+    void watchEditBufferRequest();
+    double editBufferAskedMs = -1.0;
+    int editBufferDumpsAtAsk = 0;
 
 
     // The transmit's dump on the wire (a port-layer ticket; 0: none), when
@@ -274,6 +293,11 @@ private:
     // layer's clock.
     juce::uint64 transmitTicket = 0;
     int transmitFromBank = -1;
+    // A transmit into another bank: the program whose dump is on its way
+    // and its slot, which the target bank's copy takes once it is whole.
+    ByteArray transmitImage;
+    int transmitImageProgram = 0;
+    void keepTransmittedProgram();
     double transmitStepStartMs = 0.0;
     double nextStepDueMs = 0.0;
     // ---- end of bank transfers and menus ----

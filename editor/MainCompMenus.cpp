@@ -358,6 +358,13 @@ void MainComp::showSendMenu()
     }
     else if (choice == sendHostProgramItem)
     {
+        // Refused before the host program replaces the edit buffer: a
+        // refused send touches nothing.
+        if (!outputOpen())
+        {
+            showNotice (MidiCntrState::DumpSend::noOutputText);
+            return;
+        }
         synth.loadCurrentProgram();
         sendEditBufferDump();
     }
@@ -422,6 +429,7 @@ void MainComp::showFileMenu()
         const auto image = blockOf (files.program->image);
         fileMan.program = std::move (files.program);
         link().storeReceivedProgram (false, 0, 0, image);
+        sendLoadedEditBuffer();
     }
     else if (choice == saveEditBufferItem)
     {

@@ -116,6 +116,12 @@ void MainComp::scheduleBankTransmit (int mode, int bank, int delayMs)
 void MainComp::timerCallback()
 {
     stopTimer();
+    stepTransfer();
+    watchEditBufferRequest();
+}
+
+void MainComp::stepTransfer()
+{
     auto& synth = link();
     if (progressBar != nullptr && isReceiveMode (synth.transferMode))
     {
@@ -145,6 +151,7 @@ void MainComp::timerCallback()
             return;
         }
         transmitTicket = 0;
+        keepTransmittedProgram();
         now = portClockNow();
 
         if (synth.transferProgram > lastProgram)
@@ -168,7 +175,17 @@ void MainComp::timerCallback()
 
     const int step = synth.transferProgram;
     progressBar->setProgress (bank, step);
-    const auto send = synth.sendProgramDump (transmitFromBank >= 0 ? transmitFromBank : bank, step, bank);
+    const int source = transmitFromBank >= 0 ? transmitFromBank : bank;
+    // Into another bank: this copy of the target takes each program once
+    // its dump is whole at the synthesizer.
+    transmitImage.clear();
+    if (source != bank)
+    {
+        const juce::ScopedLock sl (synth.storeLock);
+        if (const auto* holder = synth.bankHolders[source])
+            transmitImage = holder->getSlotData (step);
+    }
+    const auto send = synth.sendProgramDump (source, step, bank);
     if (send.status == MidiCntrState::DumpSend::Status::noOutput)
     {
         endTransmitWithoutOutput();
@@ -180,6 +197,7 @@ void MainComp::timerCallback()
         return;
     }
     transmitTicket = send.ticket;
+    transmitImageProgram = step;
     transmitStepStartMs = now;
     synth.transferProgram = step + 1;
     startTimer (pollDelay (now + dumpWireMs, now));
@@ -209,6 +227,39 @@ void MainComp::watchReceive()
                 juce::String (MidiCntrState::slotsPerBank) + " programs received");
 }
 
+void MainComp::keepTransmittedProgram()
+{
+    if (!transmitImage.isEmpty())
+        link().storeTransmittedProgram (link().transferBank, transmitImageProgram, transmitImage);
+    transmitImage.clear();
+}
+
+void MainComp::watchEditBufferRequest()
+{
+    if (editBufferAskedMs < 0.0)
+        return;
+    if (link().editBufferDumpsTaken.load() != editBufferDumpsAtAsk)
+    {
+        editBufferAskedMs = -1.0;
+        return;
+    }
+    const auto now = portClockNow();
+    const auto dueMs = editBufferAskedMs + receiveTimeoutMs;
+    if (now >= dueMs)
+    {
+        // Said as a bank receive says it; a dump that comes later is still
+        // taken, as the synthesizer's own dumps are.
+        editBufferAskedMs = -1.0;
+        showNotice (noAnswerText);
+        return;
+    }
+    // A transfer's own looks come more often; between them this one keeps
+    // the timer going.
+    const int delay = juce::jlimit (1, receivePollMs, (int)std::ceil (dueMs - now));
+    if (!isTimerRunning() || getTimerInterval() > delay)
+        startTimer (delay);
+}
+
 void MainComp::endTransmitWithoutOutput()
 {
     closeTransferProgress();
@@ -229,11 +280,19 @@ void MainComp::closeTransferProgress()
         // whole.
         if (transmitTicket != 0 && synth.midiPorts != nullptr)
         {
-            const auto state = synth.midiPorts->trackedSysExState (transmitTicket);
+            auto state = synth.midiPorts->trackedSysExState (transmitTicket);
             if (state == MIDI_PORTS_Control::SysExState::waiting || state == MIDI_PORTS_Control::SysExState::sending)
+            {
                 synth.midiPorts->cancelTrackedSysEx();
+                state = synth.midiPorts->trackedSysExState (transmitTicket);
+            }
+            // Sent whole, or handed to the device whole and no longer
+            // withdrawn: the synthesizer has it.
+            if (state == MIDI_PORTS_Control::SysExState::sent || state == MIDI_PORTS_Control::SysExState::sending)
+                keepTransmittedProgram();
         }
         transmitTicket = 0;
+        transmitImage.clear();
     }
     synth.transferRunning = false;
     synth.bulkReceive = false;
@@ -244,7 +303,11 @@ void MainComp::closeTransferProgress()
     // CANCEL runs inside the bar's own button.
     discardLater (std::move (progressBar));
     synth.transferMode = MidiCntrState::noTransfer;
-    setRoutingId (pageRoutingId);
+    // The keys go back where they went before: a transfer starts from the
+    // banks panel, which stays open.
+    setRoutingId (banksOpen ? banksRoutingId : pageRoutingId);
+    // The timer also watches RECV's request.
+    watchEditBufferRequest();
 }
 
 double MainComp::portClockNow() const
@@ -277,7 +340,10 @@ void MainComp::requestEditBuffer()
         showNotice (MidiCntrState::DumpSend::noOutputText);
         return;
     }
+    editBufferDumpsAtAsk = link().editBufferDumpsTaken.load();
     link().sendRequest (MidiCntrState::editBufferRequest, 0, 0);
+    editBufferAskedMs = portClockNow();
+    watchEditBufferRequest();
 }
 
 bool MainComp::outputOpen() const
@@ -296,11 +362,32 @@ void MainComp::pasteProgram (bool toBank, int bank, int program)
 {
     if (!clipboardFilled())
         return;
-    programClipboard.pasteProgram (toBank, bank, program);
+    if (programClipboard.pasteProgram (toBank, bank, program) && !toBank)
+        sendLoadedEditBuffer();
+}
+
+void MainComp::sendLoadedEditBuffer()
+{
+    // The program stays the edit buffer without an output, as a browsed
+    // one does; the refused send is said.
+    if (link().sendBrowsedEditBufferDump().status == MidiCntrState::DumpSend::Status::noOutput)
+        showNotice (MidiCntrState::DumpSend::noOutputText);
+}
+
+void MainComp::sayRecallWithoutOutput()
+{
+    // The program became current here; the bank select and program change
+    // that would make the synthesizer load it had no way out.
+    if (!outputOpen())
+        showNotice (MidiCntrState::DumpSend::noOutputText);
 }
 
 void MainComp::showNotice (const juce::String& text)
 {
     if (keyboardStrip != nullptr)
         keyboardStrip->setLinkStatusText (text);
+    // Open, the MIDI settings (and the globals panel under them) cover the
+    // strip's status line.
+    if (midiSetupOpen && midiSetup != nullptr)
+        midiSetup->showNotice (text);
 }

@@ -1,6 +1,5 @@
 #include "library/ContainerClass.h"
 
-#include "controls/KeyState.h"
 #include "controls/KeyboardSettings.h"
 #include "core/VorlixAudioProcessor.h"
 #include "library/BankNames.h"
@@ -101,6 +100,7 @@ const char* const helpLines[] = {
 
 ContainerClass::ContainerClass (VorlixAudioProcessor* p) : processor (p)
 {
+    releaseWatch = std::make_unique<KeyReleaseWatch> (processor != nullptr ? &processor->synthLink : nullptr);
     numberField = std::make_unique<juce::TextEditor> ("keynum");
     searchField = std::make_unique<juce::TextEditor> ("search");
     setUpField (*numberField);
@@ -200,7 +200,11 @@ void ContainerClass::selectProgram (int n)
 {
     if (!juce::isPositiveAndBelow (n, numPrograms) || processor == nullptr)
         return;
-    processor->synthLink.recallProgram (n / programsPerBank, n % programsPerBank, true, true);
+    auto& link = processor->synthLink;
+    link.recallProgram (n / programsPerBank, n % programsPerBank, true, true);
+    // The program is current here; that the synthesizer was not told is said.
+    if (link.midiPorts == nullptr || !link.midiPorts->outputOpen.load())
+        link.addNotice (MidiCntrState::DumpSend::noOutputText);
 }
 
 void ContainerClass::selectShownProgram()
@@ -320,7 +324,7 @@ bool ContainerClass::keyPressed (const juce::KeyPress& key)
 
 bool ContainerClass::keyStateChanged (bool)
 {
-    return processor != nullptr && processor->synthLink.computerKeyReleased (KeyState::isKeyDown);
+    return releaseWatch->keyStateChanged();
 }
 
 void ContainerClass::focusLost (FocusChangeType)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/KeyReleaseWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -87,6 +89,7 @@ private:
     int fieldsX() const noexcept;
     int fieldsY() const noexcept;
 
+    std::unique_ptr<KeyReleaseWatch> releaseWatch;
     int selection = 0;
     juce::String query;
     juce::StringArray entries;

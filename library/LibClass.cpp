@@ -582,8 +582,16 @@ void LibClass::addCurrentProgram()
         category = link.hostPrograms->getEditBufferCategory();
         image = link.hostPrograms->copyEditBuffer();
     }
-    if (StsFile::containsRecord (libraryList->libraryBlock, image))
+    if (const auto existing = libraryList->indexOfRecord (image); existing >= 0)
     {
+        // Only selected, shown by all rows where the category hides it; not
+        // reported, so nothing is loaded.
+        if (!libraryList->markRecord (existing))
+        {
+            categorySelected (CatContainer::allButton);
+            libraryList->markRecord (existing);
+        }
+        refresh();
         askQuestion (name.trimEnd() + " Program already exists in the library.", {}, {}, "OK", noticeQuestion, 0);
         return;
     }

@@ -134,6 +134,14 @@ void LibListView::selectRow (int row)
 {
     if (!juce::isPositiveAndBelow (row, rowCount))
         return;
+    markRow (row);
+    notifySelection();
+}
+
+void LibListView::markRow (int row)
+{
+    if (!juce::isPositiveAndBelow (row, rowCount))
+        return;
     selectedRow = row;
     selectedRecord = rowTable[row];
 
@@ -143,8 +151,6 @@ void LibListView::selectRow (int row)
     // One row down at most: a row far below stays out of view.
     if (row > firstVisibleRow + visible - 1)
         firstVisibleRow = row < visible - 1 ? 0 : topRowFor (firstVisibleRow + 1);
-
-    notifySelection();
     repaint();
 }
 

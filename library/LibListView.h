@@ -46,6 +46,9 @@ public:
     // Selects a row, moving the view by one row at most towards it, and
     // reports the selection.
     void selectRow (int row);
+    // The same without the report: the row is only marked (a right click's
+    // row, which the owner's buttons then act on, and which loads nothing).
+    void markRow (int row);
 
     // The first visible row, the thumb's position and its ratio, as the
     // scroll bar shows them now.

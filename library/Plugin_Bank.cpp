@@ -174,10 +174,12 @@ void Plugin_Bank::libButExited (LibBut*, int)
     hintLabel.setText ({}, juce::dontSendNotification);
 }
 
-void Plugin_Bank::plugFileEvent (int, int)
+void Plugin_Bank::plugFileEvent (int code, int)
 {
     refresh();
-    if (processor == nullptr || fileList->rowCount <= 0 || fileList->selectedRecord < 0)
+    // Only a selection loads: a right click leaves the edit buffer alone.
+    if (code != Plugin_File::selectedEvent || processor == nullptr || fileList->rowCount <= 0 ||
+        fileList->selectedRecord < 0)
         return;
     // The program stays the edit buffer without an output; the refused send
     // is said on the editor's status line, as SEND says it.

@@ -90,10 +90,14 @@ std::vector<LibListView::RowContent> Plugin_File::readRows (int first, int count
 
 void Plugin_File::rowPressed (int row, const juce::MouseEvent& e)
 {
-    const juce::Component::SafePointer<Plugin_File> self (this);
-    selectRow (row);
-    if (self == nullptr || !e.mods.isRightButtonDown())
+    if (!e.mods.isRightButtonDown())
+    {
+        selectRow (row);
         return;
+    }
+    // A selection report would load the row before the user chose anything:
+    // a right click only marks it, then reports itself.
+    markRow (row);
     notifyRightClick (e.x < categoryColumnX ? 1 : 2);
 }
 

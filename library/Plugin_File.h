@@ -9,9 +9,9 @@ class Bank_Program;
 class VorlixAudioProcessor;
 
 // The list of the PRESET BANK tab: its 128 rows are the host programs, row n
-// host program n. A press (any button) selects the row, moving the view one
-// row at most, and reports 65; a right press then reports 90 left of x 180,
-// 88 from there. It also loads banks into the host programs. Message thread;
+// host program n. A left press selects the row, moving the view one row at
+// most, and reports 65; a right press marks the row the same way without
+// that report and reports 90 left of x 180, 88 from there. It also loads banks into the host programs. Message thread;
 // the host programs are read and written under the link's storeLock only.
 class Plugin_File : public LibListView
 {

@@ -225,14 +225,7 @@ bool StsFile::addProgram (const juce::String& name, const juce::MemoryBlock& pro
     {
         // Nothing joins the library: the equal record is shown selected, but
         // not reported, so nothing is applied in place of the current program.
-        const auto row = rowTable.indexOf (existing);
-        if (row >= 0)
-        {
-            selectedRow = row;
-            selectedRecord = existing;
-            scrollToRow (row, true);
-            repaint();
-        }
+        markRecord (existing);
         return false;
     }
     appendRecordIfNew (record);
@@ -241,6 +234,18 @@ bool StsFile::addProgram (const juce::String& name, const juce::MemoryBlock& pro
     rebuildRows (filterMode);
     if (rowCount > 0 && (filterMode == 0 || bytesOf (record)[categoryOffset] == chosenCategory))
         selectRecordRow (rowCount - 1);
+    return true;
+}
+
+bool StsFile::markRecord (int record)
+{
+    const auto row = rowTable.indexOf (record);
+    if (row < 0)
+        return false;
+    selectedRow = row;
+    selectedRecord = record;
+    scrollToRow (row, true);
+    repaint();
     return true;
 }
 
@@ -322,10 +327,21 @@ std::vector<LibListView::RowContent> StsFile::readRows (int first, int count) co
     return rows;
 }
 
-void StsFile::rowPressed (int row, const juce::MouseEvent&)
+void StsFile::rowPressed (int row, const juce::MouseEvent& e)
 {
-    // Any button; the view does not scroll.
-    selectRecordRow (row);
+    // The view does not scroll.
+    if (!e.mods.isRightButtonDown())
+    {
+        selectRecordRow (row);
+        return;
+    }
+    // A right click marks the row for RENAME and DELETE and loads nothing.
+    if (!juce::isPositiveAndBelow (row, rowCount))
+        return;
+    selectedRow = row;
+    selectedRecord = rowTable[row];
+    repaint();
+    notifyListeners (rowMarkedEvent, selectedRecord);
 }
 
 void StsFile::notifySelection()

@@ -26,9 +26,10 @@ class MidiCntrState;
 // selection and resets the view; while a row is selected, selectedRecord is
 // rowTable[selectedRow].
 //
-// The view (LibListView) shows the rows: a press selects the row under the
-// pointer without scrolling and reports it (201), a double click reports
-// stsFileDoubleClicked.
+// The view (LibListView) shows the rows: a left press selects the row under
+// the pointer without scrolling and reports it (201), a right press selects
+// it the same way and reports 203 (the owner loads nothing), a double click
+// reports stsFileDoubleClicked.
 class StsFile : public LibListView
 {
 public:
@@ -39,6 +40,7 @@ public:
     static constexpr int createdSelected = -1; // no row selected
     static constexpr int rowSelectedEvent = 201;
     static constexpr int countsEvent = 202;
+    static constexpr int rowMarkedEvent = 203; // a right click's row: selected, not loaded
     static constexpr int countsEventArg = 100;
     // 65,536 records; a larger file is refused unread.
     static constexpr juce::int64 maxLibraryFileSize = 2 * markerLength + (juce::int64) recordSize * 65536;
@@ -84,6 +86,9 @@ public:
     bool addProgram (const juce::String& name, const juce::MemoryBlock& program);
     // The first record equal to this one in all 4096 bytes, or -1.
     int indexOfRecord (const juce::MemoryBlock& record) const;
+    // Selects record n's row and scrolls it into view, without a report;
+    // false (nothing changes) when the rows do not show it.
+    bool markRecord (int n);
     void deleteSelected();
     void clearLibrary();
     // 0: every record; 1: the records of chosenCategory. Then the counts.

@@ -24,6 +24,8 @@ constexpr int knobTextY = 48, knobTextHeight = 18;
 constexpr int switchLampX = 5, switchLampSize = 14;
 constexpr float switchLampCorner = 3.0f;
 constexpr juce::uint32 switchLitColour = 0xffff0000, switchDarkColour = 0xff432d24, switchOutlineColour = 0xff9f9f9f;
+// A knob whose setting is not known shows faintly.
+constexpr float unknownKnobOpacity = 0.3f;
 } // namespace
 
 GlbCont::GlbCont (MidiCntrState* l) : link (l)
@@ -61,18 +63,35 @@ int GlbCont::blockValue() const
     return (int)(juce::int8) static_cast<const juce::uint8*> (link->globals.getData())[item];
 }
 
+bool GlbCont::valueKnown() const
+{
+    if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
+        return false;
+    const juce::ScopedLock sl (link->storeLock);
+    return link->globalsKnown.test ((size_t)item);
+}
+
 juce::String GlbCont::valueText() const
 {
-    return globalValueName (valueList, blockValue());
+    return valueKnown() ? globalValueName (valueList, blockValue()) : juce::String();
+}
+
+bool GlbCont::refusedWithoutOutput() const
+{
+    if (link == nullptr || (link->midiPorts != nullptr && link->midiPorts->outputOpen.load()))
+        return false;
+    // Kept, the setting would show what the synthesizer never heard.
+    link->addNotice (MidiCntrState::DumpSend::noOutputText);
+    return true;
 }
 
 void GlbCont::storeAndSend()
 {
-    if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
+    if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize || refusedWithoutOutput())
         return;
     value = juce::jlimit (minimum, maximum, value);
     int sent = value;
-    bool changed = false;
+    bool changed = false, newlyKnown = false;
     {
         // A dump from the synthesizer writes the block under the same lock.
         const juce::ScopedLock sl (link->storeLock);
@@ -82,10 +101,13 @@ void GlbCont::storeAndSend()
             changed = (int)(juce::int8)bytes[item] != value;
             if (changed)
                 bytes[item] = (juce::uint8)value;
+            // A value not known yet shows once it is sent.
+            newlyKnown = !link->globalsKnown.test ((size_t)item);
+            link->globalsKnown.set ((size_t)item);
             sent = (int)(juce::int8)bytes[item];
         }
     }
-    if (changed)
+    if (changed || newlyKnown)
         repaint();
     // Sent on the channel the synthesizer listens on now; a new MIDI
     // CHANNEL then moves the plug-in's own channel with it. Notes still held
@@ -106,6 +128,8 @@ void GlbCont::applyValue (int mode)
     }
     else if (mode == applyFromMenu)
     {
+        if (refusedWithoutOutput())
+            return;
         juce::Component::SafePointer<GlbCont> alive (this);
         const auto chosen = showValueMenu();
         if (alive == nullptr || chosen < 0)
@@ -228,9 +252,16 @@ void GlbCont::paint (juce::Graphics& g)
 void GlbCont::paintSwitch (juce::Graphics& g)
 {
     // A lamp in the part that toggles, lit while the setting is on, in the
-    // colours of the MIDI settings' port lamps.
+    // colours of the MIDI settings' port lamps; only its outline while the
+    // setting is not known.
     const auto lamp = juce::Rectangle<float> ((float)switchLampX, (float)((getHeight() - switchLampSize) / 2),
                                               (float)switchLampSize, (float)switchLampSize);
+    if (!valueKnown())
+    {
+        g.setColour (juce::Colour (switchOutlineColour));
+        g.drawRoundedRectangle (lamp, switchLampCorner, 1.0f);
+        return;
+    }
     const auto on = blockValue() != 0;
     g.setColour (juce::Colour (on ? switchLitColour : switchDarkColour));
     g.fillRoundedRectangle (lamp, switchLampCorner);
@@ -248,6 +279,14 @@ void GlbCont::paintValueBox (juce::Graphics& g)
 
 void GlbCont::paintKnob (juce::Graphics& g)
 {
+    // Not known yet: the knob faint at its lowest frame, without a value.
+    if (!valueKnown())
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (unknownKnobOpacity);
+        skin->drawSmallKnob (g, (getWidth() - knobFrameWidth) / 2 + knobInset, StsResor::knobFrame (maximum, 0), 1.0f);
+        return;
+    }
     const auto v = blockValue();
     skin->drawSmallKnob (g, (getWidth() - knobFrameWidth) / 2 + knobInset, StsResor::knobFrame (maximum, v), 1.0f);
     g.setColour (juce::Colour (knobTextColour));

@@ -10,7 +10,10 @@ class MidiCntrState;
 // knob dragged or wheeled, or a switch that toggles (its lamp lit while on). It keeps no copy of
 // its setting: it paints byte `item` of the link's global block and writes
 // a change back into it (under the store lock, which a received global dump
-// takes too), then sends the item's NRPN. Message thread only.
+// takes too), then sends the item's NRPN. Until the synthesizer's dump (or
+// a send from here) set the byte, it shows no value. Without a MIDI output
+// a change is refused, touching nothing, and said on the status line.
+// Message thread only.
 class GlbCont : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
@@ -37,7 +40,9 @@ public:
 
     // The block byte of the item, read signed as the panel shows it.
     int blockValue() const;
-    // The text the control shows for the block byte.
+    // Whether the synthesizer's dump or a send from here set the byte.
+    bool valueKnown() const;
+    // The text the control shows for the block byte; empty while not known.
     juce::String valueText() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -68,6 +73,8 @@ public:
     int pressX = 0, pressY = 0;
 
 private:
+    // True (and said) when no MIDI output is open.
+    bool refusedWithoutOutput() const;
     void storeAndSend();
     void paintValueBox (juce::Graphics& g);
     void paintKnob (juce::Graphics& g);

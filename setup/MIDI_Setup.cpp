@@ -202,6 +202,11 @@ void MIDI_Setup::showLinkEvent (int code)
         globals->repaint();
 }
 
+void MIDI_Setup::showNotice (const juce::String& text)
+{
+    statusLabel.setText (text);
+}
+
 juce::String MIDI_Setup::portBoxText (bool isInput) const
 {
     return isInput ? inputNames[selectedInput] : outputNames[selectedOutput];

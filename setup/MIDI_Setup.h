@@ -72,6 +72,9 @@ public:
     // an open globals panel. What the owner calls for each link event while
     // the panel is open.
     void showLinkEvent (int code);
+    // A refusal or short notice on the panel's status line (the editor's
+    // own lies under the panel), until the next link event.
+    void showNotice (const juce::String& text);
 
     // The text a port box shows: the selected entry of its list, empty for
     // an index outside it.

@@ -215,7 +215,9 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
         {
             for (auto c : keys)
                 r.keysDown.erase (c);
-            r.strip->getKeyPlayer().keyStateChanged (false);
+            auto& player = r.strip->getKeyPlayer();
+            player.keyStateChanged (false);
+            EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
         };
     };
     const auto channel = [] (int n) -> Step { return [=] (KeyboardRig& r) { r.link.synthChannel = n; }; };

@@ -191,6 +191,46 @@ TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
     EXPECT_FALSE (player.keyPressed (KeyPress ('Q', shift, 'Q')));
 }
 
+// X repeats a held key as a release and a press, which JUCE pairs only when
+// both are queued already: a release on its own, its press coming after it,
+// neither stops a held note nor starts it again, and an octave key's repeat
+// steps no further. A real release stops the note once the key is still up
+// a moment later.
+TEST (KeyPlayClass, ALoneReleaseOfAKeyRepeatLeavesItsNoteAndOctaveAlone)
+{
+    KeyboardRig rig ({ 60, 100, 1 });
+    KeyPlayClass player (&rig.link, 0);
+    const auto repeatAfterALoneRelease = [&] (char key)
+    {
+        rig.keysDown.erase (key);
+        player.keyStateChanged (false);
+        EXPECT_TRUE (player.getReleaseWatch().releasePending());
+        rig.keysDown.insert (key);
+        player.keyStateChanged (true);
+        player.keyPressed (KeyPress (key, shift, key));
+        EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
+    };
+
+    rig.pressComputerKey (player, 'Z');
+    EXPECT_EQ (rig.heard(), (Messages { { 0x90, 60, 100 } }));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        repeatAfterALoneRelease ('Z');
+    EXPECT_TRUE (rig.heard().empty()) << "the held note stopped or started again";
+
+    // The real release: the note stops once the moment has passed.
+    rig.keysDown.erase ('Z');
+    player.keyStateChanged (false);
+    EXPECT_TRUE (player.getReleaseWatch().releasePending());
+    EXPECT_TRUE (pumpUntil ([&] { return rig.sounding().empty(); }, linkTimeoutMs));
+    EXPECT_EQ (rig.heard(), Messages {});
+
+    // Shift+P held: one octave up however the repeat arrives.
+    rig.pressComputerKey (player, 'P');
+    repeatAfterALoneRelease ('P');
+    EXPECT_EQ (player.getStatusText(), "Octave 6");
+    EXPECT_EQ (settingsByte (rig.link, SettingsBlock::keyOctave), 72);
+}
+
 TEST (KeyPlayClass, ForwardsPointerEventsInItsParentsCoordinates)
 {
     KeyboardRig rig;

@@ -70,11 +70,14 @@ struct KeyboardRig
         player.keyStateChanged (true);
         player.keyPressed (juce::KeyPress (upperCase, juce::ModifierKeys::shiftModifier, upperCase));
     }
+    // The keys' release, and the player's moment after it: a key still up
+    // then is let go.
     void releaseComputerKeys (KeyPlayClass& player, std::initializer_list<char> upperCase)
     {
         for (auto c : upperCase)
             keysDown.erase (c);
         player.keyStateChanged (false);
+        EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
     }
 
     // Pad pixels of the middle of key k near its bottom (a white key's

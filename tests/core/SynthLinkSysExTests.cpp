@@ -54,18 +54,18 @@ TEST (SynthLink, AGlobalsRequestGoesOffLineUntilTheAnswer)
 TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
 {
     struct Case { int byte; int channel; bool changed; };
-    // Byte 2 read signed: 0 and anything negative mean channel 1; 17 and up leave it.
-    const Case cases[] = { { 5, 5, true }, { 16, 16, true }, { 0, 1, true }, { 1, 1, false },
-                           { 17, 1, false }, { 20, 1, false }, { 200, 1, false } };
+    // Byte 2 read signed: anything negative means channel 1; 0 (every
+    // channel) and 17 and up leave the channel chosen here.
+    const Case cases[] = { { 5, 5, true }, { 16, 16, true }, { 0, 9, false }, { 1, 1, false },
+                           { 17, 1, false }, { 20, 1, false }, { 200, 1, true } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.byte);
         SimulatorLink s;
-        if (c.byte == 0)
-        {
-            s.link->synthChannel = 9; // so that channel 1 is a change
-            s.link->settings.setSettingsByte (SettingsBlock::midiChannel, 9);
-        }
+        // Channel 9 where channel 1 would be a change.
+        const int start = c.byte == 0 || c.byte == 200 ? 9 : 1;
+        s.link->synthChannel = start;
+        s.link->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) start);
         s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8) c.byte);
         s.link->requestGlobals();
         ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));

@@ -375,7 +375,7 @@ TEST (EditorMenus, TransferItemsStartTheirTransfers)
     }
 }
 
-TEST (EditorMenus, ProgramMenuCopiesPastesAndSendsNothing)
+TEST (EditorMenus, ProgramMenuCopiesAndPastesSendingNothingEditsPasteSendsTheEditBuffer)
 {
     SynthRig rig;
     auto& main = rig.main();
@@ -404,12 +404,15 @@ TEST (EditorMenus, ProgramMenuCopiesPastesAndSendsNothing)
     EXPECT_EQ (rig.posted->take(), (std::vector<int>{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (rig.editBuffer(), source);
 
-    // EDIT's paste puts it into the edit buffer.
-    showAndAnswer ([&] { main.showEditMenu(); }, 2);
-    EXPECT_EQ (rig.editBuffer(), copied);
-
     rig.runFor (3000.0);
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
+
+    // EDIT's paste puts it into the edit buffer, which goes out as a dump.
+    showAndAnswer ([&] { main.showEditMenu(); }, 2);
+    EXPECT_EQ (rig.editBuffer(), copied);
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.sim.receivedDumpCount() == 1; }));
+    EXPECT_EQ (rig.sim.receivedDumps()[0].type, ProgramPacking::editBufferDumpType);
+    EXPECT_EQ (rig.sim.getEditBuffer(), copied);
 }
 
 TEST (EditorMenus, CategoryPopupChangesTheSlotsCategoryByteOrTheWriteDialogsDisplay)

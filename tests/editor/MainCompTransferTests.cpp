@@ -421,43 +421,83 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
 }
 
 // "Transmit User 1 Bank to: User 5" puts User 1's programs into the
-// synthesizer's bank 5 and nothing else anywhere.
-TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBank)
+// synthesizer's bank 5 and nothing else anywhere; Vorlix's copy of bank 5
+// then holds what the synthesizer was sent whole (after CANCEL, the dumps
+// that crossed the wire), so that a row of it recalls what the synthesizer
+// plays.
+TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBankAndItsCopyFollows)
 {
-    SynthRig rig;
-    auto& link = rig.link();
-    for (int p = 0; p < 16; ++p)
+    for (const int cancelAfter : {-1, 0, 3})
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.bankHolders[0]->writeSlot (p, ui::randomProgram (500 + p));
-        link.bankHolders[4]->writeSlot (p, ui::randomProgram (600 + p));
-    }
-    std::vector<ByteArray> synthBank1;
-    for (int p = 0; p < 16; ++p)
-        synthBank1.push_back (rig.sim.getProgram (0, p));
-    link.currentBank = 0;
-    rig.main().toggleBanksPanel();
-    rig.sim.clearLogs();
+        SCOPED_TRACE (cancelAfter);
+        SynthRig rig;
+        auto& link = rig.link();
+        for (int p = 0; p < 16; ++p)
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.bankHolders[0]->writeSlot (p, ui::randomProgram (500 + p));
+            link.bankHolders[4]->writeSlot (p, ui::randomProgram (600 + p));
+        }
+        std::vector<ByteArray> synthBank1, synthBank5;
+        for (int p = 0; p < 16; ++p)
+        {
+            synthBank1.push_back (rig.sim.getProgram (0, p));
+            synthBank5.push_back (rig.sim.getProgram (4, p));
+        }
+        link.currentBank = 0;
+        rig.main().toggleBanksPanel();
+        rig.sim.clearLogs();
 
-    {
-        MenuRunner::ScopedScript script (MenuRunner::choose ("Transmit User 1 Bank to:/User 5"));
-        rig.main().showTransferMenu();
-        ASSERT_EQ (script.menusShown(), 1);
-    }
-    ASSERT_NE (rig.main().progressBar, nullptr);
-    ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }, 10.0, 240000));
+        {
+            MenuRunner::ScopedScript script (MenuRunner::choose ("Transmit User 1 Bank to:/User 5"));
+            rig.main().showTransferMenu();
+            ASSERT_EQ (script.menusShown(), 1);
+        }
+        ASSERT_NE (rig.main().progressBar, nullptr);
+        int sent = 16;
+        if (cancelAfter >= 0)
+        {
+            // CANCEL in the middle of dump cancelAfter + 1.
+            ASSERT_TRUE (rig.runUntil (
+                [&]
+                {
+                    return rig.storedDumps() == (size_t)cancelAfter &&
+                           rig.link().transferProgram.load() == cancelAfter + 1;
+                },
+                5.0));
+            rig.runFor (dumpWireMs / 2, 5.0);
+            rig.main().closeTransferProgress();
+            rig.runFor (5000.0);
+            sent = cancelAfter;
+        }
+        ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }, 10.0, 240000));
 
-    const auto log = rig.sim.receivedDumps();
-    ASSERT_EQ (log.size(), 16u);
-    for (int p = 0; p < 16; ++p)
-    {
-        SCOPED_TRACE (p);
-        EXPECT_EQ (log[(size_t)p].bank, 4);
-        EXPECT_EQ (log[(size_t)p].program, p);
-        EXPECT_EQ (rig.sim.getProgram (4, p), ui::randomProgram (500 + p));
-        EXPECT_EQ (rig.sim.getProgram (0, p), synthBank1[(size_t)p]);
-        EXPECT_EQ (rig.slot (0, p), ui::randomProgram (500 + p));
-        EXPECT_EQ (rig.slot (4, p), ui::randomProgram (600 + p));
+        const auto log = rig.sim.receivedDumps();
+        ASSERT_EQ (rig.storedDumps(), (size_t)sent);
+        for (int p = 0; p < 16; ++p)
+        {
+            SCOPED_TRACE (p);
+            const bool arrived = p < sent;
+            if (arrived)
+            {
+                EXPECT_EQ (log[(size_t)p].bank, 4);
+                EXPECT_EQ (log[(size_t)p].program, p);
+            }
+            EXPECT_EQ (rig.sim.getProgram (4, p), arrived ? ui::randomProgram (500 + p) : synthBank5[(size_t)p]);
+            EXPECT_EQ (rig.sim.getProgram (0, p), synthBank1[(size_t)p]);
+            EXPECT_EQ (rig.slot (0, p), ui::randomProgram (500 + p));
+            EXPECT_EQ (rig.slot (4, p), arrived ? ui::randomProgram (500 + p) : ui::randomProgram (600 + p));
+        }
+
+        // The banks panel's last row of User 5 that was sent recalls the
+        // program the synthesizer loads from that slot.
+        if (sent > 0)
+        {
+            auto& grid = *rig.main().banksPanel->programGrid;
+            grid.fillRows (StsGrid::bankMode, 4);
+            grid.selectRow (sent - 1);
+            EXPECT_EQ (rig.editBuffer(), rig.sim.getProgram (4, sent - 1));
+        }
     }
 }
 
@@ -546,15 +586,15 @@ TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNo
 }
 
 // Without a MIDI output nothing is sent or asked for, no bar opens, the
-// status line says why and the page is left as it was; the same whether
-// the port file names no output or one that is gone.
+// status line says why and the page is left as it was (SEND's host program
+// too: refused, it loads nothing); the same whether the port file names no
+// output or one that is gone.
 TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheStatusLine)
 {
     struct Case
     {
         const char* what;
         std::function<void (MainComp&)> act;
-        bool leavesPage = true; // SEND's host program item loads it first
     };
     const Case cases[] = {
         {"transmit one bank", [] (MainComp& m) { m.startBankTransfer (100, 4); }},
@@ -585,8 +625,7 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
          {
              MenuRunner::ScopedScript s (MenuRunner::answer (2));
              m.showSendMenu();
-         },
-         false},
+         }},
         {"Ctrl+T", [] (MainComp& m) { m.sendEditBuffer(); }},
     };
     for (const char* output : {"NONE", "Gone Out"})
@@ -608,8 +647,7 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             EXPECT_FALSE (link.transmitRunning.load());
             EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
             EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
-            if (c.leavesPage)
-                EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
+            EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
             ui::runMessageLoop (50);
             EXPECT_EQ (sim.receivedDumpCount(), 0u);
             EXPECT_EQ (sim.requestCount(), 0u);
@@ -617,10 +655,11 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
         }
 }
 
-// Browsing (a library row, a preset bank row, SEND's host program) puts the
-// chosen program into the edit buffer whatever the output; its dump reaches
-// the synthesizer when the output is open, and when none is (NONE, or a
-// device pulled since) the refused send is said on the status line.
+// Browsing (a library row, a preset bank row) puts the chosen program into
+// the edit buffer whatever the output; SEND's host program does so only
+// with an output, as a refused send touches nothing. The dump reaches the
+// synthesizer when the output is open, and when none is (NONE, or a device
+// pulled since) the refused send is said on the status line.
 TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
 {
     constexpr int rowH = 34;
@@ -629,6 +668,7 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
         const char* what;
         // Chooses a program the way the user would; returns what it holds.
         std::function<ByteArray (SynthRig&)> browse;
+        bool loadsWithoutOutput = true;
     };
     const Case cases[] = {
         {"library row",
@@ -665,7 +705,8 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
              MenuRunner::ScopedScript s (MenuRunner::answer (2));
              rig.main().showSendMenu();
              return ui::randomProgram (92);
-         }},
+         },
+         false},
     };
     enum class Output
     {
@@ -690,8 +731,9 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
             rig.sim.clearLogs();
             ASSERT_NE (rig.main().keyboardStrip->getCaption(), noOutputText);
 
+            const auto before = rig.editBuffer();
             const auto chosen = c.browse (rig);
-            EXPECT_EQ (rig.editBuffer(), chosen);
+            EXPECT_EQ (rig.editBuffer(), output == Output::open || c.loadsWithoutOutput ? chosen : before);
             if (output == Output::open)
             {
                 ASSERT_TRUE (rig.runUntil ([&] { return rig.sim.receivedDumpCount() == 1; }));

@@ -15,10 +15,12 @@
 #include "ChoosePorts.h"
 #include "controls/SkinLookAndFeel.h"
 #include "core/ProcessorTestSupport.h"
+#include "core/ProgramImage.h"
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
 #include "host/XScreenGrab.h"
+#include "library/DefaultLibrary.h"
 #include "setup/Global_Container.h"
 #include "support/TestHome.h"
 #include "support/UiTestSupport.h"
@@ -75,7 +77,18 @@ constexpr int keyPlayerX = 500, keyPlayerY = 10;
 // The top bar's "Channel: N" label, in its middle, and the first item of
 // the menu it opens below it.
 constexpr juce::Point<int> channelLabel (563, 11);
-constexpr int firstChannelItemBelowLabel = 22;
+constexpr int firstChannelItemBelowLabel = 22, channelItemHeight = 22;
+// The synthesizer's number of the LFO 1 amount, a knob on the page.
+constexpr int lfo1AmountNrpn = 62;
+// The banks panel (under the top bar): its MIDI button, the U-5 bank
+// button, the name and category line of its grid's first row (rows are 46
+// high, nine shown), and where the MIDI menu opens below the button. The
+// popup menus' items are 22 high, a separator 10, inside a border of 2.
+constexpr juce::Point<int> bankPanelMidiButton (315, 53), bankPanelUser5Button (52, 195);
+const juce::Rectangle<int> bankGridNames (205, 74 + 22, 290, 20);
+constexpr int bankGridRowHeight = 46, bankGridRows = 9;
+constexpr int bankMenuTop = 63;
+constexpr int menuItemHeight = 22, menuSeparatorHeight = 10, menuBorder = 2;
 // Where the pointer rests while the screen is read: below the editor.
 constexpr juce::Point<int> parkingSpot (1270, 1010);
 
@@ -402,6 +415,205 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     EXPECT_TRUE (differingPart (moved, page, {0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight}).isEmpty());
 }
 
+// Shift held down through the server; it goes up again whatever happens:
+// the tests after one share the server's keyboard.
+struct HeldShift
+{
+    explicit HeldShift (XInput& i) : input (i) { input.keyDown ("Shift_L"); }
+    ~HeldShift() { input.keyUp ("Shift_L"); }
+    XInput& input;
+};
+
+// The notes the simulator heard (note ons and offs), in order.
+std::vector<SynthSimulator::Bytes> notesHeard (const SynthSimulator& sim)
+{
+    std::vector<SynthSimulator::Bytes> notes;
+    for (const auto& m : sim.channelMessages())
+        if (!m.empty() && ((m[0] & 0xf0) == 0x90 || (m[0] & 0xf0) == 0x80))
+            notes.push_back (m);
+    return notes;
+}
+
+// While the synthesizer receives on every channel (its globals' channel 0),
+// channel 5 chosen in the top bar's menu stays through the synthesizer's
+// next globals dump. A knob the synthesizer turns right after the dump shows
+// that the editor has taken the dump.
+TEST_P (EditorScreenshotsOnScreen, AChosenChannelStaysWhileTheSynthesizerReceivesOnEveryChannel)
+{
+    const juce::Rectangle<int> labelArea (channelLabel.x - 35, 3, 70, 16);
+    const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
+    synth->sim.setGlobal (SynthSimulator::channelGlobal, 0);
+    const auto before = shoot ("before_channel_5");
+
+    std::thread chooser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
+            input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel + 4 * channelItemHeight);
+            input.moveTo (parkingSpot.x, parkingSpot.y);
+        });
+    input.clickAt (channelLabel.x, channelLabel.y);
+    editor->idle (3 * settleMs);
+    chooser.join();
+    const auto chosen = shoot ("channel_5_chosen");
+    ASSERT_FALSE (differingPart (chosen, before, labelArea).isEmpty()) << "no channel was chosen";
+
+    synth->sim.sendGlobalsDump();
+    synth->sim.sendNrpn (1, lfo1AmountNrpn, 200);
+    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), chosen, pageArea).isEmpty(); },
+                                    timeoutMs))
+        << "the knob never moved";
+    const auto after = shoot ("channel_5_after_globals");
+    EXPECT_TRUE (differingPart (after, chosen, labelArea).isEmpty()) << "the channel label changed back";
+}
+
+// A right click on a row of either library tab (the pointer's button 3)
+// loads nothing and sends nothing. Shown against left clicks, whose
+// edit-buffer dumps reach the synthesizer in order: after rows B and A
+// were loaded, a right click on B and a left click on A, the third dump
+// the synthesizer receives is A's again.
+TEST_P (EditorScreenshotsOnScreen, ARightClickOnALibraryRowLoadsNothing)
+{
+    // Three programs of the test's own in the default library, which the
+    // LIBRARY tab reads when it first shows.
+    juce::MemoryBlock library ("PX______Libr>", 13);
+    juce::Random random (55);
+    for (const char* name : {"Right Pad", "Left Bass", "Third Bell"})
+    {
+        auto image = SynthSimulator::randomImage (random);
+        const auto codes = ProgramImage::encodeName (name);
+        for (int i = 0; i < ProgramImage::nameLength; ++i)
+            image.set (ProgramImage::nameOffset + i, codes[(size_t)i]);
+        library.append (image.begin(), (size_t)image.size());
+    }
+    library.append ("<PX______Libr", 13);
+    defaultLibraryPath().getParentDirectory().createDirectory();
+    ASSERT_TRUE (defaultLibraryPath().replaceWithData (library.getData(), library.getSize()));
+
+    // F5, once a click gave the editor the keys (a fresh window may take a
+    // moment to get them).
+    parkPointer();
+    editor->idle (settleMs);
+    input.clickAt (keyPlayerX, fullPageHeight + keyPlayerY);
+    editor->idle (300);
+    input.key ("F5");
+    ASSERT_TRUE (editor->idleUntil ([this] { return toolWindows().size() == 1; }, timeoutMs));
+    const auto window = boundsOf (toolWindows().front()).getPosition();
+    // The window opens on PRESET BANK asking SET CURRENT's question: its
+    // CANCEL.
+    input.clickAt (window.x + 560, window.y + 323);
+    editor->idle (settleMs);
+    // The list's rows, in the window: 34 high from (20, 60).
+    const auto row = [&] (int n) { return window + juce::Point<int> (120, 60 + 34 * n + 17); };
+    const auto dumps = [this] { return synth->sim.receivedDumps(); };
+    const auto leftClick = [&] (int n, size_t dumpsAfter)
+    {
+        input.clickAt (row (n).x, row (n).y);
+        return editor->idleUntil ([&] { return dumps().size() >= dumpsAfter; }, timeoutMs);
+    };
+
+    for (const bool libraryTab : {false, true})
+    {
+        SCOPED_TRACE (libraryTab ? "LIBRARY" : "PRESET BANK");
+        if (libraryTab)
+        {
+            input.clickAt (window.x + 180, window.y + 37);
+            editor->idle (settleMs);
+        }
+        synth->sim.clearLogs();
+        ASSERT_TRUE (leftClick (2, 1));
+        ASSERT_TRUE (leftClick (0, 2));
+        input.moveTo (row (2).x, row (2).y);
+        input.press (3);
+        input.release (3);
+        editor->idle (100);
+        ASSERT_TRUE (leftClick (0, 3));
+        const auto got = dumps();
+        EXPECT_NE (got[0].message, got[1].message);
+        EXPECT_EQ (got[2].message, got[1].message) << "the right click sent its row";
+    }
+    parkPointer();
+    shoot ("library_window_right_click");
+}
+
+// The banks panel's MIDI menu, "Transmit User 1 Bank to:" > "User 5", with
+// the pointer: once the synthesizer has the sixteen dumps, User 5's rows in
+// the panel show User 1's programs, as the synthesizer's bank 5 now holds
+// them. (The dumps cross a paced wire: about 25 s.)
+TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizerNowHolds)
+{
+    if (!haveXDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    XInput input;
+    ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
+    settingsFilePath().deleteFile();
+    SimulatorOnSocket synth;
+    auto editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
+    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+    ASSERT_TRUE (editor->open());
+    ASSERT_TRUE (editor->idleUntil ([&] { return synth.globalRequests() > 0; }, timeoutMs));
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+
+    input.clickAt (topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY);
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+    const auto bank1 = grabScreen();
+    ASSERT_FALSE (bank1.empty());
+
+    // The menu runs its own loop inside the plug-in's idle call: the pointer
+    // reads it off the screen and chooses from another thread meanwhile.
+    std::atomic<bool> chosen{false};
+    std::thread chooser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
+            const auto withMenu = grabScreen();
+            const auto menu =
+                differingPart (withMenu, bank1, {0, bankMenuTop, withMenu.width, withMenu.height - bankMenuTop});
+            // Its fourth entry, after two items and a separator: the
+            // transmit sub-menu, which opens on the pointer resting there.
+            input.moveTo (menu.getX() + 40, menu.getY() + menuBorder + 2 * menuItemHeight + menuSeparatorHeight +
+                                                menuItemHeight / 2);
+            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
+            const auto withSubMenu = grabScreen();
+            const auto sub = differingPart (withSubMenu, withMenu,
+                                            {menu.getRight(), 0, withMenu.width - menu.getRight(), withMenu.height});
+            input.moveTo (sub.getX() + 30, sub.getY() + 40); // into the sub-menu, along it
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            input.clickAt (sub.getX() + 30, sub.getY() + menuBorder + 4 * menuItemHeight + menuItemHeight / 2);
+            input.moveTo (parkingSpot.x, parkingSpot.y);
+            chosen = true;
+        });
+    input.clickAt (bankPanelMidiButton.x, bankPanelMidiButton.y);
+    EXPECT_TRUE (editor->idleUntil ([&] { return chosen.load(); }, timeoutMs));
+    chooser.join();
+
+    constexpr int transmitTimeoutMs = 60000;
+    ASSERT_TRUE (editor->idleUntil ([&] { return synth.sim.receivedDumpCount() == 16; }, transmitTimeoutMs))
+        << synth.sim.receivedDumpCount() << " dumps";
+    for (const auto& dump : synth.sim.receivedDumps())
+        EXPECT_EQ (dump.bank, 4);
+    editor->idle (settleMs);
+
+    input.clickAt (bankPanelUser5Button.x, bankPanelUser5Button.y);
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+    const auto bank5 = grabScreen();
+    EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}),
+                           screenshotFile ("banks_panel_user_5_after_transmit")));
+    // The names and categories of rows 2-9 (the first row was selected in
+    // User 1), each under its row's bank and number.
+    for (int row = 1; row < bankGridRows; ++row)
+    {
+        const auto names = bankGridNames.translated (0, row * bankGridRowHeight);
+        const auto differing = differingPart (bank5, bank1, names);
+        EXPECT_TRUE (differing.isEmpty()) << "User 5's row " << row + 1 << " differs from User 1's in "
+                                          << differing.toString();
+    }
+    editor->close();
+}
+
 // Computer-key playing, turned on in an earlier session, driven with real
 // keys through the X server: Shift held down while the letters go down and
 // up, as a person plays. The key player's status text is read off the
@@ -507,14 +719,7 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         {"z", pressedMs, "Play Chn: 1 Key: C0 Vel: 100", 0, "keys_note_c0"},
     };
 
-    // Shift goes up again whatever happens here: the tests after this one
-    // share the server's keyboard.
-    struct HeldShift
-    {
-        explicit HeldShift (XInput& i) : input (i) { input.keyDown ("Shift_L"); }
-        ~HeldShift() { input.keyUp ("Shift_L"); }
-        XInput& input;
-    } shift (input);
+    const HeldShift shift (input);
     editor->idle (50);
     for (const auto& step : steps)
     {
@@ -536,20 +741,50 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
                   screenshotFile (juce::String (GetParam()) + "_" + step.name));
 
         // Played and let go on the synthesizer's channel, or nothing played.
-        const auto heard = [&]
-        {
-            std::vector<SynthSimulator::Bytes> notesHeard;
-            for (const auto& m : synth->sim.channelMessages())
-                if (!m.empty() && ((m[0] & 0xf0) == 0x90 || (m[0] & 0xf0) == 0x80))
-                    notesHeard.push_back (m);
-            return notesHeard;
-        };
+        const auto heard = [&] { return notesHeard (synth->sim); };
         std::vector<SynthSimulator::Bytes> expected;
         if (step.note >= 0)
             expected = {{0x90, (juce::uint8)step.note, 100}, {0x80, (juce::uint8)step.note, 0}};
         EXPECT_TRUE (editor->idleUntil ([&] { return heard() == expected; }, step.note >= 0 ? timeoutMs : 200));
         EXPECT_EQ (heard(), expected);
     }
+}
+
+// A held key under the server's auto-repeat. X hands each repeat over as a
+// release and a press; here, besides the server's own repeats, one whose
+// press comes after its release was read (two times, which JUCE does not
+// take for a pair): it neither stops the held note nor starts it again. The
+// real release stops it.
+TEST_P (ComputerKeysOnScreen, AHeldKeysRepeatNeverRestartsItsNote)
+{
+    input.setKeyRepeat (true);
+    parkPointer();
+    editor->idle (settleMs);
+    // The pointer stays on the key player, which the click gave the keys.
+    input.clickAt (keyPlayerX, fullPageHeight + keyPlayerY);
+    editor->idle (settleMs);
+    const HeldShift shift (input);
+    editor->idle (50);
+    synth->sim.clearLogs();
+
+    KeyPressWatch watch (editor->pluginWindow(), "z");
+    input.keyDown ("z");
+    editor->idle (1000);
+    unsigned long time = 1;
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        input.sendKeyEvent (editor->pluginWindow(), "z", false, time++);
+        input.sendKeyEvent (editor->pluginWindow(), "z", true, time++);
+        editor->idle (200);
+    }
+    const auto held = notesHeard (synth->sim);
+    input.keyUp ("z");
+    watch.update();
+    EXPECT_GT (watch.presses(), 4) << "the server did not repeat the held key";
+    const std::vector<SynthSimulator::Bytes> on{{0x90, 0, 100}}, onAndOff{{0x90, 0, 100}, {0x80, 0, 0}};
+    EXPECT_EQ (held, on);
+    EXPECT_TRUE (editor->idleUntil ([&] { return notesHeard (synth->sim) == onAndOff; }, timeoutMs));
+    EXPECT_EQ (notesHeard (synth->sim), onAndOff);
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, ComputerKeysOnScreen, ::testing::Values ("VorlixInstrument", "VorlixControl"),
@@ -626,6 +861,62 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
     EXPECT_TRUE (differingPart (after, before, pageArea).isEmpty()) << "something veils the page";
     EXPECT_FALSE (differingPart (after, before, statusLine).isEmpty()) << "the status line says nothing";
+    editor->close();
+}
+
+// The globals panel with the port file naming no output: the synthesizer
+// never answered, so no control shows a value (COARSE's text stays blank);
+// a click on a switch is refused: the switch stays as it was and the MIDI
+// settings' status line says why.
+TEST (EditorScreenshotsOnScreen, TheGlobalsPanelWithoutAnOutputShowsNoValuesAndRefusesAChange)
+{
+    if (!haveXDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    XInput input;
+    ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
+    settingsFilePath().deleteFile();
+    SimulatorOnSocket synth;
+    choosePorts (SynthSimulator::inputName, "NONE");
+    auto editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
+    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+    ASSERT_TRUE (editor->open());
+    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
+                                    timeoutMs));
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+
+    input.clickAt (topBarLeft + topBarButtonWidth * midi + topBarButtonWidth / 2, topBarButtonY);
+    editor->idle (settleMs);
+    input.clickAt (midiSettingsGlobals.x, midiSettingsGlobals.y);
+    ASSERT_TRUE (editor->idleUntil (
+        [&] { return editor->editRect() == juce::Point<int> (pageWidth, heightWithGlobals); }, timeoutMs));
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    editor->idle (settleMs);
+    const auto before = grabScreen();
+    ASSERT_FALSE (before.empty());
+    EXPECT_TRUE (writePng (toImage (before, {0, 0, pageWidth, heightWithGlobals}),
+                           screenshotFile ("globals_panel_without_output")));
+
+    // COARSE's value text, under its knob, is the panel's plain fill.
+    const juce::Rectangle<int> coarseText (globalsArea.getX() + 48, globalsArea.getY() + 94, 56, 14);
+    const auto fill = before.at (coarseText.getX(), coarseText.getY());
+    int marked = 0;
+    for (int y = coarseText.getY(); y < coarseText.getBottom(); ++y)
+        for (int x = coarseText.getX(); x < coarseText.getRight(); ++x)
+            marked += samePixel (before.at (x, y), fill) ? 0 : 1;
+    EXPECT_EQ (marked, 0) << "COARSE shows a value the synthesizer never gave";
+
+    input.clickAt (controllerSwitch.getX() + 10, controllerSwitch.getCentreY());
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    const juce::Rectangle<int> settingsStatus (20, 36, 400, 14);
+    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), before, settingsStatus).isEmpty(); },
+                                    timeoutMs))
+        << "the refusal is not said";
+    editor->idle (settleMs);
+    const auto after = grabScreen();
+    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, heightWithGlobals}),
+                           screenshotFile ("globals_panel_without_output_refused")));
+    EXPECT_TRUE (differingPart (after, before, controllerSwitch.withWidth (25)).isEmpty()) << "the switch changed";
     editor->close();
 }
 

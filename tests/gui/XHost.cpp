@@ -257,6 +257,39 @@ void XInput::keyUp (const std::string& keySymbolName)
     sendKey (active, keySymbolName, false);
 }
 
+void XInput::sendKeyEvent (unsigned long window, const std::string& keySymbolName, bool press, unsigned long time)
+{
+    auto* d = connection();
+    if (!active || window == 0)
+        return;
+    XEvent event{};
+    auto& key = event.xkey;
+    key.type = press ? KeyPress : KeyRelease;
+    key.display = d;
+    key.window = window;
+    key.root = DefaultRootWindow (d);
+    key.subwindow = None;
+    key.time = time;
+    key.x = key.y = key.x_root = key.y_root = 1;
+    key.state = ShiftMask;
+    key.keycode = XKeysymToKeycode (d, XStringToKeysym (keySymbolName.c_str()));
+    key.same_screen = True;
+    XSendEvent (d, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+    flush (d);
+}
+
+void XInput::setKeyRepeat (bool on)
+{
+    auto* d = connection();
+    if (d == nullptr)
+        return;
+    if (on)
+        XAutoRepeatOn (d);
+    else
+        XAutoRepeatOff (d);
+    flush (d);
+}
+
 KeyPressWatch::KeyPressWatch (unsigned long w, const std::string& keySymbolName) : window (w)
 {
     // A connection of its own: the events it selects reach only it.

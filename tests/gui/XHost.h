@@ -83,6 +83,15 @@ public:
     void keyDown (const std::string& keySymbolName);
     void keyUp (const std::string& keySymbolName);
 
+    // A key event straight to a window (XSendEvent), as the server hands
+    // over one half of its auto-repeat, without changing which keys the
+    // server holds down: the event says Shift is held, and carries the
+    // given time. A release and a press of one time read as a repeat; of
+    // two times, as a press that came after its release was read.
+    void sendKeyEvent (unsigned long window, const std::string& keySymbolName, bool press, unsigned long time);
+    // The server's key auto-repeat on or off for the whole keyboard.
+    void setKeyRepeat (bool on);
+
 private:
     bool active = false;
 };

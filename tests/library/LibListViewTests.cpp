@@ -188,9 +188,11 @@ TEST (LibraryLists, PressesSelectAndReport)
     mouseDown (list, 100, 2 * rowH + 5); // row 8 on screen: row index 7
     EXPECT_EQ (list.selectedRow, 7);
     EXPECT_EQ (list.firstVisibleRow, 5); // a press does not scroll
+    // A right press selects its row too, reported as a row marked (203),
+    // which the library loads nothing for.
     rightClick (list, 100, 3 * rowH + 5);
     EXPECT_EQ (list.selectedRow, 8);
-    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>>{{201, 7}, {201, 8}}));
+    EXPECT_EQ (recorder.events, (std::vector<std::pair<int, int>>{{201, 7}, {203, 8}}));
 
     // Filtered: rows count 1, 2, 3 while records are 0, 1, 3...
     list.chosenCategory = 5;
@@ -249,16 +251,19 @@ struct PresetList
     }
 };
 
-TEST (PresetBankList, RightClicksReportTheColumnAfterTheSelection)
+// A right click marks its row and reports only its column: a selection
+// report would load the row.
+TEST (PresetBankList, RightClicksMarkTheRowAndReportOnlyTheColumn)
 {
     PresetList p;
     EXPECT_EQ (p.list.rowCount, 128);
     rightClick (p.list, 100, rowH + 5);
-    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}, {90, 0}}));
-    p.recorder.events.clear();
-    rightClick (p.list, 200, rowH + 5);
-    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}, {88, 0}}));
+    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{90, 0}}));
     EXPECT_EQ (p.list.selectedRecord, 1);
+    p.recorder.events.clear();
+    rightClick (p.list, 200, 2 * rowH + 5);
+    EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{88, 0}}));
+    EXPECT_EQ (p.list.selectedRecord, 2);
     p.recorder.events.clear();
     click (p.list, 100, 5);
     EXPECT_EQ (p.recorder.events, (std::vector<std::pair<int, int>>{{65, 0}}));

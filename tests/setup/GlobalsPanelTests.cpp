@@ -17,10 +17,12 @@ using namespace vorlix::test;
 constexpr int coarse = 0, fine = 1, midiChannel = 2, clockMode = 3, controllerEnable = 7, outSelect = 9,
               altTunings = 17;
 
+// As the synthesizer's dump sets it.
 void setBlockByte (MidiCntrState& link, int item, int value)
 {
     const juce::ScopedLock sl (link.storeLock);
     static_cast<juce::uint8*> (link.globals.getData())[item] = (juce::uint8)value;
+    link.globalsKnown.set ((size_t)item);
 }
 
 int blockByte (MidiCntrState& link, int item)
@@ -109,11 +111,9 @@ TEST (GlobalsPanel, ControlsSitWhereTheLayoutPutsThemAndShowTheBlock)
     EXPECT_EQ (p.control (altTunings).getBounds(), juce::Rectangle<int> (572, 106, 140, 30));
     EXPECT_EQ (p.control (controllerEnable).getBounds(), juce::Rectangle<int> (500, 148, 40, 30));
 
-    // Before any dump the block is zero.
-    EXPECT_EQ (p.control (coarse).valueText(), "-12");
-    EXPECT_EQ (p.control (fine).valueText(), "-50");
-    EXPECT_EQ (p.control (midiChannel).valueText(), "All Channels");
-    EXPECT_EQ (p.control (clockMode).valueText(), "OFF");
+    // Before any dump the block's zeros are no values: nothing shows.
+    for (const int item : {coarse, fine, midiChannel, clockMode})
+        EXPECT_EQ (p.control (item).valueText(), "") << item;
 
     // A dump's bytes show at the next paint; one outside the range as its number.
     setBlockByte (*p.link, altTunings, 16);

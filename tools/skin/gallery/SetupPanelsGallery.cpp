@@ -1,7 +1,8 @@
 // Pictures of the MIDI setup panels over an editor-sized area: the MIDI
 // settings overlay of each build (ports chosen and open, the link on-line),
-// the same with the synth globals panel open, the globals panel alone, and
-// the latency bar at 0, 250 and 1000 ms and with a button held. The panels
+// the same with the synth globals panel open, the globals panel alone (as
+// the synthesizer's answer fills it, and before any answer), and the
+// latency bar at 0, 250 and 1000 ms and with a button held. The panels
 // keep a fixed pixel layout; the z050 pictures show them at half scale.
 #include "../Gallery.h"
 #include "core/LinkEvent.h"
@@ -40,7 +41,7 @@ void addForZooms (std::vector<GalleryPicture>& pictures, const juce::String& ste
 // stand-in for the editor page.
 struct Rig
 {
-    explicit Rig (PluginKind kind)
+    explicit Rig (PluginKind kind, bool answered = true)
     {
         bus.addInputDevice ("USB MIDI Interface In");
         bus.addInputDevice ("VIRE 5 USB In");
@@ -51,10 +52,13 @@ struct Rig
         link->programChangeWithAutomation = true;
         link->sampleRateCode = 1;
         link->setTimingOffsets (0, {0, 250, 0, 0, 0, 0, 0});
+        if (answered)
         {
             const juce::ScopedLock sl (link->storeLock);
             const juce::uint8 block[numGlobalItems] = {12, 50, 1, 0, 1, 2, 2, 1, 1, 2, 1, 0, 1, 0, 1, 0, 0, 16};
             link->globals.copyFrom (block, 0, sizeof (block));
+            for (int item = 0; item < numGlobalItems; ++item)
+                link->globalsKnown.set ((size_t)item);
         }
 
         page.setSize (editorWidth, editorHeight);
@@ -97,9 +101,9 @@ juce::Image overlayPicture (PluginKind kind, bool globalsOpen, float zoom)
     return render (rig.page, zoom);
 }
 
-juce::Image globalsPicture (float zoom)
+juce::Image globalsPicture (bool answered, float zoom)
 {
-    Rig rig (PluginKind::control);
+    Rig rig (PluginKind::control, answered);
     Global_Container globals (rig.link.get());
     globals.setBounds (0, 0, MIDI_Setup::frameWidth, 400);
     return render (globals, zoom);
@@ -129,7 +133,8 @@ const GalleryRegistration registration (
                      [] (float z) { return overlayPicture (PluginKind::control, false, z); });
         addForZooms (pictures, "midi_setup_globals_open",
                      [] (float z) { return overlayPicture (PluginKind::instrument, true, z); });
-        addForZooms (pictures, "synth_globals", [] (float z) { return globalsPicture (z); });
+        addForZooms (pictures, "synth_globals", [] (float z) { return globalsPicture (true, z); });
+        addForZooms (pictures, "synth_globals_unanswered", [] (float z) { return globalsPicture (false, z); });
         for (const int value : {0, 250, 1000})
             addForZooms (pictures, "rate_slider_" + juce::String (value) + "ms",
                          [value] (float z) { return sliderPicture (value, false, z); });
