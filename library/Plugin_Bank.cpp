@@ -254,6 +254,15 @@ void Plugin_Bank::tell (const FileOutcome& outcome)
         showNotice (outcome.message);
 }
 
+void Plugin_Bank::sendLoadedSound (VorlixAudioProcessor& processor, const FileOutcome& outcome)
+{
+    if (!outcome.wasDone())
+        return;
+    auto& link = processor.synthLink;
+    if (link.sendBrowsedEditBufferDump().status == MidiCntrState::DumpSend::Status::noOutput)
+        link.addNotice (MidiCntrState::DumpSend::noOutputText);
+}
+
 void Plugin_Bank::saveFxPreset()
 {
     if (processor == nullptr)
@@ -281,8 +290,10 @@ void Plugin_Bank::loadFxPreset()
     if (processor == nullptr)
         return;
     const juce::Component::SafePointer<Plugin_Bank> self (this);
+    auto& owner = *processor; // outlives a panel closed during the dialog
     FileMan files;
-    const auto outcome = files.loadFxPreset (*processor);
+    const auto outcome = files.loadFxPreset (owner);
+    sendLoadedSound (owner, outcome);
     if (self != nullptr)
         tell (outcome);
 }
@@ -292,8 +303,14 @@ void Plugin_Bank::loadFxBank()
     if (processor == nullptr)
         return;
     const juce::Component::SafePointer<Plugin_Bank> self (this);
+    auto& owner = *processor; // outlives a panel closed during the dialog
     FileMan files;
-    const auto outcome = files.loadFxBank (*processor);
+    const auto outcome = files.loadFxBank (owner);
+    // The bank's current program goes out as a restored project's does;
+    // only its refusal is left to say.
+    auto* ports = owner.synthLink.midiPorts.get();
+    if (outcome.wasDone() && (ports == nullptr || !ports->outputOpen.load()))
+        owner.synthLink.addNotice (MidiCntrState::DumpSend::noOutputText);
     if (self != nullptr)
         tell (outcome);
 }

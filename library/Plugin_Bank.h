@@ -96,6 +96,9 @@ private:
     void hideSetCurrent();
     // A load or save that did not go through, told; a cancel is not.
     void tell (const FileOutcome& outcome);
+    // A file load that replaced the edit buffer: the sound goes to the
+    // synthesizer as a browsed program does, or the refused send is said.
+    static void sendLoadedSound (VorlixAudioProcessor& processor, const FileOutcome& outcome);
 
     VorlixAudioProcessor* processor;
     std::unique_ptr<TextSetCurCont> setCurrent;

@@ -135,9 +135,10 @@ TEST (LibraryRows, ARightClickMarksTheRowAndLoadsNothing)
 }
 
 //==============================================================================
-// EDIT > Paste and FILE > Load Single Program put a program into the edit
-// buffer: it goes to the synthesizer as an edit-buffer dump, or, without an
-// output, the refused send is said (the program stays, as a browsed one).
+// EDIT > Paste, FILE > Load Single Program and the PRESET BANK tab's FX
+// file loads put a program into the edit buffer: it goes to the
+// synthesizer as an edit-buffer dump, or, without an output, the refused
+// send is said (the program stays, as a browsed one).
 TEST (EditBufferLoads, PasteAndLoadSingleProgramSendTheEditBufferOrSayWhy)
 {
     const auto loaded = ui::randomProgram (52);
@@ -169,8 +170,39 @@ TEST (EditBufferLoads, PasteAndLoadSingleProgramSendTheEditBufferOrSayWhy)
              EXPECT_EQ (script.menusShown(), 1);
          }},
     };
+    // The PRESET BANK tab's LOAD of an FX preset (into the current program)
+    // and of an FX preset bank (whose current program it brings), each
+    // saved with the loaded sound as the edit buffer.
+    const auto fxLoad = [&] (SynthRig& rig, const char* fileName, const char* item)
+    {
+        ToolWindowFactory::ScopedHeadless headless;
+        const auto sound = rig.editBuffer();
+        const auto fxFile = ui::testHome().getChildFile (fileName);
+        rig.link().storeReceivedProgram (false, 0, 0, imageBlock (loaded));
+        ASSERT_TRUE (juce::String (fileName).endsWith (".fxp") ? rig.processor->saveProgramChunkFile (fxFile)
+                                                                : rig.processor->saveBankChunkFile (fxFile));
+        rig.link().storeReceivedProgram (false, 0, 0, imageBlock (sound));
+        rig.runFor (50.0);
+        rig.sim.clearLogs();
+        auto& content = libraryContent (rig);
+        content.showPresetBankTab();
+        FileChooserHook::ScopedScript chooser ({fxFile});
+        MenuRunner::ScopedScript script (MenuRunner::choose (item));
+        for (auto* b : content.presetBankPage()->buttons)
+            if (b->caption == "LOAD")
+                ui::mouseDown (*b, 10.0f, 10.0f);
+        EXPECT_EQ (script.menusShown(), 1);
+    };
+    const Case fxCases[] = {
+        {"PRESET BANK > Load Single Preset File",
+         [&] (SynthRig& rig) { fxLoad (rig, "one.fxp", "Load Single Preset File"); }},
+        {"PRESET BANK > Load Preset Bank File",
+         [&] (SynthRig& rig) { fxLoad (rig, "all.fxb", "Load Preset Bank File"); }},
+    };
+    std::vector<Case> allCases (std::begin (cases), std::end (cases));
+    allCases.insert (allCases.end(), std::begin (fxCases), std::end (fxCases));
     for (const bool withOutput : {true, false})
-        for (const auto& c : cases)
+        for (const auto& c : allCases)
         {
             SCOPED_TRACE (juce::String (c.what) + (withOutput ? ", output open" : ", no output"));
             SynthRig rig (withOutput);
