@@ -495,6 +495,19 @@ int MainComp::getRoutingId() const
     return keyboardStrip->getKeyPlayer().getRoutingId();
 }
 
+int MainComp::routingIdOfOpenOverlay() const
+{
+    if (aboutOpen)
+        return aboutRoutingId;
+    if (midiSetupOpen)
+        return midiSetupRoutingId;
+    if (writeOpen)
+        return writeRoutingId;
+    if (banksOpen)
+        return banksRoutingId;
+    return pageRoutingId;
+}
+
 void MainComp::setRoutingId (int id)
 {
     keyboardStrip->getKeyPlayer().setRoutingId (id);
@@ -772,8 +785,8 @@ void MainComp::closeAboutPanel()
 {
     if (!aboutOpen)
         return;
-    setRoutingId (pageRoutingId);
     aboutOpen = false;
+    setRoutingId (routingIdOfOpenOverlay());
     if (aboutPanel == nullptr)
         return;
     if (aboutPanel->autoClose)

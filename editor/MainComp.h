@@ -341,6 +341,10 @@ private:
     // next input, and the window's picture on the page.
     void repaintUncoveredEditor();
     void setRoutingId (int id);
+    // The keys' routing id of the topmost overlay still open (the About
+    // panel lies over the others), or the page's: where the keys go back
+    // when an overlay or a transfer ends.
+    int routingIdOfOpenOverlay() const;
     // Takes an overlay out of the component now and deletes it on the next
     // turn of the message loop.
     void discardLater (std::unique_ptr<juce::Component> overlay);

@@ -305,7 +305,7 @@ void MainComp::closeTransferProgress()
     synth.transferMode = MidiCntrState::noTransfer;
     // The keys go back where they went before: a transfer starts from the
     // banks panel, which stays open.
-    setRoutingId (banksOpen ? banksRoutingId : pageRoutingId);
+    setRoutingId (routingIdOfOpenOverlay());
     // The timer also watches RECV's request.
     watchEditBufferRequest();
 }

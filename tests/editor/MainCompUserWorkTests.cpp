@@ -466,6 +466,46 @@ TEST (Transfers, AfterATransferTheKeysGoBackToTheOpenBanksPanel)
 }
 
 //==============================================================================
+// The About panel over an open panel: Esc closes the About panel, and the
+// next Esc the panel under it, whose keys they are again.
+TEST (AboutPanel, ClosedTheKeysGoBackToThePanelUnderIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MainComp&)> open;
+        int routingId;
+        std::function<bool (MainComp&)> isOpen;
+    };
+    const Case cases[] = {
+        {"banks panel", [] (MainComp& m) { m.toggleBanksPanel(); }, MainComp::banksRoutingId,
+         [] (MainComp& m) { return m.banksOpen; }},
+        {"write dialog", [] (MainComp& m) { m.toggleWriteDialog(); }, MainComp::writeRoutingId,
+         [] (MainComp& m) { return m.writeOpen; }},
+        {"MIDI settings", [] (MainComp& m) { m.toggleMidiSetup(); }, MainComp::midiSetupRoutingId,
+         [] (MainComp& m) { return m.midiSetupOpen; }},
+        {"nothing", [] (MainComp&) {}, MainComp::pageRoutingId, [] (MainComp&) { return false; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthRig rig;
+        auto& main = rig.main();
+        c.open (main);
+        main.toggleAboutPanel (0);
+        ASSERT_TRUE (main.aboutOpen);
+        const auto escape = [&] { main.keyboardStrip->getKeyPlayer().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+        escape();
+        EXPECT_FALSE (main.aboutOpen);
+        EXPECT_EQ (main.getRoutingId(), c.routingId);
+        EXPECT_EQ (c.isOpen (main), c.routingId != MainComp::pageRoutingId);
+        escape();
+        EXPECT_FALSE (c.isOpen (main));
+        EXPECT_EQ (main.getRoutingId(), MainComp::pageRoutingId);
+    }
+}
+
+//==============================================================================
 // CANCEL (or an editor opening) between the link's check of a receive's
 // dump and its request for the next: the next program's dump, arriving
 // later, only fills its slot; the user's sound and the current program stay.
