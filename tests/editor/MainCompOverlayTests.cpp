@@ -170,7 +170,7 @@ TEST (MainCompOverlays, TheBanksPanelAndTheWriteDialogLieUnderTheTopBarWithTheSt
     EXPECT_EQ (m.writeDialog->programGrid->selectedRow, r.link().currentProgram.load());
 }
 
-TEST (MainCompOverlays, TheAboutPanelOverTheBanksPanelLeavesItOpenButNotItsKeys)
+TEST (MainCompOverlays, TheAboutPanelOverTheBanksPanelLeavesItOpenWithItsKeys)
 {
     DispatchRig r;
     auto& m = r.main();
@@ -178,10 +178,11 @@ TEST (MainCompOverlays, TheAboutPanelOverTheBanksPanelLeavesItOpenButNotItsKeys)
     EXPECT_TRUE (r.key (MainComp::aboutRoutingId, KeyPlayClass::escapeCode));
     r.settle();
     EXPECT_EQ (r.openOverlays(), "banks");
-    EXPECT_EQ (m.getRoutingId(), MainComp::pageRoutingId);
-    // Enter now comes from the page: it does not close the panel.
+    EXPECT_EQ (m.getRoutingId(), MainComp::banksRoutingId);
+    // The keys are the panel's again: Enter closes it.
     EXPECT_TRUE (m.keyboardStrip->getKeyPlayer().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (r.openOverlays(), "banks");
+    r.settle();
+    EXPECT_EQ (r.openOverlays(), "");
 }
 
 TEST (MainCompOverlays, NothingOpensWhileABankTransferRuns)
