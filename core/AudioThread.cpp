@@ -13,8 +13,6 @@ namespace AudioThread
 {
 bool isCurrent() noexcept { return marked; }
 
-void markCurrent() noexcept { marked = true; }
-
 Scope::Scope() noexcept : wasMarked (marked)
 {
     marked = true;

@@ -1,22 +1,22 @@
 #pragma once
 
-// Marks the threads on which the host runs audio blocks. Code that any
-// thread may call (parameter sends, link events, the outbound scheduler)
-// asks isCurrent() and, on such a thread, takes a road that neither waits,
-// locks, allocates nor makes a system call: it hands work to other threads
-// through preallocated lock-free queues, or drops it where that is all
-// that is left.
+// Marks a thread while it runs an audio block's pass. Code that any thread
+// may call (parameter sends, link events, the outbound scheduler) asks
+// isCurrent() and, inside a pass, takes a road that neither waits, locks,
+// allocates nor makes a system call: it hands work to other threads through
+// preallocated lock-free queues, or drops it where that is all that is left.
+//
+// The mark belongs to the pass, not to the thread: a host that calls the
+// plug-in between blocks from the thread that runs them (a program change,
+// automation) is served as from any other thread, and what it sends is
+// neither dropped nor refused for being on that thread.
 namespace AudioThread
 {
 // True while the calling thread is marked.
 bool isCurrent() noexcept;
 
-// Marks the calling thread for good: hosts call parameter operations on
-// their audio thread between blocks too.
-void markCurrent() noexcept;
-
 // Marks the calling thread for its lifetime and restores the previous mark
-// when it ends (a pass that a test or a tool runs on its own thread).
+// when it ends: one block's pass.
 class Scope
 {
 public:
