@@ -369,6 +369,11 @@ void MidiCntrState::resetHeldNotes()
 
 void MidiCntrState::releaseHeldNotes()
 {
+    // Off the audio thread the note-offs go behind what the blocks handed
+    // over: a note-on still waiting out the timing offset must not follow
+    // its own note-off.
+    if (midiPorts != nullptr && ! AudioThread::isCurrent())
+        midiPorts->getScheduler().followPass();
     for (int note = 0; note < numNotes; ++note)
     {
         if (heldNotes[(size_t) note].exchange (0) == 0 || midiPorts == nullptr)

@@ -179,9 +179,9 @@ public:
     // held get their note-offs, then all held-note flags are 0 and
     // hostBoundMidi is emptied. Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes thru holds on the synthesizer; each flag
-    // becomes 0. Any thread (an audio thread's go through the port layer's
-    // ring).
+    // The note-offs of the notes thru holds on the synthesizer, behind what
+    // the blocks sent; each flag becomes 0. Any thread (an audio thread's go
+    // through the port layer's ring).
     void releaseHeldNotes();
 
     //==========================================================================

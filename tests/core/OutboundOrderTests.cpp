@@ -192,6 +192,13 @@ TEST (OutboundOrder, OneSourcesMessagesReachTheSynthesizerInTheOrderItMadeThem)
                             { juce::MidiMessage::programChange (1, 3), 20 } });
           },
           { on, { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } } },
+        { "the host stops: the note-offs of what thru holds follow its note-ons", 10,
+          [] (SimulatorProcessor& s, HostBlocks& host, ManualClock&)
+          {
+              host.block ({ { noteOn (60), 10 } });
+              s.processor->releaseResources(); // on the message thread, within the offset
+          },
+          { on, off } },
         { "automation: a change delayed by the offset, then a recall", 10,
           [] (SimulatorProcessor& s, HostBlocks&, ManualClock&)
           {
