@@ -1272,8 +1272,9 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
 
     if (AudioThread::isCurrent())
     {
-        // The synthesizer hears it now, in step with the host's other MIDI;
-        // the copy and the announcements need locks.
+        // The synthesizer hears it in step with the host's other MIDI, at
+        // its position in the block; the copy and the announcements need
+        // locks.
         if (send)
             sendBankAndProgram (bank, program, dueMs);
         handToWorker (recallJob, bank, program, toHost ? 1 : 0);

@@ -308,7 +308,8 @@ public:
     // controller 32 and a program change in hostBoundMidi); toSynth sends
     // controller 32 and the program change (the control build always does).
     // A bank or program outside the store does nothing at all. On an audio
-    // thread the messages leave at once and the rest goes through audioJobs.
+    // thread the messages are handed over at once and the rest goes through
+    // audioJobs.
     // dueMs, when given, is when the messages are due (a block's pass: the
     // host message's own position in the block); else they are due now.
     void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs = std::nullopt);

@@ -191,7 +191,7 @@ double& MidiOutScheduler::threadSourceDue() noexcept
     return table.due[slot];
 }
 
-double MidiOutScheduler::inSourceOrder (double dueMs) noexcept
+double MidiOutScheduler::inSourceOrder (double dueMs, bool becomesLast) noexcept
 {
     if (AudioThread::isCurrent())
     {
@@ -199,13 +199,16 @@ double MidiOutScheduler::inSourceOrder (double dueMs) noexcept
         const auto last = passDue.load (std::memory_order_relaxed);
         if (dueMs <= last)
             return last;
-        passDue.store (dueMs, std::memory_order_relaxed);
+        if (becomesLast)
+            passDue.store (dueMs, std::memory_order_relaxed);
         return dueMs;
     }
     auto& last = threadSourceDue();
     if (dueMs <= last)
         return last;
-    return last = dueMs;
+    if (becomesLast)
+        last = dueMs;
+    return dueMs;
 }
 
 template <typename Fill>
@@ -367,8 +370,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 {
     if (data == nullptr || size <= 0)
         return true;
-    const auto due = finiteOrZero (dueMs);
-    return sendOrdered (isRealtime (data, size) ? due : inSourceOrder (due), data, size);
+    return sendOrdered (inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size)), data, size);
 }
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
@@ -417,7 +419,7 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
 {
     if (data == nullptr || size <= 0)
         return;
-    const auto due = isRealtime (data, size) ? finiteOrZero (dueMs) : owner.inSourceOrder (finiteOrZero (dueMs));
+    const auto due = owner.inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size));
     const size_t bytes = perEventBytes + (size_t) size;
     if (eventsHeaderBytes + bytes > capacityBytes)
     {
@@ -509,11 +511,10 @@ void MidiOutScheduler::MessageRun::flush()
 namespace
 {
 // An event's due time in a buffer handed over at startMs; the source's
-// order holds it at after at least, unless it is a real-time message.
+// order holds it at after at least.
 double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after) noexcept
 {
-    const double due = finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs);
-    return isRealtime (event.data, event.numBytes) ? due : std::max (due, after);
+    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), after);
 }
 }
 
@@ -547,10 +548,11 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
 
     // The source's order: no event due before what it handed over last, and
     // the latest of them (real-time messages aside) is its last from now on.
-    const double after = inSourceOrder (never);
+    const double after = inSourceOrder (never, false);
     double latest = after;
     for (const auto event : buffer)
-        latest = std::max (latest, eventDue (event, startMs, samplesPerMs, after));
+        if (! isRealtime (event.data, event.numBytes))
+            latest = std::max (latest, eventDue (event, startMs, samplesPerMs, after));
     inSourceOrder (latest);
 
     // Normally one record; a buffer too big for one is handed over in parts.
@@ -950,6 +952,21 @@ void MidiOutScheduler::sendNextPiece (double t)
     }
 }
 
+bool MidiOutScheduler::realtimeMayLeave() const
+{
+    // A start or continue follows the song position its source sent before
+    // it, which waits for a SysEx on the wire like any non-real-time message:
+    // the synthesizer must not run on from where it stood.
+    constexpr juce::uint8 start = 0xfa, resume = 0xfb, songPosition = 0xf2;
+    const auto& head = realtime.front();
+    if (head.bytes[0] != start && head.bytes[0] != resume)
+        return true;
+    return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
+    {
+        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == songPosition && p.order < head.order;
+    });
+}
+
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
     return p.kind == sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
@@ -965,26 +982,30 @@ double MidiOutScheduler::runOnce()
     const double t = clock.nowMs();
     for (int budget = maxSendsPerPass; budget > 0; --budget)
     {
-        // Real-time messages wait for nothing but the wire: not for a SysEx
-        // between its pieces, nor for what is queued ahead of them.
-        if (! realtime.empty() && realtime.front().due <= t)
+        // Real-time messages wait for nothing but the wire: they go between
+        // a SysEx's pieces and ahead of what is queued but cannot leave yet;
+        // otherwise the order of due time and hand-over holds.
+        const bool realtimeDue = ! realtime.empty() && realtime.front().due <= t && realtimeMayLeave();
+        if (activeSysEx != nullptr)
+        {
+            if (realtimeDue)
+                emit (popRealtime());
+            else if (t >= nextPieceAt)
+                sendNextPiece (t);
+            else
+                break;
+            continue;
+        }
+        const bool headDue = ! pending.empty() && pending.front().due <= t && ! (isPaced (pending.front()) && t < wireFreeAt);
+        if (realtimeDue && (! headDue || Later() (pending.front(), realtime.front())))
         {
             emit (popRealtime());
             continue;
         }
-        if (activeSysEx != nullptr)
-        {
-            if (t < nextPieceAt)
-                break;
-            sendNextPiece (t);
-            continue;
-        }
-        if (pending.empty() || pending.front().due > t)
+        if (! headDue)
             break;
         if (isPaced (pending.front()))
         {
-            if (t < wireFreeAt)
-                break;
             activeSysEx = std::make_unique<Pending> (popPending());
             activeOffset = 0;
             sendNextPiece (t);
@@ -994,7 +1015,7 @@ double MidiOutScheduler::runOnce()
     }
 
     double next = std::numeric_limits<double>::infinity();
-    if (! realtime.empty())
+    if (! realtime.empty() && realtimeMayLeave())
         next = realtime.front().due;
     if (activeSysEx != nullptr)
     {

@@ -29,10 +29,11 @@
 // message due sooner than its source's last one waits for it. Callers give
 // every message its real due time (a block's messages their sample
 // position, 0 included, plus the timing offset); the rule only ever delays.
-// Real-time messages (clock, start, stop, continue) stand outside it: they
-// leave at their own due time, waiting for nothing but the wire (between a
-// SysEx's pieces, ahead of any channel or SysEx message still queued), and
-// hold back nothing their source sends after them.
+// Real-time messages (clock, start, stop, continue) keep the rule towards
+// what their source sent before them (a continue follows its song position)
+// but hold back nothing it sends after them, and once due they wait for
+// nothing but the wire: they go between a SysEx's pieces, ahead of any
+// channel or SysEx message still queued.
 //
 // Nothing is dropped on the way: a sender that finds the hand-over ring
 // full empties it into the sending thread's queue itself, under the lock;
@@ -361,8 +362,9 @@ private:
     static std::shared_ptr<NrpnMemory> nrpnMemoryFor (const juce::String& device);
 
     // The source's order: dueMs, or the due time of what the calling
-    // source handed over last when that is later; which becomes the last.
-    double inSourceOrder (double dueMs) noexcept;
+    // source handed over last when that is later; which becomes the last
+    // (not for a real-time message, which holds nothing back).
+    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept;
     double& threadSourceDue() noexcept;
 
     template <typename Fill>
@@ -399,6 +401,7 @@ private:
     void forgetParameter() noexcept;
     void cutActive();
     static bool isPaced (const Pending& p) noexcept;
+    bool realtimeMayLeave() const;
     void recordCancelled (std::vector<Ticket> tickets);
     void wakeSender();
 

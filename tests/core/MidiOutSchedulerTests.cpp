@@ -331,8 +331,8 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 // One source's messages leave in the order it made them: what a source hands
 // over is never due before what it handed over earlier. An audio block's
 // pass is one source (blocks of one instance never overlap), any other thread
-// another. Real-time messages keep their own time: they neither wait for a
-// source's earlier messages nor hold back its later ones.
+// another. A real-time message follows what its source sent before it but
+// holds back nothing the source sends after it.
 TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
 {
     const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, tick { 0xf8 }, volume { 0xb0, 7, 90 },
@@ -341,8 +341,11 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
     {
         bool pass; // from an audio block's pass, else from this (the message) thread
         double delay;
-        Bytes bytes; // empty: a parameter change (NRPN 300 to 5)
+        Bytes bytes; // empty: a parameter change (NRPN 300 to 5); a long one: a SysEx in 256-byte pieces
     };
+    const auto dump = sysEx (600);
+    const std::vector<Bytes> dumpPieces { Bytes (dump.begin(), dump.begin() + 256), Bytes (dump.begin() + 256, dump.begin() + 512),
+                                          Bytes (dump.begin() + 512, dump.end()) };
     struct Case
     {
         const char* name;
@@ -362,15 +365,21 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
           { { false, 10.0, {} }, { false, 0.0, program } }, withParameter ({ program }) },
         { "another source is not held back",
           { { true, 10.0, on }, { false, 0.0, volume } }, { volume, on } },
-        { "a real-time message neither waits for the source nor holds it back",
+        { "a real-time message follows what its source sent before and holds back nothing after",
           { { true, 10.0, on }, { true, 0.0, tick }, { true, 5.0, off }, { true, 30.0, tick }, { true, 20.0, on } },
-          { tick, on, off, on, tick } },
+          { on, tick, off, on, tick } },
+        { "a continue follows its song position, both held by the block before",
+          { { true, 10.0, off }, { true, 0.0, { 0xf2, 0, 0 } }, { true, 0.1, { 0xfb } }, { true, 0.2, tick } },
+          { off, { 0xf2, 0, 0 }, { 0xfb }, tick } },
+        { "behind a dump on the wire a song position waits, and its continue with it",
+          { { false, 0.0, dump }, { true, 1.0, tick }, { true, 3.0, { 0xf2, 0, 0 } }, { true, 4.0, { 0xfb } }, { true, 5.0, tick } },
+          { dumpPieces[0], tick, dumpPieces[1], dumpPieces[2], { 0xf2, 0, 0 }, { 0xfb }, tick } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        clock.advance (1000.0); // past every due time of the case before
+        clock.advance (1000.0); // past every due time and the wire time of the case before
         const double t0 = clock.nowMs();
         for (const auto& s : c.sends)
         {
@@ -379,11 +388,13 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
                 pass.emplace();
             if (s.bytes.empty())
                 scheduler.sendParameter (t0 + s.delay, 40, 300, 5, 1);
+            else if (s.bytes.size() > 3)
+                scheduler.sendSysEx (t0 + s.delay, s.bytes.data(), (int) s.bytes.size(), 256);
             else
                 scheduler.sendMessage (t0 + s.delay, s.bytes.data(), (int) s.bytes.size());
         }
         std::vector<Bytes> heard;
-        for (double t = 0.0; t <= 100.0; t += 0.5)
+        for (double t = 0.0; t <= 300.0; t += 0.5)
         {
             clock.set (t0 + t);
             scheduler.runOnce();
