@@ -12,8 +12,19 @@
 // neither dropped nor refused for being on that thread.
 namespace AudioThread
 {
+namespace detail
+{
+// Plain data: reading it takes no lock and calls no constructor. The
+// initial-exec model puts it in the static TLS block, so a thread's first
+// touch inside a plug-in loaded with dlopen allocates nothing (the default
+// model would malloc its storage there, inside the first audio block).
+// __thread rather than thread_local: no initialisation to look for, so that
+// a read is a single load wherever it is inlined.
+extern __thread bool marked __attribute__ ((tls_model ("initial-exec")));
+}
+
 // True while the calling thread is marked.
-bool isCurrent() noexcept;
+inline bool isCurrent() noexcept { return detail::marked; }
 
 // Marks the calling thread for its lifetime and restores the previous mark
 // when it ends: one block's pass.

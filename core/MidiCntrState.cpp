@@ -41,6 +41,7 @@ constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
 constexpr int sevenBitRange = 128;
 constexpr int timingClock = 0xf8;
+constexpr double msPerSecond = 1000.0;
 
 enum Status
 {
@@ -1424,7 +1425,10 @@ MidiCntrState::AudioPass::AudioPass (MidiCntrState& link) noexcept : jobs (link.
 
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
 {
-    const AudioPass pass (*this);
+    // Inside the processor's block its pass is open already.
+    std::optional<AudioPass> pass;
+    if (! AudioThread::isCurrent())
+        pass.emplace (*this);
 
     if (kind == PluginKind::instrument)
     {
@@ -1440,22 +1444,27 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         // the pass's order. The messages passed on leave as one run, cut
         // where a recall may send its own between them.
         auto& scheduler = midiPorts->getScheduler();
-        std::optional<double> now;
+        std::optional<double> start; // now, with the offset
+        const double msPerSample = rate > 0 ? msPerSecond / rate : 0.0;
         const auto dueOf = [&] (int samplePosition)
         {
-            const double blockNow = now.has_value() ? *now : *(now = scheduler.now());
-            return MIDI_PORTS_Control::dueAt (blockNow, samplePosition, offset, (double) rate);
+            // MIDI_PORTS_Control::dueAt's rule, the division done once a block.
+            const double blockStart = start.has_value() ? *start : *(start = scheduler.now() + offset);
+            return samplePosition > 0 ? blockStart + samplePosition * msPerSample : blockStart;
         };
         MidiOutScheduler::MessageRun passedOn (scheduler);
         for (const auto event : midi)
         {
-            if (thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load())
-                passedOn.add (dueOf (event.samplePosition), event.data, event.numBytes);
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
-            if (group == controllerStatus || group == programChangeStatus)
+            const bool recalls = group == controllerStatus || group == programChangeStatus;
+            const bool passes = thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load();
+            const double due = passes || recalls ? dueOf (event.samplePosition) : 0.0;
+            if (passes)
+                passedOn.add (due, event.data, event.numBytes);
+            if (recalls)
             {
                 passedOn.flush();
-                interpretHostMidi (event.data, event.numBytes, dueOf (event.samplePosition));
+                interpretHostMidi (event.data, event.numBytes, due);
             }
             else
             {

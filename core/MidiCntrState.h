@@ -361,8 +361,9 @@ public:
 
     // One audio block's pass, for its length: the calling thread is an
     // audio thread (AudioThread::Scope), and what the pass sends and hands
-    // the worker is gathered and handed over when it ends. Nests: the
-    // processor opens one for its whole block, passHostMidi its own.
+    // the worker is gathered and handed over when it ends. The processor
+    // opens one for its whole block; passHostMidi opens its own when it runs
+    // on a thread that is not in a pass.
     class AudioPass
     {
     public:

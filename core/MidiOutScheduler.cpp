@@ -191,18 +191,9 @@ double& MidiOutScheduler::threadSourceDue() noexcept
     return table.due[slot];
 }
 
-double MidiOutScheduler::inSourceOrder (double dueMs, bool becomesLast) noexcept
+// Out of line: the audio thread's road, inlined where it sends, stays short.
+__attribute__ ((noinline)) double MidiOutScheduler::inThreadOrder (double dueMs, bool becomesLast) noexcept
 {
-    if (AudioThread::isCurrent())
-    {
-        // The pass's own line: a plain load and store, no locked step.
-        const auto last = passDue.load (std::memory_order_relaxed);
-        if (dueMs <= last)
-            return last;
-        if (becomesLast)
-            passDue.store (dueMs, std::memory_order_relaxed);
-        return dueMs;
-    }
     auto& last = threadSourceDue();
     if (dueMs <= last)
         return last;
@@ -212,7 +203,7 @@ double MidiOutScheduler::inSourceOrder (double dueMs, bool becomesLast) noexcept
 }
 
 template <typename Fill>
-void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
+__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
 {
     // The record as the ring would have held it, to look into (a rare road:
     // the room on the stack costs nothing otherwise).
@@ -690,7 +681,7 @@ void MidiOutScheduler::noteDroppedParameter (int parameterId) noexcept
                                                                           std::memory_order_relaxed);
 }
 
-void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size) noexcept
+__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size) noexcept
 {
     juce::uint64 messages = 1;
     const auto kind = size >= 1 ? (juce::uint8) (record[0] & ~fromAudioThread) : (juce::uint8) 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioThread.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
 #include "core/WakeSignal.h"
@@ -364,7 +365,19 @@ private:
     // The source's order: dueMs, or the due time of what the calling
     // source handed over last when that is later; which becomes the last
     // (not for a real-time message, which holds nothing back).
-    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept;
+    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept
+    {
+        if (! AudioThread::isCurrent())
+            return inThreadOrder (dueMs, becomesLast);
+        // The pass's own line: a plain load and store, no locked step.
+        const auto last = passDue.load (std::memory_order_relaxed);
+        if (dueMs <= last)
+            return last;
+        if (becomesLast)
+            passDue.store (dueMs, std::memory_order_relaxed);
+        return dueMs;
+    }
+    double inThreadOrder (double dueMs, bool becomesLast) noexcept;
     double& threadSourceDue() noexcept;
 
     template <typename Fill>
