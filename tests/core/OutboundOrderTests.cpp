@@ -237,7 +237,7 @@ struct RecordingRig
     RecordingRig()
     {
         bus.addInputDevice ("REC In");
-        bus.addOutputDevice ("REC Out", [this] (const juce::uint8* data, int size)
+        output = bus.addOutputDevice ("REC Out", [this] (const juce::uint8* data, int size)
         {
             std::lock_guard<std::mutex> guard (lock);
             heard.emplace_back (clock.nowMs(), Bytes (data, data + size));
@@ -254,6 +254,7 @@ struct RecordingRig
 
     ManualClock clock;
     VirtualMidiBus bus;
+    juce::String output;
     std::mutex lock;
     std::vector<std::pair<double, Bytes>> heard;
     std::unique_ptr<VorlixAudioProcessor> processor;
@@ -327,6 +328,65 @@ TEST (OutboundOrder, TheClockKeepsItsTimeWhileAHostProgramChangeIsOnTheWire)
     }
     EXPECT_NEAR (worstGap, tickMs, 2.0);
     EXPECT_GE (duringDump, 71);
+}
+
+//==============================================================================
+// The output is unplugged while a block is in flight (the host asks for its
+// transport at that moment): what the block made for it never leaves on the
+// output chosen next.
+TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
+{
+    std::mutex lock; // outlives the instance, which sends to the next output as it closes
+    std::vector<Bytes> onNext;
+    RecordingRig rig;
+    auto& p = *rig.processor;
+    auto& ports = *p.synthLink.midiPorts;
+    rig.bus.addOutputDevice ("REC Out 2", [&] (const juce::uint8* data, int size)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        onNext.emplace_back (data, data + size);
+    });
+    ports.refreshDeviceList (false);
+
+    struct UnpluggingPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (whileAsked)
+                std::exchange (whileAsked, nullptr)();
+            return PositionInfo {};
+        }
+        mutable std::function<void()> whileAsked;
+    } head;
+    head.whileAsked = [&]
+    {
+        // The message thread's answer to the device going away.
+        std::thread ([&]
+        {
+            rig.bus.removeDevice (rig.output);
+            ports.refreshDeviceList (false);
+        }).join();
+    };
+    p.setPlayHead (&head);
+    HostBlocks host (p, 64);
+    host.block ({ { noteOn (60), 0 } });
+    p.setPlayHead (nullptr);
+    ASSERT_FALSE (ports.outputOpen.load());
+
+    ports.refreshDeviceList (false);
+    ASSERT_EQ (ports.outputEntries[0]->device.name, "REC Out 2");
+    ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
+    const Bytes marker { 0x80, 127, 0 };
+    std::thread ([&] { p.synthLink.sendNoteOff (1, 127); }).join();
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        ports.getScheduler().runOnce();
+        std::lock_guard<std::mutex> guard (lock);
+        return std::find (onNext.begin(), onNext.end(), marker) != onNext.end();
+    }, linkTimeoutMs));
+    const std::lock_guard<std::mutex> guard (lock);
+    EXPECT_EQ (onNext, std::vector<Bytes> { marker });
+    onNext.clear();
 }
 
 //==============================================================================
