@@ -231,6 +231,32 @@ TEST (OutboundOrder, OneSourcesMessagesReachTheSynthesizerInTheOrderItMadeThem)
 }
 
 //==============================================================================
+// A clock the test moves by hand that, once, runs a hook when one thread
+// (the host's audio thread) reads it: a moment inside a block.
+class HookedClock : public ManualClock
+{
+public:
+    double nowMs() const override
+    {
+        if (hookedThread.load() == std::this_thread::get_id())
+        {
+            hookedThread = std::thread::id();
+            hook();
+        }
+        return ManualClock::nowMs();
+    }
+
+    void hookOnce (std::thread::id thread, std::function<void()> h)
+    {
+        hook = std::move (h);
+        hookedThread = thread;
+    }
+
+private:
+    mutable std::atomic<std::thread::id> hookedThread {};
+    std::function<void()> hook;
+};
+
 // Everything the instance hands to the port layer, with the clock's time.
 struct RecordingRig
 {
@@ -252,7 +278,7 @@ struct RecordingRig
         return std::exchange (heard, {});
     }
 
-    ManualClock clock;
+    HookedClock clock;
     VirtualMidiBus bus;
     juce::String output;
     std::mutex lock;
@@ -331,9 +357,9 @@ TEST (OutboundOrder, TheClockKeepsItsTimeWhileAHostProgramChangeIsOnTheWire)
 }
 
 //==============================================================================
-// The output is unplugged while a block is in flight (the host asks for its
-// transport at that moment): what the block made for it never leaves on the
-// output chosen next.
+// The output is unplugged while a block is in flight (just after its thru
+// found it open): what the block made for it never leaves on the output
+// chosen next.
 TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
 {
     std::mutex lock; // outlives the instance, which sends to the next output as it closes
@@ -348,17 +374,11 @@ TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
     });
     ports.refreshDeviceList (false);
 
-    struct UnpluggingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            if (whileAsked)
-                std::exchange (whileAsked, nullptr)();
-            return PositionInfo {};
-        }
-        mutable std::function<void()> whileAsked;
-    } head;
-    head.whileAsked = [&]
+    HostBlocks host (p, 64);
+    std::thread::id audioThread;
+    host.audio.run ([&] { audioThread = std::this_thread::get_id(); });
+    // The block reads the clock for its first message's due time.
+    rig.clock.hookOnce (audioThread, [&]
     {
         // The message thread's answer to the device going away.
         std::thread ([&]
@@ -366,11 +386,8 @@ TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
             rig.bus.removeDevice (rig.output);
             ports.refreshDeviceList (false);
         }).join();
-    };
-    p.setPlayHead (&head);
-    HostBlocks host (p, 64);
+    });
     host.block ({ { noteOn (60), 0 } });
-    p.setPlayHead (nullptr);
     ASSERT_FALSE (ports.outputOpen.load());
 
     ports.refreshDeviceList (false);
