@@ -1,22 +1,33 @@
 #pragma once
 
-// Marks the threads on which the host runs audio blocks. Code that any
-// thread may call (parameter sends, link events, the outbound scheduler)
-// asks isCurrent() and, on such a thread, takes a road that neither waits,
-// locks, allocates nor makes a system call: it hands work to other threads
-// through preallocated lock-free queues, or drops it where that is all
-// that is left.
+// Marks a thread while it runs an audio block's pass. Code that any thread
+// may call (parameter sends, link events, the outbound scheduler) asks
+// isCurrent() and, inside a pass, takes a road that neither waits, locks,
+// allocates nor makes a system call: it hands work to other threads through
+// preallocated lock-free queues, or drops it where that is all that is left.
+//
+// The mark belongs to the pass, not to the thread: a host that calls the
+// plug-in between blocks from the thread that runs them (a program change,
+// automation) is served as from any other thread, and what it sends is
+// neither dropped nor refused for being on that thread.
 namespace AudioThread
 {
-// True while the calling thread is marked.
-bool isCurrent() noexcept;
+namespace detail
+{
+// Plain data: reading it takes no lock and calls no constructor. The
+// initial-exec model puts it in the static TLS block, so a thread's first
+// touch inside a plug-in loaded with dlopen allocates nothing (the default
+// model would malloc its storage there, inside the first audio block).
+// __thread rather than thread_local: no initialisation to look for, so that
+// a read is a single load wherever it is inlined.
+extern __thread bool marked __attribute__ ((tls_model ("initial-exec")));
+}
 
-// Marks the calling thread for good: hosts call parameter operations on
-// their audio thread between blocks too.
-void markCurrent() noexcept;
+// True while the calling thread is marked.
+inline bool isCurrent() noexcept { return detail::marked; }
 
 // Marks the calling thread for its lifetime and restores the previous mark
-// when it ends (a pass that a test or a tool runs on its own thread).
+// when it ends: one block's pass.
 class Scope
 {
 public:

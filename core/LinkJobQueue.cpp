@@ -18,7 +18,8 @@ static_assert ((LinkJobQueue::capacity & (LinkJobQueue::capacity - 1)) == 0, "ca
 __attribute__ ((tls_model ("initial-exec"))) thread_local LinkJobQueue::WakeBatch* openBatch = nullptr;
 }
 
-LinkJobQueue::LinkJobQueue (Handler h) : handler (std::move (h)), cells (new Cell[(size_t) capacity])
+LinkJobQueue::LinkJobQueue (Handler h, Handler d)
+    : handler (std::move (h)), onDropped (std::move (d)), cells (new Cell[(size_t) capacity])
 {
     // Cell i is free for the push at position i.
     for (juce::uint64 i = 0; i < (juce::uint64) capacity; ++i)
@@ -118,7 +119,7 @@ bool LinkJobQueue::push (const Job& job) noexcept
     juce::uint64 position;
     if (! reserve (1, position))
     {
-        ++drops;
+        drop (job);
         return false;
     }
     put (position, job);
@@ -162,8 +163,15 @@ void LinkJobQueue::publishGathered (WakeBatch& batch) noexcept
         if (reserve (1, position))
             put (position, batch.gathered[i].job);
         else
-            ++drops;
+            drop (batch.gathered[i].job);
     }
+}
+
+void LinkJobQueue::drop (const Job& job) noexcept
+{
+    if (onDropped)
+        onDropped (job);
+    drops.fetch_add (1, std::memory_order_release);
 }
 
 void LinkJobQueue::prefetchNext (int count) const noexcept
@@ -229,5 +237,12 @@ int LinkJobQueue::run()
     int ran = 0;
     for (Job job; pop (job); ++ran)
         handler (job);
+    // The ring was emptied: the owner hears of what it lost.
+    const auto dropped = drops.load (std::memory_order_acquire);
+    if (dropped != dropsReported)
+    {
+        handler ({ droppedJobs, (int) juce::jmin<juce::uint64> (dropped - dropsReported, std::numeric_limits<int>::max()) });
+        dropsReported = dropped;
+    }
     return ran;
 }

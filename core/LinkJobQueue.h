@@ -17,9 +17,13 @@
 // order they were pushed (so does run()). While jobs come it looks for new
 // ones every pollMs; lingerMs after the last it sleeps until a push wakes
 // it, which costs that one push a system call: an idle instance's worker
-// never wakes, and a busy audio thread makes none. A full ring drops the job and counts it: the audio thread must
-// not wait, and a ring of `capacity` jobs that the worker has not emptied
-// for that long means the worker is stuck, not that the jobs matter.
+// never wakes, and a busy audio thread makes none. A full ring drops the job
+// and counts it: the audio thread must not wait, and a ring of `capacity`
+// jobs that the worker has not emptied for that long means the worker is
+// held up. Nothing is dropped unsaid: the pusher's thread tells the owner
+// what each dropped job was (onDropped), and once the worker has emptied
+// the ring it runs one droppedJobs job telling how many were lost, so that
+// the owner can say so and repair what they carried.
 class LinkJobQueue
 {
 public:
@@ -31,13 +35,18 @@ public:
 
     using Handler = std::function<void (const Job&)>;
 
+    // The job the handler gets after jobs were dropped: a, how many since
+    // the last such job.
+    static constexpr int droppedJobs = -1;
+
     static constexpr int capacity = 4096; // jobs; a power of two
     static constexpr int pollMs = 5;
     static constexpr int lingerMs = 250;
 
     // Handler runs on the worker thread (or whoever calls run); the thread
-    // starts with start().
-    explicit LinkJobQueue (Handler handler);
+    // starts with start(). onDropped gets each dropped job on the thread that
+    // pushed it (an audio thread, say): it must neither lock nor allocate.
+    explicit LinkJobQueue (Handler handler, Handler onDropped = {});
     // Stops the worker; jobs still queued are not run.
     ~LinkJobQueue();
 
@@ -89,8 +98,10 @@ public:
     };
 
     // Runs every queued job now, on the calling thread, which counts as no
-    // audio thread meanwhile (never call it inside a block); returns how many
-    // ran. The worker uses it, and so may a caller that needs the jobs done
+    // audio thread meanwhile (never call it inside a block), then the
+    // droppedJobs job when jobs were dropped since; returns how many queued
+    // jobs ran.
+    // The worker uses it, and so may a caller that needs the jobs done
     // before it goes on.
     int run();
 
@@ -110,6 +121,7 @@ private:
     };
 
     bool pop (Job& job) noexcept;
+    void drop (const Job& job) noexcept;
     void wakeIfNeeded() noexcept;
     bool reserve (juce::uint64 count, juce::uint64& start) noexcept;
     void put (juce::uint64 position, const Job& job) noexcept;
@@ -117,10 +129,12 @@ private:
     void publishGathered (WakeBatch& batch) noexcept;
 
     const Handler handler;
+    const Handler onDropped;
     std::unique_ptr<Cell[]> cells;
     std::atomic<juce::uint64> pushPosition { 0 };
     juce::uint64 popPosition = 0; // guarded by runLock
     std::atomic<juce::uint64> drops { 0 };
+    juce::uint64 dropsReported = 0; // guarded by runLock
 
     bool isEmpty() noexcept;
 

@@ -165,7 +165,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
         }
         if (fresh != nullptr)
         {
-            useOutput (fresh.get());
+            useOutput (fresh.get(), entry->device.identifier);
             entry->output = std::move (fresh); // this entry's old port, no longer sent to, closes here
             outputOpen = true;
             openOutputNumber = number;
@@ -176,9 +176,11 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
     return false;
 }
 
-void MIDI_PORTS_Control::useOutput (MidiOutputPort* output)
+void MIDI_PORTS_Control::useOutput (MidiOutputPort* output, const juce::String& device)
 {
-    scheduler.setOutput (output); // waiting messages go to the new output
+    // Waiting messages go to the new output. Instances of the process on
+    // the same device share what it was sent last (see setOutput).
+    scheduler.setOutput (output, device);
     outputInUse = output;
     notifyNrpnMemoryReset();
 }
@@ -260,13 +262,11 @@ void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, i
 
 double MIDI_PORTS_Control::dueAt (double nowMs, int samplePosition, int delayMs, double sampleRate) noexcept
 {
-    double due = nowMs;
-    if (samplePosition >= 1)
-    {
-        due += delayMs;
-        if (sampleRate > 0.0)
-            due += samplePosition * msPerSecond / sampleRate;
-    }
+    // The offset holds at every position, 0 included: a message at the start
+    // of a block must not overtake the end of the block before.
+    double due = nowMs + delayMs;
+    if (sampleRate > 0.0 && samplePosition > 0)
+        due += samplePosition * msPerSecond / sampleRate;
     return due;
 }
 
@@ -276,20 +276,20 @@ void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, in
         scheduler.sendMessage (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), data, size);
 }
 
-void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> nowMs)
+void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> dueMs)
 {
     if (! outputOpen || program < 0 || program > sevenBits)
         return;
     const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
-    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 2);
+    scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 2);
 }
 
-void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> nowMs)
+void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> dueMs)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
-    scheduler.sendMessage (nowMs.has_value() ? *nowMs : scheduler.now(), bytes, 3);
+    scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)
@@ -373,6 +373,7 @@ MIDI_PORTS_Control::SysExState MIDI_PORTS_Control::trackedSysExState (SysExTicke
 int MIDI_PORTS_Control::trackedSysExPending() { return scheduler.trackedPending(); }
 
 int MIDI_PORTS_Control::cancelTrackedSysEx() { return scheduler.cancelTracked(); }
+bool MIDI_PORTS_Control::cancelTrackedSysEx (SysExTicket ticket) { return scheduler.cancelTracked (ticket); }
 bool MIDI_PORTS_Control::withdrawTrackedSysEx (SysExTicket ticket) { return scheduler.withdrawWaiting (ticket); }
 bool MIDI_PORTS_Control::waitUntilSent (int timeoutMs) { return scheduler.waitUntilSent (scheduler.now(), timeoutMs); }
 

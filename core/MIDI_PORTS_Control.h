@@ -86,9 +86,8 @@ public:
     // The control build has no timing offset: the delay is ignored there.
     void sendBufferAt (const juce::MidiBuffer& buffer, int delayMs, double sampleRate);
 
-    // One message at a sample position of the current audio block: at now
-    // when the position is below 1, else at now + delay, plus the position
-    // counted at sampleRate.
+    // One message at a sample position of the current audio block: at now +
+    // delay + the position (0 for a negative one) counted at sampleRate.
     void sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate);
     // The same for raw bytes, as a host's MIDI buffer holds them: nothing is
     // built or copied on the way to the scheduler.
@@ -107,10 +106,10 @@ public:
     // as sendParameter does.
     void sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId = -1);
 
-    // These two take "now" from the caller when it gives one (a block's
-    // pass reads the clock once for all its messages).
-    void sendProgramChange (int channel, int program, std::optional<double> nowMs = std::nullopt); // program 0-127
-    void sendController (int channel, int controller, int value, std::optional<double> nowMs = std::nullopt); // channel 0-16
+    // These two are due now, or at the due time the caller gives (a block's
+    // pass: its recall's position in the block).
+    void sendProgramChange (int channel, int program, std::optional<double> dueMs = std::nullopt); // program 0-127
+    void sendController (int channel, int controller, int value, std::optional<double> dueMs = std::nullopt); // channel 0-16
     void sendNoteOn (int channel, int note, juce::uint8 velocity); // channel 0-16
     void sendNoteOff (int channel, int note); // channel 0-16
     void sendPitchBend (int channel, int value); // channel 0-16
@@ -159,6 +158,11 @@ public:
     // no longer be withdrawn, is not counted, and goes on to "sent".
     int cancelTrackedSysEx();
 
+    // Withdraws this one tracked message while it is not yet whole on the
+    // wire, and no other (see MidiOutScheduler::cancelTracked (Ticket)): a
+    // bank transmit's CANCEL, which must leave the dumps of others queued.
+    bool cancelTrackedSysEx (SysExTicket ticket);
+
     // Withdraws one tracked message that has not started; see
     // MidiOutScheduler::withdrawWaiting.
     bool withdrawTrackedSysEx (SysExTicket ticket);
@@ -191,7 +195,7 @@ private:
     // due, or the due time of the parameter's latest change if later; that
     // becomes the latest. Any thread, no lock.
     double dueInOrder (int parameterId, double due);
-    void useOutput (MidiOutputPort* output);
+    void useOutput (MidiOutputPort* output, const juce::String& device);
     void loseOutput();
     void notifyNrpnMemoryReset();
 

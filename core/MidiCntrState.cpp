@@ -41,6 +41,7 @@ constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
 constexpr int sevenBitRange = 128;
 constexpr int timingClock = 0xf8;
+constexpr double msPerSecond = 1000.0;
 
 enum Status
 {
@@ -110,7 +111,8 @@ MidiCntrState::MidiCntrState (PluginKind k) : MidiCntrState (k, nullptr) {}
 
 MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
     : hostBoundMidi (clock),
-      audioJobs ([this] (const LinkJobQueue::Job& job) { runAudioJob (job); }),
+      audioJobs ([this] (const LinkJobQueue::Job& job) { runAudioJob (job); },
+                 [this] (const LinkJobQueue::Job& job) { jobDropped (job); }),
       kind (k),
       pendingBackend (std::move (backend)),
       portClock (clock)
@@ -155,12 +157,16 @@ void MidiCntrState::initialise()
 
     audioJobs.start();
     setupMidiPorts();
+    // After drops, the output keeping up again has the worker repair them.
+    midiPorts->getScheduler().setKeptUpHandler ([this] { audioJobs.push ({ repairJob, 0, 0, 0 }); });
 }
 
 MidiCntrState::~MidiCntrState()
 {
     // Nothing from the synthesizer may reach the store once it is saved and
     // freed; what audio threads handed over still lands first.
+    if (midiPorts != nullptr)
+        midiPorts->getScheduler().setKeptUpHandler (nullptr);
     stopMidiInput();
     audioJobs.stop();
     audioJobs.run();
@@ -363,6 +369,11 @@ void MidiCntrState::resetHeldNotes()
 
 void MidiCntrState::releaseHeldNotes()
 {
+    // Off the audio thread the note-offs go behind what the blocks handed
+    // over: a note-on still waiting out the timing offset must not follow
+    // its own note-off.
+    if (midiPorts != nullptr && ! AudioThread::isCurrent())
+        midiPorts->getScheduler().followPass();
     for (int note = 0; note < numNotes; ++note)
     {
         if (heldNotes[(size_t) note].exchange (0) == 0 || midiPorts == nullptr)
@@ -1135,6 +1146,8 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
 {
     switch (job.kind)
     {
+        case LinkJobQueue::droppedJobs: repairDroppedJobs (job.a); break;
+        case repairJob: repairDroppedSends(); break;
         case postEventJob: postLinkEvent (job.a); break;
         case recallJob:
             copyStoredProgram (job.a, job.b);
@@ -1151,6 +1164,72 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
         case hostQueueJob: queueParameterForHost (job.a, job.b); break;
         default: break;
     }
+}
+
+void MidiCntrState::jobDropped (const LinkJobQueue::Job& job) noexcept
+{
+    if (job.kind == recallJob)
+        recallCopyOwed.store (true, std::memory_order_relaxed);
+    else if (job.kind == postEventJob)
+        refreshOwed.store (true, std::memory_order_relaxed);
+}
+
+void MidiCntrState::repairDroppedJobs (int count)
+{
+    // The latest recall's program, whichever recall's copy was lost: the
+    // one the synthesizer was told last.
+    if (recallCopyOwed.exchange (false))
+        copyStoredProgram (currentBank.load(), currentProgram.load());
+    else if (refreshOwed.exchange (false))
+        postLinkEvent (LinkEvent::EditBufferReplaced); // an editor refreshes from the edit buffer
+    addDropNotice (false, (juce::uint64) count);
+    // A repair of the output whose own job was among the drops.
+    repairDroppedSends();
+}
+
+void MidiCntrState::repairDroppedSends()
+{
+    if (midiPorts == nullptr)
+        return;
+    auto& scheduler = midiPorts->getScheduler();
+    const auto dropped = scheduler.takeDropped();
+    if (dropped.messages == 0)
+        return;
+    // Behind what the blocks handed over, as the dropped messages were; the
+    // program first: the parameters' latest values belong to it.
+    scheduler.followPass();
+    if (dropped.program)
+        sendBankAndProgram (currentBank.load(), currentProgram.load());
+    for (const auto id : dropped.parameterIds)
+        sendParameterChange (id, id == ParameterId::volume ? volume.load() : readParameterWithoutLock (id));
+    addDropNotice (true, dropped.messages);
+}
+
+juce::String MidiCntrState::outputFellBehindNotice (juce::uint64 messages)
+{
+    return "MIDI OUT could not keep up: " + juce::String (messages) + " messages dropped";
+}
+
+juce::String MidiCntrState::workFellBehindNotice (juce::uint64 jobs)
+{
+    return "The plug-in could not keep up: " + juce::String (jobs) + " changes dropped";
+}
+
+void MidiCntrState::addDropNotice (bool output, juce::uint64 count)
+{
+    if (count == 0)
+        return;
+    const auto kind = output ? 1 : 0;
+    const juce::ScopedLock sl (linkLock);
+    // Still waiting for an editor: one notice with the sum, not one a drop.
+    if (notices.contains (lastDropNotice[kind]))
+    {
+        notices.removeString (lastDropNotice[kind]);
+        count += lastDropCount[kind];
+    }
+    lastDropCount[kind] = count;
+    lastDropNotice[kind] = output ? outputFellBehindNotice (count) : workFellBehindNotice (count);
+    addNotice (lastDropNotice[kind]);
 }
 
 //==============================================================================
@@ -1227,7 +1306,7 @@ void MidiCntrState::sendControllerToHostAndSynth (int channel, int value)
 //==============================================================================
 // Program recall.
 
-void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> nowMs)
+void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs)
 {
     if ((unsigned int) bank >= (unsigned int) numBanks || (unsigned int) program >= (unsigned int) slotsPerBank)
         return;
@@ -1241,10 +1320,11 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
 
     if (AudioThread::isCurrent())
     {
-        // The synthesizer hears it now, in step with the host's other MIDI;
-        // the copy and the announcements need locks.
+        // The synthesizer hears it in step with the host's other MIDI, at
+        // its position in the block; the copy and the announcements need
+        // locks.
         if (send)
-            sendBankAndProgram (bank, program, nowMs);
+            sendBankAndProgram (bank, program, dueMs);
         handToWorker (recallJob, bank, program, toHost ? 1 : 0);
         return;
     }
@@ -1253,7 +1333,7 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
     if (toHost)
         announceRecallToHost (bank, program);
     if (send)
-        sendBankAndProgram (bank, program, nowMs);
+        sendBankAndProgram (bank, program, dueMs);
 }
 
 void MidiCntrState::copyStoredProgram (int bank, int program)
@@ -1284,13 +1364,13 @@ void MidiCntrState::announceRecallToHost (int bank, int program)
     }
 }
 
-void MidiCntrState::sendBankAndProgram (int bank, int program, std::optional<double> nowMs)
+void MidiCntrState::sendBankAndProgram (int bank, int program, std::optional<double> dueMs)
 {
     if (midiPorts == nullptr)
         return;
     const int channel = synthChannel.load();
-    midiPorts->sendController (channel, bankSelectLsb, bank, nowMs);
-    midiPorts->sendProgramChange (channel, program, nowMs);
+    midiPorts->sendController (channel, bankSelectLsb, bank, dueMs);
+    midiPorts->sendProgramChange (channel, program, dueMs);
 }
 
 void MidiCntrState::selectProgramFromMidi (int bank, int program)
@@ -1382,15 +1462,20 @@ void MidiCntrState::prefetchForBlock() noexcept
         midiPorts->getScheduler().prefetchForSends();
 }
 
+MidiCntrState::AudioPass::AudioPass (MidiCntrState& link) noexcept : jobs (link.audioJobs)
+{
+    // The threads the pass hands work to are woken (if they sleep) once, at
+    // its end.
+    if (link.midiPorts != nullptr)
+        sends.emplace (link.midiPorts->getScheduler());
+}
+
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
 {
-    const AudioThread::Scope audioThread;
-    // The threads this pass hands work to are woken (if they sleep) once, at
-    // its end.
-    const LinkJobQueue::WakeBatch jobsBatch (audioJobs);
-    std::optional<MidiOutScheduler::WakeBatch> sendsBatch;
-    if (midiPorts != nullptr)
-        sendsBatch.emplace (midiPorts->getScheduler());
+    // Inside the processor's block its pass is open already.
+    std::optional<AudioPass> pass;
+    if (! AudioThread::isCurrent())
+        pass.emplace (*this);
 
     if (kind == PluginKind::instrument)
     {
@@ -1401,24 +1486,32 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
             releaseHeldNotes();
         thruWasOn = thru;
         // The clock is read once, when the block first sends, for all its
-        // messages: a recall's are due at that "now", and what follows them
-        // no earlier; equal times leave in the order handed over. The
-        // messages passed on leave as one run, cut where a recall may send
-        // its own between them.
+        // messages. Each is due at its own position with the offset, a
+        // recall's bank select and program change too; the scheduler keeps
+        // the pass's order. The messages passed on leave as one run, cut
+        // where a recall may send its own between them.
         auto& scheduler = midiPorts->getScheduler();
-        std::optional<double> now;
-        const auto blockNow = [&] { return now.has_value() ? *now : *(now = scheduler.now()); };
+        std::optional<double> start; // now, with the offset
+        const double msPerSample = rate > 0 ? msPerSecond / rate : 0.0;
+        const auto dueOf = [&] (int samplePosition)
+        {
+            // MIDI_PORTS_Control::dueAt's rule, the division done once a block.
+            const double blockStart = start.has_value() ? *start : *(start = scheduler.now() + offset);
+            return samplePosition > 0 ? blockStart + samplePosition * msPerSample : blockStart;
+        };
         MidiOutScheduler::MessageRun passedOn (scheduler);
         for (const auto event : midi)
         {
-            if (thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load())
-                passedOn.add (MIDI_PORTS_Control::dueAt (blockNow(), event.samplePosition, offset, (double) rate),
-                              event.data, event.numBytes);
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
-            if (group == controllerStatus || group == programChangeStatus)
+            const bool recalls = group == controllerStatus || group == programChangeStatus;
+            const bool passes = thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load();
+            const double due = passes || recalls ? dueOf (event.samplePosition) : 0.0;
+            if (passes)
+                passedOn.add (due, event.data, event.numBytes);
+            if (recalls)
             {
                 passedOn.flush();
-                interpretHostMidi (event.data, event.numBytes, blockNow());
+                interpretHostMidi (event.data, event.numBytes, due);
             }
             else
             {
@@ -1465,7 +1558,7 @@ void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
     interpretHostMidi (message.getRawData(), message.getRawDataSize());
 }
 
-void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::optional<double> nowMs) noexcept
+void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::optional<double> dueMs) noexcept
 {
     if (data == nullptr || size < 2 || data[0] >= sysExStart)
         return;
@@ -1485,7 +1578,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
                 if (second != currentBank.load() && second < numBanks)
                 {
                     currentBank.store (second, std::memory_order_release);
-                    recallProgram (second, currentProgram.load(), true, false, nowMs);
+                    recallProgram (second, currentProgram.load(), true, false, dueMs);
                 }
             }
             else if (first == modWheel)
@@ -1498,7 +1591,7 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
             if (first != currentProgram.load() && first < slotsPerBank)
             {
                 currentProgram.store (first, std::memory_order_release);
-                recallProgram (currentBank.load(), first, true, false, nowMs);
+                recallProgram (currentBank.load(), first, true, false, dueMs);
             }
             break;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioThread.h"
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
 #include "core/Cable_Listener.h"
@@ -53,8 +54,11 @@
 //   worker thread through a preallocated lock-free queue (audioJobs), which
 //   runs it in order within a few milliseconds. Sends from an audio thread
 //   go into the port layer's lock-free ring and are dropped, not waited
-//   for, when it is full. readParameter still takes storeLock;
-//   readParameterWithoutLock takes none.
+//   for, when it is full; a dropped job or send is said on the status line
+//   and its program or parameter sent again with the latest value once the
+//   output keeps up. An audio thread is one inside a block's pass
+//   (AudioPass): between blocks the host's thread is an ordinary one.
+//   readParameter still takes storeLock; readParameterWithoutLock takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
                       public juce::Timer,
@@ -175,9 +179,9 @@ public:
     // held get their note-offs, then all held-note flags are 0 and
     // hostBoundMidi is emptied. Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes thru holds on the synthesizer; each flag
-    // becomes 0. Any thread (an audio thread's go through the port layer's
-    // ring).
+    // The note-offs of the notes thru holds on the synthesizer, behind what
+    // the blocks sent; each flag becomes 0. Any thread (an audio thread's go
+    // through the port layer's ring).
     void releaseHeldNotes();
 
     //==========================================================================
@@ -316,10 +320,11 @@ public:
     // controller 32 and a program change in hostBoundMidi); toSynth sends
     // controller 32 and the program change (the control build always does).
     // A bank or program outside the store does nothing at all. On an audio
-    // thread the messages leave at once and the rest goes through audioJobs.
-    // nowMs, when given, is the clock as the caller read it (the block's
-    // pass reads it once for all its messages).
-    void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> nowMs = std::nullopt);
+    // thread the messages are handed over at once and the rest goes through
+    // audioJobs.
+    // dueMs, when given, is when the messages are due (a block's pass: the
+    // host message's own position in the block); else they are due now.
+    void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs = std::nullopt);
 
     // Instrument build: recallProgram (bank, program, false, the option)
     // unless the pair is current already. Nothing in the control build.
@@ -366,6 +371,25 @@ public:
     // that it waits for none of it in turn (see Prefetch).
     void prefetchForBlock() noexcept;
 
+    // One audio block's pass, for its length: the calling thread is an
+    // audio thread (AudioThread::Scope), and what the pass sends and hands
+    // the worker is gathered and handed over when it ends. The processor
+    // opens one for its whole block; passHostMidi opens its own when it runs
+    // on a thread that is not in a pass.
+    class AudioPass
+    {
+    public:
+        explicit AudioPass (MidiCntrState& link) noexcept;
+
+        AudioPass (const AudioPass&) = delete;
+        AudioPass& operator= (const AudioPass&) = delete;
+
+    private:
+        AudioThread::Scope mark;
+        LinkJobQueue::WakeBatch jobs;
+        std::optional<MidiOutScheduler::WakeBatch> sends;
+    };
+
     // Host to synthesizer: false for controllers 6, 38, 98, 99 and 32 and
     // for program changes; notes set and clear their held-note flags.
     bool filterHostThru (const juce::MidiMessage& message);
@@ -375,7 +399,7 @@ public:
     // the current bank or program and name a stored program); notes, the
     // modulation wheel and pitch bend post their display codes.
     void interpretHostMidi (const juce::MidiMessage& message);
-    void interpretHostMidi (const juce::uint8* data, int size, std::optional<double> nowMs = std::nullopt) noexcept;
+    void interpretHostMidi (const juce::uint8* data, int size, std::optional<double> dueMs = std::nullopt) noexcept;
 
     // Synthesizer to host (MIDI input thread, "THRU: MIDI In Port -> Host"):
     // true when the message goes to the host instead of the link. Notes set
@@ -400,6 +424,12 @@ public:
     // Runs the work that audio threads handed over, now, on this thread
     // (not an audio thread). The link's worker does the same every few ms.
     int runAudioJobs();
+
+    // What could not be sent or handed over in time is said on the status
+    // line (addNotice): messages the output could not take, work the worker
+    // could not take. The count adds up until an editor takes the notice.
+    static juce::String outputFellBehindNotice (juce::uint64 messages);
+    static juce::String workFellBehindNotice (juce::uint64 jobs);
 
     //==========================================================================
     // The MIDI input side (the MIDI input thread).
@@ -638,15 +668,24 @@ private:
         postEventJob = 1,
         recallJob,      // a: bank, b: program, c: announce to the host
         storeJob,       // a: id, b: value
-        hostQueueJob    // a: id, b: value
+        hostQueueJob,   // a: id, b: value
+        repairJob       // the output keeps up again after drops
     };
     void runAudioJob (const LinkJobQueue::Job& job);
+    // On the pushing thread: what a dropped job leaves owed.
+    void jobDropped (const LinkJobQueue::Job& job) noexcept;
+    // The worker, after drops: what they took is said and sent or done again
+    // with the latest values.
+    void repairDroppedJobs (int count);
+    void repairDroppedSends();
+    // Says a drop, adding to the same notice while no editor has taken it.
+    void addDropNotice (bool output, juce::uint64 count);
     void handToWorker (AudioJob kind, int a, int b = 0, int c = 0) noexcept;
 
     // The pieces of a recall.
     void copyStoredProgram (int bank, int program);
     void announceRecallToHost (int bank, int program);
-    void sendBankAndProgram (int bank, int program, std::optional<double> nowMs = std::nullopt);
+    void sendBankAndProgram (int bank, int program, std::optional<double> dueMs = std::nullopt);
 
     // Incoming values are held to what the edit buffer can store of them
     // (one byte, or two for the 16-bit ids) before they are queued, never to
@@ -684,6 +723,14 @@ private:
     juce::MemoryBlock bankImageAsLoaded;
     bool settingsFileKeptAside = false;
     bool bankFileKeptAside = false;
+
+    // Owed by dropped jobs: the copy of the program the last recall chose,
+    // and a refresh of the editor.
+    std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
+    // The drop notices added last and their counts, while not yet taken
+    // (under linkLock).
+    juce::String lastDropNotice[2];
+    juce::uint64 lastDropCount[2] {};
 
     // The browsed edit-buffer dump handed to the port layer last.
     std::mutex browsedDumpLock;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace
@@ -48,9 +49,14 @@ enum Controller
     rpnMsb = 101
 };
 
+bool isRealtime (const juce::uint8* data, int size) noexcept
+{
+    return size == 1 && data[0] >= firstRealtimeStatus;
+}
+
 bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
 {
-    return bytes.size() == 1 && bytes[0] >= firstRealtimeStatus;
+    return isRealtime (bytes.data(), (int) bytes.size());
 }
 
 // A controller that moves or re-aims the synthesizer's data entry: after it,
@@ -65,13 +71,30 @@ bool touchesDataEntry (const juce::uint8* data, int size) noexcept
 }
 
 // A program change or a SysEx message (a dump, most likely) may set every
-// parameter anew: a repeat of the value sent last is no longer a repeat.
+// parameter anew: a repeat of the value sent last is no longer a repeat. A
+// dump sent in pieces takes effect with its last, which ends with F7.
 bool replacesValues (const juce::uint8* data, int size) noexcept
 {
-    return size >= 1 && (data[0] == sysExStart || (size >= 2 && (data[0] & statusMask) == programChangeStatus));
+    return size >= 1
+           && (data[0] == sysExStart || data[size - 1] == sysExEnd
+               || (size >= 2 && (data[0] & statusMask) == programChangeStatus));
 }
 
 double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+
+constexpr double never = -std::numeric_limits<double>::infinity();
+
+std::atomic<juce::uint64> lastSerial { 0 };
+
+// Each thread's due time handed over last, per scheduler it sends to (by
+// serial; 0 is a free entry). Plain data: nothing to construct or destroy.
+struct SourceDues
+{
+    static constexpr int size = 16;
+    juce::uint64 serial[size];
+    double due[size];
+};
+thread_local SourceDues sourceDues {};
 }
 
 juce::uint8 MidiOutScheduler::recordKind (RecordKind kind) noexcept
@@ -90,7 +113,9 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
       threading (t),
       fifo (fifoCells),
       largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
-      backlogLimit (fifo.capacity() * backlogRings)
+      backlogLimit (fifo.capacity() * backlogRings),
+      serial (++lastSerial),
+      nrpnMemory (nrpnMemoryFor ({}))
 {
     pending.reserve (fifo.capacity());
     if (threading == Threading::ownThread)
@@ -148,6 +173,47 @@ MidiOutScheduler::~MidiOutScheduler()
 }
 
 //==============================================================================
+double& MidiOutScheduler::threadSourceDue() noexcept
+{
+    auto& table = sourceDues;
+    int slot = 0;
+    for (int i = 0; i < SourceDues::size; ++i)
+    {
+        if (table.serial[i] == serial)
+            return table.due[i];
+        // Else a free entry, or the one handed over earliest: the least
+        // likely to be still ahead of the clock.
+        if (table.serial[slot] != 0 && (table.serial[i] == 0 || table.due[i] < table.due[slot]))
+            slot = i;
+    }
+    table.serial[slot] = serial;
+    table.due[slot] = never;
+    return table.due[slot];
+}
+
+// Out of line: the audio thread's road, inlined where it sends, stays short.
+__attribute__ ((noinline)) double MidiOutScheduler::inThreadOrder (double dueMs, bool becomesLast) noexcept
+{
+    auto& last = threadSourceDue();
+    if (dueMs <= last)
+        return last;
+    if (becomesLast)
+        last = dueMs;
+    return dueMs;
+}
+
+template <typename Fill>
+__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
+{
+    // The record as the ring would have held it, to look into (a rare road:
+    // the room on the stack costs nothing otherwise).
+    MidiEventFifo::Batch copy;
+    if (copy.add (recordBytes, fill))
+        copy.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size); });
+    else
+        noteDropped (nullptr, 0);
+}
+
 template <typename Fill>
 bool MidiOutScheduler::pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
 {
@@ -157,7 +223,7 @@ bool MidiOutScheduler::pushFromAudioThread (size_t recordBytes, double dueMs, Fi
         return true;
     }
     if (countDrop)
-        ++audioDrops;
+        noteDroppedRecord (recordBytes, fill);
     return false;
 }
 
@@ -295,11 +361,15 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 {
     if (data == nullptr || size <= 0)
         return true;
+    return sendOrdered (inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size)), data, size);
+}
+
+bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
+{
     const size_t recordBytes = 1 + sizeof (juce::uint32) + sizeof (double) + sizeof (juce::uint32) + (size_t) size;
     if (recordBytes > largestRecord)
-        return pushHeap (dueMs, data, size, 0);
+        return pushHeap (due, data, size, 0);
 
-    const auto due = finiteOrZero (dueMs);
     constexpr size_t shortRecord = 64;
     if (recordBytes <= shortRecord)
     {
@@ -340,19 +410,19 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
 {
     if (data == nullptr || size <= 0)
         return;
+    const auto due = owner.inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size));
     const size_t bytes = perEventBytes + (size_t) size;
     if (eventsHeaderBytes + bytes > capacityBytes)
     {
         // Too long for a run: on its own, behind what was gathered.
         flush();
-        owner.sendMessage (dueMs, data, size);
+        owner.sendOrdered (due, data, size);
         return;
     }
     if ((count == 0 ? eventsHeaderBytes : used) + bytes > capacityBytes)
         flush();
     if (count == 0)
         used = eventsHeaderBytes;
-    const auto due = finiteOrZero (dueMs);
     const auto length = (juce::uint32) size;
     auto* at = record + used;
     std::memcpy (at, &due, sizeof (due));
@@ -401,7 +471,7 @@ void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
                 return;
             forEachMessageOf (record, size, [this] (double due, const juce::uint8* data, int length)
             {
-                sendMessage (due, data, length);
+                sendOrdered (due, data, length);
             });
         });
         batch.publishing = false;
@@ -425,17 +495,28 @@ void MidiOutScheduler::MessageRun::flush()
     // No room for the whole run: each message on its own, as sendMessage.
     forEachMessageOf (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
     {
-        owner.sendMessage (messageDue, data, length);
+        owner.sendOrdered (messageDue, data, length);
     });
 }
 
+namespace
+{
+// An event's due time in a buffer handed over at startMs; the source's
+// order holds it at after at least.
+double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after) noexcept
+{
+    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), after);
+}
+}
+
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                                   size_t recordBytes, double startMs, double samplesPerMs)
+                                   size_t recordBytes, double startMs, double samplesPerMs, double after)
 {
     juce::uint32 count = 0;
     for (auto it = from; it != to; ++it)
         ++count;
-    // Events are in time order: the first is due first.
+    // Events are in time order: the first is due first (or later, held by
+    // the source's order, which only matters for waking the sender early).
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
     return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
@@ -444,8 +525,7 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
         for (auto it = from; it != to; ++it)
         {
             const auto event = *it;
-            const double due = finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs);
-            w.put (due);
+            w.put (eventDue (event, startMs, samplesPerMs, after));
             w.put ((juce::uint32) event.numBytes);
             w.put (event.data, (size_t) event.numBytes);
         }
@@ -456,6 +536,15 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
 {
     if (! (samplesPerMs > 0.0) || ! std::isfinite (samplesPerMs))
         samplesPerMs = std::numeric_limits<double>::infinity(); // every position counts as 0
+
+    // The source's order: no event due before what it handed over last, and
+    // the latest of them (real-time messages aside) is its last from now on.
+    const double after = inSourceOrder (never, false);
+    double latest = after;
+    for (const auto event : buffer)
+        if (! isRealtime (event.data, event.numBytes))
+            latest = std::max (latest, eventDue (event, startMs, samplesPerMs, after));
+    inSourceOrder (latest);
 
     // Normally one record; a buffer too big for one is handed over in parts.
     constexpr size_t header = 1 + sizeof (juce::uint32);
@@ -470,9 +559,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         if (header + eventBytes > largestRecord)
         {
             if (groupStart != it)
-                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs) && ok;
-            const double due = finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs);
-            ok = pushHeap (due, event.data, event.numBytes, 0) && ok;
+                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
+            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after), event.data, event.numBytes, 0) && ok;
             groupStart = it;
             ++groupStart;
             groupBytes = header;
@@ -480,14 +568,14 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         }
         if (groupBytes + eventBytes > largestRecord)
         {
-            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs) && ok;
+            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
             groupStart = it;
             groupBytes = header;
         }
         groupBytes += eventBytes;
     }
     if (groupStart != buffer.end())
-        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs) && ok;
+        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after) && ok;
     return ok;
 }
 
@@ -496,11 +584,11 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     if (data == nullptr || size <= 0)
         return true;
     chunkSize = juce::jmax (1, chunkSize);
+    const auto due = inSourceOrder (finiteOrZero (dueMs));
     const size_t recordBytes = 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t) size;
     if (recordBytes > largestRecord)
-        return pushHeap (dueMs, data, size, chunkSize);
+        return pushHeap (due, data, size, chunkSize);
 
-    const auto due = finiteOrZero (dueMs);
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         w.put (recordKind (sysExRecord));
@@ -515,7 +603,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
 {
     if (AudioThread::isCurrent())
     {
-        ++audioDrops;
+        noteDropped (nullptr, 0); // a long message: nothing to send again
         return false;
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
@@ -537,7 +625,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 {
     if (nrpnNumber < 0)
         return true;
-    const auto due = finiteOrZero (dueMs);
+    const auto due = inSourceOrder (finiteOrZero (dueMs));
     const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
     return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
     {
@@ -554,16 +642,95 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 void MidiOutScheduler::addPending (Pending&& p)
 {
     p.order = nextOrder++;
-    pending.push_back (std::move (p));
-    std::push_heap (pending.begin(), pending.end(), Later());
+    auto& queue = p.kind == eventsRecord && isRealtime (p.bytes) ? realtime : pending;
+    queue.push_back (std::move (p));
+    std::push_heap (queue.begin(), queue.end(), Later());
 }
 
-MidiOutScheduler::Pending MidiOutScheduler::popPending()
+namespace
 {
-    std::pop_heap (pending.begin(), pending.end(), Later());
-    auto p = std::move (pending.back());
-    pending.pop_back();
+template <typename Entry, typename Order>
+Entry popHeap (std::vector<Entry>& heap, Order order)
+{
+    std::pop_heap (heap.begin(), heap.end(), order);
+    auto p = std::move (heap.back());
+    heap.pop_back();
     return p;
+}
+}
+
+MidiOutScheduler::Pending MidiOutScheduler::popPending() { return popHeap (pending, Later()); }
+MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (realtime, Later()); }
+
+//==============================================================================
+// What an audio thread's drops took.
+
+void MidiOutScheduler::noteDroppedMessage (const juce::uint8* data, size_t size) noexcept
+{
+    // A recall's bank select or program change: the program is owed.
+    constexpr int bankSelectLsb = 32;
+    if ((size >= 2 && (data[0] & statusMask) == programChangeStatus)
+        || (size >= 3 && (data[0] & statusMask) == controllerStatus && data[1] == bankSelectLsb))
+        programOwed.store (true, std::memory_order_relaxed);
+}
+
+void MidiOutScheduler::noteDroppedParameter (int parameterId) noexcept
+{
+    if (juce::isPositiveAndBelow (parameterId, numOwedParameters))
+        owedParameters[(size_t) (parameterId / owedWordBits)].fetch_or ((juce::uint64) 1 << (parameterId % owedWordBits),
+                                                                          std::memory_order_relaxed);
+}
+
+__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size) noexcept
+{
+    juce::uint64 messages = 1;
+    const auto kind = size >= 1 ? (juce::uint8) (record[0] & ~fromAudioThread) : (juce::uint8) 0;
+    if (kind == eventsRecord && size >= eventsHeaderBytes)
+    {
+        messages = 0;
+        forEachMessageOf (record, size, [this, &messages] (double, const juce::uint8* data, int length)
+        {
+            ++messages;
+            noteDroppedMessage (data, (size_t) length);
+        });
+    }
+    else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
+    {
+        juce::int32 parameterId;
+        std::memcpy (&parameterId, record + 1 + sizeof (double), sizeof (parameterId));
+        noteDroppedParameter (parameterId);
+    }
+    audioDrops += messages;
+    unsaidDrops += messages;
+    dropsToTell.store (true, std::memory_order_release);
+}
+
+MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
+{
+    Dropped taken;
+    taken.messages = unsaidDrops.exchange (0);
+    taken.program = programOwed.exchange (false);
+    for (size_t word = 0; word < owedParameters.size(); ++word)
+        for (auto bits = owedParameters[word].exchange (0); bits != 0; bits &= bits - 1)
+            taken.parameterIds.push_back ((int) word * owedWordBits + __builtin_ctzll (bits));
+    return taken;
+}
+
+void MidiOutScheduler::setKeptUpHandler (KeptUpHandler handler)
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    keptUpHandler = std::move (handler);
+}
+
+void MidiOutScheduler::tellIfKeptUp()
+{
+    // Keeping up: an audio thread's next message would not be dropped for
+    // the backlog, and the ring has been emptied.
+    if (! dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || output == nullptr
+        || waitingCount() > fifo.capacity())
+        return;
+    if (dropsToTell.exchange (false))
+        keptUpHandler();
 }
 
 int MidiOutScheduler::drainFifo()
@@ -576,12 +743,36 @@ int MidiOutScheduler::drainFifo()
     {
         const auto marked = r.get<juce::uint8>();
         const auto kind = (juce::uint8) (marked & ~fromAudioThread);
-        if ((marked & fromAudioThread) != 0 && pending.size() >= backlogLimit)
+        if (discardUntilOutput)
+        {
+            // Made for the output that was lost.
+            if (kind == heapRecord)
+            {
+                (void) r.get<double>();
+                (void) r.get<juce::uint32>();
+                delete r.get<std::vector<juce::uint8>*>();
+            }
+            ++dropped;
+            return;
+        }
+        if ((marked & fromAudioThread) != 0 && waitingCount() >= backlogLimit)
         {
             // The output is that far behind an audio thread (a host rendering
             // faster than real time, say): dropped and counted as if the ring
             // had been full, instead of memory growing for as long as it sends.
-            ++audioDrops;
+            // Short records are looked into for what they took.
+            juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
+            const auto size = r.remaining() + 1;
+            if (size <= sizeof (record))
+            {
+                record[0] = marked;
+                r.get (record + 1, size - 1);
+                noteDropped (record, size);
+            }
+            else
+            {
+                noteDropped (nullptr, 0);
+            }
             return;
         }
         if (kind == eventsRecord)
@@ -634,18 +825,61 @@ int MidiOutScheduler::drainFifo()
 }
 
 //==============================================================================
+std::shared_ptr<MidiOutScheduler::NrpnMemory> MidiOutScheduler::nrpnMemoryFor (const juce::String& device)
+{
+    if (device.isEmpty())
+        return std::make_shared<NrpnMemory>();
+    // Never destroyed: a scheduler may outlive the statics at exit.
+    struct Registry
+    {
+        std::mutex lock;
+        std::map<juce::String, std::weak_ptr<NrpnMemory>> memories;
+    };
+    static auto* registry = new Registry();
+    const std::lock_guard<std::mutex> guard (registry->lock);
+    auto& entry = registry->memories[device];
+    auto memory = entry.lock();
+    if (memory == nullptr)
+    {
+        memory = std::make_shared<NrpnMemory>();
+        entry = memory;
+    }
+    for (auto it = registry->memories.begin(); it != registry->memories.end();)
+        it = it->second.expired() ? registry->memories.erase (it) : std::next (it);
+    return memory;
+}
+
+void MidiOutScheduler::forgetParameter() noexcept
+{
+    const std::lock_guard<std::mutex> guard (nrpnMemory->lock);
+    nrpnMemory->number = -1;
+}
+
 void MidiOutScheduler::write (const juce::uint8* data, int size)
 {
     if (touchesDataEntry (data, size) || replacesValues (data, size))
-        forgetParameter();
-    output->sendMessageNow (data, size);
+    {
+        // Forgotten and sent together: another scheduler on the device never
+        // chooses a form between the two.
+        const std::lock_guard<std::mutex> guard (nrpnMemory->lock);
+        nrpnMemory->number = -1;
+        output->sendMessageNow (data, size);
+    }
+    else
+    {
+        output->sendMessageNow (data, size);
+    }
     ++sent;
 }
 
 void MidiOutScheduler::emitParameter (const Pending& p)
 {
+    // The choice of form and its bytes go together: another scheduler on the
+    // device sends nothing in between.
+    auto& memory = *nrpnMemory;
+    const std::lock_guard<std::mutex> guard (memory.lock);
     if (forgetRequested.load (std::memory_order_relaxed) && forgetRequested.exchange (false))
-        forgetParameter();
+        memory.number = -1;
 
     constexpr int sevenBits = 0x7f;
     const int channelNibble = juce::jlimit (0, highestChannelNibble, p.channel - 1);
@@ -660,26 +894,26 @@ void MidiOutScheduler::emitParameter (const Pending& p)
         ++sent;
     };
 
-    if (p.parameterId != lastParameter || channelNibble != lastChannel)
+    if (p.nrpnNumber != memory.number || channelNibble != memory.channel)
     {
         controller (nrpnMsb, (p.nrpnNumber / sevenBitRange) & sevenBits);
         controller (nrpnLsb, (p.nrpnNumber % sevenBitRange) & sevenBits);
         controller (dataEntryMsb, valueMsb);
         controller (dataEntryLsb, valueLsb);
     }
-    else if (valueMsb != lastValueMsb)
+    else if (valueMsb != memory.valueMsb)
     {
         controller (dataEntryMsb, valueMsb);
         controller (dataEntryLsb, valueLsb);
     }
-    else if (valueLsb != lastValueLsb)
+    else if (valueLsb != memory.valueLsb)
     {
         controller (dataEntryLsb, valueLsb);
     }
-    lastParameter = p.parameterId;
-    lastChannel = channelNibble;
-    lastValueMsb = valueMsb;
-    lastValueLsb = valueLsb;
+    memory.number = p.nrpnNumber;
+    memory.channel = channelNibble;
+    memory.valueMsb = valueMsb;
+    memory.valueLsb = valueLsb;
 }
 
 void MidiOutScheduler::emit (const Pending& p)
@@ -709,6 +943,21 @@ void MidiOutScheduler::sendNextPiece (double t)
     }
 }
 
+bool MidiOutScheduler::realtimeMayLeave() const
+{
+    // A start or continue follows the song position its source sent before
+    // it, which waits for a SysEx on the wire like any non-real-time message:
+    // the synthesizer must not run on from where it stood.
+    constexpr juce::uint8 start = 0xfa, resume = 0xfb, songPosition = 0xf2;
+    const auto& head = realtime.front();
+    if (head.bytes[0] != start && head.bytes[0] != resume)
+        return true;
+    return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
+    {
+        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == songPosition && p.order < head.order;
+    });
+}
+
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
     return p.kind == sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
@@ -724,23 +973,30 @@ double MidiOutScheduler::runOnce()
     const double t = clock.nowMs();
     for (int budget = maxSendsPerPass; budget > 0; --budget)
     {
+        // Real-time messages wait for nothing but the wire: they go between
+        // a SysEx's pieces and ahead of what is queued but cannot leave yet;
+        // otherwise the order of due time and hand-over holds.
+        const bool realtimeDue = ! realtime.empty() && realtime.front().due <= t && realtimeMayLeave();
         if (activeSysEx != nullptr)
         {
-            if (t >= nextPieceAt)
+            if (realtimeDue)
+                emit (popRealtime());
+            else if (t >= nextPieceAt)
                 sendNextPiece (t);
-            else if (! pending.empty() && pending.front().due <= t && isRealtime (pending.front().bytes)
-                     && pending.front().kind == eventsRecord)
-                emit (popPending());
             else
                 break;
             continue;
         }
-        if (pending.empty() || pending.front().due > t)
+        const bool headDue = ! pending.empty() && pending.front().due <= t && ! (isPaced (pending.front()) && t < wireFreeAt);
+        if (realtimeDue && (! headDue || Later() (pending.front(), realtime.front())))
+        {
+            emit (popRealtime());
+            continue;
+        }
+        if (! headDue)
             break;
         if (isPaced (pending.front()))
         {
-            if (t < wireFreeAt)
-                break;
             activeSysEx = std::make_unique<Pending> (popPending());
             activeOffset = 0;
             sendNextPiece (t);
@@ -750,25 +1006,37 @@ double MidiOutScheduler::runOnce()
     }
 
     double next = std::numeric_limits<double>::infinity();
+    if (! realtime.empty() && realtimeMayLeave())
+        next = realtime.front().due;
     if (activeSysEx != nullptr)
+    {
         next = std::min (next, nextPieceAt);
-    if (! pending.empty())
+    }
+    else if (! pending.empty())
     {
         const auto& head = pending.front();
-        const bool waitsForWire = isPaced (head);
-        if (activeSysEx == nullptr || isRealtime (head.bytes))
-            next = std::min (next, waitsForWire ? std::max (head.due, wireFreeAt) : head.due);
+        next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
     }
+    tellIfKeptUp();
     return std::max (0.0, next - t);
 }
 
 //==============================================================================
-void MidiOutScheduler::setOutput (MidiOutputPort* newOutput)
+void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String& device)
 {
     std::lock_guard<std::mutex> guard (workLock);
     if (newOutput == output)
         return;
     output = newOutput;
+    if (newOutput != nullptr)
+    {
+        nrpnMemory = nrpnMemoryFor (device);
+        if (discardUntilOutput)
+        {
+            drainFifo(); // what was handed over since the loss is dropped
+            discardUntilOutput = false;
+        }
+    }
     forgetParameter();
     if (activeSysEx != nullptr && ! activeSysEx->cut)
     {
@@ -791,7 +1059,8 @@ int MidiOutScheduler::clearPending()
 {
     std::lock_guard<std::mutex> guard (workLock);
     drainFifo();
-    const int n = (int) pending.size() + (activeSysEx != nullptr ? 1 : 0);
+    discardUntilOutput = output == nullptr;
+    const int n = (int) waitingCount() + (activeSysEx != nullptr ? 1 : 0);
     std::vector<Ticket> tickets;
     for (const auto& p : pending)
         if (p.ticket != 0)
@@ -800,6 +1069,7 @@ int MidiOutScheduler::clearPending()
         tickets.push_back (activeSysEx->ticket);
     recordCancelled (std::move (tickets));
     pending.clear();
+    realtime.clear();
     activeSysEx.reset();
     forgetParameter();
     dropped += (juce::uint64) n;
@@ -817,10 +1087,13 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
     p.kind = sysExRecord;
     p.chunkSize = juce::jmax (1, chunkSize);
     p.bytes.assign (data, data + size);
+    const auto due = inSourceOrder (finiteOrZero (dueMs));
     {
         std::lock_guard<std::mutex> guard (workLock);
+        if (discardUntilOutput)
+            return 0; // the output is lost: nothing would carry it
         drainFifo(); // what this thread handed over before goes first
-        p.due = std::max (finiteOrZero (dueMs), lastTrackedDue);
+        p.due = std::max (due, lastTrackedDue);
         lastTrackedDue = p.due;
         p.ticket = ++lastTicket;
         const auto ticket = p.ticket;
@@ -874,16 +1147,43 @@ int MidiOutScheduler::cancelTracked()
 
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
     {
-        // Its pieces so far have left; what remains is the F7 that closes it.
         tickets.push_back (activeSysEx->ticket);
-        activeSysEx->cut = true;
-        activeSysEx->bytes.resize (activeOffset);
-        activeSysEx->bytes.push_back (sysExEnd);
+        cutActive();
     }
     const auto n = (int) tickets.size();
     dropped += (juce::uint64) n;
     recordCancelled (std::move (tickets));
     return n;
+}
+
+void MidiOutScheduler::cutActive()
+{
+    // Its pieces so far have left; what remains is the F7 that closes it.
+    activeSysEx->cut = true;
+    activeSysEx->bytes.resize (activeOffset);
+    activeSysEx->bytes.push_back (sysExEnd);
+}
+
+bool MidiOutScheduler::cancelTracked (Ticket ticket)
+{
+    std::lock_guard<std::mutex> guard (workLock);
+    if (ticket == 0)
+        return false;
+    if (activeSysEx != nullptr && activeSysEx->ticket == ticket && ! activeSysEx->cut)
+    {
+        cutActive();
+    }
+    else
+    {
+        const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
+        if (it == pending.end())
+            return false;
+        pending.erase (it);
+        std::make_heap (pending.begin(), pending.end(), Later());
+    }
+    ++dropped;
+    recordCancelled ({ ticket });
+    return true;
 }
 
 bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
@@ -902,15 +1202,18 @@ bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    const auto owed = [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; };
     for (;;)
     {
         {
             std::lock_guard<std::mutex> guard (workLock);
-            drainFifo();
-            const auto waiting = std::any_of (pending.begin(), pending.end(),
-                                              [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; });
+            const bool taken = drainFifo() > 0;
+            const auto waiting = std::any_of (pending.begin(), pending.end(), owed)
+                                 || std::any_of (realtime.begin(), realtime.end(), owed);
             if (output == nullptr || ! waiting)
                 return true;
+            if (taken)
+                wakeSender(); // what it took may be due before the thread means to look
         }
         if (std::chrono::steady_clock::now() >= end)
             return false;

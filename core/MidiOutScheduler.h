@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/AudioThread.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
 #include "core/WakeSignal.h"
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -16,7 +19,22 @@
 // sending thread passes them to the output in order of due time (equal
 // times in the order they were handed over), cuts long SysEx messages into
 // chunks paced at the wire's speed, and decides the form of each NRPN
-// parameter change at the moment it leaves, from what it sent last.
+// parameter change at the moment it leaves, from what the device was sent
+// last (by any instance of the process on the same device).
+//
+// The ordering rule: messages from one source leave in the order that
+// source made them. A source is an audio block's pass (an instance's blocks
+// never overlap, whichever thread runs them) or any other thread (the
+// message thread, a host's automation thread). A due time is never earlier
+// than the due time of anything the same source handed over before: a
+// message due sooner than its source's last one waits for it. Callers give
+// every message its real due time (a block's messages their sample
+// position, 0 included, plus the timing offset); the rule only ever delays.
+// Real-time messages (clock, start, stop, continue) keep the rule towards
+// what their source sent before them (a continue follows its song position)
+// but hold back nothing it sends after them, and once due they wait for
+// nothing but the wire: they go between a SysEx's pieces, ahead of any
+// channel or SysEx message still queued.
 //
 // Nothing is dropped on the way: a sender that finds the hand-over ring
 // full empties it into the sending thread's queue itself, under the lock;
@@ -30,6 +48,10 @@
 // and counted too: the output is far behind anyway (a host rendering faster
 // than real time), and a late block, or memory growing for as long as the
 // audio thread sends, would be worse for the host than a lost message.
+// Nothing is dropped unsaid: the parameter changes and program messages
+// among the drops are remembered (takeDropped), and once the output keeps
+// up again the owner is told (setKeptUpHandler) so that it can say so and
+// send their latest values.
 class MidiOutScheduler
 {
 public:
@@ -84,6 +106,8 @@ public:
 
     // One MIDI message (or any bytes that leave in one piece).
     bool sendMessage (double dueMs, const juce::uint8* data, int size);
+    // Every sender below hands over in the source's order (see the ordering
+    // rule above): dueMs is the earliest the message may leave.
 
     // Each event of the buffer at startMs + its sample position / samplesPerMs;
     // the events of one buffer stay together and in order.
@@ -170,10 +194,20 @@ public:
     // once the sending thread no longer uses the previous output. A change
     // forgets the NRPN parameter sent last, and a SysEx caught between two
     // pieces starts again from its first byte on the new output.
-    void setOutput (MidiOutputPort* output);
+    //
+    // device names the device the output writes to: every scheduler of the
+    // process that writes to the same device shares one memory of the NRPN
+    // parameter it was sent last, so that a short form never lands on a
+    // parameter another instance selected meanwhile. Empty: a memory of
+    // this scheduler's own.
+    void setOutput (MidiOutputPort* output, const juce::String& device = {});
 
     // Drops every message waiting (those still in the ring included) and
     // forgets the NRPN parameter sent last. Returns the number dropped.
+    // Called while no output is set (the output was lost), it also drops
+    // whatever is handed over until the next output is set: a block's pass
+    // in flight, a sender that found the output open just before. Those
+    // were made for the lost output and must not leave on another.
     int clearPending();
 
     // Any thread. The synthesizer may hold other values than the parameter
@@ -226,6 +260,12 @@ public:
     // (nothing changes) once it is on the wire, sent or unknown.
     bool withdrawWaiting (Ticket ticket);
 
+    // Withdraws one tracked message that is not yet whole on the wire, as
+    // cancelTracked does for all of them (one caught between two pieces is
+    // cut short with F7); the others stay queued. False when it is sent,
+    // already handed to the device whole, cancelled or unknown.
+    bool cancelTracked (Ticket ticket);
+
     // Returns once every untracked message due by dueMs has gone to the
     // output (true), at once when there is no output, or after timeoutMs
     // (false). Not from an audio thread: a closing instance's last
@@ -244,7 +284,36 @@ public:
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
     juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
+    // Messages an audio thread handed over that were dropped (see above).
     juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
+
+    //==========================================================================
+    // What an audio thread's drops took, to be said and repaired.
+
+    struct Dropped
+    {
+        juce::uint64 messages = 0;     // dropped since the last take
+        std::vector<int> parameterIds; // parameter changes among them, each once
+        bool program = false;          // a program change or bank select among them
+    };
+
+    // Any thread but an audio thread: what was dropped since the last call,
+    // forgotten here.
+    Dropped takeDropped();
+
+    // Not on an audio thread: what the calling thread sends next is due no
+    // earlier than what an audio block's pass handed over last. For what is
+    // sent again on the pass's behalf: it must not overtake the pass's
+    // messages still waiting.
+    void followPass() noexcept { inSourceOrder (passDue.load (std::memory_order_relaxed)); }
+
+    // Called once on the sending thread, under its lock, when it finds the
+    // output keeping up again (no more waiting than one ring's worth, the
+    // ring emptied) after drops: it must neither block nor send, but hand
+    // the repair to another thread. nullptr: nobody is told. Any thread but
+    // an audio thread.
+    using KeptUpHandler = std::function<void()>;
+    void setKeptUpHandler (KeptUpHandler handler);
 
     // An audio thread early in its block: starts fetching the ring cells its
     // sends will take and what deciding on a wake reads (see Prefetch).
@@ -284,6 +353,33 @@ private:
         }
     };
 
+    // What the synthesizer's NRPN registers hold as far as the senders to
+    // one device know, shared by every scheduler of the process on it.
+    struct NrpnMemory
+    {
+        std::mutex lock; // a choice of form and the bytes it sends go together
+        int number = -1, channel = 0, valueMsb = 0, valueLsb = 0;
+    };
+    static std::shared_ptr<NrpnMemory> nrpnMemoryFor (const juce::String& device);
+
+    // The source's order: dueMs, or the due time of what the calling
+    // source handed over last when that is later; which becomes the last
+    // (not for a real-time message, which holds nothing back).
+    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept
+    {
+        if (! AudioThread::isCurrent())
+            return inThreadOrder (dueMs, becomesLast);
+        // The pass's own line: a plain load and store, no locked step.
+        const auto last = passDue.load (std::memory_order_relaxed);
+        if (dueMs <= last)
+            return last;
+        if (becomesLast)
+            passDue.store (dueMs, std::memory_order_relaxed);
+        return dueMs;
+    }
+    double inThreadOrder (double dueMs, bool becomesLast) noexcept;
+    double& threadSourceDue() noexcept;
+
     template <typename Fill>
     bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
     template <typename Fill>
@@ -295,18 +391,30 @@ private:
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                     size_t recordBytes, double startMs, double samplesPerMs);
+                     size_t recordBytes, double startMs, double samplesPerMs, double after);
+    // sendMessage for a due time already in the source's order.
+    bool sendOrdered (double due, const juce::uint8* data, int size);
 
     int drainFifo();
     int drainForSender();
     void addPending (Pending&& p);
     Pending popPending();
+    Pending popRealtime();
+    size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
+    template <typename Fill>
+    void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
+    void noteDropped (const juce::uint8* record, size_t size) noexcept;
+    void noteDroppedMessage (const juce::uint8* data, size_t size) noexcept;
+    void noteDroppedParameter (int parameterId) noexcept;
+    void tellIfKeptUp();
     void emit (const Pending& p);
     void emitParameter (const Pending& p);
     void write (const juce::uint8* data, int size);
     void sendNextPiece (double t);
-    void forgetParameter() noexcept { lastParameter = -1; }
+    void forgetParameter() noexcept;
+    void cutActive();
     static bool isPaced (const Pending& p) noexcept;
+    bool realtimeMayLeave() const;
     void recordCancelled (std::vector<Ticket> tickets);
     void wakeSender();
 
@@ -316,17 +424,28 @@ private:
     const size_t largestRecord;
     const size_t backlogLimit; // records waiting beyond which an audio thread's are dropped
 
-    std::mutex workLock; // the sending thread's state below, and the output
+    // Tells the sources apart in the threads' tables of due times.
+    const juce::uint64 serial;
+    // The due time an audio block's pass handed over last (see the ordering
+    // rule): a line of its own, written by the pass alone.
+    alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
+
+    alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
-    std::vector<Pending> pending; // a heap, earliest first
+    std::vector<Pending> pending;  // a heap, earliest first
+    std::vector<Pending> realtime; // real-time messages: a heap of their own
     juce::uint64 nextOrder = 0;
+    // The output was lost: what is handed over until the next one is set
+    // was made for it (see clearPending).
+    bool discardUntilOutput = false;
     std::unique_ptr<Pending> activeSysEx;
     size_t activeOffset = 0;
     double nextPieceAt = 0.0;
     double wireFreeAt = 0.0;
-    int lastParameter = -1, lastChannel = 0, lastValueMsb = 0, lastValueLsb = 0;
-    // Set by forgetSentParameter; the sending thread, which alone owns the
-    // memory above, honours it before it chooses the next form.
+    // The output's device's NRPN memory.
+    std::shared_ptr<NrpnMemory> nrpnMemory;
+    // Set by forgetSentParameter; the sending thread honours it before it
+    // chooses the next form.
     std::atomic<bool> forgetRequested { false };
     // Tracked SysEx: the last ticket issued and its due time (later ones are
     // never due earlier, so they leave in order); the one whose last piece
@@ -341,6 +460,14 @@ private:
     std::atomic<bool> closing { false };
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
+    // What the audio thread's drops took since the last takeDropped.
+    static constexpr int numOwedParameters = 1024;
+    static constexpr int owedWordBits = 64;
+    std::array<std::atomic<juce::uint64>, numOwedParameters / owedWordBits> owedParameters {};
+    std::atomic<bool> programOwed { false };
+    std::atomic<juce::uint64> unsaidDrops { 0 };
+    std::atomic<bool> dropsToTell { false };
+    KeptUpHandler keptUpHandler; // guarded by workLock
 
     // The sending thread sleeps until its next due time or a sender wakes
     // it: a sender whose message is due before wakeForDueBefore, or (while

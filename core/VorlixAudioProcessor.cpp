@@ -167,10 +167,12 @@ bool VorlixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
 
 void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // From here on the link's operations take their lock-free roads on this
-    // thread, between blocks too (host automation).
+    // For the block's length the link's operations take their lock-free
+    // roads on this thread; what the block sends (the clock, thru, recalls)
+    // is one source and enters the port layer's ring when the block ends.
+    // Between blocks the thread is an ordinary one again (see AudioThread).
     synthLink.prefetchForBlock();
-    AudioThread::markCurrent();
+    const MidiCntrState::AudioPass pass (synthLink);
     const int n = buffer.getNumSamples();
 
     if (kind == PluginKind::instrument)
@@ -250,7 +252,7 @@ void VorlixAudioProcessor::stopClockNow()
 
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    AudioThread::markCurrent();
+    const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
     if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();

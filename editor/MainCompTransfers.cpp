@@ -275,15 +275,15 @@ void MainComp::closeTransferProgress()
     {
         synth.transmitRunning = false;
         stopTimer();
-        // Only this transmit's dump is on its way (the ones before it have
-        // left): withdrawn, the synthesizer keeps exactly the dumps it had
-        // whole.
+        // This transmit's dump on its way (the ones before it have left) is
+        // withdrawn, and nothing else: the synthesizer keeps exactly the
+        // dumps it had whole, and others' dumps (a browsed sound) still go.
         if (transmitTicket != 0 && synth.midiPorts != nullptr)
         {
             auto state = synth.midiPorts->trackedSysExState (transmitTicket);
             if (state == MIDI_PORTS_Control::SysExState::waiting || state == MIDI_PORTS_Control::SysExState::sending)
             {
-                synth.midiPorts->cancelTrackedSysEx();
+                synth.midiPorts->cancelTrackedSysEx (transmitTicket);
                 state = synth.midiPorts->trackedSysExState (transmitTicket);
             }
             // Sent whole, or handed to the device whole and no longer

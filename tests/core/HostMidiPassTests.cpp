@@ -129,10 +129,14 @@ TEST (HostMidiPass, ThruLeavesAtItsPositionDelayedByTheTimingOffset)
     midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 48); // 1 ms into the block
     s.link->passHostMidi (midi, blockSize, rate);
 
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 } }));
-    clock.advance (30.0);
+    // Position 0 included: the block's start must not overtake the end of
+    // the block before.
     EXPECT_TRUE (s.heard().empty());
-    clock.advance (1.0);
+    clock.advance (30.0);
+    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 } }));
+    clock.advance (0.9);
+    EXPECT_TRUE (s.heard().empty());
+    clock.advance (0.1);
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 62, 100 } }));
 }
 
@@ -217,7 +221,7 @@ AudioThreadRun runBusyBlocks (MidiCntrState& link, int blocks)
     AudioThreadRun run;
     std::thread audio ([&]
     {
-        AudioThread::markCurrent();
+        const AudioThread::Scope audioThread; // host automation between blocks too
         juce::MidiBuffer midi;
         midi.ensureSize (8192);
         for (int block = 0; block < blocks; ++block)
@@ -310,7 +314,7 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
     std::atomic<int> handedToHost { 0 }, blocks { 0 };
     std::thread audio ([&]
     {
-        AudioThread::markCurrent();
+        const AudioThread::Scope audioThread;
         juce::MidiBuffer midi;
         midi.ensureSize (8192);
         for (int block = 0; ! stop.load(); ++block)

@@ -14,22 +14,36 @@ namespace link_job_queue_tests
 {
 namespace
 {
+// A dropped job is never dropped unsaid: the pusher's thread is told what it
+// was, and the run that empties the ring ends with one droppedJobs job that
+// counts the drops since the last.
 TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
 {
-    std::vector<int> ran;
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job) { ran.push_back (job.a); });
+    std::vector<int> ran, droppedOnes, reports;
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
+    {
+        if (job.kind == LinkJobQueue::droppedJobs)
+            reports.push_back (job.a);
+        else
+            ran.push_back (job.a);
+    }, [&] (const LinkJobQueue::Job& job) { droppedOnes.push_back (job.a); });
     for (int i = 0; i < LinkJobQueue::capacity + 3; ++i)
         queue.push ({ 1, i });
     EXPECT_EQ (queue.dropped(), 3u);
+    const auto last = LinkJobQueue::capacity;
+    EXPECT_EQ (droppedOnes, (std::vector<int> { last, last + 1, last + 2 }));
+    EXPECT_TRUE (reports.empty());
     EXPECT_EQ (queue.run(), LinkJobQueue::capacity);
     ASSERT_EQ ((int) ran.size(), LinkJobQueue::capacity);
     for (int i = 0; i < LinkJobQueue::capacity; ++i)
         ASSERT_EQ (ran[(size_t) i], i);
+    EXPECT_EQ (reports, std::vector<int> { 3 });
 
-    // Room again once the worker has taken them.
+    // Room again once the worker has taken them; the drops were told once.
     EXPECT_TRUE (queue.push ({ 1, -1 }));
     EXPECT_EQ (queue.run(), 1);
     EXPECT_EQ (queue.run(), 0);
+    EXPECT_EQ (reports, std::vector<int> { 3 });
 }
 
 // Jobs handed inside a pass enter the ring when it ends, or before a push
@@ -39,7 +53,11 @@ TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
 TEST (LinkJobQueue, JobsHandedInAPassEnterInOrderWhenItEnds)
 {
     std::vector<int> ran;
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job) { ran.push_back (job.a); });
+    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
+    {
+        if (job.kind != LinkJobQueue::droppedJobs)
+            ran.push_back (job.a);
+    });
     constexpr int many = LinkJobQueue::WakeBatch::gatheredJobs + 6;
     {
         const LinkJobQueue::WakeBatch pass (queue);
@@ -82,6 +100,8 @@ TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
     std::atomic<int> total { 0 };
     LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
     {
+        if (job.kind == LinkJobQueue::droppedJobs)
+            return; // the refused pushes, which were retried
         seen[(size_t) job.a].push_back (job.b);
         ++total;
     });

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -169,9 +171,10 @@ TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
 
 TEST_F (ManualScheduler, DelayedParameterTakesItsFormWhenItLeaves)
 {
-    // The delayed change was handed over first but leaves second, so it is
-    // the one that gets the short form.
-    scheduler.sendParameter (clock.nowMs() + 30.0, 40, 300, 5, 1);
+    // The delayed change (a host's automation thread's, behind the timing
+    // offset) was handed over first but leaves second, so it is the one that
+    // gets the short form.
+    std::thread ([&] { scheduler.sendParameter (clock.nowMs() + 30.0, 40, 300, 5, 1); }).join();
     scheduler.sendParameter (clock.nowMs(), 40, 300, 6, 1);
     EXPECT_EQ (runAt (0.0), full (300, 6));
     EXPECT_EQ (runAt (29.9), std::vector<Bytes> {});
@@ -181,11 +184,17 @@ TEST_F (ManualScheduler, DelayedParameterTakesItsFormWhenItLeaves)
 //==============================================================================
 TEST_F (ManualScheduler, OrderIsDueTimeThenArrival)
 {
-    send ({ 0x90, 1, 1 }, 10.0);
-    send ({ 0x90, 2, 1 }, 5.0);
-    send ({ 0x90, 3, 1 }, 10.0);
-    send ({ 0x90, 4, 1 }, 5.0);
-    send ({ 0x90, 5, 1 }, 0.0);
+    // Each from a source of its own (a thread): the sources' messages
+    // interleave by due time.
+    const auto sendFromAnotherThread = [this] (Bytes bytes, double delay)
+    {
+        std::thread ([&] { send (bytes, delay); }).join();
+    };
+    sendFromAnotherThread ({ 0x90, 1, 1 }, 10.0);
+    sendFromAnotherThread ({ 0x90, 2, 1 }, 5.0);
+    sendFromAnotherThread ({ 0x90, 3, 1 }, 10.0);
+    sendFromAnotherThread ({ 0x90, 4, 1 }, 5.0);
+    sendFromAnotherThread ({ 0x90, 5, 1 }, 0.0);
     EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { { 0x90, 5, 1 } }));
     EXPECT_EQ (runAt (4.9), std::vector<Bytes> {});
     EXPECT_EQ (runAt (10.0), (std::vector<Bytes> { { 0x90, 2, 1 }, { 0x90, 4, 1 }, { 0x90, 1, 1 }, { 0x90, 3, 1 } }));
@@ -235,7 +244,7 @@ TEST_F (ManualScheduler, LongSysExLeavesInPiecesPacedByTheWire)
     scheduler.sendSysEx (clock.nowMs(), message.data(), (int) message.size(), 256);
     send ({ 0xf8 }, 1.0);                           // real-time: may go between pieces
     send ({ 0xb0, 7, 91 }, 2.0);                    // due during the SysEx: waits for its end
-    send ({ 0xf8 }, 3.0);                           // behind that one: waits too
+    send ({ 0xf8 }, 3.0);                           // real-time: waits for nothing queued
 
     auto first = runAt (0.0);
     ASSERT_EQ (first.size(), 2u);
@@ -243,14 +252,14 @@ TEST_F (ManualScheduler, LongSysExLeavesInPiecesPacedByTheWire)
     EXPECT_EQ (first[1], Bytes (message.begin(), message.begin() + 256));
 
     EXPECT_EQ (runAt (1.0), std::vector<Bytes> { { 0xf8 } });
+    EXPECT_EQ (runAt (3.0), std::vector<Bytes> { { 0xf8 } });
     EXPECT_TRUE (runAt (pieceMs - 0.01).empty());
     EXPECT_EQ (runAt (pieceMs + 0.001), std::vector<Bytes> { Bytes (message.begin() + 256, message.begin() + 512) });
 
     auto last = runAt (2 * pieceMs + 0.01);
-    ASSERT_EQ (last.size(), 3u);
+    ASSERT_EQ (last.size(), 2u);
     EXPECT_EQ (last[0], Bytes (message.begin() + 512, message.end())); // 88 bytes, ends with F7
     EXPECT_EQ (last[1], (Bytes { 0xb0, 7, 91 }));
-    EXPECT_EQ (last[2], (Bytes { 0xf8 }));
 }
 
 TEST_F (ManualScheduler, PieceTable)
@@ -316,6 +325,216 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
     EXPECT_EQ (scheduler.clearPending(), 2);
     EXPECT_EQ (scheduler.messagesDropped(), 2u);
     EXPECT_TRUE (runAt (100.0).empty());
+}
+
+//==============================================================================
+// One source's messages leave in the order it made them: what a source hands
+// over is never due before what it handed over earlier. An audio block's
+// pass is one source (blocks of one instance never overlap), any other thread
+// another. A real-time message follows what its source sent before it but
+// holds back nothing the source sends after it.
+TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
+{
+    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, tick { 0xf8 }, volume { 0xb0, 7, 90 },
+        program { 0xc0, 3 };
+    struct Send
+    {
+        bool pass; // from an audio block's pass, else from this (the message) thread
+        double delay;
+        Bytes bytes; // empty: a parameter change (NRPN 300 to 5); a long one: a SysEx in 256-byte pieces
+    };
+    const auto dump = sysEx (600);
+    const std::vector<Bytes> dumpPieces { Bytes (dump.begin(), dump.begin() + 256), Bytes (dump.begin() + 256, dump.begin() + 512),
+                                          Bytes (dump.begin() + 512, dump.end()) };
+    struct Case
+    {
+        const char* name;
+        std::vector<Send> sends;
+        std::vector<Bytes> heard;
+    };
+    auto withParameter = [&] (std::vector<Bytes> after)
+    {
+        auto all = full (300, 5);
+        all.insert (all.end(), after.begin(), after.end());
+        return all;
+    };
+    const Case cases[] = {
+        { "blocks run back to back: the next block's note stays behind the note-off",
+          { { true, 0.0, on }, { true, 10.6, off }, { true, 0.02, on } }, { on, off, on } },
+        { "a change delayed by the offset, then a program change due now",
+          { { false, 10.0, {} }, { false, 0.0, program } }, withParameter ({ program }) },
+        { "another source is not held back",
+          { { true, 10.0, on }, { false, 0.0, volume } }, { volume, on } },
+        { "a real-time message follows what its source sent before and holds back nothing after",
+          { { true, 10.0, on }, { true, 0.0, tick }, { true, 5.0, off }, { true, 30.0, tick }, { true, 20.0, on } },
+          { on, tick, off, on, tick } },
+        { "a continue follows its song position, both held by the block before",
+          { { true, 10.0, off }, { true, 0.0, { 0xf2, 0, 0 } }, { true, 0.1, { 0xfb } }, { true, 0.2, tick } },
+          { off, { 0xf2, 0, 0 }, { 0xfb }, tick } },
+        { "behind a dump on the wire a song position waits, and its continue with it",
+          { { false, 0.0, dump }, { true, 1.0, tick }, { true, 3.0, { 0xf2, 0, 0 } }, { true, 4.0, { 0xfb } }, { true, 5.0, tick } },
+          { dumpPieces[0], tick, dumpPieces[1], dumpPieces[2], { 0xf2, 0, 0 }, { 0xfb }, tick } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clock.advance (1000.0); // past every due time and the wire time of the case before
+        const double t0 = clock.nowMs();
+        for (const auto& s : c.sends)
+        {
+            std::optional<AudioThread::Scope> pass;
+            if (s.pass)
+                pass.emplace();
+            if (s.bytes.empty())
+                scheduler.sendParameter (t0 + s.delay, 40, 300, 5, 1);
+            else if (s.bytes.size() > 3)
+                scheduler.sendSysEx (t0 + s.delay, s.bytes.data(), (int) s.bytes.size(), 256);
+            else
+                scheduler.sendMessage (t0 + s.delay, s.bytes.data(), (int) s.bytes.size());
+        }
+        std::vector<Bytes> heard;
+        for (double t = 0.0; t <= 300.0; t += 0.5)
+        {
+            clock.set (t0 + t);
+            scheduler.runOnce();
+            for (auto& m : output.take())
+                heard.push_back (m);
+        }
+        EXPECT_EQ (heard, c.heard);
+    }
+}
+
+// Real-time messages wait for nothing but the wire: the transport's clock at
+// 120 BPM keeps its spacing while a 4,693-byte edit-buffer dump crosses the
+// wire in 256-byte pieces, with the block's notes and a parameter change
+// queued behind the dump and a second SysEx waiting for the wire.
+TEST_F (ManualScheduler, TheClockKeepsItsTimeWhileADumpIsOnTheWire)
+{
+    constexpr double tickMs = 60000.0 / (120.0 * 24.0); // 20.83 ms
+    constexpr double blockMs = 512.0 / 48.0;            // how far ahead a block hands over
+    constexpr double stepMs = 0.25;
+    const auto dump = sysEx (4693);
+    const auto other = sysEx (300);
+    const double dumpMs = 4693 * MidiOutScheduler::wireMsPerByte;
+
+    ASSERT_NE (scheduler.sendTrackedSysEx (start, dump.data(), (int) dump.size(), 256), 0u);
+    scheduler.sendSysEx (start, other.data(), (int) other.size(), 256);
+    scheduler.sendParameter (start + 1.0, 40, 300, 5, 1);
+
+    std::vector<double> ticks;
+    Bytes dumpHeard;
+    double lastDumpPieceAt = 0.0, firstNoteAt = -1.0;
+    double nextTick = start;
+    int notes = 0;
+    for (double t = 0.0; t <= dumpMs + 200.0; t += stepMs)
+    {
+        clock.set (start + t);
+        // A block's pass hands over its ticks and notes a block ahead.
+        while (nextTick <= start + t + blockMs)
+        {
+            const AudioThread::Scope pass;
+            const Bytes note { 0x90, (juce::uint8) (notes++ % 128), 100 };
+            scheduler.sendMessage (nextTick, note.data(), 3);
+            const juce::uint8 clockTick = 0xf8;
+            scheduler.sendMessage (nextTick, &clockTick, 1);
+            nextTick += tickMs;
+        }
+        scheduler.runOnce();
+        const auto times = output.timesSoFar();
+        const auto pieces = output.take();
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            if (pieces[i] == Bytes { 0xf8 })
+                ticks.push_back (times[i] - start);
+            else if (dumpHeard.size() < dump.size() && (pieces[i].front() == 0xf0 || ! dumpHeard.empty()))
+            {
+                dumpHeard.insert (dumpHeard.end(), pieces[i].begin(), pieces[i].end());
+                lastDumpPieceAt = times[i] - start;
+            }
+            else if (pieces[i][0] == 0x90 && firstNoteAt < 0.0)
+                firstNoteAt = times[i] - start;
+        }
+    }
+
+    EXPECT_EQ (dumpHeard, dump);
+    EXPECT_GE (firstNoteAt, lastDumpPieceAt); // the notes waited for the dump's end
+    int duringDump = 0;
+    double worstGap = tickMs;
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        duringDump += ticks[i] < dumpMs ? 1 : 0;
+        if (i > 0 && std::abs (ticks[i] - ticks[i - 1] - tickMs) > std::abs (worstGap - tickMs))
+            worstGap = ticks[i] - ticks[i - 1];
+    }
+    EXPECT_NEAR (worstGap, tickMs, 2.0);
+    EXPECT_GE (duringDump, 71);
+}
+
+// A sender whose work enters the sending thread's queue by another road than
+// its own wake decision (a close's wait for its last messages takes them
+// from the ring itself) still gets them sent: the sleeping thread is woken.
+TEST (MidiOutScheduler, WaitingForTheLastMessagesWakesTheSendingThread)
+{
+    // A clock that never moves by itself and counts the sending thread's
+    // sleeps: each is for good, as nothing waits.
+    struct SleepCountingClock : ManualClock
+    {
+        double longestSleepMs() const override
+        {
+            ++sleeps;
+            return std::numeric_limits<double>::infinity();
+        }
+        mutable std::atomic<int> sleeps { 0 };
+    };
+    SleepCountingClock clock;
+    RecordingOutput output { &clock };
+    MidiOutScheduler scheduler (clock);
+    const int sleptBefore = clock.sleeps.load();
+    scheduler.setOutput (&output);
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return clock.sleeps.load() > sleptBefore; }, 10000));
+
+    const juce::uint8 noteOff[] = { 0x80, 60, 0 };
+    {
+        // Inside the scope the hand-over's own wake decision waits for its end.
+        MidiOutScheduler::WakeBatch held (scheduler);
+        scheduler.sendMessage (clock.nowMs(), noteOff, 3);
+        EXPECT_TRUE (scheduler.waitUntilSent (clock.nowMs(), 2000));
+    }
+    ASSERT_EQ (output.count(), 1u);
+}
+
+// A block's pass gathers its messages and hands them over when it ends. When
+// the output is lost meanwhile (the port layer drops what waits for it), what
+// the pass made for it, and what any sender hands over before another output
+// is chosen, never leaves on that next output.
+TEST_F (ManualScheduler, WhatWasMadeForALostOutputNeverLeavesOnTheNext)
+{
+    RecordingOutput next { &clock };
+    const auto loseOutput = [this]
+    {
+        // As the port layer does, on the message thread.
+        std::thread ([this]
+        {
+            scheduler.setOutput (nullptr);
+            scheduler.clearPending();
+        }).join();
+    };
+    {
+        const AudioThread::Scope pass;
+        MidiOutScheduler::WakeBatch gathering (scheduler);
+        send ({ 0x90, 60, 100 });
+        loseOutput();
+    }
+    send ({ 0x90, 61, 100 }); // a sender that found the output open just before
+    scheduler.setOutput (&next);
+    EXPECT_TRUE (runAt (10.0).empty());
+    EXPECT_TRUE (next.take().empty());
+
+    // What is sent once the next output is in use leaves on it.
+    send ({ 0x90, 62, 100 });
+    runAt (20.0);
+    EXPECT_EQ (next.take(), (std::vector<Bytes> { { 0x90, 62, 100 } }));
 }
 
 //==============================================================================
@@ -531,6 +750,57 @@ struct SynthOutput : MidiOutputPort
     }
 };
 
+// Two schedulers writing to devices (two instances of one process): on one
+// device the form of each change is chosen from what the device was sent
+// last by either, so the synthesizer ends on what each sent; on two devices
+// each keeps the short form of its own.
+TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
+{
+    struct Step
+    {
+        int sender; // 0: A, 1: B
+        int number, value;
+        size_t controllers; // what leaves: 4 the full form, 1 the data entry LSB
+    };
+    struct Case
+    {
+        const char* name;
+        juce::String deviceA, deviceB;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "one device: the other's change in between makes the next whole", "synth", "synth",
+          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 4 }, { 0, 10, 7, 1 }, { 1, 10, 8, 1 } } },
+        { "two devices: each its own memory", "synth", "other",
+          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 1 } } },
+        { "unnamed devices: each its own memory", "", "",
+          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 1 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock;
+        SynthOutput one, two;
+        const bool shared = c.deviceA.isNotEmpty() && c.deviceA == c.deviceB;
+        MidiOutScheduler a (clock, MidiOutScheduler::Threading::manual), b (clock, MidiOutScheduler::Threading::manual);
+        a.setOutput (&one, c.deviceA);
+        b.setOutput (shared ? &one : &two, c.deviceB);
+        std::map<int, int> lastValues;
+        for (const auto& step : c.steps)
+        {
+            auto& sender = step.sender == 0 ? a : b;
+            auto& device = step.sender == 0 || shared ? one : two;
+            const auto before = device.messages;
+            sender.sendParameter (clock.nowMs(), step.number, step.number, step.value, 1);
+            sender.runOnce();
+            EXPECT_EQ (device.messages - before, step.controllers) << step.number << " = " << step.value;
+            lastValues[step.number] = step.value;
+        }
+        if (shared)
+            EXPECT_EQ (one.registers.values, lastValues);
+    }
+}
+
 TEST (MidiOutScheduler, ConcurrentSendersNeverLandOnAnotherParameter)
 {
     // Editor-like and automation-like senders (one of them with a 30 ms
@@ -689,6 +959,71 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
         EXPECT_TRUE (scheduler.sendMessage (scheduler.now(), note, 3));
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() >= 100; }, 10000));
     EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
+}
+
+// What an audio thread's drops took is kept to be said and sent again: how
+// many messages, which parameters (each once) and whether a program message
+// was among them. The owner hears once the output keeps up again, not
+// before, and once.
+TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp)
+{
+    ManualClock clock;
+    RecordingOutput output { &clock };
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
+    scheduler.setOutput (&output);
+    int told = 0;
+    scheduler.setKeptUpHandler ([&] { ++told; });
+
+    const juce::uint8 note[] = { 0x90, 60, 100 }, program[] = { 0xc0, 3 }, bank[] = { 0xb0, 32, 1 };
+    struct Send
+    {
+        const juce::uint8* bytes;
+        int size;
+        int parameterId; // 0 or more: a parameter change
+    };
+    const Send sends[] = { { note, 3, -1 }, { nullptr, 0, 40 }, { program, 2, -1 }, { nullptr, 0, 40 },
+                           { bank, 3, -1 },  { nullptr, 0, 1002 } };
+    // More than a ring's worth waits for its time: the output is behind.
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 50.0, note, 3));
+        scheduler.runOnce();
+    }
+    juce::uint64 refused = 0;
+    {
+        const AudioThread::Scope pass;
+        // Fill the ring (its last quarter is the audio thread's own), then each kind.
+        while (scheduler.sendMessage (clock.nowMs() + 100.0, note, 3))
+        {
+        }
+        ++refused;
+        for (const auto& send : sends)
+        {
+            const bool handed = send.parameterId >= 0
+                                    ? scheduler.sendParameter (clock.nowMs() + 100.0, send.parameterId, 300, 5, 1)
+                                    : scheduler.sendMessage (clock.nowMs() + 100.0, send.bytes, send.size);
+            ASSERT_FALSE (handed);
+            ++refused;
+        }
+    }
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), refused);
+    scheduler.runOnce();
+    EXPECT_EQ (told, 0); // still behind
+
+    clock.advance (60.0); // what waited leaves
+    scheduler.runOnce();
+    EXPECT_EQ (told, 1);
+    scheduler.runOnce();
+    EXPECT_EQ (told, 1); // once
+
+    const auto dropped = scheduler.takeDropped();
+    EXPECT_EQ (dropped.messages, refused);
+    EXPECT_EQ (dropped.parameterIds, (std::vector<int> { 40, 1002 }));
+    EXPECT_TRUE (dropped.program);
+    const auto again = scheduler.takeDropped();
+    EXPECT_EQ (again.messages, 0u);
+    EXPECT_TRUE (again.parameterIds.empty());
+    EXPECT_FALSE (again.program);
 }
 
 // Another thread's burst (a host parameter flush, say) while the sending
@@ -1020,6 +1355,32 @@ TEST_F (TrackedScheduler, CancelCannotWithdrawWhatTheDeviceHasWhole)
         origin = clock.nowMs() + 1000.0;
         clock.set (origin);
     }
+}
+
+// One ticket withdrawn (a bank transmit's CANCEL): the others stay queued
+// and leave whole.
+TEST_F (TrackedScheduler, CancelOfOneWithdrawsItAlone)
+{
+    const auto a = sysEx (600), b = sysEx (600), c = sysEx (300);
+    const auto ta = track (a, 256), tb = track (b, 256), tc = track (c, 256);
+    const double piece = 256 * wire;
+
+    EXPECT_TRUE (scheduler.cancelTracked (tb)); // waiting
+    runThrough (piece + 1.0);                   // a has two pieces out
+    EXPECT_TRUE (scheduler.cancelTracked (ta)); // cut: only its F7 is left
+    EXPECT_FALSE (scheduler.cancelTracked (ta));
+    EXPECT_FALSE (scheduler.cancelTracked (0));
+    EXPECT_FALSE (scheduler.cancelTracked (tc + 1));
+    EXPECT_EQ (scheduler.ticketState (ta), State::cancelled);
+    EXPECT_EQ (scheduler.ticketState (tb), State::cancelled);
+    EXPECT_EQ (scheduler.ticketState (tc), State::waiting);
+
+    const auto after = runThrough (5000.0);
+    ASSERT_EQ (after.size(), 3u);
+    EXPECT_EQ (after[0].second, Bytes { 0xf7 });
+    EXPECT_EQ (joined ({ after[1], after[2] }), c);
+    EXPECT_EQ (scheduler.ticketState (tc), State::sent);
+    EXPECT_FALSE (scheduler.cancelTracked (tc)); // sent
 }
 
 TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)

@@ -214,10 +214,11 @@ TEST_F (ManualPorts, TimedSendsFollowThePositionRule)
 {
     openOutput();
     const juce::MidiMessage a (0x90, 1, 1), b (0x90, 2, 1);
+    ports.sendMessageAt (a, 0, 30, 48000.0); // at +30 ms: the offset holds at position 0 too
     ports.sendMessageAt (b, 1, 30, 48000.0); // at +30 ms + 1/48 ms
-    ports.sendMessageAt (a, 0, 30, 48000.0); // at once: position 0 has no offset
-    EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { { 0x90, 1, 1 } }));
-    EXPECT_TRUE (runAt (30.0).empty());
+    EXPECT_TRUE (runAt (29.9).empty());
+    EXPECT_EQ (runAt (30.0), (std::vector<Bytes> { { 0x90, 1, 1 } }));
+    EXPECT_TRUE (runAt (30.0 + 1.0 / 48.0 - 0.0001).empty());
     EXPECT_EQ (runAt (30.0 + 1.0 / 48.0 + 0.0001), (std::vector<Bytes> { { 0x90, 2, 1 } }));
 
     // A buffer always takes the offset; its positions count at the rate.

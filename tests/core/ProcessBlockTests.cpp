@@ -57,8 +57,7 @@ public:
     std::atomic<bool> playing { false };
 };
 
-// Runs blocks on a thread of their own, as a host's audio thread: a block
-// marks its thread for good, which the test's message thread must not be.
+// Runs blocks on a thread of their own, as a host's audio thread.
 // before (block, midi) fills the host's MIDI of each block.
 void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (int, juce::MidiBuffer&)>& before = {},
                 std::function<void (juce::MidiBuffer&)> after = {}, int numSamples = blockSize)
@@ -392,12 +391,13 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
                     AllocationGuard allocated;
                     LockGuard locked;
                     p.processBlock (buffer, midi);
-                    // Host automation on the audio thread, between blocks.
-                    p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
-                    p.setParameter (2, 0.5f);
                     allocations += allocated.count();
                     locks += locked.count();
                 }
+                // Host automation on the audio thread, between blocks: outside
+                // the block's pass, an ordinary thread's road.
+                p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
+                p.setParameter (2, 0.5f);
                 handedToHost += midi.getNumEvents();
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace vorlix::test
 {
@@ -78,7 +79,9 @@ struct SimulatorProcessor
     {
         constexpr int markerNote = 127, noteOffStatus = 0x80;
         const auto channel = link().synthChannel.load(); // the simulator logs only its own channel
-        link().sendNoteOff (channel, markerNote);
+        // From a thread of its own, a source of its own: it waits for what is
+        // due by now, not behind this thread's own changes still delayed.
+        std::thread ([&] { link().sendNoteOff (channel, markerNote); }).join();
         const SynthSimulator::Bytes marker { (juce::uint8) (noteOffStatus + channel - 1), markerNote, 0 };
         Received received;
         const auto arrived = pumpUntil ([&]

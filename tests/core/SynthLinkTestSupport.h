@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,7 +154,9 @@ struct SimulatorLink
     {
         constexpr juce::uint8 fenceNote = 127;
         const SynthSimulator::Bytes marker { 0x80, fenceNote, 0 };
-        link->sendNoteOff (1, fenceNote);
+        // From a thread of its own, a source of its own: it waits for what is
+        // due by now, not behind this thread's own changes still delayed.
+        std::thread ([&] { link->sendNoteOff (1, fenceNote); }).join();
         EXPECT_TRUE (pumpUntil ([&] { auto m = sim.channelMessages(); return std::find (m.begin(), m.end(), marker) != m.end(); },
                                 linkTimeoutMs));
         auto messages = sim.channelMessages();

@@ -531,6 +531,30 @@ TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
     }
 }
 
+// A host program chosen while a bank is being transmitted queues its dump
+// behind the transmit's: CANCEL withdraws the transmit's dump only, and the
+// chosen sound still reaches the synthesizer.
+TEST (BankTransmit, CancelWithdrawsOnlyTheTransmitsOwnDump)
+{
+    SynthRig rig;
+    rig.sim.clearLogs();
+    const auto before = rig.sim.getProgram (6, 1);
+    {
+        const juce::ScopedLock sl (rig.link().storeLock);
+        rig.link().hostPrograms->writeSlot (5, ui::randomProgram (93));
+    }
+    auto& main = rig.main();
+    main.startBankTransfer (100, 6);
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 1 && rig.link().transferProgram.load() == 2; }, 5.0));
+    ASSERT_TRUE (rig.processor->selectHostProgram (5).wasQueued());
+    main.closeTransferProgress();
+    rig.runFor (5000.0);
+
+    EXPECT_EQ (rig.sim.getProgram (6, 1), before); // the transmit's dump was withdrawn
+    EXPECT_EQ (rig.sim.getEditBuffer(), ui::randomProgram (93));
+    EXPECT_EQ (rig.link().midiPorts->trackedSysExPending(), 0);
+}
+
 //==============================================================================
 TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNothing)
 {
