@@ -289,6 +289,25 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
     return movedAside ? Saved::keptAside : Saved::written;
 }
 
+std::optional<juce::MemoryBlock> DefaultLibraryFile::takeNewRecords (const juce::MemoryBlock& libraryFile)
+{
+    if (shared == nullptr || found == Found::notRead)
+        return std::nullopt;
+    const auto onDisk = shared->read();
+    if (!onDisk.bytes || onDisk.longer || !isLibraryFile (*onDisk.bytes))
+        return std::nullopt;
+    const auto asOnDisk = libraryFileOf (libraryRecords (*onDisk.bytes));
+    if (sameBytes (asOnDisk, baseline))
+        return std::nullopt;
+    // The file as it is now is what this library's changes are counted from
+    // (records from a backup are all its own until written).
+    auto library = mergeLibraries (restoreFromBackup ? juce::MemoryBlock() : baseline, libraryFile, asOnDisk);
+    copyBlock (baseline, asOnDisk);
+    if (sameBytes (library, libraryFile))
+        return std::nullopt;
+    return library;
+}
+
 juce::String DefaultLibraryFile::describe (Saved result)
 {
     return result == Saved::failed ? "The library could not be saved: " + juce::String (fileName) + " is as it was"
@@ -351,6 +370,18 @@ void DefaultLibraryWriter::writeLatest()
         juce::MessageManager::callAsync (
             [done, result, submitted = std::move (*bytes), merged = std::move (merged)]() mutable
             { done (result, std::move (submitted), std::move (merged)); });
+}
+
+std::optional<juce::MemoryBlock> DefaultLibraryWriter::takeNewRecords (const juce::MemoryBlock& libraryFile)
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    auto library = file.takeNewRecords (libraryFile);
+    if (library)
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        latest.reset();
+    }
+    return library;
 }
 
 DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile,

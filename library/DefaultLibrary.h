@@ -64,6 +64,13 @@ public:
     // thread at a time.
     Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged = nullptr);
 
+    // The file's records that this library has not seen (another
+    // instance's writes since this one last read or wrote it), read now:
+    // the library as it becomes with them, its own changes since kept (and
+    // still to be written); nothing when there are none. One thread at a
+    // time with save.
+    std::optional<juce::MemoryBlock> takeNewRecords (const juce::MemoryBlock& libraryFile);
+
     // The changes from base to mine applied to onDisk, all three library
     // files' bytes (empty: no record): a record mine added joins at the
     // end unless onDisk holds it already; one it deleted goes (a CLEAR ALL
@@ -124,6 +131,10 @@ public:
     // Message thread: the library's file bytes to write, and what to call
     // (on the message thread) with the result.
     void submit (juce::MemoryBlock libraryFile, Done done);
+    // Message thread: DefaultLibraryFile::takeNewRecords, after any write
+    // in progress. Where it gives a library, a write handed over and not
+    // yet begun is dropped: the library then holds more than it.
+    std::optional<juce::MemoryBlock> takeNewRecords (const juce::MemoryBlock& libraryFile);
     // Message thread: these bytes written now, after any write in progress;
     // one handed over and not yet begun is superseded.
     DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile,

@@ -117,8 +117,28 @@ LibClass::~LibClass()
     libraryList.reset();
 }
 
+void LibClass::ShowWatcher::componentVisibilityChanged()
+{
+    // Called as the panel comes into view or goes.
+    if (panel.isShowing())
+        panel.takeOtherInstancesRecords();
+}
+
+void LibClass::takeOtherInstancesRecords()
+{
+    if (!defaultLibraryLoaded)
+        return;
+    if (const auto library = defaultLibraryWriter.takeNewRecords (libraryList->buildLibraryFile()))
+    {
+        libraryList->loadLibraryData (library->isEmpty() ? StsFile::emptyLibraryFile() : *library);
+        libraryList->rebuildRows (libraryList->filterMode);
+        refresh();
+    }
+}
+
 void LibClass::loadDefaultLibrary()
 {
+    defaultLibraryLoaded = true;
     // A file not taken stays as it is until the library changes; then it
     // is kept aside (DefaultLibraryFile).
     juce::String why;

@@ -78,6 +78,10 @@ public:
 
     // Once, right after construction: the default library file as the library.
     void loadDefaultLibrary();
+    // The records another instance wrote to the default library since this
+    // one last read or wrote it join the library (done each time the panel
+    // comes into view again).
+    void takeOtherInstancesRecords();
 
     // The last button; the window closes on its click.
     LibBut* doneButton() const { return buttons.getLast(); }
@@ -148,6 +152,19 @@ private:
     std::unique_ptr<TextInputCont> questionPopup;
     DefaultLibraryFile defaultLibrary;
     DefaultLibraryWriter defaultLibraryWriter { defaultLibrary };
+    bool defaultLibraryLoaded = false;
+
+    // Tells the panel when it comes into view (its window shown again, its
+    // tab chosen): the default library is read again then.
+    struct ShowWatcher : juce::ComponentMovementWatcher
+    {
+        explicit ShowWatcher (LibClass& l) : juce::ComponentMovementWatcher (&l), panel (l) {}
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override;
+        LibClass& panel;
+    };
+    ShowWatcher showWatcher { *this };
     juce::uint32 lastDefaultLibrarySave = 0;
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;

@@ -212,6 +212,41 @@ TEST (DefaultLibrarySharing, AnOpenLibraryShowsTheOtherInstancesRecordsAfterItsW
     EXPECT_TRUE (backups().isEmpty());
 }
 
+// A library window shown again (its DONE only hid it) shows what another
+// instance wrote meanwhile, and keeps its own change not yet written.
+TEST (DefaultLibrarySharing, ALibraryShownAgainShowsTheOtherInstancesRecords)
+{
+    writeDefaultLibrary (Library().file());
+    LibraryRig rig;
+    juce::Component window;
+    window.setBounds (0, 0, 500, 600);
+    LibClass lib (&rig.processor);
+    window.addAndMakeVisible (lib);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    lib.loadDefaultLibrary();
+
+    window.setVisible (false);
+    DefaultLibraryFile other;
+    ASSERT_TRUE (other.read().has_value());
+    other.accepted (true, Library().file());
+    Library theirs;
+    theirs.records.push_back (record ("Theirs", 11));
+    ASSERT_EQ (other.save (theirs.file()), DefaultLibraryFile::Saved::written);
+    lib.list().removeRecord (0); // not yet on disk
+    lib.list().rebuildRows (0);
+
+    window.setVisible (true);
+    EXPECT_EQ (lib.list().recordCount(), 3); // Fat Bass, Glass Bell, Theirs
+    EXPECT_TRUE (lib.list().containsRecord (lib.list().libraryBlock, record ("Theirs", 11)));
+    EXPECT_FALSE (lib.list().containsRecord (lib.list().libraryBlock, warm));
+    ASSERT_TRUE (pumpUntil (
+        [] {
+            return namesOnDisk() == juce::StringArray ({"Fat Bass", "Glass Bell", "Theirs"});
+        },
+        5000));
+}
+
 // A default library that cannot be read is moved aside before each write
 // over it; only the newest few backups stay.
 TEST (DefaultLibrarySharing, OnlyTheNewestFewBackupsStay)
