@@ -155,7 +155,7 @@ bool PortSelection::setupMidiPorts()
 
 bool PortSelection::syncPortSelectionFile (int mode)
 {
-    if (! portSelectionFilePath().existsAsFile() && ! savePortSelection())
+    if (! file->path.existsAsFile() && ! savePortSelection())
         return false;
     if (mode == 0)
         return loadPortSelection();
@@ -167,11 +167,9 @@ bool PortSelection::syncPortSelectionFile (int mode)
 bool PortSelection::loadPortSelection()
 {
     const auto content = file->read();
-    juce::MemoryBlock block;
-    if (content.bytes && ! content.longer)
-        block = *content.bytes;
-    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
-    const size_t size = block.getSize();
+    const bool readable = content.bytes && ! content.longer;
+    const auto* bytes = readable ? static_cast<const juce::uint8*> (content.bytes->getData()) : nullptr;
+    const size_t size = readable ? content.bytes->getSize() : 0;
 
     const PortFileLayout layout (bytes, size);
     const auto p0F = layout.ends[0], p10 = layout.ends[1], p11 = layout.ends[2], p12 = layout.ends[3];

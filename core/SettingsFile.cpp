@@ -26,23 +26,21 @@ std::unique_ptr<SharedFile> makeSharedSettingsFile()
     return std::make_unique<SharedFile> (settingsFilePath(), largestSettingsFile);
 }
 
-const std::vector<SharedFile::Unit>& settingsFileUnits()
+std::vector<SharedFile::Unit> settingsFileUnits()
 {
-    static const std::vector<SharedFile::Unit> units = []
-    {
-        using S = SettingsBlock;
-        const auto field = [] (int offset) { return juce::Range<int>::withStartAndLength (offset, fieldBytes); };
-        std::vector<SharedFile::Unit> list;
-        for (const int offset : { S::header, S::editorX, S::editorY, S::editorWidth, S::editorHeight, S::zoomPermille,
-                                  S::pageWidth, S::pageHeight, S::keyboardY, S::keyboardWidth, S::keyboardHeight,
-                                  S::keyboardScalePermille })
-            list.push_back ({ field (offset) });
-        // A marker written without its offsets (or the other way round)
-        // would reset the offsets at the next start.
-        list.push_back ({ field (S::timingMarker), juce::Range<int> (S::timingOffsets, S::seventhTimingOffset + fieldBytes) });
-        return list;
-    }();
-    return units;
+    // Made at each call: a save may come from a static object's destructor
+    // (a host unloading the plug-in), after the statics of this library.
+    using S = SettingsBlock;
+    const auto field = [] (int offset) { return juce::Range<int>::withStartAndLength (offset, fieldBytes); };
+    std::vector<SharedFile::Unit> list;
+    for (const int offset : { S::header, S::editorX, S::editorY, S::editorWidth, S::editorHeight, S::zoomPermille,
+                              S::pageWidth, S::pageHeight, S::keyboardY, S::keyboardWidth, S::keyboardHeight,
+                              S::keyboardScalePermille })
+        list.push_back ({ field (offset) });
+    // A marker written without its offsets (or the other way round) would
+    // reset the offsets at the next start.
+    list.push_back ({ field (S::timingMarker), juce::Range<int> (S::timingOffsets, S::seventhTimingOffset + fieldBytes) });
+    return list;
 }
 
 bool writeBlockToFile (const juce::File& file, const juce::MemoryBlock& data)

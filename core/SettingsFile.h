@@ -23,7 +23,7 @@ std::unique_ptr<SharedFile> makeSharedSettingsFile();
 // What two instances merge the settings file by: each 32-bit field whole,
 // the timing block (its marker, six offsets, mode and seventh offset) as
 // one, every other byte on its own.
-const std::vector<SharedFile::Unit>& settingsFileUnits();
+std::vector<SharedFile::Unit> settingsFileUnits();
 
 // Replaces the file's content with data through a temporary file and a
 // rename, so the old content survives any failure; the folder is created

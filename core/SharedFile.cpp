@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,15 +26,11 @@ namespace
 class SharedFileLock
 {
 public:
-    explicit SharedFileLock (const juce::File& target)
+    SharedFileLock (const std::string& lockFile, const juce::File& lockFolder)
     {
-        // One lock file per shared file, in a folder of their own beside
-        // them, so that they stay out of the way of the files themselves.
-        const auto folder = target.getParentDirectory().getChildFile (SharedFile::lockFolderName);
-        if (!folder.isDirectory())
-            folder.createDirectory();
-        const auto lockFile = folder.getChildFile (target.getFileName());
-        fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == ENOENT && lockFolder.createDirectory().wasOk())
+            fd = ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
         {
             // A folder no lock file can be made in takes no file either:
@@ -80,28 +77,28 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SharedFileLock)
 };
 
-bool sharedFileSomethingAt (const juce::File& file)
+bool sharedFileSomethingAt (const std::string& name)
 {
     struct stat info
     {
     };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    return ::lstat (name.c_str(), &info) == 0;
 }
 
 // A whole copy of a regular file under a name nothing has yet, made durable;
 // false (and nothing left at to) when any byte did not make it. JUCE's
 // copy counts bytes into its buffer as written, even where the disk then
 // refused them.
-bool copyWholeFile (const juce::File& from, const juce::File& to)
+bool copyWholeFile (const std::string& from, const std::string& to)
 {
-    const int in = ::open (from.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = ::open (from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
     struct stat info
     {
     };
     const int out = ::fstat (in, &info) == 0 && S_ISREG (info.st_mode)
-                        ? ::open (to.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                        ? ::open (to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
                         : -1;
     bool ok = out >= 0;
     constexpr size_t pieceSize = 1 << 16;
@@ -125,51 +122,83 @@ bool copyWholeFile (const juce::File& from, const juce::File& to)
             done += written > 0 ? written : 0;
         }
     }
-    ok = ok && ::fchmod (out, info.st_mode & 0777) == 0 && ::fsync (out) == 0;
+    constexpr mode_t permissionBits = 0777;
+    ok = ok && ::fchmod (out, info.st_mode & permissionBits) == 0 && ::fsync (out) == 0;
     if (out >= 0)
         ok = ::close (out) == 0 && ok;
     ::close (in);
     if (!ok && out >= 0)
-        ::unlink (to.getFullPathName().toRawUTF8());
+        ::unlink (to.c_str());
     return ok;
 }
 
 // The number of a backup's name (stem, a number or none for 1, extension),
 // 0 for any other name.
-int backupNumber (const juce::String& name, const juce::String& stem, const juce::String& extension)
+int backupNumber (std::string_view name, std::string_view stem, std::string_view extension)
 {
-    if (!name.startsWith (stem) || !name.endsWith (extension) || name.length() < stem.length() + extension.length())
+    if (name.size() < stem.size() + extension.size() || name.substr (0, stem.size()) != stem ||
+        name.substr (name.size() - extension.size()) != extension)
         return 0;
-    const auto number = name.substring (stem.length(), name.length() - extension.length());
-    if (number.isEmpty())
+    const auto number = name.substr (stem.size(), name.size() - stem.size() - extension.size());
+    constexpr size_t mostDigits = 9;
+    if (number.empty())
         return 1;
-    constexpr int mostDigits = 9;
-    return number.containsOnly ("0123456789") && number.length() <= mostDigits ? number.getIntValue() : 0;
+    if (number.size() > mostDigits || number.find_first_not_of ("0123456789") != std::string_view::npos)
+        return 0;
+    int n = 0;
+    for (const auto digit : number)
+        n = n * 10 + (digit - '0');
+    return n;
 }
 
-// Every name in the folder, links to nowhere included.
-juce::StringArray namesIn (const juce::File& folder)
+// A backup found in the folder: its number, and whether it is a plain file.
+struct FoundBackup
 {
-    juce::StringArray names;
-    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    int number;
+    std::string name;
+    bool plainFile;
+};
+
+// The backups of stem and extension in the folder, links to nowhere
+// included, in one pass over it.
+std::vector<FoundBackup> backupsIn (const std::string& folder, const std::string& stem, const std::string& extension)
+{
+    std::vector<FoundBackup> found;
+    if (auto* dir = ::opendir (folder.c_str()))
     {
         while (const auto* entry = ::readdir (dir))
-            names.add (juce::CharPointer_UTF8 (entry->d_name));
+        {
+            const auto n = backupNumber (entry->d_name, stem, extension);
+            if (n <= 0)
+                continue;
+            bool plain = entry->d_type == DT_REG;
+            if (entry->d_type == DT_UNKNOWN)
+            {
+                struct stat info
+                {
+                };
+                plain = ::lstat ((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISREG (info.st_mode);
+            }
+            found.push_back ({n, entry->d_name, plain});
+        }
         ::closedir (dir);
     }
-    return names;
+    return found;
 }
 
-juce::CriticalSection& noticesLock()
+// The notices instances leave as they close. Never freed: an instance may
+// close from a static object's destructor (a host unloading the plug-in),
+// after the statics of this library have gone.
+struct ClosingNotices
 {
-    static juce::CriticalSection lock;
-    return lock;
-}
+    juce::CriticalSection lock;
+    juce::StringArray texts;
+};
 
-juce::StringArray& noticesForNextOpening()
+ClosingNotices& closingNotices()
 {
-    static juce::StringArray notices;
-    return notices;
+    static auto* notices = new ClosingNotices();
+    return *notices;
 }
 } // namespace
 
@@ -179,20 +208,24 @@ SharedFile::SharedFile (juce::File p, juce::int64 limit)
 }
 
 SharedFile::SharedFile (juce::File p, juce::int64 limit, Backups b)
-    : path (std::move (p)), readLimit (limit), backups (std::move (b))
+    : path (std::move (p)), readLimit (limit), backups (std::move (b)),
+      folderName (path.getParentDirectory().getFullPathName().toStdString()),
+      pathName (path.getFullPathName().toStdString()),
+      lockFolder (path.getParentDirectory().getChildFile (lockFolderName)),
+      lockFileName (lockFolder.getChildFile (path.getFileName()).getFullPathName().toStdString())
 {
 }
 
 SharedFile::Content SharedFile::read() const
 {
     Content content;
-    content.present = sharedFileSomethingAt (path);
+    content.present = sharedFileSomethingAt (pathName);
     if (!content.present)
         return content;
 
     // Non-blocking, so that opening a pipe cannot wait for a writer; only a
     // regular file gets past fstat and is read.
-    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open (pathName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return content;
     struct stat info
@@ -246,7 +279,7 @@ SharedFile::Content SharedFile::read() const
 
 SharedFile::Result SharedFile::update (const Merge& merge)
 {
-    const SharedFileLock lock (path);
+    const SharedFileLock lock (lockFileName, lockFolder);
     if (!lock.held)
         return Result::failed;
 
@@ -277,8 +310,8 @@ SharedFile::Result SharedFile::update (const Merge& merge)
     if (!SettingsFolder::writeFileAtomically (path, bytes.getData(), bytes.getSize()))
     {
         // What was moved aside goes back where the next start looks for it.
-        if (movedTo != juce::File() && !sharedFileSomethingAt (path))
-            std::rename (movedTo.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8());
+        if (movedTo != juce::File() && !sharedFileSomethingAt (pathName))
+            std::rename (movedTo.getFullPathName().toRawUTF8(), pathName.c_str());
         return Result::failed;
     }
     return Result::written;
@@ -288,60 +321,35 @@ juce::File SharedFile::keepAside (const Content& damaged)
 {
     if (!damaged.present)
         return {};
-    const auto target = unusedBackupName();
-    bool kept = false;
-    if (backups.move)
-    {
-        // The entry itself, whatever it is: File::moveFileTo refuses a link
-        // to nowhere, which would then block every write.
-        kept = std::rename (path.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    }
-    else
-    {
-        kept = copyWholeFile (path, target);
-    }
-    if (!kept)
-        return {};
-    lastKeptAside = target;
-    if (!backups.move)
-        keptFingerprint = fingerprint (damaged);
-    pruneBackups (target);
-    return target;
-}
-
-juce::File SharedFile::unusedBackupName() const
-{
     // Numbered on from the highest there, so that the numbers tell the
     // newest (times of change are too coarse, and a moved file keeps its own).
-    const auto folder = path.getParentDirectory();
+    const auto stem = backups.stem.toStdString(), extension = backups.extension.toStdString();
+    auto found = backupsIn (folderName, stem, extension);
     int highest = 0;
-    for (const auto& name : namesIn (folder))
-        highest = juce::jmax (highest, backupNumber (name, backups.stem, backups.extension));
-    for (int n = highest + 1;; ++n)
-    {
-        const auto candidate =
-            folder.getChildFile (backups.stem + (n > 1 ? juce::String (n) : juce::String()) + backups.extension);
-        if (!sharedFileSomethingAt (candidate))
-            return candidate;
-    }
-}
+    for (const auto& b : found)
+        highest = juce::jmax (highest, b.number);
+    std::string target;
+    for (int n = highest + 1; target.empty() || sharedFileSomethingAt (target); ++n)
+        target = folderName + "/" + stem + (n > 1 ? std::to_string (n) : std::string()) + extension;
 
-void SharedFile::pruneBackups (const juce::File& keep) const
-{
-    // The newest few by number; the one just made always stays. Only plain
+    // A move takes the entry itself, whatever it is: File::moveFileTo
+    // refuses a link to nowhere, which would then block every write.
+    const bool kept =
+        backups.move ? std::rename (pathName.c_str(), target.c_str()) == 0 : copyWholeFile (pathName, target);
+    if (!kept)
+        return {};
+    lastKeptAside = juce::File (juce::String (juce::CharPointer_UTF8 (target.c_str())));
+    if (!backups.move)
+        keptFingerprint = fingerprint (damaged);
+
+    // The newest few by number, the one just made with them. Only plain
     // files go: a folder or a link moved aside stays as it is.
-    const auto folder = path.getParentDirectory();
-    std::vector<std::pair<int, juce::File>> others;
-    for (const auto& name : namesIn (folder))
-    {
-        const auto f = folder.getChildFile (name);
-        if (const auto n = backupNumber (name, backups.stem, backups.extension);
-            n > 0 && f != keep && f.existsAsFile() && !f.isSymbolicLink())
-            others.emplace_back (n, f);
-    }
-    std::sort (others.begin(), others.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = keptBackups - 1; i < others.size(); ++i)
-        others[i].second.deleteFile();
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.number > b.number; });
+    int others = 0;
+    for (const auto& b : found)
+        if (b.plainFile && ++others >= keptBackups)
+            ::unlink ((folderName + "/" + b.name).c_str());
+    return lastKeptAside;
 }
 
 std::size_t SharedFile::fingerprint (const Content& content)
@@ -402,14 +410,16 @@ juce::MemoryBlock SharedFile::mergeUnits (const juce::MemoryBlock& onDisk, const
 
 void SharedFile::tellAtNextOpening (const juce::String& text)
 {
-    const juce::ScopedLock sl (noticesLock());
-    noticesForNextOpening().addIfNotAlreadyThere (text);
+    auto& notices = closingNotices();
+    const juce::ScopedLock sl (notices.lock);
+    notices.texts.addIfNotAlreadyThere (text);
 }
 
 juce::StringArray SharedFile::takeNoticesForNextOpening()
 {
-    const juce::ScopedLock sl (noticesLock());
-    auto taken = noticesForNextOpening();
-    noticesForNextOpening().clearQuick();
+    auto& notices = closingNotices();
+    const juce::ScopedLock sl (notices.lock);
+    auto taken = notices.texts;
+    notices.texts.clearQuick();
     return taken;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <juce_core/juce_core.h>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A file of the settings folder that every instance of the plug-in reads and
@@ -102,12 +103,14 @@ public:
     juce::File lastKeptAside;
 
 private:
-    juce::File unusedBackupName() const;
-    void pruneBackups (const juce::File& keep) const;
     static std::size_t fingerprint (const Content& content);
 
     const juce::int64 readLimit;
     const Backups backups;
+    // The paths as plain strings, made once: a write touches them often.
+    const std::string folderName, pathName;
+    const juce::File lockFolder;
+    const std::string lockFileName;
     std::optional<std::size_t> keptFingerprint; // of the damaged content last kept aside
 
     JUCE_DECLARE_NON_COPYABLE (SharedFile)
