@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <juce_core/juce_core.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,12 @@
 // writes: several in one host, or in several processes at once (hosts that
 // run each plug-in in a process of its own, two hosts). Every write follows
 // one rule, so that no instance undoes another's work: under an exclusive
-// lock that holds across processes (flock on a lock file in the folder
-// SharedFile::lockFolderName beside it, held
-// only for the write itself, never while waiting on the user), the file is
-// read again, the writer applies only its own changes to what it holds now
-// (a merge of its format's own, at the finest unit the format has), and the
-// result replaces the file atomically.
+// lock that holds across processes (flock on a lock file of its own in the
+// folder lockFolderName beside it, held only for the write itself, never
+// while waiting on the user), the file is read again, the writer applies
+// only its own changes to what it holds now (a merge of its format's own,
+// at the finest unit the format has), and the result replaces the file
+// atomically.
 //
 // Nothing is moved aside because another instance wrote first. Only a file
 // that cannot be read is kept aside before it is written over: copied
