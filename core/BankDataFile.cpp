@@ -6,6 +6,9 @@
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 
+#include <memory>
+#include <vector>
+
 namespace BankDataFile
 {
 namespace
@@ -14,7 +17,7 @@ namespace
     constexpr int markerLength = FactoryBankImage::markerLength;
     constexpr int lastBankEnd = markerLength + numBanks * bankSize; // 2,097,165
     constexpr int sizeInSlots = numBanks * slotsPerBank;            // the size rule: size / 4096
-    constexpr juce::int64 largestLoadable = (juce::int64) (sizeInSlots + 1) * ProgramImage::size - 1;
+    constexpr int programsInFile = numBanks * slotsPerBank;
 }
 
 void createBankHolders (juce::OwnedArray<Bank_Program>& holders)
@@ -45,11 +48,16 @@ bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders)
     return writeBlockToFile (bankDataFilePath(), buildBankDataImage (holders));
 }
 
+std::unique_ptr<SharedFile> makeSharedFile()
+{
+    return std::make_unique<SharedFile> (bankDataFilePath(), readLimit);
+}
+
 juce::MemoryBlock loadBankDataFile()
 {
     // Read at its size in one go: JUCE's stream reading grows and copies
     // the 2 MB block several times.
-    if (auto content = SettingsFolder::readWholeFile (bankDataFilePath(), largestLoadable))
+    if (auto content = makeSharedFile()->read().bytes)
         return std::move (*content);
     return {};
 }
@@ -94,34 +102,41 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
     return whole;
 }
 
-SaveResult saveChangedBanks (const juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& asLoaded,
-                             bool keptAlready)
+SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
+                                        bool repairing)
 {
-    if (holders.size() < numBanks)
-        return SaveResult::failed;
-    auto image = buildBankDataImage (holders);
-    const auto bankAt = [] (const juce::MemoryBlock& block, int b)
-    { return static_cast<const char*> (block.getData()) + markerLength + b * bankSize; };
-    const auto path = bankDataFilePath();
-    const auto onDisk = loadBankDataFile();
+    if (mine.getSize() != (size_t) size)
+        return SharedFile::Result::failed;
+    const auto programAt = [] (const juce::MemoryBlock& block, int p)
+    { return static_cast<const char*> (block.getData()) + markerLength + p * ProgramImage::size; };
 
-    if (isLoadable (onDisk) && asLoaded.getSize() == image.getSize())
+    std::vector<int> changed;
+    const bool comparable = base.getSize() == mine.getSize();
+    for (int p = 0; p < programsInFile; ++p)
+        if (! comparable || std::memcmp (programAt (mine, p), programAt (base, p), (size_t) ProgramImage::size) != 0)
+            changed.push_back (p);
+
+    return file.update ([&] (const SharedFile::Content& onDisk)
     {
-        bool changed = false;
-        for (int b = 0; b < numBanks; ++b)
+        SharedFile::Plan plan;
+        if (onDisk.bytes && ! onDisk.longer && isLoadable (*onDisk.bytes))
         {
-            if (std::memcmp (bankAt (image, b), bankAt (asLoaded, b), (size_t) bankSize) != 0)
-                changed = true;
-            else // another instance's, or as it was
-                image.copyFrom (bankAt (onDisk, b), markerLength + b * bankSize, (size_t) bankSize);
+            // Each program this instance changed replaces the file's; the
+            // others stay as the file has them (another instance's, or as
+            // they were).
+            if (changed.empty())
+                return plan;
+            plan.bytes = *onDisk.bytes;
+            for (const auto p : changed)
+                plan.bytes->copyFrom (programAt (mine, p), markerLength + p * ProgramImage::size, (size_t) ProgramImage::size);
+            return plan;
         }
-        if (! changed)
-            return SaveResult::unchanged;
-    }
-    else if (! isLoadable (onDisk) && path.existsAsFile() && ! keptAlready)
-    {
-        SettingsFolder::keepAside (path);
-    }
-    return writeBlockToFile (path, image) ? SaveResult::written : SaveResult::failed;
+        if (! changed.empty() || repairing)
+        {
+            plan.bytes = mine;
+            plan.overDamaged = onDisk.present;
+        }
+        return plan;
+    });
 }
 }

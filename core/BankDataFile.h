@@ -2,10 +2,12 @@
 
 #include "core/Bank_Program.h"
 #include "core/FactoryBankImage.h"
+#include "core/SharedFile.h"
 
 // The bank-data file "VIRE5_data.dat": the 32 bank holders of the synth link
 // (user banks 0-15, factory banks 16-31) between the factory image's markers,
-// 65,536 bytes per bank. Read once at start-up, written once at teardown.
+// 65,536 bytes per bank. Read at start-up; written by the synth link within
+// a second of each change and when it goes (see saveChangedPrograms).
 namespace BankDataFile
 {
 constexpr int numBanks = 32;
@@ -26,9 +28,16 @@ juce::MemoryBlock buildBankDataImage (const juce::OwnedArray<Bank_Program>& hold
 // when fewer than 32 holders are given.
 bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders);
 
-// The file's content; empty when it is missing, not a regular file,
-// unreadable, or too large to be a bank-data file (such a file would be
-// refused anyway).
+// The most of the file that is read: one byte past the largest file the
+// size rule takes, so that a longer file reads as one too long to take
+// (whose 32 banks are whole).
+constexpr juce::int64 readLimit = (juce::int64) (numBanks * slotsPerBank + 1) * ProgramImage::size;
+
+// The file as the instances share it (SharedFile), read up to readLimit.
+std::unique_ptr<SharedFile> makeSharedFile();
+
+// The file's content, only its first readLimit bytes of a longer one;
+// empty when it is missing, not a regular file, or unreadable.
 juce::MemoryBlock loadBankDataFile();
 
 // Whether an image passes the size rule: size / 4096 is 512 and the last bank
@@ -43,16 +52,15 @@ int wholeBanks (const juce::MemoryBlock& image) noexcept;
 // them from the built-in image. Returns how many came from the image.
 int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image);
 
-// The teardown write of an instance that may share the file with another:
-// only the banks whose bytes differ from asLoaded (the image of the holders
-// right after start-up) are this instance's; the file is read again and
-// those banks replace its own, atomically. A file that is missing or
-// refused by the size rule gets all 32 holders (a refused one is kept aside
-// first unless keptAlready: this instance kept it at start-up). Nothing
-// changed and a loadable file: nothing is written.
-enum class SaveResult { written, unchanged, failed };
-SaveResult saveChangedBanks (const juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& asLoaded,
-                             bool keptAlready);
+// The write of an instance that may share the file with others: of mine
+// (the image of its holders), only the programs whose bytes differ from
+// base (the image as this instance last read or wrote it) are its own, and
+// only they replace the file's programs, under the shared rule. A file
+// missing, or refused by the size rule, gets mine whole (a refused one is
+// kept aside first) when a program changed or when repairing (the close);
+// otherwise nothing is written.
+SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
+                                        bool repairing);
 
 // Fills holder b from bank b of a loadable image; otherwise user bank n and
 // factory bank n + 16 both from factory bank n of the built-in image.

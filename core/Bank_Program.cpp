@@ -41,6 +41,7 @@ void Bank_Program::initialise (bool mode)
     data.ensureStorageAllocated (juce::jmax (0, slotCount) * slotSize);
     for (int slot = 0; slot < slotCount; ++slot)
         data.addArray (ProgramImage::defaultProgram(), slotSize);
+    tellDataChanged();
 }
 
 void Bank_Program::appendFactoryBank (int bank)
@@ -49,6 +50,7 @@ void Bank_Program::appendFactoryBank (int bank)
         return;
     BankFolder scope;
     data.addArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (bank), FactoryBankImage::bankSize);
+    tellDataChanged();
 }
 
 void Bank_Program::copyFactoryBank (int bank)
@@ -66,9 +68,9 @@ void Bank_Program::loadBankFromImage (int bank, const juce::MemoryBlock& image)
     const auto start = FactoryBankImage::markerLength + (juce::int64) bank * length;
     // Callers pass images that reach this far; anything short is cut, never over-read.
     const auto available = juce::jlimit ((juce::int64) 0, length, (juce::int64) image.getSize() - start);
-    if (bank < 0 || available <= 0)
-        return;
-    data.addArray (static_cast<const juce::uint8*> (image.getData()) + start, (int) available);
+    if (bank >= 0 && available > 0)
+        data.addArray (static_cast<const juce::uint8*> (image.getData()) + start, (int) available);
+    tellDataChanged();
 }
 
 void Bank_Program::loadSyxBank (ByteArray dumps)
@@ -90,6 +92,7 @@ void Bank_Program::loadSyxBank (ByteArray dumps)
         data.clearQuick();
         for (int k = 0; k < count; ++k)
             data.addArray (piece (k));
+        tellDataChanged();
         return;
     }
 
@@ -143,6 +146,13 @@ void Bank_Program::writeBytes (juce::int64 position, const juce::uint8* bytes, i
         std::copy_n (bytes, inside, data.getRawDataPointer() + position);
     if (inside < count)
         data.addArray (bytes + inside, count - inside);
+    tellDataChanged();
+}
+
+void Bank_Program::tellDataChanged()
+{
+    if (dataChanged)
+        dataChanged();
 }
 
 int Bank_Program::byteAt (juce::int64 position) const noexcept

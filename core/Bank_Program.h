@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 // A named run of 4096-byte program slots plus one working image. The synth
 // link keeps 32 of them for the synthesizer's banks (16 slots each) and one
@@ -80,6 +81,11 @@ public:
     const int slotCount;
     juce::String name;
     ByteArray data;
+    // Called after each change of data that goes through this class, on the
+    // thread that made it and under the lock that guards the holder: the
+    // synth link's bank holders ask for their file to be written. Empty:
+    // nothing is told.
+    std::function<void()> dataChanged;
     std::array<juce::uint8, workImageSize> workImage {};
 
 private:
@@ -91,6 +97,7 @@ private:
     juce::String tag (int slot, int offset, const char* text) const;
     void publishWorkImage() noexcept;
     void publishFromWorkImage (int id) noexcept;
+    void tellDataChanged();
 
     // Each id's published value (low 16 bits) and the number of its stores
     // published ahead and not yet settled (high 16 bits, signed) share one

@@ -5,6 +5,7 @@
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
+#include "core/SharedFile.h"
 #include "core/TVI_Program.h"
 
 #include <optional>
@@ -129,6 +130,11 @@ void MidiCntrState::initialise()
     for (auto& flag : heldNotes)
         flag = 0;
 
+    settingsFile = makeSharedSettingsFile();
+    bankFile = BankDataFile::makeSharedFile();
+    settingsWrite = fileWriter.add ([this] { saveSettings (Saving::change); });
+    banksWrite = fileWriter.add ([this] { saveBanks (Saving::change); });
+
     syncSettingsFile (0);
     const auto channel = (int) settings.getSettingsByte (SettingsBlock::midiChannel);
     if (channel >= 1 && channel <= highestChannel)
@@ -138,7 +144,9 @@ void MidiCntrState::initialise()
     else
     {
         synthChannel = 1;
+        const juce::ScopedLock sl (storeLock);
         settings.setSettingsByte (SettingsBlock::midiChannel, 1);
+        acceptSettingsBytes (SettingsBlock::midiChannel, 1);
     }
 
     {
@@ -159,6 +167,14 @@ void MidiCntrState::initialise()
     setupMidiPorts();
     // After drops, the output keeping up again has the worker repair them.
     midiPorts->getScheduler().setKeptUpHandler ([this] { audioJobs.push ({ repairJob, 0, 0, 0 }); });
+
+    // From here on a change of the settings or of a bank is this instance's
+    // and goes to disk within a second.
+    fileWriter.start();
+    const juce::ScopedLock sl (storeLock);
+    settings.changed = [this] { fileWriter.changed (settingsWrite); };
+    for (auto* holder : bankHolders)
+        holder->dataChanged = [this] { fileWriter.changed (banksWrite); };
 }
 
 MidiCntrState::~MidiCntrState()
@@ -176,8 +192,10 @@ MidiCntrState::~MidiCntrState()
     if (midiPorts != nullptr)
         midiPorts->waitUntilSent (lastMessagesWaitMs);
 
-    syncSettingsFile (1);
-    saveBankDataFile();
+    // The last state of the files, whatever the writer had still to do.
+    fileWriter.stop();
+    saveSettings (Saving::atClose);
+    saveBanks (Saving::atClose);
 
     {
         const juce::ScopedLock sl (storeLock);
@@ -244,8 +262,11 @@ void MidiCntrState::addNotice (const juce::String& text)
 
 juce::StringArray MidiCntrState::takeNotices()
 {
+    // What an instance could not save as it closed, then this one's.
+    auto taken = SharedFile::takeNoticesForNextOpening();
     const juce::ScopedLock sl (linkLock);
-    auto taken = notices;
+    for (const auto& notice : notices)
+        taken.addIfNotAlreadyThere (notice);
     notices.clearQuick();
     return taken;
 }
@@ -999,46 +1020,110 @@ juce::String keptAsText (const juce::File& copy)
 
 bool MidiCntrState::syncSettingsFile (int mode)
 {
-    const juce::ScopedLock sl (storeLock);
-    const auto path = settingsFilePath();
+    if (mode == 1)
+        return saveSettings (Saving::repair);
+    if (mode != 0)
+        return true;
+
     bool written = true;
-    if (mode == 0)
+    const std::lock_guard<std::mutex> saving (settingsSaving);
+    auto content = settingsFile->read();
+    if (! content.present)
     {
-        if (path.existsAsFile() && path.getSize() < SettingsBlock::size)
+        // The first start: the defaults, unless another instance has just
+        // made the file.
+        const auto made = settingsFile->update ([] (const SharedFile::Content& onDisk)
         {
-            settingsFileKeptAside = true;
-            addNotice ("Settings file damaged: " + keptAsText (SettingsFolder::keepAside (path)));
-        }
-        written = ::syncSettingsFile (settings, mode);
+            SharedFile::Plan plan;
+            if (! onDisk.present)
+                plan.bytes = SettingsBlock().getBlock();
+            return plan;
+        });
+        written = made != SharedFile::Result::failed;
+        content = settingsFile->read();
+    }
+
+    const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
+    {
+        const juce::ScopedLock sl (storeLock);
+        if (sound)
+            settings.takeLoadedData (*content.bytes);
+        else
+            settings.setDefaultSettings();
+        // As read, corrections included: no change of this instance's.
         settingsAsSaved = settings.getBlock();
     }
-    else if (mode == 1)
-    {
-        const auto& mine = settings.getBlock();
-        auto merged = readFileToBlock (path);
-        if (merged.getSize() >= (size_t) SettingsBlock::size)
-        {
-            if (merged.getSize() < mine.getSize())
-                merged.setSize (mine.getSize(), true);
-            const auto* now = static_cast<const juce::uint8*> (mine.getData());
-            const auto* before = static_cast<const juce::uint8*> (settingsAsSaved.getData());
-            for (size_t i = 0; i < mine.getSize(); ++i)
-                if (i >= settingsAsSaved.getSize() || now[i] != before[i])
-                    merged[i] = (char) now[i];
-        }
-        else
-        {
-            if (path.existsAsFile() && ! settingsFileKeptAside)
-                SettingsFolder::keepAside (path);
-            merged = mine;
-        }
-        written = writeBlockToFile (path, merged);
-        if (written)
-            settingsAsSaved = mine;
-    }
+    if (! sound && content.bytes)
+        addNotice ("Settings file damaged: " + keptAsText (settingsFile->keepAside (content)));
     if (! written)
         addNotice (settingsNotSavedNotice);
     return written;
+}
+
+void MidiCntrState::acceptSettingsBytes (int offset, int count)
+{
+    const juce::ScopedLock sl (storeLock);
+    const auto& block = settings.getBlock();
+    if (offset >= 0 && count > 0 && (size_t) (offset + count) <= juce::jmin (block.getSize(), settingsAsSaved.getSize()))
+        settingsAsSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
+}
+
+void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
+                               std::atomic<bool>& failing, int write)
+{
+    const bool failed = result == SharedFile::Result::failed || result == SharedFile::Result::damagedNotKept;
+    const bool wasFailing = failing.exchange (failed);
+    if (! failed)
+        return;
+    const auto* text = result == SharedFile::Result::failed ? notSaved : damagedNotKept;
+    if (how == Saving::atClose)
+    {
+        SharedFile::tellAtNextOpening (text);
+        return;
+    }
+    // The writer tries again a second later, and says it once for a run
+    // of failures; a save asked for says each.
+    if (how == Saving::change)
+    {
+        fileWriter.changed (write);
+        if (wasFailing)
+            return;
+    }
+    addNotice (text);
+}
+
+bool MidiCntrState::saveSettings (Saving how)
+{
+    const std::lock_guard<std::mutex> saving (settingsSaving);
+    juce::MemoryBlock mine, base;
+    {
+        const juce::ScopedLock sl (storeLock);
+        mine = settings.getBlock();
+        base = settingsAsSaved;
+    }
+    const auto result = settingsFile->update ([&] (const SharedFile::Content& onDisk)
+    {
+        SharedFile::Plan plan;
+        if (onDisk.bytes && ! onDisk.longer && onDisk.bytes->getSize() >= (size_t) SettingsBlock::size)
+        {
+            // The fields this instance changed over the file as it is now.
+            auto merged = SharedFile::mergeUnits (*onDisk.bytes, base, mine, settingsFileUnits());
+            if (merged != *onDisk.bytes)
+                plan.bytes = std::move (merged);
+        }
+        else if (how != Saving::change || mine != base)
+        {
+            plan.bytes = mine;
+            plan.overDamaged = onDisk.present;
+        }
+        return plan;
+    });
+    tellWrite (result, how, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing, settingsWrite);
+    if (result != SharedFile::Result::written && result != SharedFile::Result::unchanged)
+        return false;
+    const juce::ScopedLock sl (storeLock);
+    settingsAsSaved = mine;
+    return true;
 }
 
 juce::MemoryBlock MidiCntrState::loadBankDataFile()
@@ -1054,15 +1139,15 @@ bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
 
 void MidiCntrState::loadBanksAtStart()
 {
-    const auto image = loadBankDataFile();
-    const auto path = bankDataFilePath();
+    const auto content = bankFile->read();
+    const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
+    const std::lock_guard<std::mutex> saving (banksSaving);
     const juce::ScopedLock sl (storeLock);
-    if (! BankDataFile::isLoadable (image) && path.existsAsFile())
+    if (content.bytes && (content.longer || ! BankDataFile::isLoadable (image)))
     {
-        // Cut short or damaged: what it holds whole is the user's, and the
-        // file itself goes aside before the teardown writes the path again.
-        const auto kept = SettingsFolder::keepAside (path);
-        bankFileKeptAside = true;
+        // Cut short, too long or damaged: what it holds whole is the
+        // user's, and the file itself goes aside before it is written again.
+        const auto kept = bankFile->keepAside (content);
         const auto loaded = BankDataFile::loadWholeBanks (bankHolders, image);
         addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
                    + " banks loaded, " + keptAsText (kept));
@@ -1076,16 +1161,26 @@ void MidiCntrState::loadBanksAtStart()
 
 bool MidiCntrState::saveBankDataFile()
 {
-    const juce::ScopedLock sl (storeLock);
-    const auto result = BankDataFile::saveChangedBanks (bankHolders, bankImageAsLoaded, bankFileKeptAside);
-    if (result == BankDataFile::SaveResult::failed)
+    return saveBanks (Saving::repair);
+}
+
+bool MidiCntrState::saveBanks (Saving how)
+{
+    const std::lock_guard<std::mutex> saving (banksSaving);
+    juce::MemoryBlock mine;
     {
-        addNotice (banksNotSavedNotice);
-        return false;
+        // The image is built here, on the writer's thread: the message
+        // thread's part of a change is the change alone.
+        const juce::ScopedLock sl (storeLock);
+        if (bankHolders.size() < numBanks)
+            return false;
+        mine = BankDataFile::buildBankDataImage (bankHolders);
     }
-    if (result == BankDataFile::SaveResult::written)
-        bankImageAsLoaded = BankDataFile::buildBankDataImage (bankHolders);
-    return true;
+    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, bankImageAsLoaded, how != Saving::change);
+    tellWrite (result, how, banksNotSavedNotice, banksDamagedNotKeptNotice, banksFailing, banksWrite);
+    if (result == SharedFile::Result::written)
+        bankImageAsLoaded = std::move (mine);
+    return result == SharedFile::Result::written || result == SharedFile::Result::unchanged;
 }
 
 void MidiCntrState::initNrpnMap()
@@ -1101,7 +1196,8 @@ void MidiCntrState::setupMidiPorts()
     if (portSelection->refusedFile)
         addNotice ("Port file damaged: " + keptAsText (portSelection->keptAside));
     if (! portFileWritten)
-        addNotice (portNotSavedNotice);
+        addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
+                                                                                   : portNotSavedNotice);
 
     const juce::ScopedLock sl (storeLock);
     midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
@@ -1119,13 +1215,23 @@ bool MidiCntrState::syncPortSelectionFile (int mode)
 {
     if (portSelection->syncPortSelectionFile (mode))
         return true;
-    addNotice (portNotSavedNotice);
+    addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
+                                                                               : portNotSavedNotice);
     return false;
 }
 int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portSelection->findMidiInputNumber (name); }
 int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
-void MidiCntrState::selectMidiInput (int menuNumber) { portSelection->selectMidiInput (menuNumber); }
-void MidiCntrState::selectMidiOutput (int menuNumber) { portSelection->selectMidiOutput (menuNumber); }
+void MidiCntrState::selectMidiInput (int menuNumber)
+{
+    portSelection->selectMidiInput (menuNumber);
+    syncPortSelectionFile (1);
+}
+
+void MidiCntrState::selectMidiOutput (int menuNumber)
+{
+    portSelection->selectMidiOutput (menuNumber);
+    syncPortSelectionFile (1);
+}
 bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
 
@@ -1393,6 +1499,10 @@ void MidiCntrState::loadTimingOffsets()
             settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
         settings.setSettingsInt (SettingsBlock::latencyMode, mediumLatencyMode);
         settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
+        // Set up, not chosen: another instance's timing stays on disk.
+        acceptSettingsBytes (SettingsBlock::timingMarker, (int) sizeof (juce::int32));
+        acceptSettingsBytes (SettingsBlock::timingOffsets,
+                             SettingsBlock::seventhTimingOffset + (int) sizeof (juce::int32) - SettingsBlock::timingOffsets);
     }
 
     latencyMode = 0; // the stored mode is not taken back

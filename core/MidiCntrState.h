@@ -13,6 +13,8 @@
 #include "core/SeqPolyClass_Listener.h"
 #include "core/SeqPolyModel.h"
 #include "core/SettingsBlock.h"
+#include "core/SharedFile.h"
+#include "core/SharedFileWriter.h"
 #include "core/stateListener.h"
 #include "params/ParameterModel.h"
 
@@ -118,7 +120,8 @@ public:
     MidiCntrState (PluginKind kind, std::unique_ptr<MidiBackend> backend,
                    MidiOutScheduler::Clock& clock = MidiOutScheduler::systemClock());
     // Stops the MIDI input (waiting out a callback in progress), saves the
-    // settings and the banks, then frees holders and ports.
+    // settings and the banks (a failure is said at the next opening of an
+    // editor), then frees holders and ports.
     ~MidiCntrState() override;
 
     PluginKind getKind() const noexcept { return kind; }
@@ -144,13 +147,22 @@ public:
 
     // Short notices for the musician that wait for the editor's status line
     // (a damaged file kept aside, a write that failed, a refused chunk);
-    // the editor takes them when it opens. Any thread but an audio thread; under linkLock.
+    // an open editor is told at once, and takes them, one that opens takes
+    // them then. Any thread but an audio thread; under linkLock. The
+    // notices that instances left as they closed (SharedFile) come with
+    // them.
     void addNotice (const juce::String& text);
     juce::StringArray takeNotices();
 
-    static constexpr const char* settingsNotSavedNotice = "Settings file not saved: write failed";
-    static constexpr const char* banksNotSavedNotice = "Bank data file not saved: write failed";
-    static constexpr const char* portNotSavedNotice = "Port file not saved: write failed";
+    static constexpr const char* settingsNotSavedNotice = "Settings file VIRE5_plugst.dat not saved: write failed";
+    static constexpr const char* banksNotSavedNotice = "Bank data file VIRE5_data.dat not saved: write failed";
+    static constexpr const char* portNotSavedNotice = "Port file Vire5plports.dat not saved: write failed";
+    static constexpr const char* settingsDamagedNotKeptNotice =
+        "Settings file VIRE5_plugst.dat not saved: the damaged file could not be kept aside";
+    static constexpr const char* banksDamagedNotKeptNotice =
+        "Bank data file VIRE5_data.dat not saved: the damaged file could not be kept aside";
+    static constexpr const char* portDamagedNotKeptNotice =
+        "Port file Vire5plports.dat not saved: the damaged file could not be kept aside";
 
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
@@ -277,7 +289,7 @@ public:
 
     // The synth channel menu's choice, channel 1-16 (its item number): the
     // synth channel and the settings block's channel byte (under storeLock;
-    // the file is written at its next save) become channel, and
+    // the file is written within a second) become channel, and
     // ChannelChanged is posted. The current channel, or anything outside
     // 1-16 (0: the menu was dismissed), changes and posts nothing. Returns
     // true when the channel changed.
@@ -461,24 +473,36 @@ public:
     //==========================================================================
     // Files and ports (message thread).
 
+    // The files this instance shares with others (SharedFile): each change
+    // of the settings block or of a bank holder is on disk within a second
+    // (SharedFileWriter), and the last state again when the link goes.
+    // Each write applies only what this instance changed since it last
+    // read or wrote the file: a program of the banks, a field of the
+    // settings. A failed write is said (addNotice).
+
     // 0 load, 1 save the settings file. A file too short to load is kept
-    // aside and said. A save writes only the bytes this instance changed
-    // since it loaded or last saved over what the file holds now, so that
-    // two instances sharing it keep each other's changes. Takes storeLock.
+    // aside and said. A save writes the fields this instance changed over
+    // what the file holds now, and puts a sound file in place of a missing
+    // or damaged one. Not under storeLock.
     bool syncSettingsFile (int mode);
     juce::MemoryBlock loadBankDataFile();
     // Takes storeLock.
     bool loadAllBanks (const juce::MemoryBlock& image);
-    // The teardown write: only the banks this instance changed replace the
-    // file's (BankDataFile::saveChangedBanks). Takes storeLock.
+    // Writes the programs this instance changed now
+    // (BankDataFile::saveChangedPrograms), and puts a sound file in place
+    // of a missing or damaged one. Not under storeLock.
     bool saveBankDataFile();
+    // Whether a write of the shared files is asked for or running.
+    bool fileWritePending() const { return fileWriter.busy(); }
     void initNrpnMap();
 
     void setupMidiPorts();
-    // A failed write adds portNotSavedNotice.
+    // A failed write adds portNotSavedNotice. A save writes only the fields
+    // this instance changed (PortSelection::savePortSelection).
     bool syncPortSelectionFile (int mode);
     int findMidiInputNumber (const juce::String& name);
     int findMidiOutputNumber (const juce::String& name);
+    // The MIDI settings' choices; the port file is written at once.
     void selectMidiInput (int menuNumber);
     void selectMidiOutput (int menuNumber);
     bool openMidiPort (bool isInput, int number);
@@ -717,12 +741,35 @@ private:
         bool entered;
     };
 
-    // The files as this instance last read or wrote them: what differs
-    // from these is its own change. A refused file kept aside at start-up.
+    // The shared files and their writer. What differs from the files as
+    // this instance last read or wrote them is its own change:
+    // settingsAsSaved under storeLock, bankImageAsLoaded under banksSaving.
+    // One save of each file at a time (settingsSaving, banksSaving; either
+    // is taken before storeLock, never under it).
+    enum class Saving
+    {
+        change,   // the writer's: what changed, if anything
+        repair,   // a save asked for: also a sound file for a missing or damaged one
+        atClose   // the same as the link goes: a failure is said at the next opening
+    };
+    bool saveSettings (Saving how);
+    bool saveBanks (Saving how);
+    // A failed write said (at close: at the next opening); the writer's
+    // own tries again a second later (write: its number) and says a run
+    // of failures once.
+    void tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
+                    std::atomic<bool>& failing, int write);
+    // The start-up corrections of the settings (channel 1 for 0, the timing
+    // block set up) are no changes of this instance.
+    void acceptSettingsBytes (int offset, int count);
+
+    std::unique_ptr<SharedFile> settingsFile, bankFile;
     juce::MemoryBlock settingsAsSaved;
     juce::MemoryBlock bankImageAsLoaded;
-    bool settingsFileKeptAside = false;
-    bool bankFileKeptAside = false;
+    std::mutex settingsSaving, banksSaving;
+    std::atomic<bool> settingsFailing { false }, banksFailing { false };
+    SharedFileWriter fileWriter;
+    int settingsWrite = -1, banksWrite = -1;
 
     // Owed by dropped jobs: the copy of the program the last recall chose,
     // and a refresh of the editor.

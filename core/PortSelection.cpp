@@ -2,6 +2,7 @@
 
 #include "core/SettingsFolder.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -83,6 +84,38 @@ int leadingNumber (const juce::uint8* data, size_t size)
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(), value);
 }
+
+
+// Where the separators stand: the last occurrence of each, 0 for none (a
+// separator at offset 0 would end an empty text, so it counts as none too).
+struct PortFileLayout
+{
+    size_t ends[4] = {};
+    bool hasInputEnd = false; // a 0x0f is there, at 0 or later
+
+    PortFileLayout (const juce::uint8* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto k = (int) bytes[i] - (int) PortSelection::inputEnd;
+            if (k >= 0 && k < 4)
+                ends[k] = i;
+            hasInputEnd = hasInputEnd || bytes[i] == PortSelection::inputEnd;
+        }
+    }
+
+    // The rule a load refuses a file by.
+    bool refused (size_t size) const noexcept
+    {
+        return size < shortestFile || ends[3] == 0 || ! (ends[1] > ends[0] && ends[2] > ends[1] && ends[3] > ends[2]);
+    }
+
+    // Four texts, each between two separators in order: the file can be
+    // merged field by field.
+    bool fieldByField (size_t size) const noexcept { return hasInputEnd && ! refused (size); }
+};
+
+constexpr juce::int64 largestPortFile = 1 << 20;
 }
 
 juce::File portSelectionFilePath()
@@ -91,7 +124,10 @@ juce::File portSelectionFilePath()
 }
 
 PortSelection::PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback* inputCallback)
-    : portNames ({ noPort, noPort, noPort, "0" }), midiPorts (ports), callback (inputCallback)
+    : portNames ({ noPort, noPort, noPort, "0" }),
+      file (std::make_unique<SharedFile> (portSelectionFilePath(), largestPortFile)),
+      midiPorts (ports),
+      callback (inputCallback)
 {
 }
 
@@ -119,7 +155,7 @@ bool PortSelection::setupMidiPorts()
 
 bool PortSelection::syncPortSelectionFile (int mode)
 {
-    if (! portSelectionFilePath().existsAsFile() && ! savePortSelection())
+    if (! file->path.existsAsFile() && ! savePortSelection())
         return false;
     if (mode == 0)
         return loadPortSelection();
@@ -130,37 +166,26 @@ bool PortSelection::syncPortSelectionFile (int mode)
 
 bool PortSelection::loadPortSelection()
 {
-    juce::MemoryBlock block;
-    const auto file = portSelectionFilePath();
-    if (file.existsAsFile())
-        file.loadFileAsData (block);
-    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
-    const size_t size = block.getSize();
+    const auto content = file->read();
+    const bool readable = content.bytes && ! content.longer;
+    const auto* bytes = readable ? static_cast<const juce::uint8*> (content.bytes->getData()) : nullptr;
+    const size_t size = readable ? content.bytes->getSize() : 0;
 
-    // Last occurrence of each separator; 0 stands for none (as a separator
-    // at offset 0 would end an empty text, it counts as none too).
-    size_t p0F = 0, p10 = 0, p11 = 0, p12 = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        switch (bytes[i])
-        {
-            case inputEnd: p0F = i; break;
-            case outputEnd: p10 = i; break;
-            case spareEnd: p11 = i; break;
-            case optionEnd: p12 = i; break;
-            default: break;
-        }
-    }
+    const PortFileLayout layout (bytes, size);
+    const auto p0F = layout.ends[0], p10 = layout.ends[1], p11 = layout.ends[2], p12 = layout.ends[3];
 
     // A damaged file goes aside, and what could be read of it is written
     // back at once, so that the next start finds a sound file.
-    const bool refused = size < shortestFile || p12 == 0 || ! (p10 > p0F && p11 > p10 && p12 > p11);
+    const bool refused = layout.refused (size);
     if (refused)
     {
         refusedFile = true;
-        keptAside = SettingsFolder::keepAside (file);
+        keptAside = file->keepAside (content);
         if (size < shortestFile)
+        {
+            fieldsAsSaved.clearQuick();
             return savePortSelection();
+        }
     }
 
     // Each text is taken only from a range whose ends stand in order after
@@ -189,23 +214,67 @@ bool PortSelection::loadPortSelection()
         if (option != 0)
             midiPorts.sysExBufferOption = option;
     }
+    // What was read is no change of this instance's.
+    fieldsAsSaved = fieldsToSave();
     return ! refused || savePortSelection();
+}
+
+juce::StringArray PortSelection::fieldsToSave()
+{
+    auto fields = portNames;
+    fields.set (3, juce::String (midiPorts.sysExBufferOption.load()));
+    return fields;
 }
 
 bool PortSelection::savePortSelection()
 {
     portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
-
-    juce::MemoryOutputStream out;
+    const auto mine = fieldsToSave();
     const juce::uint8 separators[] = { inputEnd, outputEnd, spareEnd, optionEnd };
-    for (int i = 0; i < 4; ++i)
+    const auto utf8Of = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8())); };
+
+    lastWrite = file->update ([&] (const SharedFile::Content& onDisk)
     {
-        const auto* utf8 = portNames[i].toRawUTF8();
-        out.write (utf8, std::strlen (utf8));
-        out.writeByte ((char) separators[i]);
-    }
+        SharedFile::Plan plan;
+        const auto* bytes = onDisk.bytes ? static_cast<const juce::uint8*> (onDisk.bytes->getData()) : nullptr;
+        const auto size = onDisk.bytes ? onDisk.bytes->getSize() : 0;
+        const PortFileLayout layout (bytes, size);
+        const bool readable = onDisk.bytes && ! onDisk.longer;
+        const bool merge = readable && layout.fieldByField (size);
+        // Before its first read (the file was missing a moment ago) this
+        // instance changed nothing of a file another instance made.
+        if (merge && fieldsAsSaved.size() != mine.size())
+            return plan;
+
+        juce::MemoryOutputStream out;
+        bool changed = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool mineChanged = ! merge || mine[i] != fieldsAsSaved[i];
+            changed = changed || mineChanged;
+            if (mineChanged)
+            {
+                out << utf8Of (mine[i]);
+            }
+            else
+            {
+                // Another instance's text, or as it was: its bytes as they are.
+                const auto from = i == 0 ? 0 : layout.ends[i - 1] + 1;
+                out.write (bytes + from, layout.ends[i] - from);
+            }
+            out.writeByte ((char) separators[i]);
+        }
+        if (merge && ! changed)
+            return plan;
+        plan.bytes = out.getMemoryBlock();
+        plan.overDamaged = onDisk.present && ! (readable && ! layout.refused (size));
+        return plan;
+    });
     // A failed write leaves the names in memory as they are.
-    return SettingsFolder::writeFileAtomically (portSelectionFilePath(), out.getData(), out.getDataSize());
+    if (lastWrite == SharedFile::Result::failed || lastWrite == SharedFile::Result::damagedNotKept)
+        return false;
+    fieldsAsSaved = mine;
+    return true;
 }
 
 int PortSelection::findNumber (const juce::String& name, bool isInput)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/MIDI_PORTS_Control.h"
+#include "core/SharedFile.h"
+
+#include <memory>
 
 // The ports the user chose, remembered by name in "Vire5plports.dat"
 // together with the SysEx chunk option, opened at start-up and changed from
 // the MIDI settings. The synth link wraps these operations (it owns the port
-// layer and is the input's callback). Message thread only.
+// layer and is the input's callback). Message thread only. The file is
+// shared with other instances (SharedFile).
 class PortSelection
 {
 public:
@@ -29,7 +33,14 @@ public:
     // returns false when a write it made failed (the names stay in memory).
     bool syncPortSelectionFile (int mode);
     bool loadPortSelection();
+    // Under the shared rule (SharedFile): only the fields this instance
+    // changed since it last read or wrote the file (a port name, the spare
+    // text, the SysEx option) replace the file's; an instance that only
+    // looked writes nothing. A file missing or damaged gets all four.
     bool savePortSelection();
+    // What the last write did (a write refused for a damaged file that
+    // could not be kept aside is said as such).
+    SharedFile::Result lastWrite = SharedFile::Result::unchanged;
 
     // 1-based position of the name among the available devices, 0 when not
     // found; a name of at most 2 characters is never found.
@@ -51,7 +62,11 @@ public:
 
 private:
     int findNumber (const juce::String& name, bool isInput);
+    // The four texts as they are saved: the names and the SysEx option.
+    juce::StringArray fieldsToSave();
 
+    std::unique_ptr<SharedFile> file;
+    juce::StringArray fieldsAsSaved; // as last read or written; empty: none yet
     MIDI_PORTS_Control& midiPorts;
     juce::MidiInputCallback* const callback;
 

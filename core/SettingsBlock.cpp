@@ -51,12 +51,16 @@ void SettingsBlock::setSettingsInt (int offset, int value) noexcept
 {
     if (offset < 0 || offset > getSize() - 4)
         return;
+    if (getSettingsInt (offset) == value)
+        return;
     const auto v = (juce::uint32) value;
     auto* b = bytes() + offset;
     b[0] = (juce::uint8) (v >> 24);
     b[1] = (juce::uint8) (v >> 16);
     b[2] = (juce::uint8) (v >> 8);
     b[3] = (juce::uint8) v;
+    if (changed)
+        changed();
 }
 
 int SettingsBlock::getSettingsInt (int offset) const noexcept
@@ -69,8 +73,11 @@ int SettingsBlock::getSettingsInt (int offset) const noexcept
 
 void SettingsBlock::setSettingsByte (int offset, juce::uint8 value) noexcept
 {
-    if (offset >= 0 && offset < getSize())
-        bytes()[offset] = value;
+    if (offset < 0 || offset >= getSize() || bytes()[offset] == value)
+        return;
+    bytes()[offset] = value;
+    if (changed)
+        changed();
 }
 
 juce::uint8 SettingsBlock::getSettingsByte (int offset) const noexcept

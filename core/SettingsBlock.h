@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Everything the plug-in remembers between uses apart from programs: a block
 // of at least 400 bytes with a fixed byte map, stored byte for byte as the
 // settings file. 32-bit fields are big-endian and signed; an option byte is
@@ -104,6 +106,11 @@ public:
 
     const juce::MemoryBlock& getBlock() const noexcept { return block; }
     int getSize() const noexcept { return (int) block.getSize(); }
+
+    // Called after a setter changed a byte (not by setDefaultSettings or
+    // takeLoadedData), on the thread that changed it, under the lock that
+    // guards the block: the synth link asks for its file to be written.
+    std::function<void()> changed;
 
 private:
     juce::uint8* bytes() noexcept { return static_cast<juce::uint8*> (block.getData()); }

@@ -7,6 +7,8 @@ namespace
 {
 constexpr int loadMode = 0;
 constexpr int saveMode = 1;
+constexpr juce::int64 largestSettingsFile = 1 << 20;
+constexpr int fieldBytes = 4;
 }
 
 juce::File settingsFilePath()
@@ -17,6 +19,28 @@ juce::File settingsFilePath()
 juce::File bankDataFilePath()
 {
     return SettingsFolder::file (bankDataFileName);
+}
+
+std::unique_ptr<SharedFile> makeSharedSettingsFile()
+{
+    return std::make_unique<SharedFile> (settingsFilePath(), largestSettingsFile);
+}
+
+std::vector<SharedFile::Unit> settingsFileUnits()
+{
+    // Made at each call: a save may come from a static object's destructor
+    // (a host unloading the plug-in), after the statics of this library.
+    using S = SettingsBlock;
+    const auto field = [] (int offset) { return juce::Range<int>::withStartAndLength (offset, fieldBytes); };
+    std::vector<SharedFile::Unit> list;
+    for (const int offset : { S::header, S::editorX, S::editorY, S::editorWidth, S::editorHeight, S::zoomPermille,
+                              S::pageWidth, S::pageHeight, S::keyboardY, S::keyboardWidth, S::keyboardHeight,
+                              S::keyboardScalePermille })
+        list.push_back ({ field (offset) });
+    // A marker written without its offsets (or the other way round) would
+    // reset the offsets at the next start.
+    list.push_back ({ field (S::timingMarker), juce::Range<int> (S::timingOffsets, S::seventhTimingOffset + fieldBytes) });
+    return list;
 }
 
 bool writeBlockToFile (const juce::File& file, const juce::MemoryBlock& data)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/ByteArray.h"
+#include "core/SharedFile.h"
+
+#include <memory>
+#include <vector>
 
 class SettingsBlock;
 
@@ -11,6 +15,15 @@ constexpr const char* bankDataFileName = "VIRE5_data.dat";
 
 juce::File settingsFilePath();
 juce::File bankDataFilePath();
+
+// The settings file as the instances share it (SharedFile). A file longer
+// than any settings block (a megabyte) is not read.
+std::unique_ptr<SharedFile> makeSharedSettingsFile();
+
+// What two instances merge the settings file by: each 32-bit field whole,
+// the timing block (its marker, six offsets, mode and seventh offset) as
+// one, every other byte on its own.
+std::vector<SharedFile::Unit> settingsFileUnits();
 
 // Replaces the file's content with data through a temporary file and a
 // rename, so the old content survives any failure; the folder is created

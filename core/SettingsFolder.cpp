@@ -203,11 +203,4 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::in
     ::close (fd);
     return content;
 }
-juce::File keepAside (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-    const auto copy = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (false);
-    return file.copyFileTo (copy) ? copy : juce::File();
-}
 }

@@ -28,11 +28,6 @@ juce::File file (const juce::String& name);
 // target untouched) on any failure.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 
-// A copy of a file that was refused as damaged, beside it under a name no
-// file has yet ("<name>.damaged", then numbered), made before the path is
-// written again. The copy, or an invalid File when none could be made.
-juce::File keepAside (const juce::File& file);
-
 // The whole content of a regular file of at most maxSize bytes. A larger
 // file is refused unread, as are folders, devices, pipes and files that
 // cannot be opened or read; so is one that grows past maxSize while read.

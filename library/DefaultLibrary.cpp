@@ -6,9 +6,12 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,18 +36,6 @@ bool somethingAt (const juce::File& file)
     return file.exists() || file.isSymbolicLink();
 }
 
-// The first backup name with nothing at it, not even a link to nowhere
-// (which File::exists does not see).
-juce::File unusedBackupName (const juce::File& folder)
-{
-    for (int n = 1;; ++n)
-    {
-        const auto name = juce::String (DefaultLibraryFile::backupStem) + (n > 1 ? juce::String (n) : juce::String());
-        const auto candidate = folder.getChildFile (name + FileMan::libraryExtension);
-        if (!somethingAt (candidate))
-            return candidate;
-    }
-}
 } // namespace
 
 juce::File defaultLibraryPath()
@@ -57,7 +48,12 @@ juce::File defaultLibraryPath()
     return folder.getChildFile (DefaultLibraryFile::fileName);
 }
 
-DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p)) {}
+DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
+{
+    if (path != juce::File())
+        shared = std::make_unique<SharedFile> (path, StsFile::maxLibraryFileSize,
+                                               SharedFile::Backups { backupStem, FileMan::libraryExtension, true });
+}
 
 namespace
 {
@@ -119,60 +115,202 @@ void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& li
     }
 }
 
-DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile)
+namespace
 {
-    if (path == juce::File())
+constexpr size_t libraryRecordSize = (size_t) StsFile::recordSize;
+constexpr size_t libraryMarkerLength = (size_t) StsFile::markerLength;
+
+// A library file's records, as the library reads them: whole records after
+// the head marker, bytes past the last one not counted.
+std::vector<std::string_view> libraryRecords (const juce::MemoryBlock& file)
+{
+    std::vector<std::string_view> records;
+    if (file.getSize() < libraryMarkerLength)
+        return records;
+    const auto* bytes = static_cast<const char*> (file.getData());
+    const auto n = (file.getSize() - libraryMarkerLength) / libraryRecordSize;
+    records.reserve (n);
+    for (size_t i = 0; i < n; ++i)
+        records.emplace_back (bytes + libraryMarkerLength + i * libraryRecordSize, libraryRecordSize);
+    return records;
+}
+
+// What the library takes as a library file: the head marker and a whole
+// record, or the emptied library's two markers.
+bool isLibraryFile (const juce::MemoryBlock& file)
+{
+    const auto head = StsFile::libraryHeaderMarker();
+    if (file.getSize() < libraryMarkerLength || std::memcmp (file.getData(), head.getData(), libraryMarkerLength) != 0)
+        return false;
+    return ! libraryRecords (file).empty() || sameBytes (file, StsFile::emptyLibraryFile());
+}
+
+// The same program under another name or category (what RENAME changes).
+bool sameSound (std::string_view a, std::string_view b)
+{
+    constexpr size_t from = ProgramImage::nameOffset, to = ProgramImage::categoryOffset + 1;
+    return a.substr (0, from) == b.substr (0, from) && a.substr (to) == b.substr (to);
+}
+
+juce::MemoryBlock libraryFileOf (const std::vector<std::string_view>& records)
+{
+    if (records.empty())
+        return {};
+    juce::MemoryBlock file (2 * libraryMarkerLength + records.size() * libraryRecordSize);
+    auto* out = static_cast<char*> (file.getData());
+    std::memcpy (out, StsFile::libraryHeaderMarker().getData(), libraryMarkerLength);
+    out += libraryMarkerLength;
+    for (const auto& r : records)
+    {
+        std::memcpy (out, r.data(), r.size());
+        out += r.size();
+    }
+    std::memcpy (out, StsFile::libraryTrailerMarker().getData(), libraryMarkerLength);
+    return file;
+}
+} // namespace
+
+juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                                      const juce::MemoryBlock& onDisk)
+{
+    const auto before = libraryRecords (base), now = libraryRecords (mine);
+    auto result = libraryRecords (onDisk);
+    std::unordered_map<std::string_view, int> countBefore, countNow;
+    for (const auto& r : before)
+        ++countBefore[r];
+    for (const auto& r : now)
+        ++countNow[r];
+
+    // What this library deleted (so many copies of each), and what it added
+    // (in its own order).
+    std::vector<std::pair<std::string_view, int>> deleted;
+    for (const auto& [r, n] : countBefore)
+        if (const auto gone = n - countNow[r]; gone > 0)
+            deleted.emplace_back (r, gone);
+    std::vector<std::string_view> added;
+    std::unordered_map<std::string_view, int> addedSoFar;
+    for (const auto& r : now)
+        if (addedSoFar[r] < countNow[r] - countBefore[r])
+        {
+            ++addedSoFar[r];
+            added.push_back (r);
+        }
+
+    std::vector<std::string_view> toAppend;
+    for (const auto& a : added)
+    {
+        // A rename: a deleted record of the same sound becomes this one.
+        const auto renamed = std::find_if (deleted.begin(), deleted.end(),
+                                           [&] (const auto& d) { return d.second > 0 && sameSound (d.first, a); });
+        if (renamed != deleted.end())
+        {
+            --renamed->second;
+            const auto at = std::find (result.begin(), result.end(), renamed->first);
+            if (at != result.end())
+            {
+                *at = a;
+                continue;
+            }
+        }
+        toAppend.push_back (a);
+    }
+    for (auto& [r, n] : deleted)
+        for (auto at = result.begin(); n > 0 && (at = std::find (at, result.end(), r)) != result.end(); --n)
+            at = result.erase (at);
+
+    // An added record joins unless the file holds as many as this library.
+    std::unordered_map<std::string_view, int> countResult;
+    for (const auto& r : result)
+        ++countResult[r];
+    for (const auto& a : toAppend)
+        if (countResult[a] < countNow[a])
+        {
+            ++countResult[a];
+            result.push_back (a);
+        }
+    return libraryFileOf (result);
+}
+
+DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile,
+                                                    std::optional<juce::MemoryBlock>* merged)
+{
+    if (path == juce::File() || shared == nullptr)
         return Saved::noFolder;
     // Compared with the library as it was taken or last written, not with
     // the file: a file with bytes past its last whole record reads to the
     // same library.
     if (sameBytes (baseline, libraryFile) && !restoreFromBackup)
         return Saved::unchanged;
-    const auto bytes = libraryFile.isEmpty() ? StsFile::emptyLibraryFile() : libraryFile;
+    // What came from a backup is this library's own to put back.
+    const auto base = restoreFromBackup ? juce::MemoryBlock() : baseline;
 
-    // Replace only the very file that was read and taken (or last written);
-    // anything else at the path goes aside first.
-    auto keepAside = false;
-    if (somethingAt (path))
+    juce::MemoryBlock written;
+    bool movedAside = false;
+    shared->lastKeptAside = juce::File();
+    const auto result = shared->update ([&] (const SharedFile::Content& onDisk)
     {
-        const auto mine = found == Found::taken && takenFromBackup == juce::File();
-        const auto now = mine ? SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize) : std::nullopt;
-        keepAside = !(now && sameBytes (*now, *bytesRead));
-    }
-
-    if (keepAside)
-    {
-        // The entry itself, whatever it is: File::moveFileTo refuses a link
-        // to nowhere, which would then block every save.
-        backupFile = unusedBackupName (path.getParentDirectory());
-        if (std::rename (path.getFullPathName().toRawUTF8(), backupFile.getFullPathName().toRawUTF8()) != 0)
+        SharedFile::Plan plan;
+        if (onDisk.bytes && !onDisk.longer && isLibraryFile (*onDisk.bytes))
         {
-            backupFile = juce::File();
-            return Saved::failed;
+            // Written only when its records change: a file whose records
+            // stay keeps its bytes, those past its last record included.
+            written = mergeLibraries (base, libraryFile, *onDisk.bytes);
+            if (libraryRecords (written) != libraryRecords (*onDisk.bytes))
+                plan.bytes = written.isEmpty() ? StsFile::emptyLibraryFile() : written;
+            return plan;
         }
-    }
+        // Nothing there, or nothing the library can read: the library as
+        // it is (what lay there is moved aside first).
+        copyBlock (written, libraryFile);
+        plan.bytes = libraryFile.isEmpty() ? StsFile::emptyLibraryFile() : libraryFile;
+        plan.overDamaged = onDisk.present;
+        movedAside = onDisk.present;
+        return plan;
+    });
 
-    if (!SettingsFolder::writeFileAtomically (path, bytes.getData(), bytes.getSize()))
+    if (result == SharedFile::Result::failed || result == SharedFile::Result::damagedNotKept)
     {
-        // The old file back where the next start looks for it.
-        if (keepAside && !somethingAt (path)
-            && std::rename (backupFile.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()) == 0)
-            backupFile = juce::File();
+        backupFile = juce::File();
         return Saved::failed;
     }
+    if (movedAside)
+        backupFile = shared->lastKeptAside;
 
     // What is on disk now is ours: the next save compares with it.
-    bytesRead = bytes;
-    copyBlock (baseline, libraryFile);
+    bytesRead = written.isEmpty() ? StsFile::emptyLibraryFile() : written;
     found = Found::taken;
     takenFromBackup = juce::File();
     restoreFromBackup = false;
-    return keepAside ? Saved::keptAside : Saved::written;
+    copyBlock (baseline, written);
+    if (merged != nullptr && !sameBytes (written, libraryFile))
+        *merged = written;
+    if (result == SharedFile::Result::unchanged)
+        return Saved::unchanged;
+    return movedAside ? Saved::keptAside : Saved::written;
+}
+
+std::optional<juce::MemoryBlock> DefaultLibraryFile::takeNewRecords (const juce::MemoryBlock& libraryFile)
+{
+    if (shared == nullptr || found == Found::notRead)
+        return std::nullopt;
+    const auto onDisk = shared->read();
+    if (!onDisk.bytes || onDisk.longer || !isLibraryFile (*onDisk.bytes))
+        return std::nullopt;
+    const auto asOnDisk = libraryFileOf (libraryRecords (*onDisk.bytes));
+    if (sameBytes (asOnDisk, baseline))
+        return std::nullopt;
+    // The file as it is now is what this library's changes are counted from
+    // (records from a backup are all its own until written).
+    auto library = mergeLibraries (restoreFromBackup ? juce::MemoryBlock() : baseline, libraryFile, asOnDisk);
+    copyBlock (baseline, asOnDisk);
+    if (sameBytes (library, libraryFile))
+        return std::nullopt;
+    return library;
 }
 
 juce::String DefaultLibraryFile::describe (Saved result)
 {
-    return result == Saved::failed ? juce::String ("The library could not be saved: the default library file is as it was")
+    return result == Saved::failed ? "The library could not be saved: " + juce::String (fileName) + " is as it was"
                                    : juce::String();
 }
 
@@ -226,17 +364,33 @@ void DefaultLibraryWriter::writeLatest()
     }
     if (!bytes)
         return;
-    const auto result = file.save (*bytes);
+    std::optional<juce::MemoryBlock> merged;
+    const auto result = file.save (*bytes, &merged);
     if (done)
-        juce::MessageManager::callAsync ([done, result] { done (result); });
+        juce::MessageManager::callAsync (
+            [done, result, submitted = std::move (*bytes), merged = std::move (merged)]() mutable
+            { done (result, std::move (submitted), std::move (merged)); });
 }
 
-DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile)
+std::optional<juce::MemoryBlock> DefaultLibraryWriter::takeNewRecords (const juce::MemoryBlock& libraryFile)
+{
+    const std::lock_guard<std::mutex> guard (saving);
+    auto library = file.takeNewRecords (libraryFile);
+    if (library)
+    {
+        const std::lock_guard<std::mutex> slotGuard (slot);
+        latest.reset();
+    }
+    return library;
+}
+
+DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile,
+                                                         std::optional<juce::MemoryBlock>* merged)
 {
     const std::lock_guard<std::mutex> guard (saving);
     {
         const std::lock_guard<std::mutex> slotGuard (slot);
         latest.reset();
     }
-    return file.save (libraryFile);
+    return file.save (libraryFile, merged);
 }

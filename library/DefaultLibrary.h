@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/SharedFile.h"
+
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -10,18 +13,21 @@
 // then there is no default library, neither read nor written.
 juce::File defaultLibraryPath();
 
-// The default library file as the LIBRARY tab keeps it: read once when the
-// tab opens, written as the library changes and when the tab goes. It never
-// loses a file it did not read as it stands on disk: a file that was
-// unreadable or refused when it was read, that appeared meanwhile, or that
-// another instance rewrote since, is first moved aside to an unused backup
+// The default library file as the LIBRARY tab keeps it: read when the tab
+// opens, written as the library changes and when the tab goes. It is shared
+// with every other instance (SharedFile): a write applies only what this
+// library changed since it was read or last written (records added,
+// deleted or renamed, a CLEAR ALL) to the file as it is then, so that
+// another instance's records stay, and hands back the library the file
+// now holds. Only a file that cannot be read (or that was not taken when
+// it was read, and still is not) is moved aside first, to an unused backup
 // name ("default_Lib backup.vire5_lib", "default_Lib backup2.vire5_lib",
-// ...), never overwritten; when the write after that fails, the file is put
-// back. A library unchanged since it was read or last written leaves the
-// file as it is; a changed one, an emptied one included (the two markers
-// alone), replaces it atomically. When no file is there at the start, the
-// newest backup is read instead, so records never sit only in a backup while
-// the library opens empty.
+// ...; the newest few are kept), never overwritten; when the write after
+// that fails, the file is put back. A library unchanged since it was read
+// or last written leaves the file as it is; a changed one, an emptied one
+// included (the two markers alone), replaces it atomically. When no file
+// is there at the start, the newest backup is read instead, so records
+// never sit only in a backup while the library opens empty.
 class DefaultLibraryFile
 {
 public:
@@ -32,7 +38,7 @@ public:
     {
         unchanged, // nothing to write: the library as it was read or last written
         written,   // the file replaced (or created)
-        keptAside, // the old file moved to backupFile, then the library written
+        keptAside, // the old file, unreadable, moved to backupFile, then the library written
         noFolder,  // no settings folder: nothing written
         failed     // nothing written; the old file is where it was
     };
@@ -52,8 +58,28 @@ public:
     // too large).
     bool unreadable() const noexcept { return found == Found::notTaken && !bytesRead; }
 
-    // The library's file bytes (empty for an empty library). Message thread.
-    Saved save (const juce::MemoryBlock& libraryFile);
+    // The library's file bytes (empty for an empty library). Where the file
+    // held what this library did not (another instance's records), merged
+    // receives the library as written, which the caller then shows. One
+    // thread at a time.
+    Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged = nullptr);
+
+    // The file's records that this library has not seen (another
+    // instance's writes since this one last read or wrote it), read now:
+    // the library as it becomes with them, its own changes since kept (and
+    // still to be written); nothing when there are none. One thread at a
+    // time with save.
+    std::optional<juce::MemoryBlock> takeNewRecords (const juce::MemoryBlock& libraryFile);
+
+    // The changes from base to mine applied to onDisk, all three library
+    // files' bytes (empty: no record): a record mine added joins at the
+    // end unless onDisk holds it already; one it deleted goes (a CLEAR ALL
+    // deletes every record base held, not those another instance added
+    // since); one it renamed (its name or category changed, nothing else)
+    // is replaced where it stands, or joins at the end where onDisk no
+    // longer holds it. The result's bytes, empty when it holds no record.
+    static juce::MemoryBlock mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                             const juce::MemoryBlock& onDisk);
 
     // The text that tells the musician a save result that needs telling
     // (a failure); empty for the others.
@@ -81,6 +107,7 @@ private:
     std::optional<juce::MemoryBlock> bytesRead;
     juce::MemoryBlock baseline; // the library's file as read or last written
     bool restoreFromBackup = false;
+    std::unique_ptr<SharedFile> shared;
 };
 
 // Writes a DefaultLibraryFile on a thread of its own, so that the message
@@ -91,7 +118,10 @@ private:
 class DefaultLibraryWriter
 {
 public:
-    using Done = std::function<void (DefaultLibraryFile::Saved)>;
+    // The result, the bytes that were handed over, and the library as
+    // merged with another instance's records (see DefaultLibraryFile::save).
+    using Done = std::function<void (DefaultLibraryFile::Saved, juce::MemoryBlock submitted,
+                                      std::optional<juce::MemoryBlock> merged)>;
 
     explicit DefaultLibraryWriter (DefaultLibraryFile& file);
     // Waits for a write in progress; one not yet begun is dropped (the
@@ -101,9 +131,14 @@ public:
     // Message thread: the library's file bytes to write, and what to call
     // (on the message thread) with the result.
     void submit (juce::MemoryBlock libraryFile, Done done);
+    // Message thread: DefaultLibraryFile::takeNewRecords, after any write
+    // in progress. Where it gives a library, a write handed over and not
+    // yet begun is dropped: the library then holds more than it.
+    std::optional<juce::MemoryBlock> takeNewRecords (const juce::MemoryBlock& libraryFile);
     // Message thread: these bytes written now, after any write in progress;
     // one handed over and not yet begun is superseded.
-    DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile);
+    DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile,
+                                       std::optional<juce::MemoryBlock>* merged = nullptr);
 
 private:
     void writeLatest();

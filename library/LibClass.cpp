@@ -117,8 +117,28 @@ LibClass::~LibClass()
     libraryList.reset();
 }
 
+void LibClass::ShowWatcher::componentVisibilityChanged()
+{
+    // Called as the panel comes into view or goes.
+    if (panel.isShowing())
+        panel.takeOtherInstancesRecords();
+}
+
+void LibClass::takeOtherInstancesRecords()
+{
+    if (!defaultLibraryLoaded)
+        return;
+    if (const auto library = defaultLibraryWriter.takeNewRecords (libraryList->buildLibraryFile()))
+    {
+        libraryList->loadLibraryData (library->isEmpty() ? StsFile::emptyLibraryFile() : *library);
+        libraryList->rebuildRows (libraryList->filterMode);
+        refresh();
+    }
+}
+
 void LibClass::loadDefaultLibrary()
 {
+    defaultLibraryLoaded = true;
     // A file not taken stays as it is until the library changes; then it
     // is kept aside (DefaultLibraryFile).
     juce::String why;
@@ -147,18 +167,41 @@ DefaultLibraryFile::Saved LibClass::saveDefaultLibrary()
 {
     stopTimer();
     lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
-    const auto result = defaultLibraryWriter.saveNow (libraryList->buildLibraryFile());
+    auto bytes = libraryList->buildLibraryFile();
+    std::optional<juce::MemoryBlock> merged;
+    const auto result = defaultLibraryWriter.saveNow (bytes, &merged);
     tellDefaultLibrarySave (result);
+    if (merged)
+        takeMergedLibrary (bytes, *merged);
     return result;
 }
 
 void LibClass::tellDefaultLibrarySave (DefaultLibraryFile::Saved result)
 {
     const auto why = DefaultLibraryFile::describe (result);
+    if (why.isEmpty())
+        return;
+    // On the editor's status line too: DONE only hides this window.
+    if (processor != nullptr)
+        processor->synthLink.addNotice (why);
     // A question waiting for its answer is not covered; the next failing
     // write, or the close, tells it.
-    if (why.isNotEmpty() && (questionPopup == nullptr || !questionPopup->isVisible()))
+    if (questionPopup == nullptr || !questionPopup->isVisible())
         showNotice (why);
+}
+
+void LibClass::takeMergedLibrary (const juce::MemoryBlock& submitted, const juce::MemoryBlock& merged)
+{
+    // The other instance's records join what this library holds now (it
+    // may have changed since the bytes were handed over).
+    const auto now = libraryList->buildLibraryFile();
+    const auto library = DefaultLibraryFile::mergeLibraries (submitted, now, merged);
+    if (library.getSize() == now.getSize()
+        && (now.isEmpty() || std::memcmp (library.getData(), now.getData(), now.getSize()) == 0))
+        return;
+    libraryList->loadLibraryData (library.isEmpty() ? StsFile::emptyLibraryFile() : library);
+    libraryList->rebuildRows (libraryList->filterMode);
+    refresh();
 }
 
 void LibClass::scheduleDefaultLibrarySave()
@@ -175,10 +218,15 @@ void LibClass::timerCallback()
     stopTimer();
     lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
     defaultLibraryWriter.submit (libraryList->buildLibraryFile(),
-                                 [self = juce::Component::SafePointer<LibClass> (this)] (DefaultLibraryFile::Saved result)
+                                 [self = juce::Component::SafePointer<LibClass> (this)] (
+                                     DefaultLibraryFile::Saved result, juce::MemoryBlock submitted,
+                                     std::optional<juce::MemoryBlock> merged)
                                  {
-                                     if (self != nullptr)
-                                         self->tellDefaultLibrarySave (result);
+                                     if (self == nullptr)
+                                         return;
+                                     self->tellDefaultLibrarySave (result);
+                                     if (merged)
+                                         self->takeMergedLibrary (submitted, *merged);
                                  });
 }
 

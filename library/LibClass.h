@@ -17,7 +17,8 @@ class VorlixAudioProcessor;
 // area. Selecting a row makes that record the current program (through the
 // processor's program-chunk restore). The default library file is read when
 // the tab is first opened and written as the library changes (at most once a
-// second) and when the panel goes, so a host that dies keeps the changes.
+// second) and when the panel goes, so a host that dies keeps the changes;
+// another instance's records found in the file then join the library.
 //
 // Nothing is lost on the way: a YES to a save-the-library question replaces
 // or clears the library only once the save was confirmed and written; DELETE
@@ -77,6 +78,10 @@ public:
 
     // Once, right after construction: the default library file as the library.
     void loadDefaultLibrary();
+    // The records another instance wrote to the default library since this
+    // one last read or wrote it join the library (done each time the panel
+    // comes into view again).
+    void takeOtherInstancesRecords();
 
     // The last button; the window closes on its click.
     LibBut* doneButton() const { return buttons.getLast(); }
@@ -113,6 +118,9 @@ private:
     // within saveIntervalMs of the last write.
     void scheduleDefaultLibrarySave();
     void tellDefaultLibrarySave (DefaultLibraryFile::Saved result);
+    // After a write that found another instance's records in the file: the
+    // library shows them, its own changes since kept.
+    void takeMergedLibrary (const juce::MemoryBlock& submitted, const juce::MemoryBlock& merged);
     void askQuestion (const juce::String& question, const juce::String& cancelCaption, const juce::String& okCaption,
                       const juce::String& noCaption, int messageId, int arg);
     void askText (const juce::String& title, const juce::String& text, int category, const juce::String& cancelCaption,
@@ -144,6 +152,19 @@ private:
     std::unique_ptr<TextInputCont> questionPopup;
     DefaultLibraryFile defaultLibrary;
     DefaultLibraryWriter defaultLibraryWriter { defaultLibrary };
+    bool defaultLibraryLoaded = false;
+
+    // Tells the panel when it comes into view (its window shown again, its
+    // tab chosen): the default library is read again then.
+    struct ShowWatcher : juce::ComponentMovementWatcher
+    {
+        explicit ShowWatcher (LibClass& l) : juce::ComponentMovementWatcher (&l), panel (l) {}
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override;
+        LibClass& panel;
+    };
+    ShowWatcher showWatcher { *this };
     juce::uint32 lastDefaultLibrarySave = 0;
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;

@@ -193,12 +193,16 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     EXPECT_FALSE (BankDataFile::saveBankDataFile (start.holders));
     EXPECT_EQ (SettingsFolder::location().loadFileAsString(), "not a folder");
 
-    // A huge file is not read at all.
+    // Of a huge file only the start is read: enough to show it too long,
+    // its 32 banks whole.
     ASSERT_TRUE (SettingsFolder::location().deleteFile());
     ASSERT_TRUE (SettingsFolder::ensureExists().isDirectory());
     ASSERT_TRUE (bankDataFilePath().create().wasOk());
     ASSERT_EQ (::truncate (bankDataFilePath().getFullPathName().toRawUTF8(), 1 << 30), 0); // sparse
-    EXPECT_TRUE (BankDataFile::loadBankDataFile().isEmpty());
+    const auto head = BankDataFile::loadBankDataFile();
+    EXPECT_EQ (head.getSize(), (size_t) BankDataFile::readLimit);
+    EXPECT_FALSE (BankDataFile::isLoadable (head));
+    EXPECT_EQ (BankDataFile::wholeBanks (head), 32);
 
     // Nor is a pipe, which would hold the start until someone wrote to it.
     ASSERT_TRUE (bankDataFilePath().deleteFile());

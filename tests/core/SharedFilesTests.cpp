@@ -4,11 +4,16 @@
 #include "ProcessorTestSupport.h"
 #include "core/BankDataFile.h"
 #include "core/PortSelection.h"
+#include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
+#include "library/LibraryTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace shared_files_tests
 {
@@ -66,6 +71,62 @@ juce::Array<juce::File> keptAside()
     return SettingsFolder::location().findChildFiles (juce::File::findFiles, false, "*.damaged*");
 }
 
+// A program of the given name, as a dump from the synthesizer or a paste
+// brings it.
+ByteArray namedProgram (const juce::String& name)
+{
+    ByteArray image (ProgramImage::defaultProgram(), ProgramImage::size);
+    const auto codes = ProgramImage::encodeName (name);
+    std::copy (codes.begin(), codes.end(), image.begin() + ProgramImage::nameOffset);
+    return image;
+}
+
+// A program dump from the synthesizer into bank/program, through the
+// link's input as the MIDI thread hands it over.
+void receiveProgram (MidiCntrState& link, int bank, int program, const juce::String& name)
+{
+    const auto dump = ::packProgramDump (namedProgram (name), bank, program);
+    link.dispatchSysex (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
+}
+
+int settingsIntInFile (int offset)
+{
+    const auto file = readFileToBlock (settingsFilePath());
+    if (file.getSize() < (size_t) offset + 4)
+        return -1;
+    const auto* b = static_cast<const juce::uint8*> (file.getData()) + offset;
+    return (int) (((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3]);
+}
+
+// What the file holds once the writer has had its second (and some).
+constexpr int onDiskWithinMs = 5000;
+
+bool onDiskSoon (const std::function<bool()>& holds)
+{
+    return vorlix::test::pumpUntil (holds, onDiskWithinMs);
+}
+
+// A link on a bus of its own, as a plug-in instance in the same host or in
+// another process.
+struct Link
+{
+    explicit Link (PluginKind kind = PluginKind::instrument)
+    {
+        bus.addInputDevice ("SIM In");
+        bus.addOutputDevice ("SIM Out", {});
+        link = std::make_unique<MidiCntrState> (kind, bus.createBackend());
+    }
+
+    void setInt (int offset, int value)
+    {
+        const juce::ScopedLock sl (link->storeLock);
+        link->settings.setSettingsInt (offset, value);
+    }
+
+    VirtualMidiBus bus;
+    std::unique_ptr<MidiCntrState> link;
+};
+
 // A bank of 6.5 minutes' receive in one instance, a rename in the other,
 // settings changed in both: whichever closes last, all of it is on disk.
 TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
@@ -101,7 +162,8 @@ TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
     }
 }
 
-// The user's 32 banks, the file cut short by a failed copy.
+// The user's 32 banks, the file cut short by a failed copy, or grown by one
+// that wrote more than the file.
 TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
 {
     struct Case
@@ -113,6 +175,9 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
     const Case cases[] = {
         { "its last bytes missing", 100, 31 },
         { "half of it", BankDataFile::size / 2, 16 },
+        // Negative: so many bytes more. Its 32 banks are whole.
+        { "4,096 bytes too long", (size_t) -4096, 32 },
+        { "twice as long", (size_t) -BankDataFile::size, 32 },
     };
     for (const auto& c : cases)
     {
@@ -125,7 +190,7 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
         }
         auto original = readFileToBlock (bankDataFilePath());
         ASSERT_EQ (original.getSize(), (size_t) BankDataFile::size);
-        original.setSize (original.getSize() - c.cut);
+        original.setSize (original.getSize() - c.cut, true);
         ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), original));
 
         {
@@ -226,6 +291,398 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
         EXPECT_EQ (link.takeNotices(), juce::StringArray (w.notice));
         w.path.deleteRecursively();
     }
+}
+
+// The port file's four texts.
+juce::StringArray portFieldsInFile()
+{
+    const auto file = readFileToBlock (portSelectionFilePath());
+    juce::StringArray fields;
+    juce::String field;
+    for (size_t i = 0; i < file.getSize(); ++i)
+    {
+        const auto byte = (juce::uint8) file[i];
+        if (byte >= PortSelection::inputEnd && byte <= PortSelection::optionEnd)
+        {
+            fields.add (field);
+            field.clear();
+        }
+        else
+        {
+            field += juce::String::charToString ((juce::juce_wchar) byte);
+        }
+    }
+    return fields;
+}
+
+void writeSettingsWith (const std::function<void (SettingsBlock&)>& change)
+{
+    SettingsBlock settings;
+    change (settings);
+    ASSERT_TRUE (writeBlockToFile (settingsFilePath(), settings.getBlock()));
+}
+
+// Two instances, each with its change: the files keep both, merged by the
+// finest unit of their format (a program, a settings field, a port);
+// where both changed the same unit, the later change stays, whichever
+// instance goes last. The links share one process here; the lock holds
+// between them as between processes.
+TEST (SharedFiles, TwoInstancesMergeAtTheFinestUnit)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare; // the files as both find them
+        std::function<void (Link& a, Link& b)> change;
+        bool aClosesLast;
+        std::function<void()> check;
+    };
+    const auto nothing = [] {};
+    const Case cases[] = {
+        { "banks: the same bank, another program", nothing,
+          [] (Link& a, Link& b)
+          {
+              receiveProgram (*a.link, 3, 7, "From A");
+              receiveProgram (*b.link, 3, 8, "From B");
+          },
+          false,
+          []
+          {
+              EXPECT_EQ (programNameInFile (3, 7), "From A");
+              EXPECT_EQ (programNameInFile (3, 8), "From B");
+          } },
+        { "banks: the same program, changed later by the other", nothing,
+          [] (Link& a, Link& b)
+          {
+              receiveProgram (*a.link, 3, 7, "Earlier");
+              EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Earlier"; }));
+              receiveProgram (*b.link, 3, 7, "Later");
+              EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Later"; }));
+          },
+          true, [] { EXPECT_EQ (programNameInFile (3, 7), "Later"); } },
+        { "settings: a field each", nothing,
+          [] (Link& a, Link& b)
+          {
+              a.setInt (SettingsBlock::editorHeight, 600);
+              b.setInt (SettingsBlock::keyboardY, 640);
+          },
+          false,
+          []
+          {
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::editorHeight), 600);
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 640);
+          } },
+        { "settings: one field, each changing other bytes of it",
+          [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsInt (SettingsBlock::editorWidth, 0x3e8); }); },
+          [] (Link& a, Link& b)
+          {
+              a.setInt (SettingsBlock::editorWidth, 0x3ff);
+              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x3ff; }));
+              b.setInt (SettingsBlock::editorWidth, 0x4e8);
+              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x4e8; }));
+          },
+          true, [] { EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 0x4e8); } },
+        { "settings: channel 1 set at start for 0 is no change",
+          [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsByte (SettingsBlock::midiChannel, 0); }); },
+          [] (Link& a, Link&)
+          {
+              a.link->chooseMidiChannel (5);
+              EXPECT_TRUE (onDiskSoon ([] { return settingsByteInFile (SettingsBlock::midiChannel) == 5; }));
+          },
+          false, [] { EXPECT_EQ (settingsByteInFile (SettingsBlock::midiChannel), 5); } },
+        { "settings: the timing block set up at start is no change", nothing,
+          [] (Link& a, Link&)
+          {
+              a.link->setTimingOffsets (MidiCntrState::userLatencyMode, { 5, 6, 7, 8, 9, 10, 11 });
+              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::timingOffsets) == 5; }));
+          },
+          false,
+          []
+          {
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingMarker), MidiCntrState::timingMarkerValue);
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingOffsets + 20), 10);
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::latencyMode), MidiCntrState::userLatencyMode);
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::seventhTimingOffset), 11);
+          } },
+        { "ports: an instance that only looked writes nothing", nothing,
+          [] (Link& a, Link& b)
+          {
+              a.link->selectMidiOutput (1);
+              a.link->syncPortSelectionFile (1); // its MIDI settings close
+              b.link->syncPortSelectionFile (1); // the other's, nothing chosen
+          },
+          false, [] { EXPECT_EQ (portFieldsInFile()[1], "SIM Out"); } },
+        { "ports: a port each", nothing,
+          [] (Link& a, Link& b)
+          {
+              a.link->selectMidiOutput (1);
+              b.link->selectMidiInput (1);
+              b.link->syncPortSelectionFile (1);
+              a.link->syncPortSelectionFile (1);
+          },
+          false, [] { EXPECT_EQ (portFieldsInFile(), juce::StringArray ({ "SIM In", "SIM Out", "NONE", "0" })); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshFolder();
+        {
+            Link setUp; // the files of an earlier session
+        }
+        c.prepare();
+        auto a = std::make_unique<Link>();
+        auto b = std::make_unique<Link>();
+        c.change (*a, *b);
+        if (c.aClosesLast)
+            std::swap (a, b);
+        a.reset();
+        b.reset();
+        c.check();
+    }
+}
+
+//==============================================================================
+// Instances in processes of their own: this test program again, running
+// one of the DISABLED_ tests of SharedFilesChild with the parent's HOME.
+// They talk through files in that HOME.
+class ChildInstance
+{
+public:
+    ChildInstance (const char* test, const juce::String& role)
+    {
+        ::setenv ("VORLIX_SHARED_CHILD_HOME", vorlix::test::testHome().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("VORLIX_SHARED_CHILD_ROLE", role.toRawUTF8(), 1);
+        juce::StringArray command;
+        command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+        command.add ("--gtest_also_run_disabled_tests");
+        command.add ("--gtest_filter=SharedFilesChild.DISABLED_" + juce::String (test));
+        started = process.start (command, 0);
+        ::unsetenv ("VORLIX_SHARED_CHILD_HOME");
+        ::unsetenv ("VORLIX_SHARED_CHILD_ROLE");
+    }
+
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+juce::File signalFile (const juce::String& name)
+{
+    return vorlix::test::testHome().getChildFile (name);
+}
+
+// Waits for a file another process makes (a child's word that it got so far).
+bool waitForFile (const juce::File& file, int timeoutMs = 60000)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (1);
+    return file.existsAsFile();
+}
+
+// The child's side: its HOME is the parent's, its role the parent's word.
+struct ChildSide
+{
+    ChildSide()
+    {
+        const auto* h = std::getenv ("VORLIX_SHARED_CHILD_HOME");
+        const auto* r = std::getenv ("VORLIX_SHARED_CHILD_ROLE");
+        if (h == nullptr || r == nullptr)
+            return;
+        home = juce::File (h);
+        role = r;
+        vorlix::test::testHome().deleteRecursively();
+        ::setenv ("HOME", h, 1);
+    }
+
+    bool running() const { return home != juce::File(); }
+    void say (const juce::String& word) const { home.getChildFile (word).create(); }
+
+    juce::File home;
+    juce::String role;
+};
+
+// A host killed (SIGKILL) a second after a change loses nothing of it:
+// a program dump from the synthesizer into bank 3 slot 7, and a setting.
+TEST (SharedFiles, AChangeIsOnDiskASecondAfterItWasMade)
+{
+    freshFolder();
+    {
+        Link setUp; // the files of an earlier session
+    }
+    ChildInstance child ("ChangesAndWaits", "killed");
+    ASSERT_TRUE (child.started);
+    ASSERT_TRUE (waitForFile (signalFile ("changed"))) << "the child never made its change";
+    // The host dies a second after the change: the second is what is tested,
+    // so it is waited out, not an event.
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (child.process.isRunning()) << "the child ended before it could be killed";
+    ASSERT_TRUE (child.process.kill());
+    child.process.waitForProcessToFinish (10000);
+
+    EXPECT_EQ (programNameInFile (3, 7), "Dumped Before");
+    EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1234);
+}
+
+TEST (SharedFilesChild, DISABLED_ChangesAndWaits)
+{
+    const ChildSide side;
+    if (! side.running())
+        GTEST_SKIP();
+    Link instance;
+    receiveProgram (*instance.link, 3, 7, "Dumped Before");
+    instance.setInt (SettingsBlock::editorWidth, 1234);
+    side.say ("changed");
+    vorlix::test::pumpMessages (60000); // killed here
+}
+
+// Two hosts (or a host running each plug-in in a process of its own)
+// closing at the same moment, each just after a change of its own: both
+// changes are on disk, round after round.
+TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int rounds = 4;
+#else
+    constexpr int rounds = 10;
+#endif
+    freshFolder();
+    {
+        Link setUp;
+    }
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        for (const auto* name : { "A ready", "B ready", "go" })
+            signalFile (name).deleteFile();
+        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round));
+        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round));
+        ASSERT_TRUE (a.started && b.started);
+        ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
+        signalFile ("go").create();
+        for (auto* child : { &a, &b })
+        {
+            ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
+            EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
+        }
+        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round));
+        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round));
+        EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1000 + round);
+        EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 500 + round);
+    }
+}
+
+TEST (SharedFilesChild, DISABLED_ClosesAtTheWord)
+{
+    const ChildSide side;
+    if (! side.running())
+        GTEST_SKIP();
+    const bool isA = side.role.startsWith ("A");
+    const auto round = side.role.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    Link instance;
+    side.say (isA ? "A ready" : "B ready");
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
+    receiveProgram (*instance.link, isA ? 3 : 4, isA ? 7 : 8, side.role);
+    instance.setInt (isA ? SettingsBlock::editorWidth : SettingsBlock::keyboardY, (isA ? 1000 : 500) + round);
+    instance.link.reset();
+}
+
+//==============================================================================
+// Where no copy of a damaged file can be made, the file is not written over
+// and that is said, while the instance runs and after it closed; once a
+// copy can be made, it is, and the file is written.
+TEST (SharedFiles, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver)
+{
+    freshFolder();
+    {
+        Link user;
+        receiveProgram (*user.link, 0, 0, "Mine");
+    }
+    auto damaged = readFileToBlock (bankDataFilePath());
+    damaged.setSize ((size_t) BankDataFile::size * 3 / 2, true); // too long: 32 whole banks
+    ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), damaged));
+
+    {
+        // Room for a bank-data file, not for a copy of this one.
+        vorlix::test::FileSizeLimit limit ((rlim_t) BankDataFile::size + 4096);
+        Link next;
+        const auto atStart = next.link->takeNotices();
+        ASSERT_EQ (atStart.size(), 1);
+        EXPECT_EQ (atStart[0], "Bank data file damaged: 32 of 32 banks loaded, could not be kept");
+        receiveProgram (*next.link, 5, 1, "Changed");
+        juce::StringArray said;
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&]
+                                              {
+                                                  said.addArray (next.link->takeNotices());
+                                                  return said.contains (MidiCntrState::banksDamagedNotKeptNotice);
+                                              },
+                                              onDiskWithinMs));
+        EXPECT_TRUE (readFileToBlock (bankDataFilePath()) == damaged);
+        next.link.reset();
+        EXPECT_TRUE (readFileToBlock (bankDataFilePath()) == damaged);
+        EXPECT_TRUE (keptAside().isEmpty());
+    }
+
+    {
+        Link after;
+        const auto notices = after.link->takeNotices();
+        EXPECT_TRUE (notices.contains (MidiCntrState::banksDamagedNotKeptNotice)) << notices.joinIntoString ("; ");
+        EXPECT_TRUE (notices.contains ("Bank data file damaged: 32 of 32 banks loaded, kept as VIRE5_data.dat.damaged"))
+            << notices.joinIntoString ("; ");
+    }
+    const auto kept = keptAside();
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_TRUE (readFileToBlock (kept[0]) == damaged);
+    EXPECT_EQ (programNameInFile (0, 0), "Mine");
+}
+
+// A write that fails is said at once while the instance runs, and at the
+// next opening when it fails as the instance closes.
+TEST (SharedFiles, AFailedWriteIsSaidNowAndAtTheNextOpening)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    {
+        Link instance;
+        instance.link->takeNotices();
+        vorlix::test::FileSizeLimit full;
+        receiveProgram (*instance.link, 2, 2, "Unsaved");
+        instance.setInt (SettingsBlock::editorWidth, 1111);
+        juce::StringArray said;
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&]
+                                              {
+                                                  said.addArray (instance.link->takeNotices());
+                                                  return said.contains (MidiCntrState::banksNotSavedNotice)
+                                                         && said.contains (MidiCntrState::settingsNotSavedNotice);
+                                              },
+                                              onDiskWithinMs))
+            << said.joinIntoString ("; ");
+        instance.link.reset(); // fails again
+    }
+    Link next;
+    const auto notices = next.link->takeNotices();
+    EXPECT_TRUE (notices.contains (MidiCntrState::banksNotSavedNotice)) << notices.joinIntoString ("; ");
+    EXPECT_TRUE (notices.contains (MidiCntrState::settingsNotSavedNotice)) << notices.joinIntoString ("; ");
+}
+
+// Each start with a damaged settings file keeps a copy; only the newest few
+// stay.
+TEST (SharedFiles, OnlyTheNewestFewDamagedCopiesAreKept)
+{
+    freshFolder();
+    constexpr int starts = SharedFile::keptBackups + 3;
+    for (int i = 0; i < starts; ++i)
+    {
+        ASSERT_TRUE (writeBlockToFile (settingsFilePath(), juce::MemoryBlock ((size_t) SettingsBlock::size - 1 - (size_t) i, true)));
+        Link start;
+    }
+    const auto kept = keptAside();
+    ASSERT_EQ (kept.size(), SharedFile::keptBackups);
+    // The file of start i was i bytes shorter.
+    for (const auto& copy : kept)
+        EXPECT_LE (copy.getSize(), SettingsBlock::size - 1 - (starts - SharedFile::keptBackups)) << copy.getFileName();
 }
 }
 } // namespace shared_files_tests

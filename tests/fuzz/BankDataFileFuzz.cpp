@@ -1,7 +1,8 @@
 // Fuzzes the bank-data file "VIRE5_data.dat" as the synth link loads it at
 // start-up into its 32 bank holders.
 //
-// Invariants besides no crash, hang or leak: loading never touches the file;
+// Invariants besides no crash, hang or leak: loading never touches the file,
+// and reads all of it or, of one longer than any the rule takes, its start;
 // a file the size rule refuses leaves every bank exactly as a start without
 // a file does (factory content), whatever the holders held before; one it
 // takes fills bank b with its 65,536 bytes at 13 + 65,536 b, and the image
@@ -201,8 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const bool taken = BankDataFile::loadAllBanks (h.holders, image);
     check (juce::File (h.path).getSize() == (juce::int64) size && fileHolds (h.path.toRawUTF8(), file.data(), size),
            "a load leaves the file as it is");
-    check (image.isEmpty() || (image.getSize() == size && std::memcmp (image.getData(), file.data(), size) == 0),
-           "what is loaded is the file");
+    const auto read = std::min (size, (size_t) BankDataFile::readLimit);
+    check (image.isEmpty() || (image.getSize() == read && std::memcmp (image.getData(), file.data(), read) == 0),
+           "what is loaded is the file, of a longer one its start");
 
     const bool rule = size / ProgramImage::size == sizeInSlots && size >= lastBankEnd;
     check (taken == rule, "the size rule decides");

@@ -6,16 +6,18 @@
 // Invariants besides no crash, hang or leak:
 //  - nothing is lost: whatever lay at the path just before the close (a
 //    file, a folder, a pipe, a link) is afterwards either still there,
-//    untouched, or at a new backup name, exactly as it was; the one
-//    exception is the very file the library was read from, unchanged on
-//    disk, when the library changed: that is replaced;
+//    untouched, or, when it was a library file, merged into: its records
+//    are all in the new file but those this library deleted since it read
+//    the file, or, anything else, at a new backup name, exactly as it was;
 //  - a library unchanged since it was read, or empty, writes nothing and
 //    moves nothing;
-//  - a changed library is on disk afterwards, reading back to the same
-//    records, and closing again writes nothing more;
+//  - a changed library is on disk afterwards: every record it added, and
+//    no record from anywhere but the library and the file it found;
+//    reading back to the library as merged, and once it has taken that,
+//    closing again writes nothing more;
 //  - nothing else in the folder changes (an earlier backup, a link's
 //    target), no temporary file is left, and the close never fails in a
-//    folder it may write.
+//    folder it may write. (The lock files' folder is not looked at.)
 //
 // Input: two header bytes, then the body.
 //  byte 0, bits 0-2: what lies at the path when the tab opens: 0-2 a file of
@@ -41,10 +43,12 @@
 // and the input is run again through a real LibClass, which must leave the
 // folder exactly as the harness did.
 #include "FuzzSupport.h"
+#include "core/SharedFile.h"
 #include "library/DefaultLibrary.h"
 #include "library/LibClass.h"
 #include "library/StsFile.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -224,7 +228,7 @@ Folder snapshot (const std::string& folder)
     while (const auto* d = ::readdir (dir))
     {
         const std::string name = d->d_name;
-        if (name == "." || name == "..")
+        if (name == "." || name == ".." || name == SharedFile::lockFolderName)
             continue;
         const auto full = folder + "/" + name;
         struct stat info
@@ -423,6 +427,26 @@ Bytes bytesOf (const juce::MemoryBlock& block)
     return Bytes (b, b + block.getSize());
 }
 
+// A library file's whole records, and whether the library takes it.
+std::vector<Bytes> recordsOf (const Bytes& file)
+{
+    std::vector<Bytes> records;
+    for (size_t at = markerLength; at + recordSize <= file.size(); at += recordSize)
+        records.emplace_back (file.begin() + (long) at, file.begin() + (long) (at + recordSize));
+    return records;
+}
+
+bool isLibraryFile (const Bytes& file)
+{
+    return file.size() >= markerLength && std::memcmp (file.data(), headMarker, markerLength) == 0
+           && (! recordsOf (file).empty() || file == libraryFile ({}));
+}
+
+long countOf (const std::vector<Bytes>& records, const Bytes& r)
+{
+    return std::count (records.begin(), records.end(), r);
+}
+
 bool isBackupName (const std::string& name)
 {
     return name.rfind (backupPrefix, 0) == 0 && name.size() > 10 && name.substr (name.size() - 10) == ".vire5_lib";
@@ -503,7 +527,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     const auto there = before.find (h.fileName);
     const auto readNow = SettingsFolder::readWholeFile (h.path, StsFile::maxLibraryFileSize);
 
-    const auto saved = file.save (library);
+    std::optional<juce::MemoryBlock> merged;
+    const auto saved = file.save (library, &merged);
     const auto after = snapshot (h.folderName);
 
     check (saved != DefaultLibraryFile::Saved::failed && saved != DefaultLibraryFile::Saved::noFolder,
@@ -527,10 +552,34 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     // One taken from a backup (the default file missing) belongs at the path.
     const bool fromBackup = opened.taken && readFromBackup;
     const bool changed = fromBackup || (opened.taken ? !same (library, opened.library) : !library.isEmpty());
+    const bool thereReadable = readNow && isLibraryFile (bytesOf (*readNow));
     if (!changed)
     {
         check (saved == DefaultLibraryFile::Saved::unchanged, "an unchanged or empty library writes nothing");
         check (after == before, "an unchanged or empty library moves nothing");
+    }
+    else if (thereReadable)
+    {
+        // A library file there (another instance's, or the one read) is
+        // merged into, never moved aside.
+        check (added.empty() && saved != DefaultLibraryFile::Saved::keptAside, "a library file is never moved aside");
+        check (saved != DefaultLibraryFile::Saved::unchanged || after == before, "a merge that changes nothing writes nothing");
+        const auto at = after.find (h.fileName);
+        check (at != after.end() && at->second.kind == S_IFREG && isLibraryFile (at->second.bytes),
+               "a library file is on disk afterwards");
+        const auto now = recordsOf (at->second.bytes), theirs = recordsOf (bytesOf (*readNow)),
+                   mine = recordsOf (bytesOf (library)),
+                   base = fromBackup ? std::vector<Bytes>() : recordsOf (bytesOf (opened.library));
+        for (const auto& r : now)
+            check (countOf (theirs, r) > 0 || countOf (mine, r) > 0, "no record from anywhere else");
+        for (const auto& r : mine)
+            check (countOf (mine, r) <= countOf (base, r) || countOf (now, r) > 0, "every record the library added is on disk");
+        for (const auto& r : theirs)
+        {
+            check (countOf (theirs, r) <= countOf (base, r) || countOf (now, r) > 0, "every record the file gained meanwhile stays");
+            check (countOf (mine, r) > 0 || countOf (theirs, r) > countOf (base, r) || countOf (now, r) == 0,
+                   "a record the library deleted is gone");
+        }
     }
     else
     {
@@ -540,10 +589,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         check (at != after.end() && at->second.kind == S_IFREG && at->second.bytes == expected,
                "a changed library is on disk afterwards");
 
-        // Only the file the library was read from, as it was read, may be
-        // replaced; anything else there is moved aside whole.
-        const bool ownFile = opened.taken && readNow && same (*readNow, *opened.bytes);
-        const bool keptAside = there != before.end() && !ownFile;
+        // Anything there but a library file is moved aside whole.
+        const bool keptAside = there != before.end();
         check (added.size() == (keptAside ? 1u : 0u), "one backup exactly when something else lay there");
         check ((saved == DefaultLibraryFile::Saved::keptAside) == keptAside, "a backup is told as such");
         if (keptAside)
@@ -552,13 +599,21 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
             check (isBackupName (added[0]) && backup->second == there->second,
                    "what lay there is kept aside exactly as it was");
         }
+    }
 
-        // It reads back as the library, and a second close writes nothing.
+    if (changed)
+    {
+        // The library takes what the file now holds (as the panel does); it
+        // reads back as that, and a second close writes nothing.
+        if (merged)
+            check (h.list.loadLibraryData (merged->isEmpty() ? StsFile::emptyLibraryFile() : *merged).wasDone(),
+                   "the merged library loads");
         StsFile reread;
         DefaultLibraryFile again (h.path);
         const auto reopened = open (reread, again);
         check (reopened.taken && same (reread.libraryBlock, h.list.libraryBlock), "the library written reads back");
-        check (file.save (library) == DefaultLibraryFile::Saved::unchanged && snapshot (h.folderName) == after,
+        check (file.save (h.list.buildLibraryFile()) == DefaultLibraryFile::Saved::unchanged
+                   && snapshot (h.folderName) == after,
                "a second close writes nothing");
     }
 

@@ -6,8 +6,8 @@
 // names held; a longer one is only read; a text whose separator is missing
 // keeps the name held; the option text is the decimal option, which takes
 // effect when it is not 0; a name holds no zero character; whatever was
-// loaded saves and loads again unchanged; a port search gives a device's
-// position or 0.
+// loaded saves (when anything needs writing) and loads again unchanged; a
+// port search gives a device's position or 0.
 //
 // Every input starts from the same link: a fresh one holding the names
 // below and option 0 (put back after each input); now and again the reset
@@ -198,16 +198,19 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (in >= 0 && in <= inputs && out >= 0 && out <= outputs, "a port search gives a position or 0");
 
     // The round trip straight through save and load: the start-up path
-    // around them ran above.
+    // around them ran above. Nothing was chosen since the load: a sound
+    // file stays as it is, a missing or damaged one gets the names held.
     selection.savePortSelection();
     const auto saved = selection.portNames;
     static Bytes savedFile;
     fileOf (saved, savedFile);
-    check (fileHolds (file, savedFile.data(), savedFile.size()), "a save writes the names held");
+    check (fileHolds (file, savedFile.data(), savedFile.size()) || fileHolds (file, input, size),
+           "a save writes the names held, or nothing");
     selection.loadPortSelection();
     check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
 
     bringToStart (link);
+    link.takeNotices(); // each damaged file's copy is said by its own name
     if (h.selfCheck.due())
         checkAgainstFresh (h);
     return 0;

@@ -61,7 +61,16 @@ struct State
 
 struct Harness
 {
-    Harness() { known.take (link); }
+    Harness()
+    {
+        // Each input's file is the one written; the link's own writer, which
+        // would write a change within a second, stays out of it.
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.settings.changed = nullptr;
+        }
+        known.take (link);
+    }
 
     Bytes held()
     {
@@ -79,6 +88,7 @@ struct Harness
             link.timingOffsets[i] = known.offsets[i];
         link.numTimingOffsets = known.numOffsets;
         link.latencyMode = known.latencyMode;
+        link.takeNotices(); // each damaged file's copy is said by its own name
     }
 
     PrivateHome home;
@@ -184,8 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     }
 
     check (link.syncSettingsFile (1), "a save succeeds");
-    // A save writes the bytes this instance changed over the file as it
-    // finds it (another instance may share it): what it holds loads again.
+    // A save writes the fields this instance changed over the file as it
+    // finds it (another instance may share it), and puts a sound file in
+    // place of a damaged one: what it holds loads again.
     check (link.syncSettingsFile (0) && h.held() == held, "what was saved loads again unchanged");
 
     {

@@ -431,7 +431,7 @@ TEST (DefaultLibrary, KeptTable)
     {
         nothing,
         oldFile,
-        theirFile
+        mergedWithTheirs // nothing aside: their record and the one added are both in the file
     };
     struct Case
     {
@@ -464,9 +464,10 @@ TEST (DefaultLibrary, KeptTable)
         {"a file without the head marker is kept aside", Prepare::markerless, addOne, false, Aside::oldFile},
         {"a file without a whole record is kept aside", Prepare::shortFile, addOne, false, Aside::oldFile},
         {"a file too large to read is kept aside", Prepare::huge, addOne, false, Aside::oldFile},
-        {"a file rewritten by another instance is kept aside", Prepare::ours, otherInstanceWrites, false,
-         Aside::theirFile},
-        {"a file that appeared meanwhile is kept aside", Prepare::none, otherInstanceWrites, false, Aside::theirFile},
+        {"a file rewritten by another instance keeps its records", Prepare::ours, otherInstanceWrites, false,
+         Aside::mergedWithTheirs},
+        {"a file that appeared meanwhile keeps its records", Prepare::none, otherInstanceWrites, false,
+         Aside::mergedWithTheirs},
         {"a file rewritten elsewhere stays when the library did not change", Prepare::ours,
          [theirs] (LibraryPanel&) { writeDefaultLibrary (theirs); }, true, Aside::nothing},
         {"no file and no library: nothing written", Prepare::none, [] (LibraryPanel&) {}, true, Aside::nothing},
@@ -524,8 +525,13 @@ TEST (DefaultLibrary, KeptTable)
 
         const auto backups =
             path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*");
-        ASSERT_EQ (backups.size(), c.aside == Aside::nothing ? 0 : 1);
-        if (c.fileUntouched)
+        ASSERT_EQ (backups.size(), c.aside == Aside::oldFile ? 1 : 0);
+        if (c.aside == Aside::mergedWithTheirs)
+        {
+            const auto merged = libraryFileBytes (recordBlock ({namedRecord (70, "Theirs", 4), added}));
+            EXPECT_TRUE (sameBlock (fileContent (path), merged));
+        }
+        else if (c.fileUntouched)
         {
             EXPECT_EQ (path.existsAsFile(), !beforeClose.isEmpty());
             if (path.existsAsFile())
@@ -551,8 +557,6 @@ TEST (DefaultLibrary, KeptTable)
             EXPECT_EQ (backups[0].getSize(), oldSize);
         else if (c.aside == Aside::oldFile)
             EXPECT_TRUE (sameBlock (fileContent (backups[0]), oldBytes));
-        else if (c.aside == Aside::theirFile)
-            EXPECT_TRUE (sameBlock (fileContent (backups[0]), theirs));
     }
 }
 
@@ -770,32 +774,41 @@ TEST (DefaultLibraryOnDisk, AnEmptiedLibraryStaysEmpty)
     EXPECT_EQ (third.list().recordCount(), 1);
 }
 
-// A write that fails after the file found at the path was moved aside (here
-// another instance's) puts that file back and says so: in the notice while
-// the panel is open, on the status line of the next editor after a close.
-// A file that could not be put back is taken from its backup at the start.
+// A write that fails leaves the file found at the path as it was (one the
+// library cannot read is put back from where it was moved aside) and says
+// so: in the notice and on the editor's status line while the panel is
+// open, on the status line of the next editor after a close. A file that
+// could not be put back is taken from its backup at the start.
 TEST (DefaultLibraryOnDisk, AFailedWriteLeavesTheOldRecordsAtTheDefaultPath)
 {
     const auto path = defaultLibraryPath();
     const auto theirs = libraryFileBytes (recordBlock ({namedRecord (70, "Theirs", 4), namedRecord (71, "More", 5)}));
+    const auto unreadable = defaultRecords(); // no head marker
     const auto backups = [&]
     { return path.getParentDirectory().findChildFiles (juce::File::findFiles, false, "default_Lib backup*"); };
 
     {
         LibraryPanel p;
-        writeDefaultLibrary (theirs); // another instance wrote meanwhile
-        p.list().selectRecordRow (0);
-        p.press ("DELETE");
-        p.reply ("OK");
+        int tag = 80;
+        for (const auto& meanwhile : {theirs, unreadable})
         {
-            FileSizeLimit full;
-            EXPECT_EQ (p.lib->saveDefaultLibrary(), DefaultLibraryFile::Saved::failed);
+            writeDefaultLibrary (meanwhile); // another instance, or a damaged copy
+            ++tag;
+            p.list().addProgram ("Added " + juce::String (tag), namedRecord (tag, "x", 3));
+            p.rig.link().takeNotices();
+            {
+                FileSizeLimit full;
+                EXPECT_EQ (p.lib->saveDefaultLibrary(), DefaultLibraryFile::Saved::failed);
+            }
+            EXPECT_TRUE (sameBlock (fileContent (path), meanwhile));
+            EXPECT_TRUE (backups().isEmpty());
+            EXPECT_TRUE (p.popup().isNotice());
+            EXPECT_TRUE (p.popup().title.startsWith ("The library could not be saved")) << p.popup().title;
+            EXPECT_TRUE (p.popup().title.contains (DefaultLibraryFile::fileName)) << p.popup().title;
+            EXPECT_EQ (p.rig.link().takeNotices(), juce::StringArray (p.popup().title));
+            p.reply ("OK");
         }
-        EXPECT_TRUE (sameBlock (fileContent (path), theirs));
-        EXPECT_TRUE (backups().isEmpty());
-        EXPECT_TRUE (p.popup().isNotice());
-        EXPECT_TRUE (p.popup().title.startsWith ("The library could not be saved")) << p.popup().title;
-        p.reply ("OK");
+        writeDefaultLibrary (theirs);
 
         // Failing again at the close: the next editor says it.
         FileSizeLimit full;

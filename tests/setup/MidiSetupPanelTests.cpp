@@ -8,6 +8,7 @@
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 #include "editor/MainCompTestSupport.h"
+#include "library/LibraryTestSupport.h"
 #include "setup/MidiSetupActions.h"
 
 #include <linux/capability.h>
@@ -562,7 +563,8 @@ private:
 // With the settings folder read-only, the writes the MIDI settings make
 // while the editor is open (an option's settings save, the port file as the
 // panel closes) are said on the status line. The teardown's writes, with no
-// editor to tell, fail quietly and leave each file whole as it was.
+// editor to tell, leave each file whole as it was (and are said at the next
+// opening).
 TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
 {
     choosePorts (PortSelection::noPort, PortSelection::noPort);
@@ -570,6 +572,14 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     {
         VorlixAudioProcessor first (PluginKind::instrument, bus.createBackend()); // all three files on disk
     }
+    auto processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
+    auto open = std::make_unique<OpenEditor> (*processor);
+    open->settle();
+    auto& main = open->main();
+    auto& link = processor->synthLink;
+    // The sizes the editor stored as it opened are on disk within a second.
+    ASSERT_TRUE (pumpUntil ([&] { return !link.fileWritePending(); }, 5000));
+
     const juce::File files[] = {settingsFilePath(), portSelectionFilePath(), bankDataFilePath()};
     std::vector<juce::MemoryBlock> before;
     for (const auto& f : files)
@@ -577,12 +587,6 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
         ASSERT_TRUE (f.existsAsFile()) << f.getFileName();
         before.push_back (readFileToBlock (f));
     }
-
-    auto processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
-    auto open = std::make_unique<OpenEditor> (*processor);
-    open->settle();
-    auto& main = open->main();
-    auto& link = processor->synthLink;
 
     ReadOnlyFolder readOnly (SettingsFolder::location());
     if (!readOnly.refusesWrites())
@@ -595,17 +599,23 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     click (*clock, 5.0f, 5.0f);
     open->settle();
     EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::settingsNotSavedNotice);
+    link.midiPorts->sysExBufferOption = 1; // the SysEx menu's choice, owed to the port file
     main.toggleMidiSetup();
     open->settle();
     EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::portNotSavedNotice);
 
-    // A renamed program and the changed option are owed to the files.
+    // A renamed program and the changed option are owed to the files. The
+    // link's writer thread keeps its right to write into the folder: a
+    // file-size limit stops every thread.
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.bankHolders[4]->setProgramName (0, "Not On Disk");
+        FileSizeLimit full;
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.bankHolders[4]->setProgramName (0, "Not On Disk");
+        }
+        open.reset();
+        processor.reset();
     }
-    open.reset();
-    processor.reset();
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_TRUE (readFileToBlock (files[i]) == before[i]) << files[i].getFileName();
     // No temporary file of a failed write is left behind either.

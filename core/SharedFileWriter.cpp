@@ -1,0 +1,101 @@
+#include "core/SharedFileWriter.h"
+
+SharedFileWriter::~SharedFileWriter()
+{
+    stop();
+}
+
+int SharedFileWriter::add (Write write)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    files.push_back ({std::move (write)});
+    return (int)files.size() - 1;
+}
+
+void SharedFileWriter::start()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (!thread.joinable() && !stopping)
+        thread = std::thread ([this] { run(); });
+}
+
+void SharedFileWriter::changed (int n)
+{
+    bool wakeUp = false;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (n < 0 || n >= (int)files.size() || stopping || !thread.joinable())
+            return;
+        // Only the first change of a run wakes the thread; the others join it.
+        wakeUp = !files[(size_t)n].asked;
+        files[(size_t)n].asked = true;
+    }
+    if (wakeUp)
+        wake.notify_one();
+}
+
+void SharedFileWriter::stop()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+    }
+    wake.notify_one();
+    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+        thread.join();
+}
+
+bool SharedFileWriter::busy() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (running >= 0)
+        return true;
+    for (const auto& f : files)
+        if (f.asked)
+            return true;
+    return false;
+}
+
+void SharedFileWriter::run()
+{
+    const auto interval = std::chrono::milliseconds (intervalMs);
+    std::unique_lock<std::mutex> guard (lock);
+    while (!stopping)
+    {
+        // The asked-for write that falls due first.
+        int next = -1;
+        Clock::time_point due;
+        for (size_t n = 0; n < files.size(); ++n)
+        {
+            const auto& f = files[n];
+            if (!f.asked)
+                continue;
+            const auto when = f.written ? f.lastStart + interval : Clock::time_point();
+            if (next < 0 || when < due)
+            {
+                next = (int)n;
+                due = when;
+            }
+        }
+        if (next < 0)
+        {
+            wake.wait (guard);
+            continue;
+        }
+        if (Clock::now() < due)
+        {
+            wake.wait_until (guard, due);
+            continue;
+        }
+
+        auto& f = files[(size_t)next];
+        f.asked = false;
+        f.written = true;
+        f.lastStart = Clock::now();
+        running = next;
+        guard.unlock();
+        f.write();
+        guard.lock();
+        running = -1;
+    }
+}
