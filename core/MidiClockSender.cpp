@@ -32,6 +32,13 @@ MidiClockSender::MidiClockSender()
 
 MidiClockSender::~MidiClockSender() = default;
 
+void MidiClockSender::restart() noexcept
+{
+    wasPlaying = false;
+    lastSongPosition = -999.0; // a jump from anywhere: the position is sent
+    pendingFlags = continuePending;
+}
+
 bool MidiClockSender::isJump (double x, double tolerance) const noexcept
 {
     return lastSongPosition - tolerance > x || x > tolerance + lastSongPosition;

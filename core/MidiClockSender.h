@@ -40,8 +40,14 @@ public:
     // what the message can carry, at sample position 0.
     void sendSongPosition (double x, juce::MidiBuffer& buffer);
 
+    // The synthesizer has heard nothing of this clock so far (the messages
+    // went nowhere while "Clock ON/OFF" was off): the next block tells it
+    // where the host stands and, while the host plays, continues it at the
+    // next sixteenth, as after a stop.
+    void restart() noexcept;
+
     // Timing clocks are produced. The processor copies "Clock ON/OFF" into
-    // it when it is prepared or released.
+    // it at every block.
     bool enabled = true;
 
 private:

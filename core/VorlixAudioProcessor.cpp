@@ -205,6 +205,12 @@ void VorlixAudioProcessor::runClock (int n)
 
     auto* ports = synthLink.midiPorts.get();
     const double rate = synthLink.sampleRate.load();
+    const bool clockOn = synthLink.midiClockOn.load();
+    // Switched on while the host plays: what the clock sent so far went
+    // nowhere, so the synthesizer is started as after a stop.
+    if (clockOn && ! clockSender->enabled)
+        clockSender->restart();
+    clockSender->enabled = clockOn;
     // The clock runs only towards an open output, and only when its
     // messages fit the room reserved at construction (clear keeps it): an
     // absurd tempo in a huge block must not make the buffer grow here.
@@ -212,7 +218,6 @@ void VorlixAudioProcessor::runClock (int n)
         && MidiClockSender::maxBytesForBlock (lastPosition, n, rate) <= (size_t) clockBufferBytes)
         clockSender->process (lastPosition, &clockBuffer, n, rate);
 
-    const bool clockOn = synthLink.midiClockOn.load();
     if (! clockBuffer.isEmpty())
     {
         if (clockOn && ports != nullptr)

@@ -295,6 +295,67 @@ TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
     }
 }
 
+// "Clock ON" chosen while the host plays: the synthesizer, which heard
+// nothing of the clock so far (or a stop when it was switched off), is told
+// where the host stands and continued at the next sixteenth, then ticks.
+TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
+{
+    constexpr int blocksBefore = 6, blocksAfter = 10;
+    constexpr int blockMs = 1 + blockSize * 1000 / rate;
+    constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
+    const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
+
+    struct Case
+    {
+        const char* name;
+        bool onAtStart; // on from the start, then switched off before the switch on
+    };
+    const Case cases[] = { { "off from the start", false }, { "switched off, then on again", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s;
+        auto& p = *s.processor;
+        TestPlayHead head;
+        p.setPlayHead (&head);
+        s.link().midiClockOn = c.onAtStart;
+        prepare (p);
+        head.playing = true;
+        const auto play = [&] (int firstBlock, int blocks)
+        {
+            runBlocks (p, blocks, [&] (int block, juce::MidiBuffer&)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+                head.ppq = (firstBlock + block) * blockSize * quarterNotesPerSample;
+            });
+        };
+        play (0, blocksBefore);
+        s.link().midiClockOn = false;
+        play (blocksBefore, 2);
+        s.sentToSynthesizer();
+        const auto before = s.sim.transportMessages().size();
+        s.link().midiClockOn = true;
+        play (blocksBefore + 2, blocksAfter);
+        ASSERT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= before + 5; }, linkTimeoutMs));
+        s.sentToSynthesizer();
+
+        const auto all = s.sim.transportMessages();
+        const Messages heard (all.begin() + (std::ptrdiff_t) before, all.end());
+        ASSERT_FALSE (heard.empty());
+        // The block after the switch reads the transport at 8 blocks of 512
+        // samples: 0.17 quarter notes, so the synthesizer continues from
+        // the first sixteenth on (the ticks before it keep the phase, as at
+        // any start between two sixteenths).
+        EXPECT_EQ (heard[0], (Bytes { 0xf2, 1, 0 }));
+        const auto resumed = std::find (heard.begin(), heard.end(), resume);
+        ASSERT_NE (resumed, heard.end()) << "never continued";
+        EXPECT_GE (std::count (resumed, heard.end(), clockTick), 3);
+        EXPECT_EQ (std::count (heard.begin(), heard.end(), stop), 0);
+        p.setPlayHead (nullptr);
+    }
+}
+
 TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
 {
     for (const auto kind : { PluginKind::instrument, PluginKind::control })
