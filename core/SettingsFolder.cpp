@@ -151,23 +151,30 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize)
 {
+    auto start = readFileStart (file, maxSize, true);
+    if (! start || start->longer)
+        return std::nullopt;
+    return std::move (start->bytes);
+}
+
+std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limit, bool refuseLarger)
+{
     // Non-blocking, so that opening a pipe cannot wait for a writer; only a
     // regular file gets past fstat and is read.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
 
-    std::optional<juce::MemoryBlock> content;
+    std::optional<FileStart> content;
     struct stat info {};
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxSize)
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ! (refuseLarger && info.st_size > limit))
     {
-        // Read at the size fstat gave, then one byte more: got, it shows a
-        // file that grew meanwhile, and the block grows (up to one byte more
-        // than allowed, which refuses it). A file read whole at its size
-        // needs no second copy.
-        juce::MemoryBlock block ((size_t) info.st_size);
+        // Read at the size fstat gave (or the limit), then one byte more:
+        // got, it shows a file that grew meanwhile, and the block grows up
+        // to the limit. A file read whole at its size needs no second copy.
+        juce::MemoryBlock block ((size_t) juce::jlimit ((juce::int64) 0, limit, (juce::int64) info.st_size));
         size_t filled = 0;
-        bool failed = false;
+        bool failed = false, longer = false;
         for (;;)
         {
             char extra = 0;
@@ -183,21 +190,21 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::in
             }
             if (full)
             {
-                if ((juce::int64) filled >= maxSize)
+                if ((juce::int64) filled >= limit)
                 {
-                    ++filled; // past maxSize: refused
+                    longer = true;
                     break;
                 }
-                block.setSize (juce::jmin ((size_t) maxSize + 1, filled * 2 + 1));
+                block.setSize (juce::jmin ((size_t) limit, filled * 2 + 1));
                 static_cast<char*> (block.getData())[filled] = extra;
             }
             filled += (size_t) got;
         }
-        if (! failed && (juce::int64) filled <= maxSize)
+        if (! failed)
         {
             if (filled != block.getSize())
                 block.setSize (filled);
-            content = std::move (block);
+            content = FileStart { std::move (block), longer };
         }
     }
     ::close (fd);

@@ -32,4 +32,15 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 // file is refused unread, as are folders, devices, pipes and files that
 // cannot be opened or read; so is one that grows past maxSize while read.
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize);
+
+// A regular file's first bytes, at most limit of them, and whether it holds
+// more (a file that grew while read included). Folders, devices, pipes and
+// files that cannot be opened or read give nothing; so does a file larger
+// than limit when refuseLarger is set, unread.
+struct FileStart
+{
+    juce::MemoryBlock bytes;
+    bool longer = false;
+};
+std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limit, bool refuseLarger);
 }

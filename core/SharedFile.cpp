@@ -223,57 +223,11 @@ SharedFile::Content SharedFile::read() const
     if (!content.present)
         return content;
 
-    // Non-blocking, so that opening a pipe cannot wait for a writer; only a
-    // regular file gets past fstat and is read.
-    const int fd = ::open (pathName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return content;
-    struct stat info
+    if (auto start = SettingsFolder::readFileStart (path, readLimit, false))
     {
-    };
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
-    {
-        // At the size fstat gave (or the limit), then one byte more to see
-        // whether the file holds more than was read.
-        juce::MemoryBlock block ((size_t)juce::jlimit ((juce::int64)0, readLimit, (juce::int64)info.st_size));
-        size_t filled = 0;
-        bool failed = false, more = false;
-        for (;;)
-        {
-            char extra = 0;
-            const bool full = filled == block.getSize();
-            const auto got = full
-                                 ? ::read (fd, &extra, 1)
-                                 : ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-            {
-                failed = got < 0;
-                break;
-            }
-            if (full)
-            {
-                // The file grew while read: take what the limit allows.
-                if ((juce::int64)filled >= readLimit)
-                {
-                    more = true;
-                    break;
-                }
-                block.setSize (filled + 1);
-                static_cast<char*> (block.getData())[filled] = extra;
-            }
-            filled += (size_t)got;
-        }
-        if (!failed)
-        {
-            if (filled != block.getSize())
-                block.setSize (filled);
-            content.bytes = std::move (block);
-            content.longer = more;
-        }
+        content.bytes = std::move (start->bytes);
+        content.longer = start->longer;
     }
-    ::close (fd);
     return content;
 }
 
