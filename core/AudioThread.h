@@ -7,9 +7,11 @@
 // preallocated lock-free queues, or drops it where that is all that is left.
 //
 // The mark belongs to the pass, not to the thread: a host that calls the
-// plug-in between blocks from the thread that runs them (a program change,
-// automation) is served as from any other thread, and what it sends is
-// neither dropped nor refused for being on that thread.
+// plug-in between blocks from the thread that runs them (a program change)
+// is served as from any other thread, and what it sends is neither dropped
+// nor refused for being on that thread. Host automation alone takes the
+// pass's road there too (VorlixAudioProcessor::setParameter): hosts deliver
+// it on that thread right before a block, which must never wait for a lock.
 namespace AudioThread
 {
 namespace detail

@@ -59,7 +59,8 @@
 //   for, when it is full; a dropped job or send is said on the status line
 //   and its program or parameter sent again with the latest value once the
 //   output keeps up. An audio thread is one inside a block's pass
-//   (AudioPass): between blocks the host's thread is an ordinary one.
+//   (AudioPass): between blocks the host's thread is an ordinary one, but
+//   for its automation (see AudioThread).
 //   readParameter still takes storeLock; readParameterWithoutLock takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,

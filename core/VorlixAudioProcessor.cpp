@@ -173,6 +173,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Between blocks the thread is an ordinary one again (see AudioThread).
     synthLink.prefetchForBlock();
     const MidiCntrState::AudioPass pass (synthLink);
+    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     const int n = buffer.getNumSamples();
 
     if (kind == PluginKind::instrument)
@@ -258,6 +259,7 @@ void VorlixAudioProcessor::stopClockNow()
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
+    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();
@@ -662,6 +664,9 @@ void VorlixAudioProcessor::setParameter (int h, float x)
 {
     if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
         return;
+    std::optional<AudioThread::Scope> betweenBlocks;
+    if (! AudioThread::isCurrent() && blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+        betweenBlocks.emplace();
     const int id = hostToParameter[(size_t) h];
     const int v = valueFromHost (id, x);
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 
 // The plug-in instance the host sees: identity, 128 host programs, the two
 // kinds of state chunk and 862 host parameters. It owns the synth link, the
@@ -159,6 +160,9 @@ public:
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
+    // Host automation. From the thread that runs the blocks (where hosts
+    // deliver it, between blocks) it takes the audio thread's lock-free road
+    // as inside a block: waiting for a lock there would stall the host.
     void setParameter (int index, float value) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -226,6 +230,8 @@ public:
     // The clock has run the synthesizer (sent while the transport played)
     // and no stop has followed. Under the clockInUse claim.
     bool clockStopOwed = false;
+    // The thread that ran the last block (see setParameter).
+    std::atomic<std::thread::id> blockThread {};
 
 private:
     static constexpr int clockBufferBytes = 2048;

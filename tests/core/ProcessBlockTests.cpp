@@ -452,13 +452,12 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
                     AllocationGuard allocated;
                     LockGuard locked;
                     p.processBlock (buffer, midi);
+                    // Host automation on the audio thread, between blocks.
+                    p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
+                    p.setParameter (2, 0.5f);
                     allocations += allocated.count();
                     locks += locked.count();
                 }
-                // Host automation on the audio thread, between blocks: outside
-                // the block's pass, an ordinary thread's road.
-                p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
-                p.setParameter (2, 0.5f);
                 handedToHost += midi.getNumEvents();
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
