@@ -29,7 +29,9 @@ set(vorlix_juce_definitions
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
     LINUX=1
-    JUCE_STANDALONE_APPLICATION=0
+    # JUCE's plug-in targets say it themselves (VORLIX_JUCE_PLUGIN, see
+    # plugin/): a second, different definition would be a redefinition.
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VORLIX_JUCE_PLUGIN>>>:JUCE_STANDALONE_APPLICATION=0>
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1

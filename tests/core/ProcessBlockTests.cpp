@@ -150,7 +150,9 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         EXPECT_EQ (s.link().currentBank.load(), c.bank);
         EXPECT_EQ (s.link().currentProgram.load(), c.program);
         if (c.bank != 0)
+        {
             EXPECT_EQ (s.editBuffer(), storedSlot (s, c.bank, c.program));
+        }
     }
 }
 
@@ -262,7 +264,9 @@ TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
         });
 
         if (! c.expected.empty())
+        {
             EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= c.expected.size(); }, linkTimeoutMs));
+        }
         s.sentToSynthesizer(); // a fence: everything sent before has arrived
         EXPECT_EQ (s.sim.transportMessages(), c.expected);
         p.setPlayHead (nullptr);

@@ -219,7 +219,9 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 step();
 
                 if (kind == PluginKind::instrument)
+                {
                     EXPECT_EQ (p.clockSender->enabled, clockOn);
+                }
                 for (const auto& held : link.heldNotes)
                     EXPECT_EQ (held.load(), 0);
                 juce::MidiBuffer left;

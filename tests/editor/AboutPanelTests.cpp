@@ -209,7 +209,9 @@ TEST (AboutPanelInTheEditor, ToggledAgainItClosesAndAClickBeforeTheAutomaticClos
     ui::dispatchPendingMessages();
     EXPECT_FALSE (main.aboutOpen);
     if (panel != nullptr)
+    {
         EXPECT_FALSE (panel->isTimerRunning());
+    }
 
     // Nothing opens while a bank transfer runs.
     r.p.link().transferRunning = true;

@@ -81,7 +81,9 @@ TEST (BankReceive, OneBankAsksForEachProgramAndShowsItsProgress)
         const auto last = program == 15;
         ASSERT_TRUE (rig.runUntil ([&] { return (last && bar == nullptr) || bar->textLabel->getText() == text; }));
         if (bar != nullptr)
+        {
             EXPECT_EQ (bar->bar->getWidth(), 25 * program);
+        }
     }
     ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::BulkReceiveDone); }));
     EXPECT_EQ (programRequests (rig.sim).size(), 16u);
@@ -609,7 +611,9 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
             EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
             if (c.leavesPage)
+            {
                 EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
+            }
             ui::runMessageLoop (50);
             EXPECT_EQ (sim.receivedDumpCount(), 0u);
             EXPECT_EQ (sim.requestCount(), 0u);

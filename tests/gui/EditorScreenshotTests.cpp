@@ -326,7 +326,7 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         juce::Point<int> size, keyStrip; // from the window's top left
         // A second page of the window, its tab from the window's top left.
         const char* secondName = nullptr;
-        juce::Point<int> secondTab;
+        juce::Point<int> secondTab {};
     };
     const ToolWindow windows[] = {
         {"F5", "library_window", {1000, 620}, {200, 14}, "library_window_library_tab", {180, 37}},
@@ -530,7 +530,9 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         EXPECT_GE (watch.presses(), 1);
         EXPECT_EQ (watch.pressesWithShift(), watch.presses());
         if (step.holdMs == repeatingMs)
+        {
             EXPECT_GT (watch.presses(), 1) << "the held key did not repeat";
+        }
         EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), juce::String (step.shows));
         writePng (toImage (held, {0, 0, pageWidth, withKeysHeight}),
                   screenshotFile (juce::String (GetParam()) + "_" + step.name));

@@ -204,7 +204,14 @@ public:
 
     AEffect* effect() const override
     {
-        return instance != nullptr ? static_cast<AEffect*> (instance->getPlatformSpecificData()) : nullptr;
+        struct FindEffect : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { found = client.getAEffectPtr(); }
+            AEffect* found = nullptr;
+        } visitor;
+        if (instance != nullptr)
+            instance->getExtensions (visitor);
+        return visitor.found;
     }
 
 private:

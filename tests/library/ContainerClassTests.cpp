@@ -11,10 +11,10 @@
 
 namespace container_class_tests
 {
-using namespace vorlix::test;
-
 namespace
 {
+using namespace vorlix::test;
+
 // Named programs of the fixture; every other program is "Zz".
 const std::pair<int, const char*> fixtureNames[] = {
     {3, "Bass Deep"}, {301, "Ba"},        {7, "pad"},    {40, "Pad"},    {100, "Pad"},     {200, "Bright"},
@@ -104,7 +104,6 @@ protected:
         std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
     ContainerClass overlay{processor.get()};
 };
-} // namespace
 
 TEST_F (SearchFixture, EntriesAreNamesWithFourDigitNumbersSortedIgnoringCase)
 {
@@ -491,4 +490,5 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     EXPECT_TRUE (sounding (0)) << "the focus went elsewhere";
     window.removeChildComponent (&rig.overlay);
 }
+} // namespace
 } // namespace container_class_tests

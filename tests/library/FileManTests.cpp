@@ -534,7 +534,7 @@ TEST (FileReads, OnlyRegularFilesAreRead)
     const auto pipe = testHome().getChildFile ("pipe.syx");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     FileMan files;
-    for (const juce::String path : { pipe.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/null") })
+    for (const juce::String& path : { pipe.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/null") })
     {
         EXPECT_FALSE (files.loadSingleProgramFile (path)) << path;
         EXPECT_FALSE (files.loadSysexBankFile (path)) << path;

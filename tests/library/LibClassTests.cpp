@@ -181,7 +181,9 @@ TEST (LibraryPanel, AnswersTable)
             ASSERT_TRUE (p.popup().shown) << reply;
             p.reply (reply);
             if (juce::String (reply) == "NO" && juce::String (c.start) == "LOAD" && p.popup().shown)
+            {
                 EXPECT_EQ (p.popup().title, "Save the Current Library?");
+            }
         }
 
         const auto staged = stagedBank (p.rig, 0);
@@ -215,7 +217,9 @@ TEST (LibraryPanel, AnswersTable)
         // A confirmed save holds the library as it was before.
         EXPECT_EQ (saved.existsAsFile(), c.chooserConfirms);
         if (c.chooserConfirms)
+        {
             EXPECT_TRUE (sameBlock (fileContent (saved), libraryFileBytes (defaultRecords())));
+        }
     }
 }
 
@@ -544,11 +548,17 @@ TEST (DefaultLibrary, KeptTable)
             }
         }
         if (c.aside == Aside::oldFile && c.file == Prepare::huge)
+        {
             EXPECT_EQ (backups[0].getSize(), oldSize);
+        }
         else if (c.aside == Aside::oldFile)
+        {
             EXPECT_TRUE (sameBlock (fileContent (backups[0]), oldBytes));
+        }
         else if (c.aside == Aside::theirFile)
+        {
             EXPECT_TRUE (sameBlock (fileContent (backups[0]), theirs));
+        }
     }
 }
 

@@ -98,7 +98,9 @@ TEST (QuestionPopup, ButtonLayouts)
         {
             EXPECT_EQ (button->isVisible(), x >= 0) << button->caption;
             if (x >= 0)
+            {
                 EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (x, 116, 100, 34)) << button->caption;
+            }
         }
     }
 }
@@ -311,7 +313,9 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
             EXPECT_EQ (script.menusShown(), 1);
             EXPECT_EQ (seen, juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo" }));
             if (textAfter != nullptr)
+            {
                 EXPECT_EQ (field->getText(), textAfter);
+            }
         }
 }
 } // namespace

@@ -331,12 +331,16 @@ TEST (LibraryFile, ReaderTable)
         EXPECT_EQ (outcome.wasDone(), c.staged > 0) << c.what;
         EXPECT_EQ (store.libraryBlock, earlier) << c.what;
         if (! outcome.wasDone())
+        {
             EXPECT_TRUE (outcome.message.isNotEmpty()) << c.what;
+        }
 
         // The LOAD menu's reader: from offset 13, without a marker test.
         store.stageRecords (c.file, 13);
         if (c.asLibrary > 0)
+        {
             EXPECT_EQ (StsFile::recordCount (store.stagingBlock), c.staged) << c.what;
+        }
 
         // The default library's reader.
         const auto before = StoreState::of (store);

@@ -228,7 +228,9 @@ TEST (GlobalsPanel, TheWheelStepsEveryKindAndSendsNothingAtALimit)
         else
             EXPECT_EQ (sent, nrpnMessages (globalItemNrpn (c.item), c.expected, channel));
         if (c.item == midiChannel && c.expected != c.start)
+        {
             EXPECT_EQ (p.link->synthChannel.load(), juce::jmax (1, c.expected));
+        }
     }
 }
 

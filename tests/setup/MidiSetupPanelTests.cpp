@@ -113,7 +113,9 @@ TEST (MidiSetupPanel, EachKindHasItsBoxesAndSendsTheirCodes)
                    instrument ? juce::Rectangle<int> (374, 152, 300, 18) : juce::Rectangle<int> (374, 92, 300, 18));
         EXPECT_EQ (panel.latencyPanel != nullptr, instrument);
         if (instrument)
+        {
             EXPECT_EQ (panel.latencyPanel->getBounds(), juce::Rectangle<int> (340, 180, 310, 80));
+        }
 
         // Pressing every child the control build has sends none of the
         // instrument's codes.
@@ -197,7 +199,9 @@ TEST (MidiSetupPanel, PortBoxesOpenTheirMenusOnlyForPressesStrictlyInside)
         click (panel, (float)c.x, (float)c.y);
         EXPECT_EQ (script.menusShown(), c.menu == 0 ? 0 : 1);
         if (c.menu != 0)
+        {
             EXPECT_EQ (script.lastItems().size(), c.menu == 300 ? 2u : 3u);
+        }
     }
     EXPECT_TRUE (rig.log.codes.empty()); // dismissed every time
 }
