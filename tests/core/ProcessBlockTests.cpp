@@ -88,14 +88,6 @@ void prepare (VorlixAudioProcessor& p, double sampleRate = rate, int numSamples 
     p.prepareToPlay (sampleRate, numSamples);
 }
 
-Messages contents (const juce::MidiBuffer& buffer)
-{
-    Messages out;
-    for (const auto event : buffer)
-        out.emplace_back (event.data, event.data + event.numBytes);
-    return out;
-}
-
 ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
 {
     const juce::ScopedLock sl (s.link().storeLock);
@@ -488,7 +480,11 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
         if (s.processor != nullptr)
             s.processor->setPlayHead (nullptr);
         EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().back() == stop; }, linkTimeoutMs));
-        pumpUntil ([] { return false; }, 50);
+        // Everything due by now has arrived once a marker sent behind it
+        // has; a removed plug-in's port layer handed over its last bytes
+        // before it went.
+        if (s.processor != nullptr)
+            s.sentToSynthesizer();
         const auto heard = s.sim.transportMessages();
         const auto lastResume = std::find (heard.rbegin(), heard.rend(), resume);
         EXPECT_EQ (std::count (heard.rbegin(), lastResume, stop), 1) << "one stop, after the synthesizer last ran";

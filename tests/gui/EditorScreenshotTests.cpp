@@ -23,9 +23,11 @@
 #include "support/TestHome.h"
 #include "support/UiTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -125,6 +127,45 @@ juce::File screenshotFile (const juce::String& name)
     const auto folder = juce::File (VORLIX_SCREENSHOT_DIR);
     folder.createDirectory();
     return folder.getChildFile (name + ".png");
+}
+
+// The screen once it shows what `shows` looks for and two grabs a moment
+// apart agree (it has finished painting), or as it is after timeoutMs.
+// `wait` lets the moment pass: the host's idle on its own thread, a sleep
+// on another.
+ScreenPixels settledScreen (const std::function<bool (const ScreenPixels&)>& shows,
+                            const std::function<void (int)>& wait, int timeoutMs)
+{
+    constexpr int momentMs = 50;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto last = grabScreen();
+    for (;;)
+    {
+        wait (momentMs);
+        auto now = grabScreen();
+        const bool settled = !now.empty() && now.argb == last.argb && shows (now);
+        last = std::move (now);
+        if (settled || std::chrono::steady_clock::now() >= end)
+            return last;
+    }
+}
+
+// Something is drawn in the area: not all of it one colour.
+bool isDrawn (const ScreenPixels& pixels, juce::Rectangle<int> area)
+{
+    if (pixels.empty())
+        return false;
+    const auto first = pixels.at (area.getX(), area.getY());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!samePixel (pixels.at (x, y), first))
+                return true;
+    return false;
+}
+
+void sleepFor (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
 class EditorScreenshotsOnScreen : public ::testing::TestWithParam<const char*>
@@ -364,19 +405,35 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     const auto page = shoot ("before_channel_menu");
 
     // The menu runs its own loop inside the plug-in's idle call: the
-    // pointer reads it and chooses from another thread meanwhile.
+    // pointer reads it and chooses from another thread meanwhile, once it
+    // has shown.
+    const auto showsPage = [&] (const ScreenPixels& now) { return differingPart (now, page, editorArea).isEmpty(); };
     ScreenPixels withMenu;
+    std::atomic<bool> chosen{false};
     std::thread chooser (
         [&]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
-            withMenu = grabScreen();
-            // "Channel 1", the channel it has: nothing else changes.
-            input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel);
-            input.moveTo (parkingSpot.x, parkingSpot.y);
+            withMenu = settledScreen ([&] (const ScreenPixels& now) { return !showsPage (now); }, sleepFor, timeoutMs);
+            // "Channel 1", the channel it has: nothing else changes. A JUCE
+            // menu takes no click in the first 250 ms after it was made
+            // (before it showed), and may miss one on a busy machine: while
+            // it still shows, the click goes to it again. One left open
+            // would hold the host's idle call for good: Esc closes it, and
+            // the checks below fail.
+            bool closed = false;
+            for (int click = 0; click < 5 && !closed; ++click)
+            {
+                sleepFor (300);
+                input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel);
+                input.moveTo (parkingSpot.x, parkingSpot.y);
+                closed = showsPage (settledScreen (showsPage, sleepFor, 2000));
+            }
+            if (!closed)
+                input.key ("Escape");
+            chosen = true;
         });
     input.clickAt (channelLabel.x, channelLabel.y);
-    editor->idle (3 * settleMs);
+    EXPECT_TRUE (editor->idleUntil ([&] { return chosen.load(); }, 2 * timeoutMs));
     chooser.join();
     ASSERT_FALSE (withMenu.empty());
     const auto menuArea = differingPart (withMenu, page, editorArea);
@@ -384,8 +441,7 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     EXPECT_TRUE (writePng (toImage (withMenu, editorArea), screenshotFile (juce::String (GetParam()) + "_channel_menu")));
 
     parkPointer();
-    editor->idle (settleMs);
-    const auto after = grabScreen();
+    const auto after = settledScreen (showsPage, [this] (int ms) { editor->idle (ms); }, timeoutMs);
     const auto differing = differingPart (after, page, editorArea);
     EXPECT_TRUE (differing.isEmpty()) << "the menu's picture stays in " << differing.toString();
     EXPECT_TRUE (writePng (toImage (after, editorArea),
@@ -616,16 +672,18 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
                                     timeoutMs));
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto before = grabScreen();
-
-    input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
-    input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto after = grabScreen();
-    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
     const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
     const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
+    const auto idle = [&] (int ms) { editor->idle (ms); };
+    // Once the page is drawn (the window shows black before) and settled.
+    const auto before = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
+
+    // Once the status line changed and the screen settled.
+    input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    const auto after = settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, before, statusLine).isEmpty(); },
+                                      idle, timeoutMs);
+    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
     EXPECT_TRUE (differingPart (after, before, pageArea).isEmpty()) << "something veils the page";
     EXPECT_FALSE (differingPart (after, before, statusLine).isEmpty()) << "the status line says nothing";
     editor->close();

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <malloc.h>
+#include <mutex>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,6 +126,37 @@ private:
 };
 
 //==============================================================================
+// JUCE's host calls effEditIdle from a timer of its own, through the
+// effect's dispatcher: a host that times its idle calls puts this in the
+// dispatcher's place, and it times the idle calls it passes on.
+struct TimedIdle
+{
+    AEffect* effect;
+    AEffectDispatcherProc original;
+    double* longest;
+};
+
+std::mutex timedIdleLock;
+std::vector<TimedIdle> timedIdles;
+
+intptr_t timingDispatcher (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    AEffectDispatcherProc original = nullptr;
+    double* longest = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (timedIdleLock);
+        for (const auto& t : timedIdles)
+            if (t.effect == effect)
+                std::tie (original, longest) = std::tie (t.original, t.longest);
+    }
+    if (opcode != effEditIdle)
+        return original (effect, opcode, index, value, ptr, opt);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = original (effect, opcode, index, value, ptr, opt);
+    *longest = juce::jmax (*longest, millisecondsSince (start));
+    return result;
+}
+
 // The host's window: a plain frame round the plug-in's editor component
 // that follows the editor's size.
 struct HostFrame : juce::Component
@@ -145,11 +179,28 @@ public:
         juce::String message;
         instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, message);
         error = message.toStdString();
+        if (auto* e = effect())
+        {
+            const std::lock_guard<std::mutex> guard (timedIdleLock);
+            timedIdles.push_back ({e, e->dispatcher, &longestIdleMs});
+            e->dispatcher = timingDispatcher;
+        }
     }
 
     ~JuceHostedEditor() override
     {
         close();
+        if (auto* e = effect())
+        {
+            const std::lock_guard<std::mutex> guard (timedIdleLock);
+            for (auto t = timedIdles.begin(); t != timedIdles.end(); ++t)
+                if (t->effect == e)
+                {
+                    e->dispatcher = t->original;
+                    timedIdles.erase (t);
+                    break;
+                }
+        }
         instance.reset();
     }
 

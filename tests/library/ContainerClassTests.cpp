@@ -469,11 +469,9 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     rig.overlay.setBounds (0, 40, 1000, 660);
     window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     window.setVisible (true);
-    runMessageLoop (200);
     rig.overlay.grabKeyboardFocus();
-    runMessageLoop (50);
-    if (!rig.overlay.hasKeyboardFocus (false))
-        GTEST_SKIP() << "the window got no keyboard focus";
+    ASSERT_TRUE (pumpUntil ([&] { return rig.overlay.hasKeyboardFocus (false); }, linkTimeoutMs))
+        << "the window got no keyboard focus";
 
     const auto sounding = [&] (size_t n)
     { return pumpUntil ([&] { return rig.p.sim.soundingNotes().size() == n; }, linkTimeoutMs); };
@@ -481,12 +479,12 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     EXPECT_TRUE (sounding (1));
 
     rig.overlay.searchField->grabKeyboardFocus();
-    runMessageLoop (50);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.overlay.searchField->hasKeyboardFocus (false); }, linkTimeoutMs));
     rig.p.sentToSynthesizer();
     EXPECT_EQ (rig.p.sim.soundingNotes().size(), 1u) << "the overlay's own field took the focus";
 
     elsewhere.grabKeyboardFocus();
-    runMessageLoop (50);
+    ASSERT_TRUE (pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, linkTimeoutMs));
     EXPECT_TRUE (sounding (0)) << "the focus went elsewhere";
     window.removeChildComponent (&rig.overlay);
 }

@@ -713,7 +713,9 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
     const auto untouched = fileIdentity (path);
     p.lib->categorySelected (9);
     p.lib->categorySelected (26);
+    // A second on, nothing is left to write, and a change is written at once.
     runMessageLoop (LibClass::saveIntervalMs + 200);
+    EXPECT_FALSE (p.lib->defaultLibrarySavePending());
     EXPECT_EQ (fileIdentity (path), untouched);
 
     // Each write seen: when the file became another one.
@@ -727,9 +729,12 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
             writes.push_back (juce::Time::getMillisecondCounter());
         }
     };
+    const auto burstStart = juce::Time::getMillisecondCounter();
+    auto burstEnd = burstStart;
     for (int i = 0; i < 10; ++i)
     {
         p.list().addProgram ("Burst " + juce::String (i), namedRecord (80 + i, "x", 3));
+        burstEnd = juce::Time::getMillisecondCounter();
         for (int wait = 0; wait < 10; ++wait)
         {
             runMessageLoop (5);
@@ -745,7 +750,11 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
         },
         diskWithinMs));
     ASSERT_FALSE (writes.empty());
-    EXPECT_LE (writes.size(), 2u);
+    // Every write but the last comes between the first change and the last,
+    // a second apart at least: a burst of half a second is written twice,
+    // one that a busy machine stretched past a second three times.
+    const auto burstMs = burstEnd - burstStart;
+    EXPECT_LE (writes.size(), 2u + burstMs / (juce::uint32)LibClass::saveIntervalMs) << "changes over " << burstMs << " ms";
     // The interval counts from the start of a write; one seen finishing
     // late (a slow disk) brings the next closer, never by half of it.
     for (size_t i = 1; i < writes.size(); ++i)
@@ -850,7 +859,8 @@ TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
     EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), expected));
 }
 
-// The child of the test above; it runs only there.
+// The child of the test above; it runs only there (disabled, and left out
+// of ctest's discovery by its name).
 TEST (DefaultLibraryOnDisk, DISABLED_ChildDeletesARecordAndWaits)
 {
     const auto* home = std::getenv ("VORLIX_LIBRARY_KILL_HOME");

@@ -1,5 +1,6 @@
 // The library store: records, names, rows and counts, staging and
 // committing, and the library file.
+#include "core/FileReadCounter.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
@@ -464,10 +465,10 @@ TEST (LibraryFile, AHugeFileIsRefusedUnread)
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 2 << 30), 0);
 
     StsFile store;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const vorlix::test::FileReadCounter read (huge);
     EXPECT_EQ (store.loadLibraryFile (huge.getFullPathName()).kind, FileOutcome::Kind::refused);
     EXPECT_FALSE (StsFile::readLibraryFile (huge.getFullPathName()).has_value());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
+    EXPECT_EQ (read.bytes(), 0u);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
 }

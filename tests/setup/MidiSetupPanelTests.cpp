@@ -507,11 +507,16 @@ TEST (MidiSetupPanel, EscDeletesThePanelWithItsGlobalsCloseStillPending)
 {
     PanelRig rig;
     rig.panel->stsbutClicked (&rig.panel->globalsButton, MIDI_Setup::globalsButtonId);
-    click (*rig.panel->getGlobals(), 740 - 20, 15);
+    const juce::Component::SafePointer<Global_Container> globals (rig.panel->getGlobals());
+    ASSERT_NE (globals, nullptr);
+    click (*globals, 740 - 20, 15);
+    ASSERT_TRUE (rig.panel->isGlobalsOpen()) << "the close is still to come";
     MidiSetupActions::writePortFile (*rig.link);
+    const auto heard = rig.log.codes;
     rig.panel.reset(); // the editor's close on Esc
-    runMessageLoop (250);
-    SUCCEED();
+    EXPECT_EQ (globals, nullptr);
+    runMessageLoop (250); // past the close's tick: it finds nothing
+    EXPECT_EQ (rig.log.codes, heard) << "a deleted panel told its owner something";
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 // main() of every test binary: a private HOME (and, where ctest asks, an X
 // display of its own), then JUCE's message thread on the main thread, then
-// GoogleTest.
+// GoogleTest, each test with a fresh HOME of its own.
 #include "support/PrivateDisplay.h"
 #include "support/TestHome.h"
 
@@ -41,6 +41,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
+        vorlix::test::giveEachTestAFreshHome();
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
