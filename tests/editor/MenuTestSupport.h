@@ -81,8 +81,9 @@ private:
 // The sending thread asks its clock how long it may sleep right before each
 // sleep. This clock holds it there until the clock moves (at most a
 // millisecond, so that a message handed over meanwhile still leaves at
-// once), unless it has not yet read the latest time: each step wakes it,
-// instead of it reading the clock again every millisecond.
+// once), unless it has not yet read the time of the last step: each step,
+// and each of the simulator's wire waits, wakes it, instead of it reading
+// the clock again every millisecond.
 class SteppedClock : public VirtualSimClock
 {
 public:
@@ -90,8 +91,8 @@ public:
 
     double nowMs() const override
     {
-        // The move first: the time read after it is at least that move's.
-        seenHere = { this, moves.load() };
+        // The step first: the time read after it is at least that step's.
+        seenHere = { this, steps.load() };
         return VirtualSimClock::nowMs();
     }
 
@@ -99,11 +100,12 @@ public:
     {
         std::unique_lock<std::mutex> lock (mutex);
         const auto seen = seenHere.first == this ? seenHere.second : 0;
-        if (seen != moves.load())
-            return 0.0; // it has not looked since the last move
+        if (seen != steps.load())
+            return 0.0; // it has not looked since the last step
         lookedAfter = seen;
         looked.notify_all();
-        moved.wait_for (lock, std::chrono::milliseconds (1), [&] { return moves.load() != seen; });
+        const auto movesNow = moves;
+        moved.wait_for (lock, std::chrono::milliseconds (1), [&] { return moves != movesNow; });
         return 0.0;
     }
 
@@ -111,7 +113,9 @@ public:
     void waitUntil (double ms, double maxWaitMs) override
     {
         VirtualSimClock::waitUntil (ms, maxWaitMs);
-        noteMove();
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++moves;
+        moved.notify_all();
     }
 
     // Moves the clock on, then returns once a sending thread has read the
@@ -120,26 +124,21 @@ public:
     void step (double ms, int maxWaitMs = 200)
     {
         VirtualSimClock::waitUntil (VirtualSimClock::nowMs() + ms, ms);
-        const auto move = noteMove();
         std::unique_lock<std::mutex> lock (mutex);
+        const auto step = ++steps;
+        ++moves;
+        moved.notify_all();
         if (lookedAfter >= 0)
-            looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= move; });
+            looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; });
     }
 
 private:
-    juce::int64 noteMove()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto move = ++moves;
-        moved.notify_all();
-        return move;
-    }
-
     mutable std::mutex mutex;
     mutable std::condition_variable moved, looked;
-    std::atomic<juce::int64> moves { 0 };
-    mutable juce::int64 lookedAfter = -1; // the last move a sending thread waited after; guarded by mutex
-    // The clock a thread read last and the move it read then.
+    std::atomic<juce::int64> steps { 0 };
+    juce::int64 moves = 0; // steps and wire waits; guarded by mutex
+    mutable juce::int64 lookedAfter = -1; // the last step a sending thread waited after; guarded by mutex
+    // The clock a thread read last and the step it read then.
     static inline thread_local std::pair<const SteppedClock*, juce::int64> seenHere { nullptr, 0 };
 };
 
