@@ -1,7 +1,7 @@
 #include "FileReadCounter.h"
 
+#include <cstdio>
 #include <dlfcn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -29,11 +29,21 @@ void noteRead (int fd, long long count) noexcept
         watched.bytes += (unsigned long long) count;
 }
 
+// What each call passes on to: a sanitizer's interceptor where the build
+// has one (clang links its runtime into the executable itself, where
+// RTLD_NEXT would pass it by), or the C library's function.
 template <typename Function>
 Function next (Function& cached, const char* name) noexcept
 {
     if (cached == nullptr)
-        cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    {
+        char interceptor[64];
+        std::snprintf (interceptor, sizeof (interceptor), "__interceptor_%s", name);
+        if (auto* found = dlsym (RTLD_DEFAULT, interceptor))
+            cached = reinterpret_cast<Function> (found);
+        else
+            cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    }
     return cached;
 }
 
@@ -41,7 +51,6 @@ ssize_t (*nextRead) (int, void*, size_t) = nullptr;
 ssize_t (*nextPread) (int, void*, size_t, off_t) = nullptr;
 ssize_t (*nextReadv) (int, const struct iovec*, int) = nullptr;
 ssize_t (*nextPreadv) (int, const struct iovec*, int, off_t) = nullptr;
-void* (*nextMmap) (void*, size_t, int, int, int, off_t) = nullptr;
 
 __attribute__ ((constructor (101))) void lookUpNextReads()
 {
@@ -49,7 +58,6 @@ __attribute__ ((constructor (101))) void lookUpNextReads()
     next (nextPread, "pread64");
     next (nextReadv, "readv");
     next (nextPreadv, "preadv64");
-    next (nextMmap, "mmap64");
 }
 }
 
@@ -114,18 +122,5 @@ VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_
 VORLIX_EXPORT ssize_t preadv64 (int fd, const struct iovec* parts, int count, off_t offset)
 {
     return preadv (fd, parts, count, offset);
-}
-
-VORLIX_EXPORT void* mmap (void* address, size_t size, int protection, int flags, int fd, off_t offset)
-{
-    auto* mapped = next (nextMmap, "mmap64") (address, size, protection, flags, fd, offset);
-    if (mapped != MAP_FAILED)
-        noteRead (fd, (long long) size);
-    return mapped;
-}
-
-VORLIX_EXPORT void* mmap64 (void* address, size_t size, int protection, int flags, int fd, off_t offset)
-{
-    return mmap (address, size, protection, flags, fd, offset);
 }
 }

@@ -5,8 +5,8 @@
 namespace vorlix::test
 {
 // Counts, on the calling thread while it lives, the bytes of one file read
-// there: read, pread, readv and preadv on a descriptor of that file, and
-// every byte of it mapped into memory. The test binary interposes those
+// there: read, pread, readv and preadv on a descriptor of that file (the
+// product reads its files with them). The test binary interposes those
 // calls (as it does the lock calls for LockGuard) and passes each on: a
 // reader that refuses a file without reading it reads 0 bytes of it.
 class FileReadCounter

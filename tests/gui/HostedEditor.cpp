@@ -16,7 +16,15 @@
 #include <vector>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VORLIX_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
+  #define VORLIX_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if defined(VORLIX_SANITIZER_ALLOCATOR)
 // From the sanitizer runtime's allocator interface (its header is not
 // installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -346,7 +354,7 @@ long long residentBytes()
 
 long long sanitizerHeapBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORLIX_SANITIZER_ALLOCATOR)
     return (long long)__sanitizer_get_current_allocated_bytes();
 #else
     return -1;

@@ -95,7 +95,8 @@ struct SimulatorOnSocket
 // the allocator has given its free pages back.
 long long residentBytes();
 
-// Under AddressSanitizer, whose quarantine keeps freed memory resident on
-// purpose, the heap bytes allocated and not yet freed; -1 elsewhere.
+// Under AddressSanitizer or ThreadSanitizer, whose allocators keep freed
+// memory resident (a quarantine, caches), the heap bytes allocated and not
+// yet freed; -1 elsewhere.
 long long sanitizerHeapBytes();
 } // namespace vorlix::test

@@ -1202,7 +1202,9 @@ private:
                               r.nextInt (juce::jmax (1, (int)processor->parameterTable.maxValue[id] + 1)));
             sim.sendController (channel, 1, r.nextInt (128));
             sim.sendPitchBend (channel, r.nextInt (16384));
-            if (r.nextInt (30) == 0)
+            // A dump replaces the edit buffer: only in the segments that may
+            // (steady is set while this thread is held, see checkpoint).
+            if (r.nextInt (30) == 0 && !steady)
                 sim.sendProgramDump (r.nextInt (SynthSimulator::numBanks), r.nextInt (16));
             sim.waitForRoom (32);
         }

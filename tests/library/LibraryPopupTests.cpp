@@ -298,14 +298,15 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
             field->selectAll();
 
             juce::StringArray seen;
+            const auto given = answer; // a lambda cannot capture a structured binding in C++17
             MenuRunner::ScopedScript script ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
             {
                 for (const auto& item : MenuRunner::items (menu))
                     if (! item.isSeparator)
                         seen.add (item.text);
-                if (answer == Answer::closeFirst)
+                if (given == Answer::closeFirst)
                     owner.reset();
-                if (answer == Answer::dismiss)
+                if (given == Answer::dismiss)
                     return 0;
                 return MenuRunner::find (MenuRunner::items (menu), "Delete")->id;
             });
