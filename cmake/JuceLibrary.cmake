@@ -9,6 +9,7 @@ add_library(vorlix_juce STATIC)
 foreach(module IN LISTS VORLIX_JUCE_MODULES)
     target_link_libraries(vorlix_juce PRIVATE juce::${module})
 endforeach()
+target_compile_options(vorlix_juce PRIVATE ${VORLIX_ACROSS_VST2_OPTIONS}) # JUCE's VST2 hosting
 # JUCE links libpng and libjpeg itself only into targets it creates.
 target_link_libraries(vorlix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 # JUCE's optimisation flags (-O3 in Release), except where the sanitizer
@@ -20,7 +21,7 @@ endif()
 # its comparisons: its string and path handling (every file name is built
 # anew at each use) would otherwise cost more than the parsers under test.
 if(VORLIX_FUZZ)
-    target_compile_options(vorlix_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
+    target_compile_options(vorlix_juce PRIVATE ${VORLIX_FUZZ_COVERAGE_OPTIONS} -fno-sanitize-coverage=trace-cmp)
 endif()
 
 # What a translation unit that includes JUCE's headers must see, exactly as

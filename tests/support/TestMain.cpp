@@ -34,6 +34,10 @@ void prepareXlibLikeAHost()
 
 int main (int argc, char** argv)
 {
+    // JUCE reads the face names of every font of the system in each process
+    // that draws text: the tests draw with the product's built-in faces, so
+    // JUCE looks only at the folder of the same faces (unless told otherwise).
+    setenv ("JUCE_FONT_PATH", VORLIX_TEST_FONT_FOLDER, 0);
     const auto home = vorlix::test::testHome();
     const vorlix::test::PrivateDisplay display;
     prepareXlibLikeAHost();
