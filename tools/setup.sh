@@ -63,8 +63,13 @@ print_summary() {
     printf '  %s\n' "${summary[@]}"
 }
 
+# A build running in the background (see "test" below), ended with the
+# script when it stops early.
+background_pid=""
+
 on_exit() {
     local rc=$?
+    [ -n "$background_pid" ] && kill -- "-$background_pid" 2>/dev/null
     [ "$rc" -eq 0 ] && return 0
     print_summary
     [ -n "$stage_name" ] && echo "FAILED: stage \"$stage_name\" (exit $rc)" >&2
@@ -119,6 +124,23 @@ configure() { # folder, then extra CMake arguments; the folder's options come fi
 build() { # folder, then extra arguments of cmake --build (a --target, say)
     local dir="$1"; shift
     cmake --build "$root/build/$dir" -j "$jobs" "$@"
+}
+
+# The test stages spend most of their time waiting for what they test (a
+# timer, a marker through the simulator, a window): the next folder builds
+# beside them at a lower priority and takes the cores they leave. Its output
+# goes to a file; its build stage afterwards builds in the open what is left
+# (nothing, or what failed, and stops there).
+build_in_background() { # folder, configured
+    local dir="$1"
+    # A process group of its own, ended whole when the script stops early.
+    setsid nice -n 10 cmake --build "$root/build/$dir" -j "$jobs" > "$root/build/$dir/background-build.log" 2>&1 &
+    background_pid=$!
+}
+
+end_background_build() {
+    [ -n "$background_pid" ] && { wait "$background_pid" || true; }
+    background_pid=""
 }
 
 install_plugins() {
@@ -202,17 +224,22 @@ case "$mode" in
         configure release
         build release
         install_plugins
-        stage "Release tests"
-        run_tests Release release
-        # Everything again under the sanitizers; the fuzz targets build
-        # beside the AddressSanitizer+UBSan tests and run last.
-        stage "ASan+UBSan build (with the fuzz targets)"
+        # Everything again under the sanitizers, each folder built beside
+        # the tests of the one before; the fuzz targets build beside the
+        # AddressSanitizer+UBSan tests and run last.
         configure asan -DVORLIX_FUZZ_SECONDS="$test_fuzz_seconds"
+        build_in_background asan
+        stage "Release tests (the ASan+UBSan build beside them)"
+        run_tests Release release
+        end_background_build
+        stage "ASan+UBSan build (with the fuzz targets)"
         build asan
-        stage "ASan+UBSan tests"
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan -LE fuzz
-        stage "TSan build"
         configure tsan
+        build_in_background tsan
+        stage "ASan+UBSan tests (the TSan build beside them)"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan -LE fuzz
+        end_background_build
+        stage "TSan build"
         build tsan
         stage "TSan tests"
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/support/tsan.supp" run_tests TSan tsan
