@@ -9,6 +9,7 @@ add_library(vorlix_juce STATIC)
 foreach(module IN LISTS VORLIX_JUCE_MODULES)
     target_link_libraries(vorlix_juce PRIVATE juce::${module})
 endforeach()
+target_compile_options(vorlix_juce PRIVATE ${VORLIX_ACROSS_VST2_OPTIONS}) # JUCE's VST2 hosting
 # JUCE links libpng and libjpeg itself only into targets it creates.
 target_link_libraries(vorlix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 # JUCE's optimisation flags (-O3 in Release), except where the sanitizer
@@ -20,7 +21,7 @@ endif()
 # its comparisons: its string and path handling (every file name is built
 # anew at each use) would otherwise cost more than the parsers under test.
 if(VORLIX_FUZZ)
-    target_compile_options(vorlix_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
+    target_compile_options(vorlix_juce PRIVATE ${VORLIX_FUZZ_COVERAGE_OPTIONS} -fno-sanitize-coverage=trace-cmp)
 endif()
 
 # What a translation unit that includes JUCE's headers must see, exactly as
@@ -29,7 +30,9 @@ set(vorlix_juce_definitions
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
     LINUX=1
-    JUCE_STANDALONE_APPLICATION=0
+    # JUCE's plug-in targets say it themselves (VORLIX_JUCE_PLUGIN, see
+    # plugin/): a second, different definition would be a redefinition.
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VORLIX_JUCE_PLUGIN>>>:JUCE_STANDALONE_APPLICATION=0>
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1

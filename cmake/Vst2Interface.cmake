@@ -4,7 +4,8 @@
 #
 # Two structs are declared smaller than the code on either side of the
 # interface uses them; the generated copy gives them their full size and
-# changes nothing else. Nothing of fst is committed to this tree.
+# changes nothing else that compiles (it leaves out fst's #warning notes,
+# see below). Nothing of fst is committed to this tree.
 #  - VstSpeakerArrangement::speakers is a flexible array, while JUCE's hosting
 #    code allocates and fills the struct as if it held 8 speakers: the heap
 #    overruns whenever juce::VSTPluginFormat creates an instance.
@@ -71,13 +72,19 @@ function(vorlix_generate_vst2_interface out_folder)
         vorlix_fst_number(fst_text ${kind} ${name} ${number})
     endforeach()
 
+    # fst's notes to its own developers, shown at every build that includes
+    # it (#warning, which GCC shows even from a system header, and its
+    # undocumented names marked deprecated, which JUCE's VST2 code uses):
+    # the copy leaves out the first, the wrappers ask fst for no second.
+    string(REGEX REPLACE "\n# *warning [^\n]*" "\n" fst_text "${fst_text}")
+
     set(dir "${out_folder}/pluginterfaces/vst2.x")
     file(MAKE_DIRECTORY "${dir}")
     # configure_file(COPYONLY) rewrites only on change, so reconfiguring never
     # forces a rebuild of everything that includes these headers.
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fst_sized.h.tmp" "${fst_text}")
     configure_file("${CMAKE_CURRENT_BINARY_DIR}/fst_sized.h.tmp" "${dir}/fst_sized.h" COPYONLY)
-    set(wrapper "#pragma once\n#ifndef FST2VST\n #define FST2VST 1\n#endif\n#include \"fst_sized.h\"\n")
+    set(wrapper "#pragma once\n#ifndef FST2VST\n #define FST2VST 1\n#endif\n#ifndef FST_DONT_DEPRECATE_UNKNOWN\n #define FST_DONT_DEPRECATE_UNKNOWN 1\n#endif\n#include \"fst_sized.h\"\n")
     file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fst_wrapper.h.tmp" "${wrapper}")
     foreach(header aeffect.h aeffectx.h)
         configure_file("${CMAKE_CURRENT_BINARY_DIR}/fst_wrapper.h.tmp" "${dir}/${header}" COPYONLY)

@@ -65,7 +65,7 @@ void LCD_Comp::showSlot (int newBank, int newProgram)
     repaint();
 }
 
-void LCD_Comp::setName (const juce::String& text)
+void LCD_Comp::showName (const juce::String& text)
 {
     name = text;
     repaint();

@@ -28,7 +28,9 @@ public:
     void showProgram (int bank, int program, int category, const juce::String& name, const juce::String& categoryName,
                       const juce::String& flagText1, const juce::String& flagText2);
     void showSlot (int bank, int program);
-    void setName (const juce::String& text);
+    // The program name shown, which getName returns (the component's own
+    // name, set and read through juce::Component, is another thing).
+    void showName (const juce::String& text);
     // zoom z; bounds (x·z, y·z, 238·z, 64·z), each truncated.
     void setZoomedBounds (int x, int y, float zoom);
 

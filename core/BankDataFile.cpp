@@ -70,7 +70,7 @@ bool isLoadable (const juce::MemoryBlock& image) noexcept
 
 bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image)
 {
-    BankFolder scope;
+    [[maybe_unused]] BankFolder scope;
     const auto count = juce::jmin (holders.size(), numBanks);
 
     if (isLoadable (image))
@@ -96,7 +96,7 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
 {
     const auto whole = juce::jmin (wholeBanks (image), holders.size());
     loadAllBanks (holders, {});
-    BankFolder scope;
+    [[maybe_unused]] BankFolder scope;
     for (int b = 0; b < whole; ++b)
         holders[b]->loadBankFromImage (b, image);
     return whole;

@@ -48,7 +48,7 @@ void Bank_Program::appendFactoryBank (int bank)
 {
     if (bank < 0 || bank >= FactoryBankImage::numBanks)
         return;
-    BankFolder scope;
+    [[maybe_unused]] BankFolder scope;
     data.addArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (bank), FactoryBankImage::bankSize);
     tellDataChanged();
 }

@@ -63,9 +63,10 @@ void HostBoundMidi::write (juce::uint32 stamp, const juce::uint8* data, int size
 {
     const auto i = writeIndex.load (std::memory_order_relaxed);
     auto& slot = slots[i & mask];
+    // A reader that sees the new event (acquire) sees the slot marked as
+    // being written too: the event's release store orders the mark before it.
     slot.sequence.store (writing (i), std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-    slot.event.store (packEvent (stamp, data, size), std::memory_order_relaxed);
+    slot.event.store (packEvent (stamp, data, size), std::memory_order_release);
     slot.sequence.store (written (i), std::memory_order_release);
     writeIndex.store (i + 1, std::memory_order_release);
 }
@@ -119,9 +120,11 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     for (auto i = from; i < end; ++i)
     {
         auto& slot = slots[i & mask];
+        // A sequence lock read: the event's acquire load keeps the second
+        // look at the sequence after it, so a writer that took the slot
+        // meanwhile shows there.
         const auto before = slot.sequence.load (std::memory_order_acquire);
-        const auto event = slot.event.load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+        const auto event = slot.event.load (std::memory_order_acquire);
         const auto after = slot.sequence.load (std::memory_order_relaxed);
         if (before != written (i) || after != before)
         {

@@ -112,6 +112,9 @@ public:
     void prefetchNext (int count) const noexcept;
     // Times the worker has woken from a sleep.
     juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
+    // The worker sleeps until a push wakes it, no longer lingering (tests
+    // wait for it).
+    bool sleepsUntilWoken() const noexcept { return signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed); }
 
 private:
     struct Cell

@@ -280,6 +280,14 @@ public:
 
     // Times the sending thread has woken from a sleep.
     juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
+    // The sending thread sleeps until its next due time or a sender wakes
+    // it, no longer lingering (tests wait for it).
+    bool sleepsUntilWoken() const noexcept
+    {
+        return signal.isSleeping()
+               && ! (wakeForRoom.load (std::memory_order_relaxed)
+                     && wakeForDueBefore.load (std::memory_order_relaxed) == -std::numeric_limits<double>::infinity());
+    }
 
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }

@@ -8,7 +8,9 @@ SharedFileWriter::~SharedFileWriter()
 int SharedFileWriter::add (Write write)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    files.push_back ({std::move (write)});
+    File file;
+    file.write = std::move (write);
+    files.push_back (std::move (file));
     return (int)files.size() - 1;
 }
 

@@ -25,17 +25,23 @@ int* futexWord (std::atomic<int>& a) noexcept { return reinterpret_cast<int*> (&
 #endif
 }
 
+// Every change of the word and every waker's look at it is a
+// read-modify-write, so they all fall into one order in which each reads
+// the one before it. A waker's look either reads the sleeper's announcement
+// (the thread sleeps or is about to: the waker wakes it, if it will) or
+// comes before the sleeper's next announcement, which then reads what the
+// look left through read-modify-writes only: the work the waker published
+// before its look is visible to the sleeper's look for work after that
+// announcement. The ordering is on the word itself, where the thread
+// sanitizer sees it; no fence is needed.
 void WakeSignal::prepareToSleep() noexcept
 {
-    state.store (sleeping, std::memory_order_seq_cst);
-    // Pairs with the fence in isSleeping: either the waker sees this store,
-    // or the sleeper's look for work after it sees the waker's work.
-    std::atomic_thread_fence (std::memory_order_seq_cst);
+    state.exchange (sleeping, std::memory_order_seq_cst);
 }
 
 void WakeSignal::cancelSleep() noexcept
 {
-    state.store (awake, std::memory_order_relaxed);
+    state.exchange (awake, std::memory_order_acq_rel);
 }
 
 void WakeSignal::sleep (double timeoutMs) noexcept
@@ -57,19 +63,19 @@ void WakeSignal::sleep (double timeoutMs) noexcept
     std::this_thread::sleep_for (std::chrono::microseconds (
         std::isfinite (timeoutMs) ? (long long) (std::max (0.0, std::min (timeoutMs, 1.0)) * 1000.0) : 1000));
 #endif
-    state.store (awake, std::memory_order_relaxed);
+    state.exchange (awake, std::memory_order_acq_rel);
     returns.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool WakeSignal::isSleeping() const noexcept
 {
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-    return state.load (std::memory_order_seq_cst) == sleeping;
+    // Adds nothing: a read that takes its place in the word's order.
+    return state.fetch_add (0, std::memory_order_seq_cst) == sleeping;
 }
 
 bool WakeSignal::wake() noexcept
 {
-    if (! isSleeping() || state.exchange (awake, std::memory_order_seq_cst) != sleeping)
+    if (state.exchange (awake, std::memory_order_seq_cst) != sleeping)
         return false;
 #if defined(__linux__)
     ::syscall (SYS_futex, futexWord (state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);

@@ -29,14 +29,16 @@ public:
     // Wakes the thread if it sleeps or is about to; true when it did.
     bool wake() noexcept;
 
-    // A waker early in its work: starts fetching what isSleeping reads.
-    void prefetch() const noexcept { Prefetch::forRead (&state); }
+    // A waker early in its work: starts fetching what isSleeping reads (and
+    // writes back unchanged).
+    void prefetch() const noexcept { Prefetch::forWrite (&state); }
 
     // Times sleep has returned (tests count them).
     unsigned long long wakeUps() const noexcept { return returns.load (std::memory_order_relaxed); }
 
 private:
-    // 1 while the thread sleeps or is about to; the futex word.
-    std::atomic<int> state { 0 };
+    // 1 while the thread sleeps or is about to; the futex word. Mutable:
+    // isSleeping reads it with a read-modify-write (see WakeSignal.cpp).
+    mutable std::atomic<int> state { 0 };
     std::atomic<unsigned long long> returns { 0 };
 };

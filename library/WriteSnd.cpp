@@ -153,7 +153,7 @@ void WriteSnd::openRenameBox (const juce::String& name)
 void WriteSnd::applyName (const juce::String& text)
 {
     programName = text.substring (0, RenameCnt::maxNameLength).paddedRight (' ', RenameCnt::maxNameLength);
-    slotDisplay->setName (text);
+    slotDisplay->showName (text);
 }
 
 void WriteSnd::setCategory (int category)

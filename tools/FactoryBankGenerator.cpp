@@ -297,8 +297,12 @@ juce::String inventName (const Recipe& recipe, Sequence& random, std::set<std::s
 {
     for (;;)
     {
-        const juce::String name = juce::String (adjectives[random.between (0, (int) std::size (adjectives) - 1)])
-                                  + " " + recipe.nouns[(size_t) random.between (0, (int) recipe.nouns.size() - 1)];
+        // One draw after the other (the noun's first, as the committed banks
+        // were made): the operands of + may be evaluated in either order,
+        // and the names must not depend on the compiler.
+        const auto noun = random.between (0, (int) recipe.nouns.size() - 1);
+        const auto adjective = random.between (0, (int) std::size (adjectives) - 1);
+        const juce::String name = juce::String (adjectives[adjective]) + " " + recipe.nouns[(size_t) noun];
         if (name.length() <= ProgramImage::nameWrittenLength && used.insert (name.toStdString()).second)
             return name;
     }

@@ -4,12 +4,14 @@
 #   tools/setup.sh          install what is missing, build both plug-ins
 #                           (Release) and install them into ~/.vst
 #   tools/setup.sh test     the same, then every test: the Release build, an
-#                           AddressSanitizer+UBSan build and a ThreadSanitizer
-#                           build of the tests, and each fuzz target (clang,
-#                           libFuzzer) for a bounded time
+#                           AddressSanitizer+UBSan build (clang, with the fuzz
+#                           targets) and a ThreadSanitizer build, each with
+#                           the plug-ins and every test, and each fuzz target
+#                           (libFuzzer) for a bounded time
 #   tools/setup.sh bench    the same set-up, then the benchmark table
-#   tools/setup.sh fuzz [s] the fuzz build only, each target run for s seconds
-#                           (default 3600)
+#   tools/setup.sh fuzz [s] the fuzz targets only (built in the
+#                           AddressSanitizer+UBSan folder), each run for s
+#                           seconds (default 3600)
 #   tools/setup.sh screenshots
 #                           the Release screenshots of the hosted editor into
 #                           build/release/screenshots, and the README's
@@ -18,8 +20,8 @@
 # The modes run in any order in one checkout: each build folder is configured
 # with every option it depends on, every time, so that a cache another mode
 # (or a hand) left behind never switches a test off. A stage that fails, or
-# a test stage that finds no tests, stops the script with a line naming it;
-# the test stages end with one summary line each.
+# a test stage that finds no tests or skips one, stops the script with a
+# line naming it; the test stages end with one summary line each.
 set -euo pipefail
 
 mode="${1:-install}"
@@ -41,12 +43,13 @@ packages=(
 # Every option of each build folder, stated on each configure.
 options_release=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=ON -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=OFF
     -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=OFF)
-options_asan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=OFF
-    -DWITH_ADDRESS_SANITIZER=ON -DWITH_THREAD_SANITIZER=OFF)
-options_tsan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=OFF -DVORLIX_FUZZ=OFF
+# The AddressSanitizer+UBSan folder builds the fuzz targets beside the
+# tests, with clang (libFuzzer's compiler): one build of JUCE and the
+# product serves both.
+options_asan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=ON
+    -DWITH_ADDRESS_SANITIZER=ON -DWITH_THREAD_SANITIZER=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+options_tsan=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_PLUGINS=ON -DVORLIX_FUZZ=OFF
     -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=ON)
-options_fuzz=(-DVORLIX_FUZZ=ON -DWITH_ADDRESS_SANITIZER=OFF -DWITH_THREAD_SANITIZER=OFF
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 # The stage running now, named when the script stops on a failure; the
 # summary lines of the test stages run so far.
@@ -66,7 +69,7 @@ background_pid=""
 
 on_exit() {
     local rc=$?
-    [ -n "$background_pid" ] && kill "$background_pid" 2>/dev/null
+    [ -n "$background_pid" ] && kill -- "-$background_pid" 2>/dev/null
     [ "$rc" -eq 0 ] && return 0
     print_summary
     [ -n "$stage_name" ] && echo "FAILED: stage \"$stage_name\" (exit $rc)" >&2
@@ -97,13 +100,23 @@ install_packages() {
 # the product starts compiling before the last of JUCE's modules is done, nor
 # any test before the product is linked; Ninja starts each file as soon as
 # its own inputs are there, and keeps every core busy. A folder configured
-# for another generator is configured anew (CMake keeps one per folder).
+# for another generator or compiler is configured anew (CMake keeps one of
+# each per folder).
 configure() { # folder, then extra CMake arguments; the folder's options come first
     local dir="$1"; shift
     local -n options="options_$dir"
     local folder="$root/build/$dir"
-    if [ -f "$folder/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
-        rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+    local compiler="" option
+    for option in "${options[@]}"; do
+        [[ "$option" == -DCMAKE_CXX_COMPILER=* ]] && compiler="${option#*=}"
+    done
+    if [ -f "$folder/CMakeCache.txt" ]; then
+        local cached
+        cached="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$folder/CMakeCache.txt")"
+        if ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt" \
+            || { [ -n "$compiler" ] && [ "$(basename "$cached")" != "$(basename "$compiler")" ]; }; then
+            rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+        fi
     fi
     cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@"
 }
@@ -111,6 +124,23 @@ configure() { # folder, then extra CMake arguments; the folder's options come fi
 build() { # folder, then extra arguments of cmake --build (a --target, say)
     local dir="$1"; shift
     cmake --build "$root/build/$dir" -j "$jobs" "$@"
+}
+
+# The test stages spend most of their time waiting for what they test (a
+# timer, a marker through the simulator, a window): the next folder builds
+# beside them at a lower priority and takes the cores they leave. Its output
+# goes to a file; its build stage afterwards builds in the open what is left
+# (nothing, or what failed, and stops there).
+build_in_background() { # folder, configured
+    local dir="$1"
+    # A process group of its own, ended whole when the script stops early.
+    setsid nice -n 10 cmake --build "$root/build/$dir" -j "$jobs" > "$root/build/$dir/background-build.log" 2>&1 &
+    background_pid=$!
+}
+
+end_background_build() {
+    [ -n "$background_pid" ] && { wait "$background_pid" || true; }
+    background_pid=""
 }
 
 install_plugins() {
@@ -127,8 +157,10 @@ release_plugins() {
     install_plugins
 }
 
-# ctest in a build folder; fails when it finds no tests. Adds the folder's
-# summary line from ctest's JUnit report: tests run, passed, failed, skipped.
+# ctest in a build folder; fails when it finds no tests, and when a test was
+# skipped or disabled (every test must run: a skip hides a failure). Adds
+# the folder's summary line from ctest's JUnit report: tests run, passed,
+# failed, skipped.
 run_tests() { # summary label, folder, then extra ctest arguments
     local label="$1" dir="$2"; shift 2
     local report="$root/build/$dir/Testing/setup-results.xml"
@@ -148,6 +180,12 @@ run_tests() { # summary label, folder, then extra ctest arguments
         disabled="$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$head")"
         summary+=("$(printf '%-11s %5d tests run, %5d passed, %d failed, %d skipped' "$label:" "$run" \
             $((run - failed - skipped - disabled)) "$failed" $((skipped + disabled)))")
+        if [ $((skipped + disabled)) -gt 0 ]; then
+            echo "Tests that did not run:" >&2
+            grep -o '<testcase name="[^"]*"[^>]*status="[^"]*"' "$report" | grep -v 'status="\(run\|fail\)"' \
+                | sed 's/<testcase name="\([^"]*\)".*status="\([^"]*\)"/  \1 (\2)/' >&2 || true
+            [ "$rc" -eq 0 ] && rc=1
+        fi
     fi
     return "$rc"
 }
@@ -155,7 +193,7 @@ run_tests() { # summary label, folder, then extra ctest arguments
 # Per fuzz target, the inputs run and the rate, from libFuzzer's final
 # statistics in ctest's log of the last run.
 fuzz_table() {
-    local log="$root/build/fuzz/Testing/Temporary/LastTest.log"
+    local log="$root/build/asan/Testing/Temporary/LastTest.log"
     [ -f "$log" ] || return 0
     echo
     printf '%-20s %14s %10s\n' "Fuzz target" "inputs run" "inputs/s"
@@ -165,14 +203,12 @@ fuzz_table() {
          END { for (n in runs) printf "%-20s %14d %10d\n", n, runs[n], rate[n] }' "$log" | sort
 }
 
-# The fuzz targets (tests/fuzz), built with clang; ctest runs each for the
-# given number of seconds, as many at once as there are cores.
-fuzz() { # seconds
-    stage "fuzz build"
-    configure fuzz -DVORLIX_FUZZ_SECONDS="$1"
-    build fuzz
+# The fuzz targets (tests/fuzz), built in the AddressSanitizer+UBSan folder
+# (configured with the seconds given); ctest runs each for that long, as
+# many at once as there are cores.
+fuzz_run() { # seconds
     stage "fuzz run ($1 s per target)"
-    UBSAN_OPTIONS=print_stacktrace=1 run_tests fuzz fuzz
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests fuzz asan -L fuzz
     fuzz_table
 }
 
@@ -188,34 +224,33 @@ case "$mode" in
         configure release
         build release
         install_plugins
-        stage "Release tests"
+        # Everything again under the sanitizers, each folder built beside
+        # the tests of the one before; the fuzz targets build beside the
+        # AddressSanitizer+UBSan tests and run last.
+        configure asan -DVORLIX_FUZZ_SECONDS="$test_fuzz_seconds"
+        build_in_background asan
+        stage "Release tests (the ASan+UBSan build beside them)"
         run_tests Release release
-        # The core and the hosting harness again under the sanitizers.
-        stage "ASan+UBSan build"
-        configure asan
+        end_background_build
+        stage "ASan+UBSan build (with the fuzz targets)"
         build asan
-        stage "ASan+UBSan tests"
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan
-        # The fuzz build beside the TSan build: alone, it waits minutes on
-        # JUCE's largest module with every other core idle. The TSan build
-        # yields the cores to it (a lower priority) and fills what it leaves.
-        # Its output goes to a file; where it fails, the fuzz build stage
-        # below runs it again in the open and stops there.
-        stage "TSan build (the fuzz build beside it)"
         configure tsan
-        configure fuzz -DVORLIX_FUZZ_SECONDS="$test_fuzz_seconds"
-        ninja -C "$root/build/fuzz" -j "$jobs" > "$root/build/fuzz/background-build.log" 2>&1 &
-        background_pid=$!
-        nice -n 10 cmake --build "$root/build/tsan" -j "$jobs"
-        wait "$background_pid" || true
-        background_pid=""
+        build_in_background tsan
+        stage "ASan+UBSan tests (the TSan build beside them)"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions="$root/tests/support/asan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests ASan+UBSan asan -LE fuzz
+        end_background_build
+        stage "TSan build"
+        build tsan
         stage "TSan tests"
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests TSan tsan
-        fuzz "$test_fuzz_seconds"
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/support/tsan.supp" run_tests TSan tsan
+        fuzz_run "$test_fuzz_seconds"
         print_summary
         ;;
     fuzz)
-        fuzz "${2:-3600}"
+        stage "fuzz build"
+        configure asan -DVORLIX_FUZZ_SECONDS="${2:-3600}"
+        build asan --target vorlix_fuzz_targets
+        fuzz_run "${2:-3600}"
         print_summary
         ;;
     screenshots)

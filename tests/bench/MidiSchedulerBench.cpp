@@ -22,15 +22,18 @@ namespace
 std::atomic<size_t> allocations { 0 };
 }
 
-void* operator new (std::size_t size)
+// Out of line: inlined, the compiler sees malloc's memory released by
+// operator delete, or free release what operator new returned, and takes
+// either for a mismatch.
+[[gnu::noinline]] void* operator new (std::size_t size)
 {
     ++allocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {

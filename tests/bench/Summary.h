@@ -74,7 +74,7 @@ struct SummaryRow
     std::string what;
     Figure figure;
     Yardstick yardstick;
-    Goal goal;
+    Goal goal {};
 };
 
 // Registers a row; rows print in the order of the runs they read.

@@ -14,10 +14,10 @@
 
 namespace button_click_tests
 {
-using namespace vorlix::test;
-
 namespace
 {
+using namespace vorlix::test;
+
 enum class Kind
 {
     stsBut,
@@ -118,7 +118,6 @@ juce::Point<float> at (const juce::Component& c, Where w)
 class ClickTable : public ::testing::TestWithParam<ClickCase>
 {
 };
-} // namespace
 
 TEST_P (ClickTable, ReportsWhatTheReleasePositionSays)
 {
@@ -221,8 +220,6 @@ TEST (SmallControls, CheckBoxStateIsWhatTheOwnerReadsAtDelivery)
     EXPECT_FALSE (box.pressed);
 }
 
-namespace
-{
 // A control deleted by its listener from the click, as CANCEL closes the
 // panel it sits on. The test owns it through a plain pointer so that only
 // the listener frees it; AddressSanitizer reports any touch afterwards.
@@ -258,7 +255,6 @@ struct Bystander : stsbutListener, StButListener, winToolListener
     void stButEvent (int, int) override { ++calls; }
     void winToolClicked (WinMovCan*, int) override { ++calls; }
 };
-} // namespace
 
 TEST (SmallControls, AControlDeletedByItsListenerDuringAClickIsNotTouchedAgain)
 {
@@ -325,4 +321,5 @@ TEST (SmallControls, AControlDeletedByItsListenerDuringAClickIsNotTouchedAgain)
         dispatchPendingMessages(); // a change message it queued dies with it
     }
 }
+} // namespace
 } // namespace button_click_tests

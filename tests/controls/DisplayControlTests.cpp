@@ -119,12 +119,28 @@ TEST (LCD_Comp, PlacesItselfAtItsZoomAndDrawsNeitherFlagText)
     // Every text keeps to its box: a name too long ends inside its own.
     lcd.showProgram (0, 0, 1, "", "Keys", "", "");
     const auto noName = ui::paintComponent (lcd);
-    lcd.setName (juce::String::repeatedString ("WIDE ", 20));
+    lcd.showName (juce::String::repeatedString ("WIDE ", 20));
     const auto changed = differenceBetween (noName, ui::paintComponent (lcd));
     EXPECT_FALSE (changed.isEmpty());
     EXPECT_GE (changed.getX(), 12);
     EXPECT_LE (changed.getRight(), 12 + 170);
     EXPECT_GE (changed.getY(), 28);
+}
+
+// The component's own name (juce::Component::setName, which JUCE and
+// accessibility use) is not the program name the LCD shows.
+TEST (LCD_Comp, ItsComponentNameIsNotTheProgramNameItShows)
+{
+    ControlRig rig;
+    LCD_Comp lcd (*rig.processor, LCD_Comp::editorMode);
+    lcd.setZoomedBounds (0, 0, 1.0f);
+    lcd.showProgram (0, 0, 1, "Basic Program", "Keys", "", "");
+    const auto shown = ui::paintComponent (lcd);
+
+    static_cast<juce::Component&> (lcd).setName ("Program display");
+    EXPECT_EQ (lcd.getName(), "Basic Program");
+    EXPECT_EQ (lcd.juce::Component::getName(), "Program display");
+    EXPECT_TRUE (differenceBetween (shown, ui::paintComponent (lcd)).isEmpty());
 }
 
 TEST (SwitchLED, APressOnTheLedTogglesAndTellsOnce)

@@ -289,29 +289,27 @@ TEST (KeyBrdOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     elsewhere.setBounds (10, 10, 100, 20);
     window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     window.setVisible (true);
-    runMessageLoop (200);
 
     const auto takeFocus = [&]
     {
         strip.setVisible (true);
         strip.getKeyPlayer().grabKeyboardFocus();
-        runMessageLoop (50);
-        return strip.getKeyPlayer().hasKeyboardFocus (false);
+        return pumpUntil ([&] { return strip.getKeyPlayer().hasKeyboardFocus (false); }, 10000);
     };
-    if (! takeFocus())
-        GTEST_SKIP() << "the window got no keyboard focus";
+    ASSERT_TRUE (takeFocus()) << "the window got no keyboard focus";
 
     rig.pressComputerKey (strip.getKeyPlayer(), 'Z');
     EXPECT_EQ (rig.sounding(), (Notes { { 1, 60 } }));
     elsewhere.grabKeyboardFocus();
-    runMessageLoop (50);
+    ASSERT_TRUE (pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, 10000));
     EXPECT_EQ (rig.sounding(), Notes {}) << "focus moved to another component";
 
     ASSERT_TRUE (takeFocus());
     rig.pressComputerKey (strip.getKeyPlayer(), 'X');
     EXPECT_EQ (rig.sounding(), (Notes { { 1, 62 } }));
     strip.setVisible (false); // the KEYS command
-    runMessageLoop (50);
+    EXPECT_FALSE (strip.getKeyPlayer().hasKeyboardFocus (false));
+    dispatchPendingMessages();
     EXPECT_EQ (rig.sounding(), Notes {}) << "the strip was hidden";
 
     window.removeFromDesktop();

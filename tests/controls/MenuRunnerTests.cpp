@@ -120,7 +120,9 @@ TEST (MenuRunner, AClosedMenuHasTheWindowUnderItRepaintItsArea)
         }
         menu.reset();
         if (!c.hideFirst)
+        {
             EXPECT_TRUE (anyContains (areas, {120, 90, 120, 150})) << areas.size() << " areas";
+        }
         // The area outside the menu is left alone.
         EXPECT_FALSE (anyContains (areas, page.getLocalBounds()));
         page.setCachedComponentImage (nullptr);

@@ -10,10 +10,10 @@
 
 namespace sts_grid_tests
 {
-using namespace vorlix::test;
-
 namespace
 {
+using namespace vorlix::test;
+
 constexpr int listCategory = 7;  // 40 user programs
 constexpr int shortCategory = 9; // 3 user programs
 constexpr int otherCategory = 1; // every other user program
@@ -107,7 +107,6 @@ bool hasColourNear (const juce::Image& image, juce::Rectangle<int> area, juce::C
         }
     return false;
 }
-} // namespace
 
 TEST_F (GridFixture, FillsABankOrTheUserProgramsOfACategory)
 {
@@ -293,4 +292,5 @@ TEST_F (GridFixture, ADeletedGridIsNotTouchedAfterItsListener)
     rightClick (*owned, 100, 10);
     EXPECT_EQ (closer.calls, 1);
 }
+} // namespace
 } // namespace sts_grid_tests

@@ -267,7 +267,9 @@ TEST (StsResorDrawing, SwitchByValueAndZoom)
         auto image = drawn ([&] (juce::Graphics& g) { skin.drawSwitchState (g, c.width, c.value, c.zoom); });
         EXPECT_EQ (paintedArea (image), c.area);
         if (!c.area.isEmpty())
+        {
             EXPECT_EQ (image.getPixelAt (c.area.getCentreX(), c.area.getCentreY()), c.colour);
+        }
     }
 }
 

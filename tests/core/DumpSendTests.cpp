@@ -81,7 +81,7 @@ TEST (TrackedDumps, ADumpCountsAsSentExactlyWhenTheSynthesizerHasItWhole)
     PacedCable cable;
     struct Sent { int bank, program; ByteArray dump; MIDI_PORTS_Control::SysExTicket ticket; };
     std::vector<Sent> sent;
-    for (const auto [bank, program] : { std::pair { 17, 2 }, std::pair { 17, 3 }, std::pair { 0, 15 } })
+    for (const auto& [bank, program] : { std::pair { 17, 2 }, std::pair { 17, 3 }, std::pair { 0, 15 } })
     {
         const auto dump = packProgramDump (randomImage (bank * 16 + program), bank, program);
         sent.push_back ({ bank, program, dump, cable.ports.sendTrackedSysEx (blockOf (dump)) });

@@ -43,7 +43,9 @@ TEST (FactoryBankImage, LayoutAndFixedPrograms)
                             "Everything Bagel", nullptr, "Matrix Brass", "Gnarly Tenths", "Rest Area 51" };
     for (int p = 0; p < slotsPerBank; ++p)
         if (bank0[p] != nullptr)
+        {
             EXPECT_EQ (nameOf (0, p), bank0[p]) << "bank 0 program " << p;
+        }
 
     EXPECT_EQ (nameOf (2, 13), "Buttered Bread");
     EXPECT_EQ (program (2, 13)[953], 255);

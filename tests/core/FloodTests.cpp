@@ -119,7 +119,6 @@ void processAudio (VorlixAudioProcessor& p, const std::atomic<bool>& stop, std::
 class Flood : public ::testing::TestWithParam<PluginKind>
 {
 };
-}
 
 TEST_P (Flood, EverySideAtOnceWhileInstancesComeAndGo)
 {
@@ -178,4 +177,5 @@ TEST_P (Flood, EverySideAtOnceWhileInstancesComeAndGo)
 
 INSTANTIATE_TEST_SUITE_P (Kinds, Flood, ::testing::Values (PluginKind::instrument, PluginKind::control),
                           [] (const auto& info) { return info.param == PluginKind::instrument ? "Instrument" : "Control"; });
+} // namespace
 } // namespace flood_tests

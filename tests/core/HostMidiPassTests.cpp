@@ -269,7 +269,9 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         juce::MemoryBlock block (64);
         EXPECT_GT (allocations.count(), 0u);
         if (LockGuard::available())
+        {
             EXPECT_GE (locks.count(), 2u);
+        }
     }
 
     for (const auto kind : { PluginKind::instrument, PluginKind::control })

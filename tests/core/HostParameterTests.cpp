@@ -377,7 +377,9 @@ TEST (HostGestures, EachKindOfIdIsReportedAsItShould)
         p.parameterChanged (c.id, c.value);
         EXPECT_EQ (host.take(), c.host);
         if (! c.host.empty())
+        {
             EXPECT_EQ (p.gestureOpen[c.host.front().h] != 0, c.open);
+        }
         if (c.id != 999)
         {
             EXPECT_EQ (storedValue (link, c.id), c.value);
@@ -419,7 +421,8 @@ TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
     clock.advance (30.0);
     EXPECT_TRUE (s.sentToSynthesizer().empty()); // the same value again leaves nothing
     auto calls = host.take();
-    calls.resize (std::min<size_t> (calls.size(), 2)); // the gesture's end may follow, by the timer
+    if (calls.size() > 2) // the gesture's end may follow, by the timer
+        calls.erase (calls.begin() + 2, calls.end());
     EXPECT_EQ (calls, (std::vector<HostRecorder::Call> { { 'b', h, 0, 0 }, { 'v', h, 60.0f / 127.0f, 0 } }));
     EXPECT_EQ (parameterEvents (s.events->take()), Codes { LinkEvent::parameterChanged (step) });
 
@@ -630,7 +633,9 @@ TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
     audio.join();
     EXPECT_EQ (allocations.load(), 0u);
     if (LockGuard::available())
+    {
         EXPECT_EQ (locks.load(), 0u);
+    }
     EXPECT_EQ (mismatches.load(), 0);
 
     link.runAudioJobs();
@@ -819,7 +824,9 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
         const int number = SynthSimulator::firstGlobalNrpn + k;
         const int index = SynthSimulator::globalIndexOfNrpn (number);
         if (const auto key = -1 - number; index >= 0 && last.count (key) != 0)
+        {
             EXPECT_EQ (globalBlock[(size_t) index], last[key]) << number;
+        }
     }
 }
 }

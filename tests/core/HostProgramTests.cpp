@@ -104,9 +104,11 @@ TEST (HostPrograms, SavingChangesNoHostProgramAndReopeningGivesBackTheSound)
 
 size_t globalsRequests (const SimulatorProcessor::Received& received)
 {
-    constexpr int globalsRequest = 0x0e;
-    return (size_t) std::count_if (received.requests.begin(), received.requests.end(),
-                                   [] (const auto& r) { return r.type == globalsRequest; });
+    return (size_t) std::count_if (received.requests.begin(), received.requests.end(), [] (const auto& r)
+    {
+        constexpr int globalsRequest = 0x0e;
+        return r.type == globalsRequest;
+    });
 }
 
 // A reopened project's sound reaches the synthesizer with no editor ever

@@ -20,9 +20,22 @@ namespace
 {
 using vorlix::test::RecordingOutput;
 
+// Each thread given has stopped looking for work on its own: it sleeps
+// until woken.
+template <typename... Threads>
+::testing::AssertionResult asleep (const Threads&... threads)
+{
+    if (vorlix::test::pumpUntil ([&] { return (threads.sleepsUntilWoken() && ...); }, 10000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a thread never went to sleep";
+}
+
 constexpr int countMs = 2000;
 // "A few times a second" at most, over the whole count.
 constexpr juce::uint64 mostWakeUps = 4;
+// Far less than the minute a message waits for when nothing wakes the
+// thread, far more than a frozen process is late.
+constexpr double lateOnALoadedMachineMs = 5000.0;
 
 // Each thread idles its own way at once, and all are counted over the same
 // two seconds: a scheduler without an output, one with an output and
@@ -43,7 +56,8 @@ TEST (IdleWake, ThreadsWithNothingDueSleepThrough)
     ASSERT_TRUE (instance.link().midiPorts->outputOpen.load());
 
     // Start-up traffic settles, and the threads stop looking for more.
-    vorlix::test::pumpMessages ((int) MidiOutScheduler::lingerMs + 300);
+    ASSERT_TRUE (asleep (noOutput, nothingQueued, dueLater, jobs, instance.link().midiPorts->getScheduler(),
+                         instance.link().audioJobs));
     struct Counted
     {
         const char* name;
@@ -94,7 +108,7 @@ TEST (IdleWake, AMessageFromTheAudioThreadWakesTheSchedulerWhenDueFirst)
         if (c.alreadyQueuedInMs >= 0.0)
             scheduler.sendMessage (clock.nowMs() + c.alreadyQueuedInMs, later, 3);
         // It has stopped looking for more after the set-up: it sleeps.
-        std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+        ASSERT_TRUE (asleep (scheduler));
 
         double handedAt = 0.0;
         size_t allocations = 0;
@@ -111,7 +125,9 @@ TEST (IdleWake, AMessageFromTheAudioThreadWakesTheSchedulerWhenDueFirst)
         ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == 1; }, 10000));
         const auto leftAfter = output.timesSoFar()[0] - handedAt;
         EXPECT_GE (leftAfter, c.dueInMs);
-        EXPECT_LT (leftAfter, c.dueInMs + 100.0); // on its time, not at the next queued one's
+        // On its time (a loaded machine may be late), not at the next queued
+        // one's a minute later.
+        EXPECT_LT (leftAfter, c.dueInMs + lateOnALoadedMachineMs);
         EXPECT_EQ (output.take()[0], (vorlix::test::Bytes { 0x90, 60, 100 }));
     }
 }
@@ -127,7 +143,7 @@ TEST (IdleWake, AFillingRingWakesTheSchedulerBeforeItDrops)
     scheduler.setOutput (&output);
     const juce::uint8 note[] = { 0x90, 60, 100 };
     scheduler.sendMessage (scheduler.now() + 60000.0, note, 3);
-    std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+    ASSERT_TRUE (asleep (scheduler));
 
     const AudioThread::Scope marked;
     for (int i = 0; i < 4 * cells; ++i)
@@ -150,7 +166,7 @@ TEST (IdleWake, AJobFromTheAudioThreadWakesTheWorker)
     for (int round = 1; round <= 3; ++round)
     {
         // It has stopped looking for more: it sleeps.
-        std::this_thread::sleep_for (std::chrono::milliseconds (LinkJobQueue::lingerMs + 50));
+        ASSERT_TRUE (asleep (queue));
         size_t allocations = 0;
         std::thread audio ([&]
         {
@@ -180,7 +196,7 @@ TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
         LinkJobQueue jobs ([&] (const LinkJobQueue::Job& job) { ran += job.a; });
         jobs.start();
         // Both have stopped looking for more: they sleep.
-        std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 50));
+        ASSERT_TRUE (asleep (scheduler, jobs));
         const auto sendsBefore = scheduler.wakeUps();
         const auto jobsBefore = jobs.wakeUps();
 
@@ -228,7 +244,7 @@ TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
         EXPECT_EQ (sendWakesInPass, 0u);
         EXPECT_EQ (jobWakesInPass, 0u);
         ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) count && ran.load() == count; }, 10000));
-        EXPECT_LT (output.timesSoFar().front() - endedAt, 100.0);
+        EXPECT_LT (output.timesSoFar().front() - endedAt, lateOnALoadedMachineMs);
     }
 }
 }

@@ -545,7 +545,7 @@ struct RunStep
 {
     enum Action { add, send, flush } action;
     double delay = 0.0;
-    Bytes bytes;
+    Bytes bytes {};
 };
 
 // Two schedulers on one clock, each with its output: the same messages go
@@ -797,7 +797,9 @@ TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
             lastValues[step.number] = step.value;
         }
         if (shared)
+        {
             EXPECT_EQ (one.registers.values, lastValues);
+        }
     }
 }
 
@@ -1188,12 +1190,9 @@ TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
         EXPECT_GT (output.count(), 0u);
     }
 }
-}
 
 //==============================================================================
 // Tracked SysEx: dumps followed by the bytes that actually crossed the wire.
-namespace
-{
 using State = MidiOutScheduler::TicketState;
 
 struct TrackedScheduler : ManualScheduler
@@ -1236,7 +1235,6 @@ struct TrackedScheduler : ManualScheduler
 };
 
 constexpr double wire = MidiOutScheduler::wireMsPerByte;
-}
 
 TEST_F (TrackedScheduler, CountsAsSentOnlyOnceItsLastByteCrossedTheWire)
 {
@@ -1413,4 +1411,5 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
     EXPECT_EQ (scheduler.sendTrackedSysEx (clock.nowMs(), message.data(), 0, 256), 0u);
     EXPECT_EQ (scheduler.trackedPending(), 0);
 }
+} // namespace
 } // namespace midi_out_scheduler_tests

@@ -24,9 +24,9 @@ using vorlix::test::pumpUntil;
 struct Sink
 {
     const MidiOutScheduler::Clock* clock = nullptr;
-    mutable std::mutex lock;
-    std::vector<Bytes> pieces;
-    std::vector<double> times;
+    mutable std::mutex lock {};
+    std::vector<Bytes> pieces {};
+    std::vector<double> times {};
 
     VirtualMidiBus::Receiver receiver()
     {
@@ -293,7 +293,9 @@ TEST_F (ManualPorts, LongSysExArrivesWholeAndPacedWhileTimedMessagesGoOn)
         EXPECT_EQ (joined, Bytes (bytes, bytes + c.size));
         EXPECT_EQ (pieces, c.pieces);
         if (c.pieces > 1) // the last piece waits for the first one's time on the wire
+        {
             EXPECT_GE (lastPieceAt, (c.size - 1) * MidiOutScheduler::wireMsPerByte);
+        }
         EXPECT_EQ (others.size(), 3u);
     }
 }

@@ -38,10 +38,15 @@ struct PortFile : ::testing::Test
 {
     VirtualMidiBus bus;
     std::atomic<int> simReceived { 0 };
+    std::atomic<int> simLastValue { -1 }; // the last data byte of the last message
     juce::String simIn = bus.addInputDevice ("SIM In");
     juce::String otherIn = bus.addInputDevice ("Other In");
-    juce::String otherOut = bus.addOutputDevice ("Other Out", [this] (const juce::uint8*, int) {});
-    juce::String simOut = bus.addOutputDevice ("SIM Out", [this] (const juce::uint8*, int) { ++simReceived; });
+    juce::String otherOut = bus.addOutputDevice ("Other Out", [] (const juce::uint8*, int) {});
+    juce::String simOut = bus.addOutputDevice ("SIM Out", [this] (const juce::uint8* data, int size)
+    {
+        ++simReceived;
+        simLastValue = data[size - 1];
+    });
     Inputs callback;
     std::unique_ptr<MIDI_PORTS_Control> ports;
     std::unique_ptr<PortSelection> selection;
@@ -198,16 +203,16 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     EXPECT_FALSE (ports->outputOpen);
     EXPECT_EQ (bus.numOpenPorts (simOut), 0);
     ports->sendController (1, 7, 1);
-    juce::Thread::sleep (50);
-    EXPECT_EQ (simReceived, 0);
     selection->syncPortSelectionFile (1);
     EXPECT_EQ (readPortFile(), bytesOf (defaultFile));
 
-    // Choosing it again opens it again.
+    // Choosing it again opens it again; a marker sent then arrives alone:
+    // what was sent while it was closed never leaves.
     selection->selectMidiOutput (2);
     EXPECT_TRUE (ports->outputOpen);
-    ports->sendController (1, 7, 1);
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simReceived == 1; }, 10000));
+    ports->sendController (1, 7, 2);
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simLastValue == 2; }, 10000));
+    EXPECT_EQ (simReceived, 1);
 
     // Numbers beyond the list keep the name and open nothing.
     selection->selectMidiInput (2);

@@ -172,7 +172,9 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         EXPECT_EQ (s.link().currentBank.load(), c.bank);
         EXPECT_EQ (s.link().currentProgram.load(), c.program);
         if (c.bank != 0)
+        {
             EXPECT_EQ (s.editBuffer(), storedSlot (s, c.bank, c.program));
+        }
     }
 }
 
@@ -288,7 +290,9 @@ TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
         });
 
         if (! c.expected.empty())
+        {
             EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= c.expected.size(); }, linkTimeoutMs));
+        }
         s.sentToSynthesizer(); // a fence: everything sent before has arrived
         EXPECT_EQ (s.sim.transportMessages(), c.expected);
         p.setPlayHead (nullptr);
@@ -561,7 +565,11 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
         if (s.processor != nullptr)
             s.processor->setPlayHead (nullptr);
         EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().back() == stop; }, linkTimeoutMs));
-        pumpUntil ([] { return false; }, 50);
+        // Everything due by now has arrived once a marker sent behind it
+        // has; a removed plug-in's port layer handed over its last bytes
+        // before it went.
+        if (s.processor != nullptr)
+            s.sentToSynthesizer();
         const auto heard = s.sim.transportMessages();
         const auto lastResume = std::find (heard.rbegin(), heard.rend(), resume);
         EXPECT_EQ (std::count (heard.rbegin(), lastResume, stop), 1) << "one stop, after the synthesizer last ran";

@@ -71,7 +71,9 @@ TEST (ProgramPacking, PinnedBytes)
 
         const auto dump = packEditBufferDump (image);
         if (c.imageBytes.empty())
+        {
             EXPECT_EQ (std::count (dump.begin(), dump.end(), 0), packedSize) << c.what;
+        }
         for (auto [offset, value] : c.dumpBytes)
             EXPECT_EQ (dump[offset], value) << c.what << ", dump byte " << offset;
         EXPECT_EQ (unpackBody (dump, editBufferPackedOffset), image) << c.what;
@@ -148,7 +150,9 @@ TEST (TVI_ProgramLoading, LoadsBySizeAlone)
         EXPECT_EQ (p.loadFromBlock (c.data), c.loads) << c.what;
         EXPECT_EQ (p.image, c.loads ? image : before) << c.what;
         if (c.loads)
+        {
             EXPECT_EQ (p.name.length(), 20) << c.what;
+        }
     }
 }
 

@@ -456,7 +456,7 @@ public:
         juce::StringArray command;
         command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
         command.add ("--gtest_also_run_disabled_tests");
-        command.add ("--gtest_filter=SharedFilesChild.DISABLED_" + juce::String (test));
+        command.add ("--gtest_filter=SharedFilesChild.DISABLED_Child" + juce::String (test));
         started = process.start (command, 0);
         ::unsetenv ("VORLIX_SHARED_CHILD_HOME");
         ::unsetenv ("VORLIX_SHARED_CHILD_ROLE");
@@ -524,7 +524,7 @@ TEST (SharedFiles, AChangeIsOnDiskASecondAfterItWasMade)
     EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1234);
 }
 
-TEST (SharedFilesChild, DISABLED_ChangesAndWaits)
+TEST (SharedFilesChild, DISABLED_ChildChangesAndWaits)
 {
     const ChildSide side;
     if (! side.running())
@@ -572,7 +572,7 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
     }
 }
 
-TEST (SharedFilesChild, DISABLED_ClosesAtTheWord)
+TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
 {
     const ChildSide side;
     if (! side.running())

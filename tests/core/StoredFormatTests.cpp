@@ -98,7 +98,9 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
                                            static_cast<const char*> (bankData.getData()) + 13 + b * 65536, 65536))
                     << b;
             if (kind == PluginKind::instrument)
+            {
                 EXPECT_TRUE (link.midiClockOn.load());
+            }
         }
     }
 }

@@ -9,7 +9,8 @@ namespace vorlix_audio_processor_tests
 {
 namespace
 {
-using vorlix::test::pumpMessages;
+using vorlix::test::linkTimeoutMs;
+using vorlix::test::pumpUntil;
 using vorlix::test::SimulatorProcessor;
 using vorlix::test::SynthSimulator;
 
@@ -224,7 +225,9 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 step();
 
                 if (kind == PluginKind::instrument)
+                {
                     EXPECT_EQ (p.clockSender->enabled, clockOn);
+                }
                 for (const auto& held : link.heldNotes)
                     EXPECT_EQ (held.load(), 0);
                 juce::MidiBuffer left;
@@ -280,18 +283,45 @@ TEST (VorlixAudioProcessor, DestructionEndsOpenGesturesBeforeTheLinkSavesItsFile
 // The synthesizer keeps talking while the instance goes: the link stops its
 // input before anything it feeds is freed, and no queued change message
 // reaches the processor afterwards.
+struct HostChanges : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::atomic<int> count { 0 };
+};
+
 TEST (VorlixAudioProcessor, TearsDownWhileTheSynthesizerFloodsItWithChanges)
 {
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
+        HostChanges host;
         auto s = std::make_unique<SimulatorProcessor>();
+        s->processor->addListener (&host);
+        const auto input = s->sim.inputIdentifier(), output = s->sim.outputIdentifier();
+        ASSERT_EQ (s->bus.numOpenPorts (input), 1);
+        ASSERT_EQ (s->bus.numOpenPorts (output), 1);
         for (int i = 0; i < 2000; ++i)
             s->sim.sendNrpn (1, 10 + i % 50, i % 128);
-        // Some of it reaches the processor's queue drain on this thread first.
-        pumpMessages (round * 10);
+        // In the later rounds some of it reaches the host through the
+        // processor's queue drain on this thread first.
+        if (round > 0)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return host.count.load() >= round * 10; }, linkTimeoutMs));
+        }
+
+        s->events.reset();
+        s->processor.reset(); // the simulator goes on sending
+        const auto atTeardown = host.count.load();
+        EXPECT_EQ (s->bus.numOpenPorts (input), 0);
+        EXPECT_EQ (s->bus.numOpenPorts (output), 0);
+        // Whatever was queued before the teardown has run, or was dropped,
+        // once a message posted after it has run.
+        auto markerRan = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([markerRan] { *markerRan = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return markerRan->load(); }, linkTimeoutMs));
+        EXPECT_EQ (host.count.load(), atTeardown) << "a change reached the host after the processor was gone";
         s.reset();
-        pumpMessages (20);
     }
 }
 }

@@ -209,7 +209,9 @@ TEST (AboutPanelInTheEditor, ToggledAgainItClosesAndAClickBeforeTheAutomaticClos
     ui::dispatchPendingMessages();
     EXPECT_FALSE (main.aboutOpen);
     if (panel != nullptr)
+    {
         EXPECT_FALSE (panel->isTimerRunning());
+    }
 
     // Nothing opens while a bank transfer runs.
     r.p.link().transferRunning = true;
@@ -220,14 +222,30 @@ TEST (AboutPanelInTheEditor, ToggledAgainItClosesAndAClickBeforeTheAutomaticClos
 
 TEST (AboutPanelInTheEditor, AnEditorClosedWithThePanelOpenOrJustClosedLeavesNothing)
 {
+    auto& modal = *juce::ModalComponentManager::getInstance();
     for (const bool closedFirst : {false, true})
     {
+        SCOPED_TRACE (closedFirst ? "closed first" : "open");
         AboutRig r;
         r.main().toggleAboutPanel (50);
+        const juce::Component::SafePointer<AboutPanel> panel (r.main().aboutPanel.get());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (modal.getNumModalComponents(), 1);
         if (closedFirst)
             r.main().closeAboutPanel();
         r.open.reset();
+        EXPECT_EQ (panel, nullptr);
+        EXPECT_EQ (modal.getNumModalComponents(), 0);
+        EXPECT_EQ (r.p.processor->getActiveEditor(), nullptr);
+        // Past its automatic close: nothing of it is left to tick.
         ui::runMessageLoop (100);
+        EXPECT_EQ (modal.getNumModalComponents(), 0);
+
+        // The next editor opens without it.
+        r.open = std::make_unique<OpenEditor> (*r.p.processor);
+        r.open->settle();
+        EXPECT_FALSE (r.main().aboutOpen);
+        EXPECT_EQ (r.main().aboutPanel, nullptr);
     }
 }
 } // namespace

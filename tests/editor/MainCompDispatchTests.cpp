@@ -632,7 +632,9 @@ TEST (MainCompTeardown, TheEditorClosedWithTimersPendingLeavesNothingBehind)
         setups[i](*r);
         // A timer still to tick would do so into freed memory.
         if (i < 3)
+        {
             EXPECT_GE (r->main().pendingTimerCount(), 1);
+        }
         r.reset();
         ui::runMessageLoop (120);
     }

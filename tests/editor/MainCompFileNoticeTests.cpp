@@ -4,6 +4,7 @@
 // opens where it failed as the instance closed.
 #include "MainCompTestSupport.h"
 #include "controls/KeyBrd.h"
+#include "core/SettingsFile.h"
 #include "library/LibClass.h"
 #include "library/LibraryTestSupport.h"
 

@@ -27,7 +27,7 @@ using vorlix::test::PostedEvents;
 void run (DispatchRig& r, const juce::String& actions)
 {
     auto& m = r.main();
-    for (const auto letter : juce::StringArray::fromTokens (actions, " ", ""))
+    for (const auto& letter : juce::StringArray::fromTokens (actions, " ", ""))
     {
         if (letter == "W")
             m.toggleWriteDialog();

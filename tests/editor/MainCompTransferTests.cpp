@@ -81,7 +81,9 @@ TEST (BankReceive, OneBankAsksForEachProgramAndShowsItsProgress)
         const auto last = program == 15;
         ASSERT_TRUE (rig.runUntil ([&] { return (last && bar == nullptr) || bar->textLabel->getText() == text; }));
         if (bar != nullptr)
+        {
             EXPECT_EQ (bar->bar->getWidth(), 25 * program);
+        }
     }
     ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::BulkReceiveDone); }));
     EXPECT_EQ (programRequests (rig.sim).size(), 16u);

@@ -17,7 +17,10 @@
 #include "library/FileChooserHook.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -74,6 +77,13 @@ private:
 // layer's sending thread has looked at it: a test that moves it on only
 // after that sees every piece of a dump leave within one step of its time,
 // however busy the machine.
+//
+// The sending thread asks its clock how long it may sleep right before each
+// sleep. This clock holds it there until the clock moves (at most a
+// millisecond, so that a message handed over meanwhile still leaves at
+// once), unless it has not yet read the time of the last step: each step,
+// and each of the simulator's wire waits, wakes it, instead of it reading
+// the clock again every millisecond.
 class SteppedClock : public VirtualSimClock
 {
 public:
@@ -81,24 +91,55 @@ public:
 
     double nowMs() const override
     {
-        if (!juce::MessageManager::existsAndIsCurrentThread())
-            ++otherReads;
+        // The step first: the time read after it is at least that step's.
+        seenHere = { this, steps.load() };
         return VirtualSimClock::nowMs();
     }
 
-    // Moves the clock on, then returns once another thread (the sending
-    // thread, each turn of its loop) has read it twice, or after maxWaitMs.
+    double longestSleepMs() const override
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto seen = seenHere.first == this ? seenHere.second : 0;
+        if (seen != steps.load())
+            return 0.0; // it has not looked since the last step
+        lookedAfter = seen;
+        looked.notify_all();
+        const auto movesNow = moves;
+        moved.wait_for (lock, std::chrono::milliseconds (1), [&] { return moves != movesNow; });
+        return 0.0;
+    }
+
+    // The simulator's wire waits move it too.
+    void waitUntil (double ms, double maxWaitMs) override
+    {
+        VirtualSimClock::waitUntil (ms, maxWaitMs);
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++moves;
+        moved.notify_all();
+    }
+
+    // Moves the clock on, then returns once a sending thread has read the
+    // new time and has nothing more to do before it (it waits for the next
+    // move), or after maxWaitMs.
     void step (double ms, int maxWaitMs = 200)
     {
-        waitUntil (nowMs() + ms, ms);
-        const auto before = otherReads.load();
-        const auto end = juce::Time::getMillisecondCounterHiRes() + maxWaitMs;
-        while (otherReads.load() < before + 2 && juce::Time::getMillisecondCounterHiRes() < end)
-            std::this_thread::yield();
+        VirtualSimClock::waitUntil (VirtualSimClock::nowMs() + ms, ms);
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto step = ++steps;
+        ++moves;
+        moved.notify_all();
+        if (lookedAfter >= 0)
+            looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; });
     }
 
 private:
-    mutable std::atomic<juce::uint64> otherReads{0};
+    mutable std::mutex mutex;
+    mutable std::condition_variable moved, looked;
+    std::atomic<juce::int64> steps { 0 };
+    juce::int64 moves = 0; // steps and wire waits; guarded by mutex
+    mutable juce::int64 lookedAfter = -1; // the last step a sending thread waited after; guarded by mutex
+    // The clock a thread read last and the step it read then.
+    static inline thread_local std::pair<const SteppedClock*, juce::int64> seenHere { nullptr, 0 };
 };
 
 // A processor on the synthesizer simulator whose port layer runs on a
@@ -138,6 +179,16 @@ struct SynthRig
     MidiCntrState& link() const { return processor->synthLink; }
     MainComp& main() const { return open->main(); }
 
+    // Delivers the messages queued so far, without waiting for more: a
+    // marker posted behind them has run.
+    static void deliverQueuedMessages()
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        while (!*delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
     // Runs the message loop while the clock jumps stepMs at each turn, and
     // gives the editor's timer its tick, until done (false after timeoutMs
     // of real time).
@@ -149,7 +200,7 @@ struct SynthRig
             if (juce::Time::getMillisecondCounterHiRes() > end)
                 return false;
             clock.step (stepMs);
-            runMessageLoop (1);
+            deliverQueuedMessages();
             if (open != nullptr && main().isTimerRunning())
                 main().timerCallback();
         }

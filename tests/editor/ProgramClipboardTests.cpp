@@ -77,7 +77,7 @@ TEST (ProgramClipboard, OneCopyPastedIntoThreeSlotsStoresItThreeTimes)
     rig.setEditBuffer (edited);
 
     auto expectedSlots = rig.allSlots();
-    for (const auto [bank, program] : {std::pair{0, 0}, std::pair{17, 2}, std::pair{31, 15}})
+    for (const auto& [bank, program] : {std::pair{0, 0}, std::pair{17, 2}, std::pair{31, 15}})
     {
         EXPECT_TRUE (rig.clipboard.pasteProgram (true, bank, program));
         expectedSlots[(size_t)(bank * 16 + program)] = copied;
@@ -115,7 +115,7 @@ TEST (ProgramClipboard, SlotsOutsideTheStoreTakeNothing)
         dataSizes.push_back (rig.s.link->bankHolders[bank]->data.size());
     rig.s.events->take();
 
-    for (const auto [bank, program] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{0, 16}, std::pair{0, -1}})
+    for (const auto& [bank, program] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{0, 16}, std::pair{0, -1}})
         EXPECT_FALSE (rig.clipboard.pasteProgram (true, bank, program)) << bank << "/" << program;
 
     EXPECT_TRUE (rig.allSlots() == slots);

@@ -31,8 +31,16 @@ constexpr int quietMs = 30;
 // call repaints the widest editor whole (about 40 ms in a Release build);
 // AddressSanitizer's instrumented drawing takes about three times as long,
 // so its build gets the same headroom in proportion: on a loaded 2-core
-// machine that repaint alone took 1.3 s there.
-#if defined(__SANITIZE_ADDRESS__)
+// machine that repaint alone took 1.3 s there. ThreadSanitizer's gets as
+// much.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VORLIX_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
+  #define VORLIX_SANITIZED_BUILD 1
+ #endif
+#endif
+#if defined(VORLIX_SANITIZED_BUILD)
 constexpr double longestIdleAllowedMs = 3000.0;
 #else
 constexpr double longestIdleAllowedMs = 1000.0;
@@ -219,8 +227,8 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
     RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));
     RecordProperty ("residentAfterLastCycle", std::to_string (lastResident));
 
-    // Under AddressSanitizer the resident set holds its quarantine: the
-    // heap in use stands for it there.
+    // Under a sanitizer the resident set holds what its allocator keeps of
+    // freed memory: the heap in use stands for it there.
     if (lastHeap >= 0)
         EXPECT_LE (lastHeap - earlyHeap, allowedGrowthBytes);
     else

@@ -25,9 +25,11 @@
 #include "support/TestHome.h"
 #include "support/UiTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -139,6 +141,112 @@ juce::File screenshotFile (const juce::String& name)
     folder.createDirectory();
     return folder.getChildFile (name + ".png");
 }
+
+// The screen once it shows what `shows` looks for and two grabs a moment
+// apart agree (it has finished painting), or as it is after timeoutMs.
+// `wait` lets the moment pass: the host's idle on its own thread, a sleep
+// on another.
+ScreenPixels settledScreen (const std::function<bool (const ScreenPixels&)>& shows,
+                            const std::function<void (int)>& wait, int timeoutMs)
+{
+    constexpr int momentMs = 50;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto last = grabScreen();
+    for (;;)
+    {
+        wait (momentMs);
+        auto now = grabScreen();
+        const bool settled = !now.empty() && now.argb == last.argb && shows (now);
+        last = std::move (now);
+        if (settled || std::chrono::steady_clock::now() >= end)
+            return last;
+    }
+}
+
+// Something is drawn in the area: not all of it one colour.
+bool isDrawn (const ScreenPixels& pixels, juce::Rectangle<int> area)
+{
+    if (pixels.empty())
+        return false;
+    const auto first = pixels.at (area.getX(), area.getY());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!samePixel (pixels.at (x, y), first))
+                return true;
+    return false;
+}
+
+void sleepFor (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+// Chooses from a menu that the test's thread opens with a click. The menu
+// runs its own loop inside the plug-in's idle call, so the pointer works
+// from a thread of its own: once the menu shows in `area` and has finished
+// painting, `choose` reads it off the screen and clicks. A JUCE menu takes
+// no click in the first 250 ms after it was made, and a busy machine may
+// miss one: while the menu's window still shows, `choose` runs again. A
+// menu left open would hold the host's idle call for good: Escape closes it
+// and any sub-menu, and `closed` stays false for the test to fail on.
+class MenuChooser
+{
+public:
+    MenuChooser (XInput& pointer, const ScreenPixels& before, juce::Rectangle<int> area,
+                 std::function<void (const ScreenPixels& withMenu, juce::Rectangle<int> menu)> choose)
+        : windowsBefore (shownTopLevelWindows().size()),
+          thread ([this, &pointer, before, area, choose] { run (pointer, before, area, choose); })
+    {
+    }
+
+    ~MenuChooser() { thread.join(); }
+
+    bool isFinished() const { return finished.load(); }
+
+    ScreenPixels withMenu; // the screen with the menu, once finished
+    std::atomic<bool> closed{false}; // the menu showed and a choice closed it
+
+private:
+    const size_t windowsBefore;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+
+    // Every menu window gone, within the time given.
+    bool menusGone (int timeoutMs) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (shownTopLevelWindows().size() > windowsBefore)
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            sleepFor (20);
+        }
+        return true;
+    }
+
+    void run (XInput& pointer, const ScreenPixels& before, juce::Rectangle<int> area,
+              const std::function<void (const ScreenPixels&, juce::Rectangle<int>)>& choose)
+    {
+        const auto menuIn = [&] (const ScreenPixels& now) { return differingPart (now, before, area); };
+        withMenu = settledScreen ([&] (const ScreenPixels& now) { return !menuIn (now).isEmpty(); }, sleepFor, timeoutMs);
+        const auto menu = menuIn (withMenu);
+        bool isClosed = menu.isEmpty();
+        for (int attempt = 0; attempt < 5 && !isClosed; ++attempt)
+        {
+            sleepFor (300);
+            choose (withMenu, menu);
+            pointer.moveTo (parkingSpot.x, parkingSpot.y);
+            isClosed = menusGone (2000);
+        }
+        for (int escape = 0; escape < 3 && !menusGone (0); ++escape)
+        {
+            pointer.key ("Escape");
+            menusGone (1000);
+        }
+        closed = isClosed && !menu.isEmpty();
+        finished = true;
+    }
+};
 
 class EditorScreenshotsOnScreen : public ::testing::TestWithParam<const char*>
 {
@@ -339,7 +447,7 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         juce::Point<int> size, keyStrip; // from the window's top left
         // A second page of the window, its tab from the window's top left.
         const char* secondName = nullptr;
-        juce::Point<int> secondTab;
+        juce::Point<int> secondTab {};
     };
     const ToolWindow windows[] = {
         {"F5", "library_window", {1000, 620}, {200, 14}, "library_window_library_tab", {180, 37}},
@@ -376,29 +484,25 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     const juce::Rectangle<int> editorArea (0, 0, pageWidth, pageOnlyHeight);
     const auto page = shoot ("before_channel_menu");
 
-    // The menu runs its own loop inside the plug-in's idle call: the
-    // pointer reads it and chooses from another thread meanwhile.
+    const auto showsPage = [&] (const ScreenPixels& now) { return differingPart (now, page, editorArea).isEmpty(); };
     ScreenPixels withMenu;
-    std::thread chooser (
-        [&]
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
-            withMenu = grabScreen();
-            // "Channel 1", the channel it has: nothing else changes.
-            input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel);
-            input.moveTo (parkingSpot.x, parkingSpot.y);
-        });
-    input.clickAt (channelLabel.x, channelLabel.y);
-    editor->idle (3 * settleMs);
-    chooser.join();
+    {
+        // "Channel 1", the channel it has: nothing else changes.
+        MenuChooser chooser (input, page, editorArea,
+                             [&] (const ScreenPixels&, juce::Rectangle<int>)
+                             { input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel); });
+        input.clickAt (channelLabel.x, channelLabel.y);
+        EXPECT_TRUE (editor->idleUntil ([&] { return chooser.isFinished(); }, 3 * timeoutMs));
+        EXPECT_TRUE (chooser.closed.load()) << "no menu showed, or the click left it open";
+        withMenu = chooser.withMenu;
+    }
     ASSERT_FALSE (withMenu.empty());
     const auto menuArea = differingPart (withMenu, page, editorArea);
     EXPECT_FALSE (menuArea.isEmpty()) << "no menu showed";
     EXPECT_TRUE (writePng (toImage (withMenu, editorArea), screenshotFile (juce::String (GetParam()) + "_channel_menu")));
 
     parkPointer();
-    editor->idle (settleMs);
-    const auto after = grabScreen();
+    const auto after = settledScreen (showsPage, [this] (int ms) { editor->idle (ms); }, timeoutMs);
     const auto differing = differingPart (after, page, editorArea);
     EXPECT_TRUE (differing.isEmpty()) << "the menu's picture stays in " << differing.toString();
     EXPECT_TRUE (writePng (toImage (after, editorArea),
@@ -445,16 +549,19 @@ TEST_P (EditorScreenshotsOnScreen, AChosenChannelStaysWhileTheSynthesizerReceive
     synth->sim.setGlobal (SynthSimulator::channelGlobal, 0);
     const auto before = shoot ("before_channel_5");
 
-    std::thread chooser (
-        [&]
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
-            input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel + 4 * channelItemHeight);
-            input.moveTo (parkingSpot.x, parkingSpot.y);
-        });
-    input.clickAt (channelLabel.x, channelLabel.y);
-    editor->idle (3 * settleMs);
-    chooser.join();
+    {
+        MenuChooser chooser (input, before, {0, 0, pageWidth, pageOnlyHeight},
+                             [&] (const ScreenPixels&, juce::Rectangle<int>)
+                             {
+                                 input.clickAt (channelLabel.x,
+                                                channelLabel.y + firstChannelItemBelowLabel + 4 * channelItemHeight);
+                             });
+        input.clickAt (channelLabel.x, channelLabel.y);
+        EXPECT_TRUE (editor->idleUntil ([&] { return chooser.isFinished(); }, 3 * timeoutMs));
+        ASSERT_TRUE (chooser.closed.load()) << "no menu showed, or the click left it open";
+    }
+    settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, before, labelArea).isEmpty(); },
+                   [this] (int ms) { editor->idle (ms); }, timeoutMs);
     const auto chosen = shoot ("channel_5_chosen");
     ASSERT_FALSE (differingPart (chosen, before, labelArea).isEmpty()) << "no channel was chosen";
 
@@ -553,41 +660,39 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
     ASSERT_TRUE (editor->open());
     ASSERT_TRUE (editor->idleUntil ([&] { return synth.globalRequests() > 0; }, timeoutMs));
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
+    const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
+    const auto idle = [&] (int ms) { editor->idle (ms); };
+    const auto page = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
 
     input.clickAt (topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY);
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto bank1 = grabScreen();
+    const auto bank1 = settledScreen ([&] (const ScreenPixels& now)
+                                      { return !differingPart (now, page, pageArea).isEmpty(); }, idle, timeoutMs);
     ASSERT_FALSE (bank1.empty());
 
-    // The menu runs its own loop inside the plug-in's idle call: the pointer
-    // reads it off the screen and chooses from another thread meanwhile.
-    std::atomic<bool> chosen{false};
-    std::thread chooser (
-        [&]
+    {
+        const auto choose = [&] (const ScreenPixels& withMenu, juce::Rectangle<int> menu)
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
-            const auto withMenu = grabScreen();
-            const auto menu =
-                differingPart (withMenu, bank1, {0, bankMenuTop, withMenu.width, withMenu.height - bankMenuTop});
             // Its fourth entry, after two items and a separator: the
             // transmit sub-menu, which opens on the pointer resting there.
-            input.moveTo (menu.getX() + 40, menu.getY() + menuBorder + 2 * menuItemHeight + menuSeparatorHeight +
-                                                menuItemHeight / 2);
-            std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
-            const auto withSubMenu = grabScreen();
-            const auto sub = differingPart (withSubMenu, withMenu,
-                                            {menu.getRight(), 0, withMenu.width - menu.getRight(), withMenu.height});
+            input.moveTo (menu.getX() + 40,
+                          menu.getY() + menuBorder + 2 * menuItemHeight + menuSeparatorHeight + menuItemHeight / 2);
+            const juce::Rectangle<int> right (menu.getRight(), 0, withMenu.width - menu.getRight(), withMenu.height);
+            const auto withSubMenu = settledScreen ([&] (const ScreenPixels& now)
+                                                    { return !differingPart (now, withMenu, right).isEmpty(); },
+                                                    sleepFor, timeoutMs);
+            const auto sub = differingPart (withSubMenu, withMenu, right);
+            if (sub.isEmpty())
+                return;
             input.moveTo (sub.getX() + 30, sub.getY() + 40); // into the sub-menu, along it
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            sleepFor (100);
             input.clickAt (sub.getX() + 30, sub.getY() + menuBorder + 4 * menuItemHeight + menuItemHeight / 2);
-            input.moveTo (parkingSpot.x, parkingSpot.y);
-            chosen = true;
-        });
-    input.clickAt (bankPanelMidiButton.x, bankPanelMidiButton.y);
-    EXPECT_TRUE (editor->idleUntil ([&] { return chosen.load(); }, timeoutMs));
-    chooser.join();
+        };
+        MenuChooser chooser (input, bank1, {0, bankMenuTop, bank1.width, bank1.height - bankMenuTop}, choose);
+        input.clickAt (bankPanelMidiButton.x, bankPanelMidiButton.y);
+        EXPECT_TRUE (editor->idleUntil ([&] { return chooser.isFinished(); }, 6 * timeoutMs));
+        ASSERT_TRUE (chooser.closed.load()) << "no menu showed, or the choice left it open";
+    }
 
     constexpr int transmitTimeoutMs = 60000;
     ASSERT_TRUE (editor->idleUntil ([&] { return synth.sim.receivedDumpCount() == 16; }, transmitTimeoutMs))
@@ -598,8 +703,8 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
 
     input.clickAt (bankPanelUser5Button.x, bankPanelUser5Button.y);
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto bank5 = grabScreen();
+    const auto bank5 = settledScreen ([&] (const ScreenPixels& now)
+                                      { return !differingPart (now, bank1, pageArea).isEmpty(); }, idle, timeoutMs);
     EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}),
                            screenshotFile ("banks_panel_user_5_after_transmit")));
     // The names and categories of rows 2-9 (the first row was selected in
@@ -735,7 +840,9 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         EXPECT_GE (watch.presses(), 1);
         EXPECT_EQ (watch.pressesWithShift(), watch.presses());
         if (step.holdMs == repeatingMs)
+        {
             EXPECT_GT (watch.presses(), 1) << "the held key did not repeat";
+        }
         EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), juce::String (step.shows));
         writePng (toImage (held, {0, 0, pageWidth, withKeysHeight}),
                   screenshotFile (juce::String (GetParam()) + "_" + step.name));
@@ -849,16 +956,18 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
                                     timeoutMs));
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto before = grabScreen();
-
-    input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
-    input.moveTo (parkingSpot.x, parkingSpot.y);
-    editor->idle (settleMs);
-    const auto after = grabScreen();
-    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
     const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
     const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
+    const auto idle = [&] (int ms) { editor->idle (ms); };
+    // Once the page is drawn (the window shows black before) and settled.
+    const auto before = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
+
+    // Once the status line changed and the screen settled.
+    input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    const auto after = settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, before, statusLine).isEmpty(); },
+                                      idle, timeoutMs);
+    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
     EXPECT_TRUE (differingPart (after, before, pageArea).isEmpty()) << "something veils the page";
     EXPECT_FALSE (differingPart (after, before, statusLine).isEmpty()) << "the status line says nothing";
     editor->close();

@@ -10,10 +10,21 @@
 #include <fstream>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <malloc.h>
+#include <mutex>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VORLIX_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
+  #define VORLIX_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if defined(VORLIX_SANITIZER_ALLOCATOR)
 // From the sanitizer runtime's allocator interface (its header is not
 // installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -123,6 +134,37 @@ private:
 };
 
 //==============================================================================
+// JUCE's host calls effEditIdle from a timer of its own, through the
+// effect's dispatcher: a host that times its idle calls puts this in the
+// dispatcher's place, and it times the idle calls it passes on.
+struct TimedIdle
+{
+    AEffect* effect;
+    AEffectDispatcherProc original;
+    double* longest;
+};
+
+std::mutex timedIdleLock;
+std::vector<TimedIdle> timedIdles;
+
+intptr_t timingDispatcher (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    AEffectDispatcherProc original = nullptr;
+    double* longest = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (timedIdleLock);
+        for (const auto& t : timedIdles)
+            if (t.effect == effect)
+                std::tie (original, longest) = std::tie (t.original, t.longest);
+    }
+    if (opcode != effEditIdle)
+        return original (effect, opcode, index, value, ptr, opt);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = original (effect, opcode, index, value, ptr, opt);
+    *longest = juce::jmax (*longest, millisecondsSince (start));
+    return result;
+}
+
 // The host's window: a plain frame round the plug-in's editor component
 // that follows the editor's size.
 struct HostFrame : juce::Component
@@ -145,11 +187,28 @@ public:
         juce::String message;
         instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, message);
         error = message.toStdString();
+        if (auto* e = effect())
+        {
+            const std::lock_guard<std::mutex> guard (timedIdleLock);
+            timedIdles.push_back ({e, e->dispatcher, &longestIdleMs});
+            e->dispatcher = timingDispatcher;
+        }
     }
 
     ~JuceHostedEditor() override
     {
         close();
+        if (auto* e = effect())
+        {
+            const std::lock_guard<std::mutex> guard (timedIdleLock);
+            for (auto t = timedIdles.begin(); t != timedIdles.end(); ++t)
+                if (t->effect == e)
+                {
+                    e->dispatcher = t->original;
+                    timedIdles.erase (t);
+                    break;
+                }
+        }
         instance.reset();
     }
 
@@ -204,7 +263,14 @@ public:
 
     AEffect* effect() const override
     {
-        return instance != nullptr ? static_cast<AEffect*> (instance->getPlatformSpecificData()) : nullptr;
+        struct FindEffect : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { found = client.getAEffectPtr(); }
+            AEffect* found = nullptr;
+        } visitor;
+        if (instance != nullptr)
+            instance->getExtensions (visitor);
+        return visitor.found;
     }
 
 private:
@@ -288,7 +354,7 @@ long long residentBytes()
 
 long long sanitizerHeapBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORLIX_SANITIZER_ALLOCATOR)
     return (long long)__sanitizer_get_current_allocated_bytes();
 #else
     return -1;

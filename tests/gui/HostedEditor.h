@@ -69,8 +69,8 @@ public:
     juce::Point<int> editRect() const;
 
     // The longest single calls into the plug-in's editor, in milliseconds:
-    // opening and closing (in both hosts), one effEditIdle (the raw host;
-    // JUCE's host makes its idle calls itself).
+    // opening and closing, and one effEditIdle (JUCE's host makes its idle
+    // calls itself, through the effect's dispatcher, where they are timed).
     double longestOpenMs = 0.0, longestCloseMs = 0.0, longestIdleMs = 0.0;
 };
 
@@ -95,7 +95,8 @@ struct SimulatorOnSocket
 // the allocator has given its free pages back.
 long long residentBytes();
 
-// Under AddressSanitizer, whose quarantine keeps freed memory resident on
-// purpose, the heap bytes allocated and not yet freed; -1 elsewhere.
+// Under AddressSanitizer or ThreadSanitizer, whose allocators keep freed
+// memory resident (a quarantine, caches), the heap bytes allocated and not
+// yet freed; -1 elsewhere.
 long long sanitizerHeapBytes();
 } // namespace vorlix::test

@@ -253,7 +253,9 @@ private:
         for (const auto& r : recent)
             trail << "\n    " << r;
         ADD_FAILURE() << "random run (" << (options.kind == PluginKind::instrument ? "instrument" : "control")
-                      << ", seed " << options.seed << ", reproduce with VORLIX_RANDOM_SEED=" << options.seed
+                      << ", seed " << options.seed << ", reproduce with "
+                      << (options.reproduce.isNotEmpty() ? options.reproduce
+                                                         : "VORLIX_RANDOM_SEED=" + juce::String (options.seed))
                       << " VORLIX_RANDOM_EVENTS=" << options.events << "), event " << eventNumber << ": " << what
                       << "\n  the events before it:" << trail;
     }
@@ -1202,7 +1204,9 @@ private:
                               r.nextInt (juce::jmax (1, (int)processor->parameterTable.maxValue[id] + 1)));
             sim.sendController (channel, 1, r.nextInt (128));
             sim.sendPitchBend (channel, r.nextInt (16384));
-            if (r.nextInt (30) == 0)
+            // A dump replaces the edit buffer: only in the segments that may
+            // (steady is set while this thread is held, see checkpoint).
+            if (r.nextInt (30) == 0 && !steady)
                 sim.sendProgramDump (r.nextInt (SynthSimulator::numBanks), r.nextInt (16));
             sim.waitForRoom (32);
         }

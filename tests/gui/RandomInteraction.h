@@ -24,6 +24,9 @@ struct RandomRunOptions
 {
     PluginKind kind = PluginKind::instrument;
     juce::int64 seed = 1;
+    // What repeats this run, named in each failure: the run's seed follows
+    // from a base, so the base and the run's own test name.
+    juce::String reproduce;
     int events = 1000;
     // Events between two checkpoints.
     int segmentEvents = 100;

@@ -1,9 +1,9 @@
 // Seeded random sessions over the whole editor (see RandomInteraction.h).
 // Each build runs 20,000 events per plug-in kind, in four runs of its own
-// (processes of their own under ctest, so that two cores share them); the
-// ThreadSanitizer build runs the shorter sessions with the synthesizer
-// flooding the link instead. VORLIX_RANDOM_EVENTS and VORLIX_RANDOM_SEED
-// make a run as long, or start it from the seed, as wanted.
+// (processes of their own under ctest, so that two cores share them), and
+// a shorter session with the synthesizer flooding the link.
+// VORLIX_RANDOM_EVENTS and VORLIX_RANDOM_SEED make a run as long, or start
+// it from the seed, as wanted.
 #include "RandomInteraction.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,6 @@
 
 namespace random_interaction_tests
 {
-#if defined(__SANITIZE_THREAD__)
-#define VORLIX_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VORLIX_THREAD_SANITIZER 1
-#endif
-#endif
-
 namespace
 {
 using vorlix::test::RandomRunOptions;
@@ -29,6 +21,7 @@ constexpr juce::int64 defaultSeed = 20240611;
 constexpr int runsPerKind = 4;
 constexpr int eventsPerRun = 5000;
 constexpr int floodEvents = 1500;
+constexpr int floodSegmentEvents = 25;
 
 struct RunCase
 {
@@ -46,6 +39,15 @@ juce::int64 seedOf (const RunCase& c, juce::int64 offset)
     // Distinct seeds for every run and kind, all following from one.
     return vorlix::test::randomSeedFromEnvironment (defaultSeed) + offset + c.run * 2 +
            (c.kind == PluginKind::control ? 1 : 0);
+}
+
+// The base the seeds follow from, and this run alone: a run's own seed
+// given back as the base would start another run.
+juce::String reproduceThisRun()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return "VORLIX_RANDOM_SEED=" + juce::String (vorlix::test::randomSeedFromEnvironment (defaultSeed)) +
+           " --gtest_filter='" + test->test_suite_name() + "." + test->name() + "'";
 }
 
 // The runs press, type and open windows as a person would; JUCE needs a
@@ -66,13 +68,12 @@ void runAndReport (const RandomRunOptions& options)
     // menus and dialogs and started transfers.
     if (options.events >= 1000)
     {
-        // A flooding synthesizer sends program dumps now and then, which
-        // replace the edit buffer in every segment; and its shorter run
-        // opens a score of menus, whether one of them reaches a file item
-        // depending on what the flood has done by then.
+        EXPECT_GT (summary.segmentsCompared, 0) << "seed " << options.seed;
+        // A flooding synthesizer's shorter run opens a score of menus,
+        // whether one of them reaches a file item depending on what the
+        // flood has done by then.
         if (!options.flood)
         {
-            EXPECT_GT (summary.segmentsCompared, 0);
             EXPECT_GT (summary.fileDialogs, 0);
             EXPECT_GT (summary.globalsPanelsOpened, 0);
         }
@@ -97,7 +98,6 @@ std::vector<RunCase> cases (int runs)
     return all;
 }
 
-#if !defined(VORLIX_THREAD_SANITIZER)
 TEST_P (RandomInteraction, TheEditorTheSynthesizerAndTheHostStayInStep)
 {
     if (!haveDisplay())
@@ -105,13 +105,13 @@ TEST_P (RandomInteraction, TheEditorTheSynthesizerAndTheHostStayInStep)
     RandomRunOptions options;
     options.kind = GetParam().kind;
     options.seed = seedOf (GetParam(), 0);
+    options.reproduce = reproduceThisRun();
     options.events = vorlix::test::randomEventsFromEnvironment (eventsPerRun);
     runAndReport (options);
 }
 
 INSTANTIATE_TEST_SUITE_P (Runs, RandomInteraction, ::testing::ValuesIn (cases (runsPerKind)),
                           [] (const auto& info) { return nameOf (info.param); });
-#endif
 
 // The synthesizer sends without pause from a thread of its own while the
 // host automates from another.
@@ -122,8 +122,12 @@ TEST_P (RandomInteractionFlood, TheEditorKeepsUpWithAFloodingSynthesizer)
     RandomRunOptions options;
     options.kind = GetParam().kind;
     options.seed = seedOf (GetParam(), 1000);
+    options.reproduce = reproduceThisRun();
     options.events = vorlix::test::randomEventsFromEnvironment (floodEvents);
     options.flood = true;
+    // The flood's traffic and the editor's recalls replace the edit buffer
+    // often: short segments leave most of them compared.
+    options.segmentEvents = floodSegmentEvents;
     runAndReport (options);
 }
 

@@ -229,14 +229,24 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
         rig.open.reset();
 
         // The user banks the processor closes with are the ones a new one
-        // loads.
+        // loads. A receive still chains on: the synthesizer falls silent,
+        // and once a note sent behind its last dump has reached the link,
+        // nothing more comes in before the processor closes.
+        auto faults = rig.sim.getFaults();
+        faults.answerRequests = false;
+        rig.sim.setFaults (faults);
+        ASSERT_TRUE (rig.sim.waitUntilSent (20000));
+        constexpr int markerChannel = 16, markerNote = 99;
+        rig.sim.sendNoteOff (markerChannel, markerNote);
+        ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::NoteOff (markerChannel, markerNote)); }));
+        const auto pluginAtClose = pluginSlots (rig);
         rig.posted.reset();
         rig.processor.reset();
         const auto fresh = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, rig.bus.createBackend(), rig.clock);
         const juce::ScopedLock sl (fresh->synthLink.storeLock);
         for (int b = 0; b < MidiCntrState::numBanks / 2; ++b)
             for (int p = 0; p < slots; ++p)
-                EXPECT_EQ (fresh->synthLink.bankHolders[b]->getSlotData (p), pluginAfter[(size_t)(b * slots + p)])
+                EXPECT_EQ (fresh->synthLink.bankHolders[b]->getSlotData (p), pluginAtClose[(size_t)(b * slots + p)])
                     << b << " " << p;
     }
 }

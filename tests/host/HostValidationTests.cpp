@@ -352,7 +352,9 @@ TEST_P (HostValidation, StateSurvivesRandomParametersAndResavesIdentically)
     const auto after = allParameters (*host);
     for (int h = 0; h < numParameters; ++h)
         if (! isPluginParameter (h))
+        {
             EXPECT_EQ (after[(size_t) h], before[(size_t) h]) << "parameter " << h;
+        }
 
     randomiseParameters (*host, random);
     host->setChunk (bankChunk, bank);

@@ -173,9 +173,9 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
         long before = 0;
     };
     Loaded loaded[] = {
-        { "VorlixInstrument", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixInstrument")) },
-        { "VorlixControl", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixControl")) },
-        { "probe", std::make_unique<RawVstHost> (probePath()) },
+        { "VorlixInstrument", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixInstrument")), {}, 0 },
+        { "VorlixControl", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixControl")), {}, 0 },
+        { "probe", std::make_unique<RawVstHost> (probePath()), {}, 0 },
     };
     for (auto& l : loaded)
     {

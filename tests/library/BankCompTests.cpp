@@ -12,10 +12,10 @@
 
 namespace bank_comp_tests
 {
-using namespace vorlix::test;
-
 namespace
 {
+using namespace vorlix::test;
+
 constexpr int listedCategory = 7;
 
 // Records each change message with the code the panel held when it arrived.
@@ -69,7 +69,6 @@ protected:
     CodeListener heard{panel};
     std::vector<std::pair<int, int>> expectedRows;
 };
-} // namespace
 
 TEST_F (BankCompFixture, TheGridHoldsWholeRowsOfTheHeightBelowSixtyPixels)
 {
@@ -237,4 +236,5 @@ TEST_F (BankCompFixture, PaintsTheDarkPanelWithTheFadedName)
     EXPECT_TRUE (letters);
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
+} // namespace
 } // namespace bank_comp_tests

@@ -11,10 +11,10 @@
 
 namespace container_class_tests
 {
-using namespace vorlix::test;
-
 namespace
 {
+using namespace vorlix::test;
+
 // Named programs of the fixture; every other program is "Zz".
 const std::pair<int, const char*> fixtureNames[] = {
     {3, "Bass Deep"}, {301, "Ba"},        {7, "pad"},    {40, "Pad"},    {100, "Pad"},     {200, "Bright"},
@@ -104,7 +104,6 @@ protected:
         std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
     ContainerClass overlay{processor.get()};
 };
-} // namespace
 
 TEST_F (SearchFixture, EntriesAreNamesWithFourDigitNumbersSortedIgnoringCase)
 {
@@ -470,11 +469,9 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     rig.overlay.setBounds (0, 40, 1000, 660);
     window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     window.setVisible (true);
-    runMessageLoop (200);
     rig.overlay.grabKeyboardFocus();
-    runMessageLoop (50);
-    if (!rig.overlay.hasKeyboardFocus (false))
-        GTEST_SKIP() << "the window got no keyboard focus";
+    ASSERT_TRUE (pumpUntil ([&] { return rig.overlay.hasKeyboardFocus (false); }, linkTimeoutMs))
+        << "the window got no keyboard focus";
 
     const auto sounding = [&] (size_t n)
     { return pumpUntil ([&] { return rig.p.sim.soundingNotes().size() == n; }, linkTimeoutMs); };
@@ -482,13 +479,14 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     EXPECT_TRUE (sounding (1));
 
     rig.overlay.searchField->grabKeyboardFocus();
-    runMessageLoop (50);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.overlay.searchField->hasKeyboardFocus (false); }, linkTimeoutMs));
     rig.p.sentToSynthesizer();
     EXPECT_EQ (rig.p.sim.soundingNotes().size(), 1u) << "the overlay's own field took the focus";
 
     elsewhere.grabKeyboardFocus();
-    runMessageLoop (50);
+    ASSERT_TRUE (pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, linkTimeoutMs));
     EXPECT_TRUE (sounding (0)) << "the focus went elsewhere";
     window.removeChildComponent (&rig.overlay);
 }
+} // namespace
 } // namespace container_class_tests

@@ -1,6 +1,7 @@
 // The file kinds and their dialogs, the program and bank file readers and
 // writers, and what a failed write or a huge file leaves behind.
 #include "core/BankName.h"
+#include "core/FileReadCounter.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
@@ -500,6 +501,7 @@ TEST (FileWrites, AReplacedFileKeepsItsPermissions)
     EXPECT_EQ (info.st_mode & 07777, (mode_t) 0644);
 }
 
+// Refused by its size, before a byte of it is read.
 TEST (FileReads, ASparse2GiBFileIsRefusedAtOnce)
 {
     const auto huge = testHome().getChildFile ("huge.syx");
@@ -518,13 +520,16 @@ TEST (FileReads, ASparse2GiBFileIsRefusedAtOnce)
     }
     ASSERT_EQ (huge.getSize(), (juce::int64) twoGiB);
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const vorlix::test::FileReadCounter read (huge);
     FileMan files;
     EXPECT_FALSE (files.loadSingleProgramFile (huge.getFullPathName()));
     EXPECT_FALSE (files.loadSysexBankFile (huge.getFullPathName()));
     EXPECT_TRUE (FileMan::loadFileIntoMemory (huge.getFullPathName()).isEmpty());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
+    EXPECT_EQ (read.bytes(), 0u);
     EXPECT_EQ (files.program, nullptr);
+    // Where a reader reads it, the count shows it.
+    juce::FileInputStream (huge).readByte();
+    EXPECT_EQ (read.bytes(), 1u);
 }
 
 // A pipe or a device picked in a dialog is not read: reading would wait for
@@ -534,7 +539,7 @@ TEST (FileReads, OnlyRegularFilesAreRead)
     const auto pipe = testHome().getChildFile ("pipe.syx");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     FileMan files;
-    for (const juce::String path : { pipe.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/null") })
+    for (const juce::String& path : { pipe.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/null") })
     {
         EXPECT_FALSE (files.loadSingleProgramFile (path)) << path;
         EXPECT_FALSE (files.loadSysexBankFile (path)) << path;

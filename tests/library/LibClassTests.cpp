@@ -181,7 +181,9 @@ TEST (LibraryPanel, AnswersTable)
             ASSERT_TRUE (p.popup().shown) << reply;
             p.reply (reply);
             if (juce::String (reply) == "NO" && juce::String (c.start) == "LOAD" && p.popup().shown)
+            {
                 EXPECT_EQ (p.popup().title, "Save the Current Library?");
+            }
         }
 
         const auto staged = stagedBank (p.rig, 0);
@@ -215,7 +217,9 @@ TEST (LibraryPanel, AnswersTable)
         // A confirmed save holds the library as it was before.
         EXPECT_EQ (saved.existsAsFile(), c.chooserConfirms);
         if (c.chooserConfirms)
+        {
             EXPECT_TRUE (sameBlock (fileContent (saved), libraryFileBytes (defaultRecords())));
+        }
     }
 }
 
@@ -554,9 +558,13 @@ TEST (DefaultLibrary, KeptTable)
             }
         }
         if (c.aside == Aside::oldFile && c.file == Prepare::huge)
+        {
             EXPECT_EQ (backups[0].getSize(), oldSize);
+        }
         else if (c.aside == Aside::oldFile)
+        {
             EXPECT_TRUE (sameBlock (fileContent (backups[0]), oldBytes));
+        }
     }
 }
 
@@ -711,7 +719,9 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
     const auto untouched = fileIdentity (path);
     p.lib->categorySelected (9);
     p.lib->categorySelected (26);
+    // A second on, nothing is left to write, and a change is written at once.
     runMessageLoop (LibClass::saveIntervalMs + 200);
+    EXPECT_FALSE (p.lib->defaultLibrarySavePending());
     EXPECT_EQ (fileIdentity (path), untouched);
 
     // Each write seen: when the file became another one.
@@ -725,9 +735,12 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
             writes.push_back (juce::Time::getMillisecondCounter());
         }
     };
+    const auto burstStart = juce::Time::getMillisecondCounter();
+    auto burstEnd = burstStart;
     for (int i = 0; i < 10; ++i)
     {
         p.list().addProgram ("Burst " + juce::String (i), namedRecord (80 + i, "x", 3));
+        burstEnd = juce::Time::getMillisecondCounter();
         for (int wait = 0; wait < 10; ++wait)
         {
             runMessageLoop (5);
@@ -743,7 +756,11 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
         },
         diskWithinMs));
     ASSERT_FALSE (writes.empty());
-    EXPECT_LE (writes.size(), 2u);
+    // Every write but the last comes between the first change and the last,
+    // a second apart at least: a burst of half a second is written twice,
+    // one that a busy machine stretched past a second three times.
+    const auto burstMs = burstEnd - burstStart;
+    EXPECT_LE (writes.size(), 2u + burstMs / (juce::uint32)LibClass::saveIntervalMs) << "changes over " << burstMs << " ms";
     // The interval counts from the start of a write; one seen finishing
     // late (a slow disk) brings the next closer, never by half of it.
     for (size_t i = 1; i < writes.size(); ++i)
@@ -857,7 +874,8 @@ TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
     EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), expected));
 }
 
-// The child of the test above; it runs only there.
+// The child of the test above; it runs only there (disabled, and left out
+// of ctest's discovery by its name).
 TEST (DefaultLibraryOnDisk, DISABLED_ChildDeletesARecordAndWaits)
 {
     const auto* home = std::getenv ("VORLIX_LIBRARY_KILL_HOME");

@@ -98,7 +98,9 @@ TEST (QuestionPopup, ButtonLayouts)
         {
             EXPECT_EQ (button->isVisible(), x >= 0) << button->caption;
             if (x >= 0)
+            {
                 EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (x, 116, 100, 34)) << button->caption;
+            }
         }
     }
 }
@@ -296,14 +298,15 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
             field->selectAll();
 
             juce::StringArray seen;
+            const auto given = answer; // a lambda cannot capture a structured binding in C++17
             MenuRunner::ScopedScript script ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
             {
                 for (const auto& item : MenuRunner::items (menu))
                     if (! item.isSeparator)
                         seen.add (item.text);
-                if (answer == Answer::closeFirst)
+                if (given == Answer::closeFirst)
                     owner.reset();
-                if (answer == Answer::dismiss)
+                if (given == Answer::dismiss)
                     return 0;
                 return MenuRunner::find (MenuRunner::items (menu), "Delete")->id;
             });
@@ -311,7 +314,9 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
             EXPECT_EQ (script.menusShown(), 1);
             EXPECT_EQ (seen, juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo" }));
             if (textAfter != nullptr)
+            {
                 EXPECT_EQ (field->getText(), textAfter);
+            }
         }
 }
 } // namespace

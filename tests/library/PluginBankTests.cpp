@@ -261,11 +261,15 @@ TEST (PresetBankPanel, ProgramBankFilesFillTheFirstHostPrograms)
         for (int i = 0; i < c.filled; ++i)
             ASSERT_TRUE (sameBlock (p.rig.hostSlot (i), blockOf (taggedImage (100 + i)))) << i;
         if (c.filled < 128)
+        {
             EXPECT_TRUE (sameBlock (p.rig.hostSlot (c.filled), untouched));
+        }
         EXPECT_TRUE (sameBlock (p.rig.editBuffer(), editBuffer));
         EXPECT_EQ (p.popup().isNotice(), c.notice);
         if (c.notice)
+        {
             EXPECT_TRUE (p.popup().title.contains ("2 ignored")) << p.popup().title;
+        }
     }
 }
 

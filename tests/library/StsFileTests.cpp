@@ -1,5 +1,6 @@
 // The library store: records, names, rows and counts, staging and
 // committing, and the library file.
+#include "core/FileReadCounter.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
@@ -331,12 +332,16 @@ TEST (LibraryFile, ReaderTable)
         EXPECT_EQ (outcome.wasDone(), c.staged > 0) << c.what;
         EXPECT_EQ (store.libraryBlock, earlier) << c.what;
         if (! outcome.wasDone())
+        {
             EXPECT_TRUE (outcome.message.isNotEmpty()) << c.what;
+        }
 
         // The LOAD menu's reader: from offset 13, without a marker test.
         store.stageRecords (c.file, 13);
         if (c.asLibrary > 0)
+        {
             EXPECT_EQ (StsFile::recordCount (store.stagingBlock), c.staged) << c.what;
+        }
 
         // The default library's reader.
         const auto before = StoreState::of (store);
@@ -460,10 +465,10 @@ TEST (LibraryFile, AHugeFileIsRefusedUnread)
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 2 << 30), 0);
 
     StsFile store;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const vorlix::test::FileReadCounter read (huge);
     EXPECT_EQ (store.loadLibraryFile (huge.getFullPathName()).kind, FileOutcome::Kind::refused);
     EXPECT_FALSE (StsFile::readLibraryFile (huge.getFullPathName()).has_value());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
+    EXPECT_EQ (read.bytes(), 0u);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
 }

@@ -179,8 +179,10 @@ TEST (WriteDialog, ChildrenStandWhereTheDialogPlacesThem)
         EXPECT_EQ (dialog.writeButton->getBounds(), juce::Rectangle<int> (582, c.gridHeight - 2, 70, 18));
         EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (0, 24, 1000, c.height));
         if (c.height >= 456)
+        {
             for (int bank = 0; bank < 32; ++bank)
                 EXPECT_LE (dialog.bankButtons[bank]->getBottom(), c.height) << bank;
+        }
     }
     dialog.layoutChildren (0, 24, 1000, 800);
     EXPECT_EQ (dialog.bankButtons[15]->getBounds(), juce::Rectangle<int> (12, 440, 80, 18));
@@ -254,7 +256,7 @@ TEST (WriteDialog, TheBoxOpensOnTheFirstSixteenCharactersTrimmedAndOnlyOnce)
 {
     WriteRig rig (false);
     auto& dialog = rig.open (0, 0);
-    dialog.slotDisplay->setName ("  Glass Bells   9876");
+    dialog.slotDisplay->showName ("  Glass Bells   9876");
     clickName (dialog);
     ASSERT_TRUE (dialog.isRenameOpen());
     auto* box = dialog.renameBox.get();
@@ -263,7 +265,7 @@ TEST (WriteDialog, TheBoxOpensOnTheFirstSixteenCharactersTrimmedAndOnlyOnce)
     EXPECT_EQ (box->getParentComponent(), &dialog);
 
     // A second click on the name opens nothing.
-    dialog.slotDisplay->setName ("Other");
+    dialog.slotDisplay->showName ("Other");
     clickName (dialog);
     EXPECT_EQ (dialog.renameBox.get(), box);
     EXPECT_EQ (box->nameEditor->getText(), "Glass Bells");

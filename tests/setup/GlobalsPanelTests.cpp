@@ -6,6 +6,7 @@
 #include "setup/GlobalItems.h"
 #include "setup/Global_Container.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace globals_panel_tests
@@ -228,7 +229,9 @@ TEST (GlobalsPanel, TheWheelStepsEveryKindAndSendsNothingAtALimit)
         else
             EXPECT_EQ (sent, nrpnMessages (globalItemNrpn (c.item), c.expected, channel));
         if (c.item == midiChannel && c.expected != c.start)
+        {
             EXPECT_EQ (p.link->synthChannel.load(), juce::jmax (1, c.expected));
+        }
     }
 }
 
@@ -409,6 +412,30 @@ TEST (GlobalsPanel, DumpsArriveWhileThePanelEditsAndPaints)
     }
     stop = true;
     synthesizer.join();
-    EXPECT_TRUE (s.sim.waitUntilSent (linkTimeoutMs));
+    ASSERT_TRUE (s.sim.waitUntilSent (linkTimeoutMs));
+
+    // Every edit reached the synthesizer (the link's marker behind them has),
+    // and its next dump brings the panel the very bytes it holds.
+    std::vector<int> numbersHeard;
+    int numberHigh = 0;
+    for (const auto& m : s.heard())
+    {
+        if (m.size() == 3 && m[1] == 99)
+            numberHigh = m[2];
+        else if (m.size() == 3 && m[1] == 98)
+            numbersHeard.push_back (numberHigh * 128 + m[2]);
+    }
+    for (const int item : {coarse, altTunings, controllerEnable})
+        EXPECT_NE (std::find (numbersHeard.begin(), numbersHeard.end(), globalItemNrpn (item)), numbersHeard.end())
+            << "no edit of item " << item << " arrived";
+    s.sim.sendGlobalsDump();
+    s.fence();
+    const auto held = s.sim.getGlobals();
+    for (int item = 0; item < numGlobalItems; ++item)
+    {
+        EXPECT_EQ (blockByte (*s.link, item), held[(size_t)item]) << item;
+        EXPECT_EQ (globals.control (item)->valueText(), globalValueName (globalItemKey (item), (juce::int8)held[(size_t)item]))
+            << item;
+    }
 }
 } // namespace globals_panel_tests

@@ -101,19 +101,27 @@ TEST (RateSlider, AHeldButtonStepsEveryTenthOfASecondAndNotifiesAtItsEnd)
         ChangeCounter changes (slider);
         mouseDown (slider, c.x, 9);
         EXPECT_EQ (slider.getValue(), c.start); // the first step comes with the first tick
-        runMessageLoop (560);
-        mouseUp (slider, c.x, 9, c.x, 9);
-        dispatchPendingMessages();
-        const auto steps = changes.count;
-        EXPECT_GE (steps, 3);
-        EXPECT_LE (steps, 6);
-        // One step of 1 ms and one change message per tick, also at an end.
-        EXPECT_EQ (slider.getValue(), c.start == 500 ? 500.0f + (float)steps : c.start);
+        ASSERT_TRUE (slider.isTimerRunning());
+        EXPECT_EQ (slider.getTimerInterval(), 100);
 
-        // Released: no more steps.
-        const auto after = slider.getValue();
-        runMessageLoop (250);
-        EXPECT_EQ (slider.getValue(), after);
+        // Its ticks by hand: the message loop does not run meanwhile, so no
+        // tick of the clock comes between. One step of 1 ms and one change
+        // message per tick, also at an end.
+        constexpr int ticks = 4;
+        for (int tick = 1; tick <= ticks; ++tick)
+        {
+            slider.timerCallback();
+            slider.dispatchPendingMessages();
+            EXPECT_EQ (changes.count, tick);
+        }
+        EXPECT_EQ (slider.getValue(), c.start == 500 ? 500.0f + (float)ticks : c.start);
+
+        // Released: no more steps, and no message of its own.
+        mouseUp (slider, c.x, 9, c.x, 9);
+        EXPECT_FALSE (slider.isTimerRunning());
+        dispatchPendingMessages();
+        EXPECT_EQ (changes.count, ticks);
+        EXPECT_EQ (slider.getValue(), c.start == 500 ? 500.0f + (float)ticks : c.start);
     }
 }
 

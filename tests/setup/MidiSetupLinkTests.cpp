@@ -156,16 +156,16 @@ TEST (MidiSetupWithTheSimulator, ChosenPortsOpenLightTheirLampsAndBringTheLinkOn
         p.sim.clearLogs();
         constexpr int osc1Level = 23; // a program parameter
         p.link->sendParameterChange (osc1Level, 40);
-        juce::Thread::sleep (100);
-        dispatchPendingMessages();
-        EXPECT_TRUE (p.sim.nrpnLog().empty());
 
+        // The edit made once it is open again arrives alone: the one made
+        // while it was closed never left.
         p.choose (false, SynthSimulator::outputName);
         EXPECT_EQ (lampOf (*p.panel, false), lampLit);
         p.link->sendParameterChange (osc1Level, 41);
         ASSERT_TRUE (pumpUntil ([&] { return p.sim.getEditBuffer()[osc1Level] == 41; }, linkTimeoutMs));
-        for (const auto& [number, value] : p.sim.nrpnLog())
-            EXPECT_NE (value, 40) << number; // the edit made while closed never left
+        const auto log = p.sim.nrpnLog();
+        ASSERT_EQ (log.size(), 1u);
+        EXPECT_EQ (log[0].second, 41);
     }
 }
 

@@ -114,7 +114,9 @@ TEST (MidiSetupPanel, EachKindHasItsBoxesAndSendsTheirCodes)
                    instrument ? juce::Rectangle<int> (374, 152, 300, 18) : juce::Rectangle<int> (374, 92, 300, 18));
         EXPECT_EQ (panel.latencyPanel != nullptr, instrument);
         if (instrument)
+        {
             EXPECT_EQ (panel.latencyPanel->getBounds(), juce::Rectangle<int> (340, 180, 310, 80));
+        }
 
         // Pressing every child the control build has sends none of the
         // instrument's codes.
@@ -198,7 +200,9 @@ TEST (MidiSetupPanel, PortBoxesOpenTheirMenusOnlyForPressesStrictlyInside)
         click (panel, (float)c.x, (float)c.y);
         EXPECT_EQ (script.menusShown(), c.menu == 0 ? 0 : 1);
         if (c.menu != 0)
+        {
             EXPECT_EQ (script.lastItems().size(), c.menu == 300 ? 2u : 3u);
+        }
     }
     EXPECT_TRUE (rig.log.codes.empty()); // dismissed every time
 }
@@ -504,11 +508,16 @@ TEST (MidiSetupPanel, EscDeletesThePanelWithItsGlobalsCloseStillPending)
 {
     PanelRig rig;
     rig.panel->stsbutClicked (&rig.panel->globalsButton, MIDI_Setup::globalsButtonId);
-    click (*rig.panel->getGlobals(), 740 - 20, 15);
+    const juce::Component::SafePointer<Global_Container> globals (rig.panel->getGlobals());
+    ASSERT_NE (globals, nullptr);
+    click (*globals, 740 - 20, 15);
+    ASSERT_TRUE (rig.panel->isGlobalsOpen()) << "the close is still to come";
     MidiSetupActions::writePortFile (*rig.link);
+    const auto heard = rig.log.codes;
     rig.panel.reset(); // the editor's close on Esc
-    runMessageLoop (250);
-    SUCCEED();
+    EXPECT_EQ (globals, nullptr);
+    runMessageLoop (250); // past the close's tick: it finds nothing
+    EXPECT_EQ (rig.log.codes, heard) << "a deleted panel told its owner something";
 }
 
 //==============================================================================

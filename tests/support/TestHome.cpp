@@ -1,5 +1,6 @@
 #include "support/TestHome.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -9,21 +10,57 @@ namespace vorlix::test
 {
 namespace
 {
-    juce::File makeHome()
+    void pointHomeAt (const juce::File& home)
     {
-        // Created before JUCE starts, so nothing can read the real HOME first.
-        const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        auto home = base.getNonexistentChildFile ("vorlix-home-" + juce::String (getpid()) + "-", "", false);
-        home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    // The process's own folder, the HOME outside a test; each test's HOME
+    // is a fresh folder inside it.
+    const juce::File& processHome()
+    {
+        static const juce::File home = []
+        {
+            // Created before JUCE starts, so nothing can read the real HOME first.
+            const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+            auto folder = base.getNonexistentChildFile ("vorlix-home-" + juce::String (getpid()) + "-", "", false);
+            folder.createDirectory();
+            pointHomeAt (folder);
+            return folder;
+        }();
         return home;
     }
+
+    juce::File currentHome;
+
+    class FreshHomePerTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            currentHome = processHome().getChildFile ("test-" + juce::String (++started));
+            currentHome.createDirectory();
+            pointHomeAt (currentHome);
+        }
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            pointHomeAt (processHome());
+            currentHome.deleteRecursively();
+            currentHome = juce::File();
+        }
+
+        int started = 0;
+    };
 }
 
 juce::File testHome()
 {
-    static const juce::File home = makeHome();
-    return home;
+    return currentHome != juce::File() ? currentHome : processHome();
+}
+
+void giveEachTestAFreshHome()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomePerTest);
 }
 
 void pumpMessages (int ms)

@@ -4,9 +4,15 @@
 
 namespace vorlix::test
 {
-// The temporary folder that HOME points at for this test process. Everything
-// the product writes into its settings folder lands below it.
+// The temporary folder that HOME points at for the running test. Everything
+// the product writes into its settings folder lands below it. Each test of
+// a process gets a fresh one (see giveEachTestAFreshHome), so that nothing
+// one test leaves there meets the next.
 juce::File testHome();
+
+// Called once by main, after GoogleTest is set up: from then on each test
+// starts with a fresh, empty HOME, removed when the test ends.
+void giveEachTestAFreshHome();
 
 // Runs JUCE's message loop on this (the message) thread for about ms milliseconds.
 void pumpMessages (int ms);

@@ -1,6 +1,6 @@
 // main() of every test binary: a private HOME (and, where ctest asks, an X
 // display of its own), then JUCE's message thread on the main thread, then
-// GoogleTest.
+// GoogleTest, each test with a fresh HOME of its own.
 #include "support/PrivateDisplay.h"
 #include "support/TestHome.h"
 
@@ -34,6 +34,10 @@ void prepareXlibLikeAHost()
 
 int main (int argc, char** argv)
 {
+    // JUCE reads the face names of every font of the system in each process
+    // that draws text: the tests draw with the product's built-in faces, so
+    // JUCE looks only at the folder of the same faces (unless told otherwise).
+    setenv ("JUCE_FONT_PATH", VORLIX_TEST_FONT_FOLDER, 0);
     const auto home = vorlix::test::testHome();
     const vorlix::test::PrivateDisplay display;
     prepareXlibLikeAHost();
@@ -41,6 +45,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
+        vorlix::test::giveEachTestAFreshHome();
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();

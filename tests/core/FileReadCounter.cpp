@@ -1,0 +1,126 @@
+#include "FileReadCounter.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace
+{
+// The file watched on this thread: plain thread-locals of the executable,
+// read without a lock or a call.
+struct Watched
+{
+    bool armed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    unsigned long long bytes = 0;
+};
+thread_local Watched watched;
+
+void noteRead (int fd, long long count) noexcept
+{
+    if (! watched.armed || fd < 0 || count <= 0)
+        return;
+    struct stat info {};
+    if (::fstat (fd, &info) == 0 && info.st_dev == watched.device && info.st_ino == watched.inode)
+        watched.bytes += (unsigned long long) count;
+}
+
+// What each call passes on to: a sanitizer's interceptor where the build
+// has one (clang links its runtime into the executable itself, where
+// RTLD_NEXT would pass it by), or the C library's function.
+template <typename Function>
+Function next (Function& cached, const char* name) noexcept
+{
+    if (cached == nullptr)
+    {
+        char interceptor[64];
+        std::snprintf (interceptor, sizeof (interceptor), "__interceptor_%s", name);
+        if (auto* found = dlsym (RTLD_DEFAULT, interceptor))
+            cached = reinterpret_cast<Function> (found);
+        else
+            cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    }
+    return cached;
+}
+
+ssize_t (*nextRead) (int, void*, size_t) = nullptr;
+ssize_t (*nextPread) (int, void*, size_t, off_t) = nullptr;
+ssize_t (*nextReadv) (int, const struct iovec*, int) = nullptr;
+ssize_t (*nextPreadv) (int, const struct iovec*, int, off_t) = nullptr;
+
+__attribute__ ((constructor (101))) void lookUpNextReads()
+{
+    next (nextRead, "read");
+    next (nextPread, "pread64");
+    next (nextReadv, "readv");
+    next (nextPreadv, "preadv64");
+}
+}
+
+namespace vorlix::test
+{
+FileReadCounter::FileReadCounter (const juce::File& file)
+{
+    struct stat info {};
+    const bool found = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    watched = { found, info.st_dev, info.st_ino, 0 };
+}
+
+FileReadCounter::~FileReadCounter()
+{
+    watched = {};
+}
+
+unsigned long long FileReadCounter::bytes() const noexcept
+{
+    return watched.bytes;
+}
+}
+
+// On x86-64 the 64-bit offset calls are the plain ones under a second name.
+extern "C"
+{
+#define VORLIX_EXPORT __attribute__ ((visibility ("default")))
+
+VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
+{
+    const auto got = next (nextRead, "read") (fd, buffer, size);
+    noteRead (fd, got);
+    return got;
+}
+
+VORLIX_EXPORT ssize_t pread (int fd, void* buffer, size_t size, off_t offset)
+{
+    const auto got = next (nextPread, "pread64") (fd, buffer, size, offset);
+    noteRead (fd, got);
+    return got;
+}
+
+VORLIX_EXPORT ssize_t pread64 (int fd, void* buffer, size_t size, off_t offset)
+{
+    return pread (fd, buffer, size, offset);
+}
+
+VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
+{
+    const auto got = next (nextReadv, "readv") (fd, parts, count);
+    noteRead (fd, got);
+    return got;
+}
+
+VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_t offset)
+{
+    const auto got = next (nextPreadv, "preadv64") (fd, parts, count, offset);
+    noteRead (fd, got);
+    return got;
+}
+
+VORLIX_EXPORT ssize_t preadv64 (int fd, const struct iovec* parts, int count, off_t offset)
+{
+    return preadv (fd, parts, count, offset);
+}
+}
