@@ -829,13 +829,15 @@ std::shared_ptr<MidiOutScheduler::NrpnMemory> MidiOutScheduler::nrpnMemoryFor (c
 {
     if (device.isEmpty())
         return std::make_shared<NrpnMemory>();
-    // Never destroyed: a scheduler may outlive the statics at exit.
+    // It holds no memory alive (a scheduler owns its own), only finds it: a
+    // leaked one would be lost memory at each unload of the plug-in.
     struct Registry
     {
         std::mutex lock;
         std::map<juce::String, std::weak_ptr<NrpnMemory>> memories;
     };
-    static auto* registry = new Registry();
+    static Registry shared;
+    auto* registry = &shared;
     const std::lock_guard<std::mutex> guard (registry->lock);
     auto& entry = registry->memories[device];
     auto memory = entry.lock();

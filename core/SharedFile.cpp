@@ -186,9 +186,10 @@ std::vector<FoundBackup> backupsIn (const std::string& folder, const std::string
     return found;
 }
 
-// The notices instances leave as they close. Never freed: an instance may
-// close from a static object's destructor (a host unloading the plug-in),
-// after the statics of this library have gone.
+// The notices instances leave as they close. Made by the first SharedFile,
+// before the link that owns it is whole, so that it is gone only after
+// every such link (a static one at the library's unload included). A
+// leaked one would be lost memory at each unload of the plug-in.
 struct ClosingNotices
 {
     juce::CriticalSection lock;
@@ -197,8 +198,8 @@ struct ClosingNotices
 
 ClosingNotices& closingNotices()
 {
-    static auto* notices = new ClosingNotices();
-    return *notices;
+    static ClosingNotices notices;
+    return notices;
 }
 } // namespace
 
@@ -214,6 +215,7 @@ SharedFile::SharedFile (juce::File p, juce::int64 limit, Backups b)
       lockFolder (path.getParentDirectory().getChildFile (lockFolderName)),
       lockFileName (lockFolder.getChildFile (path.getFileName()).getFullPathName().toStdString())
 {
+    closingNotices();
 }
 
 SharedFile::Content SharedFile::read() const

@@ -201,6 +201,9 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
     EXPECT_EQ (link.latencyMode.load(), 0); // the stored mode is not taken back
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+    // Made now, while the file holds the stored offsets: the instrument's
+    // changes below reach the file within a second.
+    MidiCntrState control (PluginKind::control, bus.createBackend());
 
     struct Case { int mode; int code; int offset; };
     const Case cases[] = {
@@ -235,7 +238,6 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
     EXPECT_EQ (link.currentTimingOffset(), 1);
 
     // The control build has no offsets and keeps none the panel passes.
-    MidiCntrState control (PluginKind::control, bus.createBackend());
     control.setTimingOffsets (400, { 50, 50, 50, 50, 50, 50, 50 });
     EXPECT_EQ (control.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
     EXPECT_EQ (control.timingOffsetForCode (0), 0);
