@@ -15,7 +15,7 @@
 #   tools/setup.sh screenshots
 #                           the Release screenshots of the hosted editor into
 #                           build/release/screenshots, and the README's
-#                           picture (docs/editor.png) refreshed from them
+#                           pictures (docs/*.png) refreshed from them
 #
 # The modes run in any order in one checkout: each build folder is configured
 # with every option it depends on, every time, so that a cache another mode
@@ -258,10 +258,18 @@ case "$mode" in
         configure release
         build release --target vorlix_gui_tests
         stage "screenshots"
+        # Each picture the README shows (docs/<name>.png) and the screenshot
+        # it is taken from; a shot this run did not write is never copied.
+        pictures=(editor:editor banks_panel:banks_panel library_window:library_window_library_tab)
+        for picture in "${pictures[@]}"; do
+            rm -f "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png"
+        done
         (cd "$root/build/release" && xvfb-run -a tests/gui/vorlix_gui_tests --gtest_filter='*Screenshot*')
         mkdir -p "$root/docs"
-        cp "$root/build/release/screenshots/VorlixInstrument_editor.png" "$root/docs/editor.png"
-        echo "Screenshots in $root/build/release/screenshots; docs/editor.png refreshed"
+        for picture in "${pictures[@]}"; do
+            cp "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png" "$root/docs/${picture%%:*}.png"
+        done
+        echo "Screenshots in $root/build/release/screenshots; docs/editor.png, docs/banks_panel.png and docs/library_window.png refreshed"
         ;;
     bench)
         release_plugins
