@@ -1174,24 +1174,22 @@ bool MidiOutScheduler::cancelTracked (Ticket ticket)
     if (activeSysEx != nullptr && activeSysEx->ticket == ticket && ! activeSysEx->cut)
     {
         cutActive();
+        ++dropped;
+        recordCancelled ({ ticket });
+        return true;
     }
-    else
-    {
-        const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
-        if (it == pending.end())
-            return false;
-        pending.erase (it);
-        std::make_heap (pending.begin(), pending.end(), Later());
-    }
-    ++dropped;
-    recordCancelled ({ ticket });
-    return true;
+    return withdrawPending (ticket);
 }
 
 bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return ticket != 0 && p.ticket == ticket; });
+    return ticket != 0 && withdrawPending (ticket);
+}
+
+bool MidiOutScheduler::withdrawPending (Ticket ticket)
+{
+    const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
     if (it == pending.end())
         return false;
     pending.erase (it);

@@ -421,6 +421,8 @@ private:
     void sendNextPiece (double t);
     void forgetParameter() noexcept;
     void cutActive();
+    // One tracked message still queued whole, taken out (workLock held).
+    bool withdrawPending (Ticket ticket);
     static bool isPaced (const Pending& p) noexcept;
     bool realtimeMayLeave() const;
     void recordCancelled (std::vector<Ticket> tickets);

@@ -36,4 +36,12 @@ void runMessageLoopFor (int milliseconds)
     while (! deadline.passed)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
+Usage idleUsageFor (int milliseconds)
+{
+    constexpr int settleMs = 1000;
+    runMessageLoopFor (settleMs);
+    const auto before = Usage::now();
+    runMessageLoopFor (milliseconds);
+    return Usage::now() - before;
+}
 } // namespace vorlix::bench

@@ -16,4 +16,8 @@ struct Usage
 
 // Runs the message loop for a while, sleeping until each next event.
 void runMessageLoopFor (int milliseconds);
+
+// The process's usage over a while of its message loop, after a second of
+// it to let what was just made settle.
+Usage idleUsageFor (int milliseconds);
 } // namespace vorlix::bench

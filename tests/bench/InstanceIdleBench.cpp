@@ -23,17 +23,9 @@ using vorlix::bench::Goal;
 using vorlix::bench::PrivateHome;
 using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
-using vorlix::bench::runMessageLoopFor;
+using vorlix::bench::idleUsageFor;
 
-constexpr int idleMs = 10000, settleMs = 1000;
-
-Usage idleFor (int milliseconds)
-{
-    runMessageLoopFor (settleMs);
-    const auto before = Usage::now();
-    runMessageLoopFor (milliseconds);
-    return Usage::now() - before;
-}
+constexpr int idleMs = 10000;
 
 void BM_InstanceIdle (benchmark::State& state)
 {
@@ -47,7 +39,7 @@ void BM_InstanceIdle (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto without = idleFor (idleMs);
+        const auto without = idleUsageFor (idleMs);
         std::vector<std::unique_ptr<VorlixAudioProcessor>> instances;
         for (int i = 0; i < count; ++i)
         {
@@ -57,7 +49,7 @@ void BM_InstanceIdle (benchmark::State& state)
         int open = 0;
         for (const auto& p : instances)
             open += p->synthLink.midiPorts->outputOpen.load() ? 1 : 0;
-        const auto with = idleFor (idleMs);
+        const auto with = idleUsageFor (idleMs);
 
         state.counters["perInstanceSeconds"] = std::max (0.0, with.cpuSeconds - without.cpuSeconds) / count;
         state.counters["baselineSeconds"] = without.cpuSeconds;

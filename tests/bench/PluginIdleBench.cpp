@@ -19,24 +19,16 @@ using vorlix::bench::Goal;
 using vorlix::bench::PrivateHome;
 using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
-using vorlix::bench::runMessageLoopFor;
+using vorlix::bench::idleUsageFor;
 
-constexpr int idleMs = 10000, settleMs = 1000;
-
-Usage hostIdleFor (int milliseconds)
-{
-    runMessageLoopFor (settleMs);
-    const auto before = Usage::now();
-    runMessageLoopFor (milliseconds);
-    return Usage::now() - before;
-}
+constexpr int idleMs = 10000;
 
 void BM_LoadedPluginIdle (benchmark::State& state)
 {
     PrivateHome home;
     for (auto _ : state)
     {
-        const auto empty = hostIdleFor (idleMs);
+        const auto empty = idleUsageFor (idleMs);
         vorlix::test::RawVstHost instance (vorlix::test::pluginPath ("VorlixInstrument"));
         if (! instance.isLoaded())
         {
@@ -46,7 +38,7 @@ void BM_LoadedPluginIdle (benchmark::State& state)
         instance.dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
         instance.dispatch (effSetBlockSize, 0, 512);
         instance.dispatch (effMainsChanged, 0, 1);
-        const auto loaded = hostIdleFor (idleMs);
+        const auto loaded = idleUsageFor (idleMs);
 
         state.counters["loadedCpuSeconds"] = loaded.cpuSeconds;
         state.counters["emptyCpuSeconds"] = empty.cpuSeconds;

@@ -57,10 +57,11 @@ public:
     std::atomic<bool> playing { false };
 };
 
-// Runs blocks on a thread of their own, as a host's audio thread.
-// before (block, midi) fills the host's MIDI of each block.
+// Runs blocks on a thread of their own, as a host's audio thread (on the
+// host's bypass, when asked). before (block, midi) fills the host's MIDI of
+// each block.
 void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (int, juce::MidiBuffer&)>& before = {},
-                std::function<void (juce::MidiBuffer&)> after = {}, int numSamples = blockSize)
+                std::function<void (juce::MidiBuffer&)> after = {}, int numSamples = blockSize, bool bypassed = false)
 {
     std::thread audio ([&]
     {
@@ -73,7 +74,10 @@ void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (in
             midi.clear();
             if (before)
                 before (block, midi);
-            p.processBlock (buffer, midi);
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
             if (after)
                 after (midi);
         }
@@ -81,27 +85,10 @@ void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (in
     audio.join();
 }
 
-// The same on the host's bypass.
 void runBypassedBlocks (VorlixAudioProcessor& p, int count, const std::function<void (juce::MidiBuffer&)>& before = {},
                         const std::function<void (juce::MidiBuffer&)>& after = {})
 {
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (channels, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (hostMidiRoom);
-        for (int block = 0; block < count; ++block)
-        {
-            buffer.clear();
-            midi.clear();
-            if (before)
-                before (midi);
-            p.processBlockBypassed (buffer, midi);
-            if (after)
-                after (midi);
-        }
-    });
-    audio.join();
+    runBlocks (p, count, [&] (int, juce::MidiBuffer& midi) { if (before) before (midi); }, after, blockSize, true);
 }
 
 void prepare (VorlixAudioProcessor& p, double sampleRate = rate, int numSamples = blockSize)
