@@ -1152,6 +1152,13 @@ void MidiCntrState::loadBanksAtStart()
         addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
                    + " banks loaded, " + keptAsText (kept));
     }
+    else if (content.unreadable)
+    {
+        // The banks shown are not the user's: say so; the file is never
+        // written over while it cannot be read.
+        BankDataFile::loadAllBanks (bankHolders, image);
+        addNotice (banksUnreadableNotice);
+    }
     else
     {
         BankDataFile::loadAllBanks (bankHolders, image);
@@ -1306,6 +1313,8 @@ void MidiCntrState::repairDroppedSends()
     scheduler.followPass();
     if (dropped.program)
         sendBankAndProgram (currentBank.load(), currentProgram.load());
+    if (dropped.volume)
+        sendParameterChange (ParameterId::volume, volume.load());
     for (const auto id : dropped.parameterIds)
         sendParameterChange (id, id == ParameterId::volume ? volume.load() : readParameterWithoutLock (id));
     addDropNotice (true, dropped.messages);

@@ -157,6 +157,8 @@ public:
 
     static constexpr const char* settingsNotSavedNotice = "Settings file VIRE5_plugst.dat not saved: write failed";
     static constexpr const char* banksNotSavedNotice = "Bank data file VIRE5_data.dat not saved: write failed";
+    static constexpr const char* banksUnreadableNotice =
+        "Bank data file VIRE5_data.dat could not be read: not loaded, and left as it is";
     static constexpr const char* portNotSavedNotice = "Port file Vire5plports.dat not saved: write failed";
     static constexpr const char* settingsDamagedNotKeptNotice =
         "Settings file VIRE5_plugst.dat not saved: the damaged file could not be kept aside";

@@ -667,11 +667,14 @@ MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (real
 
 void MidiOutScheduler::noteDroppedMessage (const juce::uint8* data, size_t size) noexcept
 {
-    // A recall's bank select or program change: the program is owed.
-    constexpr int bankSelectLsb = 32;
+    // A recall's bank select or program change: the program is owed; a
+    // volume change (the host's automation of it): the volume.
+    constexpr int bankSelectLsb = 32, volumeController = 7;
     if ((size >= 2 && (data[0] & statusMask) == programChangeStatus)
         || (size >= 3 && (data[0] & statusMask) == controllerStatus && data[1] == bankSelectLsb))
         programOwed.store (true, std::memory_order_relaxed);
+    if (size >= 3 && (data[0] & statusMask) == controllerStatus && data[1] == volumeController)
+        volumeOwed.store (true, std::memory_order_relaxed);
 }
 
 void MidiOutScheduler::noteDroppedParameter (int parameterId) noexcept
@@ -710,6 +713,7 @@ MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
     Dropped taken;
     taken.messages = unsaidDrops.exchange (0);
     taken.program = programOwed.exchange (false);
+    taken.volume = volumeOwed.exchange (false);
     for (size_t word = 0; word < owedParameters.size(); ++word)
         for (auto bits = owedParameters[word].exchange (0); bits != 0; bits &= bits - 1)
             taken.parameterIds.push_back ((int) word * owedWordBits + __builtin_ctzll (bits));

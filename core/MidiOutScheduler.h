@@ -303,6 +303,7 @@ public:
         juce::uint64 messages = 0;     // dropped since the last take
         std::vector<int> parameterIds; // parameter changes among them, each once
         bool program = false;          // a program change or bank select among them
+        bool volume = false;           // a volume controller (7) among them
     };
 
     // Any thread but an audio thread: what was dropped since the last call,
@@ -475,6 +476,7 @@ private:
     static constexpr int owedWordBits = 64;
     std::array<std::atomic<juce::uint64>, numOwedParameters / owedWordBits> owedParameters {};
     std::atomic<bool> programOwed { false };
+    std::atomic<bool> volumeOwed { false };
     std::atomic<juce::uint64> unsaidDrops { 0 };
     std::atomic<bool> dropsToTell { false };
     KeptUpHandler keptUpHandler; // guarded by workLock

@@ -34,8 +34,10 @@ public:
         if (fd < 0)
         {
             // A folder no lock file can be made in takes no file either:
-            // the write that follows fails and says so.
-            held = true;
+            // the write that follows fails and says so. Out of descriptors,
+            // a write could still get one a moment later, unlocked: this
+            // one fails instead, and is tried again.
+            held = errno != EMFILE && errno != ENFILE;
             return;
         }
         // Polled rather than blocking, so that an instance stopped while it
@@ -230,6 +232,13 @@ SharedFile::Content SharedFile::read() const
         content.bytes = std::move (start->bytes);
         content.longer = start->longer;
     }
+    else
+    {
+        struct stat info
+        {
+        };
+        content.unreadable = ::stat (pathName.c_str(), &info) == 0 && S_ISREG (info.st_mode);
+    }
     return content;
 }
 
@@ -239,7 +248,12 @@ SharedFile::Result SharedFile::update (const Merge& merge)
     if (!lock.held)
         return Result::failed;
 
+    // A file whose bytes cannot be read now (an I/O error, its mode, the
+    // process out of descriptors) may hold anyone's work: nothing replaces
+    // it unseen, and the write fails.
     const auto onDisk = read();
+    if (onDisk.unreadable)
+        return Result::failed;
     const auto plan = merge (onDisk);
     if (!plan.bytes)
         return Result::unchanged;

@@ -32,6 +32,7 @@ public:
         bool present = false;                   // something is at the path (a file, a folder, a link)
         std::optional<juce::MemoryBlock> bytes; // a regular file's bytes, at most the read limit
         bool longer = false;                    // it holds more than the read limit: bytes are its start
+        bool unreadable = false;                // a regular file whose bytes could not be read
     };
 
     // What a merge makes of it.

@@ -675,10 +675,12 @@ void LibClass::notePendingRecord()
 
 int LibClass::pendingRecordIndex() const
 {
-    if (!juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount()))
-        return -1;
-    const auto now = libraryList->recordAt (pendingRecord);
-    return now == pendingRecordBytes ? pendingRecord : -1;
+    if (juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount())
+        && libraryList->recordAt (pendingRecord) == pendingRecordBytes)
+        return pendingRecord;
+    // The list was read again while the question was open (another
+    // instance's records joined it): the same record, wherever it is now.
+    return libraryList->indexOfRecord (pendingRecordBytes);
 }
 
 void LibClass::renameSelected()

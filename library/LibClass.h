@@ -144,7 +144,7 @@ private:
     bool recordSelected() const;
     // Remembers the selected record for the question about it.
     void notePendingRecord();
-    // The remembered record's index while it is still the same record.
+    // The remembered record's index now, or -1 once it is gone.
     int pendingRecordIndex() const;
 
     VorlixAudioProcessor* processor;

@@ -1,5 +1,6 @@
 #include "FileReadCounter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -20,12 +21,27 @@ struct Watched
 };
 thread_local Watched watched;
 
+// The file whose reads fail on this thread.
+thread_local Watched failing;
+
+bool isFile (const Watched& file, int fd) noexcept
+{
+    struct stat info {};
+    return file.armed && fd >= 0 && ::fstat (fd, &info) == 0 && info.st_dev == file.device && info.st_ino == file.inode;
+}
+
+// True (errno EIO) where a read of fd is to fail.
+bool failsNow (int fd) noexcept
+{
+    if (! isFile (failing, fd))
+        return false;
+    errno = EIO;
+    return true;
+}
+
 void noteRead (int fd, long long count) noexcept
 {
-    if (! watched.armed || fd < 0 || count <= 0)
-        return;
-    struct stat info {};
-    if (::fstat (fd, &info) == 0 && info.st_dev == watched.device && info.st_ino == watched.inode)
+    if (count > 0 && isFile (watched, fd))
         watched.bytes += (unsigned long long) count;
 }
 
@@ -79,6 +95,18 @@ unsigned long long FileReadCounter::bytes() const noexcept
 {
     return watched.bytes;
 }
+
+FileReadFailure::FileReadFailure (const juce::File& file)
+{
+    struct stat info {};
+    const bool found = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    failing = { found, info.st_dev, info.st_ino, 0 };
+}
+
+FileReadFailure::~FileReadFailure()
+{
+    failing = {};
+}
 }
 
 // On x86-64 the 64-bit offset calls are the plain ones under a second name.
@@ -88,6 +116,8 @@ extern "C"
 
 VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
 {
+    if (failsNow (fd))
+        return -1;
     const auto got = next (nextRead, "read") (fd, buffer, size);
     noteRead (fd, got);
     return got;
@@ -95,6 +125,8 @@ VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
 
 VORLIX_EXPORT ssize_t pread (int fd, void* buffer, size_t size, off_t offset)
 {
+    if (failsNow (fd))
+        return -1;
     const auto got = next (nextPread, "pread64") (fd, buffer, size, offset);
     noteRead (fd, got);
     return got;
@@ -107,6 +139,8 @@ VORLIX_EXPORT ssize_t pread64 (int fd, void* buffer, size_t size, off_t offset)
 
 VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
 {
+    if (failsNow (fd))
+        return -1;
     const auto got = next (nextReadv, "readv") (fd, parts, count);
     noteRead (fd, got);
     return got;
@@ -114,6 +148,8 @@ VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
 
 VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_t offset)
 {
+    if (failsNow (fd))
+        return -1;
     const auto got = next (nextPreadv, "preadv64") (fd, parts, count, offset);
     noteRead (fd, got);
     return got;

@@ -21,4 +21,17 @@ public:
     FileReadCounter (const FileReadCounter&) = delete;
     FileReadCounter& operator= (const FileReadCounter&) = delete;
 };
+
+// While it lives, each read of one file on the calling thread fails with
+// EIO, as a disk's bad block makes it fail: the file is there, its bytes
+// cannot be had.
+class FileReadFailure
+{
+public:
+    explicit FileReadFailure (const juce::File& file);
+    ~FileReadFailure();
+
+    FileReadFailure (const FileReadFailure&) = delete;
+    FileReadFailure& operator= (const FileReadFailure&) = delete;
+};
 }

@@ -965,7 +965,7 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
 
 // What an audio thread's drops took is kept to be said and sent again: how
 // many messages, which parameters (each once) and whether a program message
-// was among them. The owner hears once the output keeps up again, not
+// or a volume change was among them. The owner hears once the output keeps up again, not
 // before, and once.
 TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp)
 {
@@ -976,7 +976,8 @@ TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp
     int told = 0;
     scheduler.setKeptUpHandler ([&] { ++told; });
 
-    const juce::uint8 note[] = { 0x90, 60, 100 }, program[] = { 0xc0, 3 }, bank[] = { 0xb0, 32, 1 };
+    const juce::uint8 note[] = { 0x90, 60, 100 }, program[] = { 0xc0, 3 }, bank[] = { 0xb0, 32, 1 },
+                      volume[] = { 0xb0, 7, 90 };
     struct Send
     {
         const juce::uint8* bytes;
@@ -984,7 +985,7 @@ TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp
         int parameterId; // 0 or more: a parameter change
     };
     const Send sends[] = { { note, 3, -1 }, { nullptr, 0, 40 }, { program, 2, -1 }, { nullptr, 0, 40 },
-                           { bank, 3, -1 },  { nullptr, 0, 1002 } };
+                           { bank, 3, -1 },  { nullptr, 0, 1002 }, { volume, 3, -1 } };
     // More than a ring's worth waits for its time: the output is behind.
     for (int i = 0; i < 40; ++i)
     {
@@ -1022,10 +1023,12 @@ TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp
     EXPECT_EQ (dropped.messages, refused);
     EXPECT_EQ (dropped.parameterIds, (std::vector<int> { 40, 1002 }));
     EXPECT_TRUE (dropped.program);
+    EXPECT_TRUE (dropped.volume);
     const auto again = scheduler.takeDropped();
     EXPECT_EQ (again.messages, 0u);
     EXPECT_TRUE (again.parameterIds.empty());
     EXPECT_FALSE (again.program);
+    EXPECT_FALSE (again.volume);
 }
 
 // Another thread's burst (a host parameter flush, say) while the sending

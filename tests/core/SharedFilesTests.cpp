@@ -1,6 +1,7 @@
 // The settings folder's files as the musician's work: two instances that
 // share them keep each other's changes, a damaged file is kept aside and
 // what of it is whole is loaded, and refusals and failed writes are said.
+#include "FileReadCounter.h"
 #include "ProcessorTestSupport.h"
 #include "core/BankDataFile.h"
 #include "core/PortSelection.h"
@@ -634,6 +635,45 @@ TEST (SharedFiles, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver)
     ASSERT_EQ (kept.size(), 1);
     EXPECT_TRUE (readFileToBlock (kept[0]) == damaged);
     EXPECT_EQ (programNameInFile (0, 0), "Mine");
+}
+
+// A file that is there but whose bytes cannot be read (a disk's bad block,
+// its mode, the process out of descriptors) may hold anyone's work: an
+// instance that opens and closes meanwhile never writes over it, and the
+// bank-data file's reader says at once that the banks shown are not the
+// user's.
+TEST (SharedFiles, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case
+    {
+        const char* name;
+        juce::File path;
+        bool saysAtStart;
+    };
+    for (const auto& c : { Case { "bank data", bankDataFilePath(), true },
+                           Case { "settings", settingsFilePath(), false } })
+    {
+        SCOPED_TRACE (c.name);
+        freshFolder();
+        {
+            Link user;
+            receiveProgram (*user.link, 0, 0, "Mine");
+            user.setInt (SettingsBlock::editorWidth, 1111);
+        }
+        const auto before = readFileToBlock (c.path);
+        ASSERT_GT (before.getSize(), 0u);
+        {
+            vorlix::test::FileReadFailure failing (c.path);
+            Link instance;
+            const auto atStart = instance.link->takeNotices();
+            EXPECT_EQ (atStart.contains (MidiCntrState::banksUnreadableNotice), c.saysAtStart)
+                << atStart.joinIntoString ("; ");
+            instance.link.reset(); // its close, which writes on this thread
+        }
+        EXPECT_TRUE (readFileToBlock (c.path) == before);
+        EXPECT_EQ (programNameInFile (0, 0), "Mine");
+        EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1111);
+    }
 }
 
 // A write that fails is said at once while the instance runs, and at the

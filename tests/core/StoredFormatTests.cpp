@@ -81,6 +81,11 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
 
         VirtualMidiBus bus;
         SynthSimulator sim (bus);
+        // Silent: its answer to the opening's globals request would set the
+        // channel the synthesizer has, in place of the file's.
+        SynthSimulator::Faults silent;
+        silent.answerRequests = false;
+        sim.setFaults (silent);
         {
             VorlixAudioProcessor p (kind, bus.createBackend());
             auto& link = p.synthLink;

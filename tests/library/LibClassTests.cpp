@@ -320,6 +320,20 @@ TEST (LibraryPanel, DeleteAndRenameActOnTheRecordTheirQuestionNamed)
         EXPECT_EQ (p.lib->categoryCaption->text, "- Not Assigned -");
     }
     {
+        // The list read again while the question is open, another
+        // instance's record joined before the named one: OK deletes the
+        // record the question named, wherever it is now.
+        LibraryPanel p;
+        p.list().selectRecordRow (0);
+        p.press ("DELETE");
+        p.list().loadLibraryData (libraryFileBytes (recordBlock ({namedRecord (40, "Joined", 1), defaultRecords()})));
+        p.reply ("OK");
+        ASSERT_EQ (p.list().recordCount(), 3);
+        EXPECT_EQ (p.list().recordName (0).trimEnd(), "Joined");
+        EXPECT_EQ (p.list().recordName (1).trimEnd(), "Fat Bass");
+        EXPECT_EQ (p.list().recordName (2).trimEnd(), "Glass Bell");
+    }
+    {
         // An empty name on RENAME changes nothing; CANCEL neither.
         LibraryPanel p;
         p.list().selectRecordRow (2);
