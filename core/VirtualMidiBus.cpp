@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -289,6 +290,7 @@ struct VirtualMidiBus::State
         }
         {
             std::lock_guard<std::mutex> guard (queueLock);
+            ++undelivered;
             queue.emplace_back (identifier, message);
         }
         queueSignal.notify_one();
@@ -420,6 +422,7 @@ struct VirtualMidiBus::State
 
     std::mutex deliveryLock; // held while the callbacks of one message run
     std::mutex queueLock;
+    std::atomic<int> undelivered { 0 }; // posted, their callbacks not yet all run
     std::condition_variable queueSignal;
     std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
     bool quit = false;
@@ -562,6 +565,11 @@ void VirtualMidiBus::State::deliver()
             item = std::move (queue.front());
             queue.pop_front();
         }
+        struct Delivered
+        {
+            std::atomic<int>& count;
+            ~Delivered() { --count; }
+        } delivered { undelivered };
 
         std::lock_guard<std::mutex> delivering (deliveryLock);
         std::vector<juce::MidiInputCallback*> targets;
@@ -769,6 +777,18 @@ bool VirtualMidiBus::sendToInput (const juce::String& identifier, const juce::Mi
 }
 
 int VirtualMidiBus::numOpenPorts (const juce::String& identifier) const { return state->numOpenPorts (identifier); }
+
+bool VirtualMidiBus::waitUntilDelivered (int timeoutMs) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (state->undelivered.load() != 0)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+    return true;
+}
 
 std::unique_ptr<MidiBackend> VirtualMidiBus::createBackend() { return std::make_unique<VirtualBackend> (state); }
 

@@ -50,6 +50,10 @@ public:
     // it on the bus's thread. False when there is no such input device.
     bool sendToInput (const juce::String& identifier, const juce::MidiMessage& message);
 
+    // Returns once every message sent into an input so far has been handed
+    // to its inputs (true), or after timeoutMs (false).
+    bool waitUntilDelivered (int timeoutMs) const;
+
     // Inputs and outputs currently opened on the device (0 for an unknown one).
     int numOpenPorts (const juce::String& identifier) const;
 

@@ -38,6 +38,25 @@ bool barIsGone (SynthRig& rig)
 // The synthesizer answers no request (the test sends the dumps it sends),
 // and the user's own program is the edit buffer, current as bank/program:
 // what dumps nobody asked for must leave alone. Returns that edit buffer.
+// Sends the synthesizer's answer to the receive's request and waits, with
+// the clock standing, until the receive has taken it: the dump's pacing
+// moves the clock across the wire itself, and steps of the clock while a
+// slow machine reads the dump would count as the silence that ends a
+// receive.
+bool answerAndWaitUntilTaken (SynthRig& rig, int bank, int program)
+{
+    rig.sim.sendProgramDump (bank, program);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (!rig.posted->contains (LinkEvent::bulkReceiveProgress (bank, program)))
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        SynthRig::deliverQueuedMessages();
+        ui::runMessageLoop (1);
+    }
+    return true;
+}
+
 ByteArray userProgramBeforeDumps (SynthRig& rig, int seed, int bank, int program)
 {
     auto faults = rig.sim.getFaults();
@@ -76,10 +95,10 @@ TEST (BankReceive, OneBankAsksForEachProgramAndShowsItsProgress)
         const auto request = programRequests (rig.sim).back();
         EXPECT_EQ (request.bank, 2);
         EXPECT_EQ (request.program, program);
-        rig.sim.sendProgramDump (2, program);
+        ASSERT_TRUE (answerAndWaitUntilTaken (rig, 2, program));
         const auto text = "USER 3: " + juce::String (program + 1);
         const auto last = program == 15;
-        ASSERT_TRUE (rig.runUntil ([&] { return (last && bar == nullptr) || bar->textLabel->getText() == text; }));
+        ASSERT_TRUE (rig.runUntil ([&] { return bar == nullptr ? last : bar->textLabel->getText() == text; }));
         if (bar != nullptr)
         {
             EXPECT_EQ (bar->bar->getWidth(), 25 * program);
@@ -135,7 +154,7 @@ TEST (BankReceive, CancelStopsTheRequests)
     for (int program = 0; program < 3; ++program)
     {
         ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
-        rig.sim.sendProgramDump (7, program);
+        ASSERT_TRUE (answerAndWaitUntilTaken (rig, 7, program));
     }
     ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 4; }));
     main.closeTransferProgress();
@@ -192,7 +211,7 @@ TEST (BankReceive, AReceiveEndedEarlyNeverTouchesTheEditBufferOrTheCurrentProgra
         for (int program = 0; program < 3; ++program)
         {
             ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
-            rig.sim.sendProgramDump (0, program);
+            ASSERT_TRUE (answerAndWaitUntilTaken (rig, 0, program));
         }
         ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 4; }));
         c.end (rig);
@@ -304,7 +323,7 @@ TEST (BankReceive, SilenceEndsTheReceiveAfterFiveSeconds)
             ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)program + 1; }));
             // Each answer comes well within the limit, later than the last.
             rig.runFor (4000.0);
-            rig.sim.sendProgramDump (c.bank, program);
+            ASSERT_TRUE (answerAndWaitUntilTaken (rig, c.bank, program));
         }
         ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == (size_t)c.answered + 1; }));
         const auto askedMs = rig.clock.nowMs();

@@ -199,6 +199,12 @@ struct SynthRig
         {
             if (juce::Time::getMillisecondCounterHiRes() > end)
                 return false;
+            // What the simulator sends crosses its wire (its pacing moves
+            // the clock itself) and reaches the link first: steps taken
+            // while a slow machine still sends or reads would pass on the
+            // link's clock as silence.
+            sim.waitUntilSent (wireWaitMs);
+            bus.waitUntilDelivered (wireWaitMs);
             clock.step (stepMs);
             deliverQueuedMessages();
             if (open != nullptr && main().isTimerRunning())
@@ -237,6 +243,8 @@ struct SynthRig
     SteppedClock clock;
     VirtualMidiBus bus;
     SynthSimulator sim{bus, options (clock)};
+    // The longest a turn of runUntil waits for the simulator's wire.
+    static constexpr int wireWaitMs = 2000;
     std::unique_ptr<VorlixAudioProcessor> processor;
     std::unique_ptr<OpenEditor> open;
     std::unique_ptr<PostedEventLog> posted;

@@ -6,6 +6,7 @@
 #include "controls/KeyBrd.h"
 #include "controls/KeyState.h"
 #include "controls/MenuRunner.h"
+#include "controls/KeyPlayClass.h"
 #include "controls/ProgBar.h"
 #include "controls/Check_But.h"
 #include "controls/CorButton.h"
@@ -882,6 +883,14 @@ private:
                 target = modal;
         note ("key " + key.getTextDescription() + (repeat ? " repeated to " : " to ") + nameOf (target));
 
+        // A window gives keys to the component that has the focus: a key to
+        // another one means the focus moved there, and a key player that
+        // had it lost it (which stops its notes, whose releases it would
+        // no longer be told).
+        if (auto* player = dynamic_cast<KeyPlayClass*> (lastKeyTarget.getComponent()); player != nullptr && player != target)
+            player->focusLost (juce::Component::focusChangedDirectly);
+        lastKeyTarget = target;
+
         juce::Component::SafePointer<juce::Component> first (target);
         if (playsNote && !repeat)
             heldKeys.push_back ({key.getKeyCode(), first});
@@ -1726,6 +1735,8 @@ private:
         juce::Component::SafePointer<juce::Component> target;
     };
     std::vector<HeldKey> heldKeys;
+    // The component the last key went to: the one with the focus.
+    juce::Component::SafePointer<juce::Component> lastKeyTarget;
 
     std::atomic<int> editBufferReplaced{0}, globalsReceived{0}, channelMoves{0};
     int editBufferReplacedAtStart = 0, channelMovesAtStart = 0;
