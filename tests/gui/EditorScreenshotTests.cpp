@@ -939,6 +939,19 @@ INSTANTIATE_TEST_SUITE_P (Deliverables, EditorScreenshotsOnScreen,
                           ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
 
+// A new user's VorlixInstrument editor in the raw host, at the page's size,
+// with the port file naming the simulator's input and no output.
+void openWithoutAnOutput (std::unique_ptr<HostedEditor>& editor)
+{
+    settingsFilePath().deleteFile();
+    choosePorts (SynthSimulator::inputName, "NONE");
+    editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
+    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
+    ASSERT_TRUE (editor->open());
+    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
+                                    timeoutMs));
+}
+
 // RECV with the port file naming no output: no progress bar veils the page,
 // only the status line changes (to "MIDI OUT not open").
 TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
@@ -947,14 +960,11 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     XInput input;
     ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
-    settingsFilePath().deleteFile();
     SimulatorOnSocket synth;
-    choosePorts (SynthSimulator::inputName, "NONE");
-    auto editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
-    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
-    ASSERT_TRUE (editor->open());
-    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
-                                    timeoutMs));
+    std::unique_ptr<HostedEditor> editor;
+    openWithoutAnOutput (editor);
+    if (HasFatalFailure())
+        return;
     input.moveTo (parkingSpot.x, parkingSpot.y);
     const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
     const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
@@ -983,14 +993,11 @@ TEST (EditorScreenshotsOnScreen, TheGlobalsPanelWithoutAnOutputShowsNoValuesAndR
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     XInput input;
     ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
-    settingsFilePath().deleteFile();
     SimulatorOnSocket synth;
-    choosePorts (SynthSimulator::inputName, "NONE");
-    auto editor = loadHostedEditor (HostKind::raw, "VorlixInstrument");
-    ASSERT_TRUE (editor->isLoaded()) << editor->loadError();
-    ASSERT_TRUE (editor->open());
-    ASSERT_TRUE (editor->idleUntil ([&] { return editor->editRect() == juce::Point<int> (pageWidth, pageOnlyHeight); },
-                                    timeoutMs));
+    std::unique_ptr<HostedEditor> editor;
+    openWithoutAnOutput (editor);
+    if (HasFatalFailure())
+        return;
     input.moveTo (parkingSpot.x, parkingSpot.y);
     editor->idle (settleMs);
 
