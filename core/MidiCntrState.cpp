@@ -379,6 +379,7 @@ void MidiCntrState::loadCurrentProgram()
         if (hostPrograms != nullptr)
             hostPrograms->setEditBufferBytes (hostPrograms->getSlotData (index));
     }
+    editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 

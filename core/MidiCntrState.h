@@ -657,6 +657,10 @@ public:
     // channel 1-16 (message thread).
     std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
     std::atomic<bool> firstProgramPending { true };
+    // The host program whose sound the edit buffer holds, edits and all: the
+    // one loaded last, or the one a restored project names; -1 while it
+    // holds the sound it was built with.
+    std::atomic<int> editBufferHostProgram { -1 };
     // On line: globals arrived since the last requestGlobals.
     std::atomic<bool> linkOnline { false };
     // A restored sound waits for the synthesizer to come on line.

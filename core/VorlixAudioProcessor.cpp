@@ -302,8 +302,10 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
         return;
     // The program current already, however often a host repeats the call
     // (after restoring a project, around its own program changes): the
-    // edit buffer keeps the sound, edits and restored sound included.
-    if (previous == index)
+    // edit buffer keeps its sound, edits and restored sound included, when
+    // it holds this program's. A selection that the first call only
+    // stored is loaded now.
+    if (previous == index && synthLink.editBufferHostProgram.load() == index)
         return;
 
     makeHostProgramCurrent (index);
@@ -480,6 +482,7 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
     }
     if (index < numHostPrograms)
         synthLink.currentHostProgram = index;
+    synthLink.editBufferHostProgram = juce::jmax (0, synthLink.currentHostProgram.load());
     synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     synthLink.sendRestoredSoundWhenOnline();
     return true;

@@ -90,8 +90,10 @@ public:
     int getCurrentProgram() override;
     // The first call after construction only stores the index, so that a
     // host restoring a project keeps the edit buffer its chunk brought; a
-    // call with the index already current changes nothing. Any other call
-    // makes the program current as selectHostProgram does.
+    // call with the index already current changes nothing while the edit
+    // buffer holds that program's sound (loaded, or restored with the
+    // project), and loads it where the first call only stored it. Any other
+    // call makes the program current as selectHostProgram does.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     // Renames the slot; the current index stays, and so does the edit

@@ -114,16 +114,18 @@ struct StoreSnapshot
     ByteArray editBuffer;
     int currentHostProgram = 0;
     bool firstProgramPending = false;
+    int editBufferHostProgram = -1;
 
     static StoreSnapshot of (SimulatorProcessor& p)
     {
-        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load() };
+        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load(),
+                 p.link().editBufferHostProgram.load() };
     }
 
     bool operator== (const StoreSnapshot& o) const
     {
         return hostData == o.hostData && editBuffer == o.editBuffer && currentHostProgram == o.currentHostProgram
-            && firstProgramPending == o.firstProgramPending;
+            && firstProgramPending == o.firstProgramPending && editBufferHostProgram == o.editBufferHostProgram;
     }
 };
 
