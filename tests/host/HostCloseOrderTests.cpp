@@ -57,7 +57,7 @@ const char* const deliverables[] = { "VorlixInstrument", "VorlixControl" };
 // One host process's part: which plug-in, whether its editor is opened,
 // and the steps that end the instance, in order. The host's idle calls
 // come after the editor shows and between steps while the instance lives.
-struct Run
+struct HostRun
 {
     std::string deliverable;
     bool editorOpen = true;
@@ -71,10 +71,10 @@ struct Run
         return t;
     }
 
-    static Run parse (const std::string& text)
+    static HostRun parse (const std::string& text)
     {
         std::istringstream in (text);
-        Run run;
+        HostRun run;
         std::string editor, step;
         in >> run.deliverable >> editor;
         run.editorOpen = editor == "editor";
@@ -127,7 +127,7 @@ std::string describeStatus (int status)
 // of its own) and in a HOME of its own. Its standard output (GoogleTest's
 // lines) is dropped; what it says on standard error (a sanitizer's report)
 // reaches this test's log.
-pid_t startChild (const Run& run)
+pid_t startChild (const HostRun& run)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
@@ -159,7 +159,7 @@ pid_t startChild (const Run& run)
 
 // Runs every run, processesAtOnce at a time; each run that did not end
 // with its test passed, with how it ended.
-std::vector<std::string> failedRuns (const std::vector<Run>& runs)
+std::vector<std::string> failedRuns (const std::vector<HostRun>& runs)
 {
     struct Running
     {
@@ -220,7 +220,7 @@ TEST (HostCloseOrder, ClosingWithTheEditorOpenAfterIdleCallsNeverCrashes)
 {
     ASSERT_TRUE (haveXDisplay());
     constexpr int runCount = 100;
-    std::vector<Run> runs;
+    std::vector<HostRun> runs;
     for (int i = 0; i < runCount; ++i)
         runs.push_back ({ deliverables[i % 2], true, { "suspend", "close" } });
     const auto failures = failedRuns (runs);
@@ -248,7 +248,7 @@ TEST (HostCloseOrder, EveryOrderOfEndingAnInstanceHolds)
     // either order, one of them, or neither.
     ASSERT_EQ (series.size(), 5u);
 
-    std::vector<Run> runs;
+    std::vector<HostRun> runs;
     for (int r = 0; r < repeats; ++r)
         for (const auto* deliverable : deliverables)
             for (bool editorOpen : { true, false })
@@ -263,7 +263,7 @@ TEST (HostCloseOrderChild, DISABLED_ChildEndsAnInstance)
 {
     const auto* text = std::getenv (runVariable);
     ASSERT_NE (text, nullptr) << "run only by HostCloseOrder's tests";
-    const auto run = Run::parse (text);
+    const auto run = HostRun::parse (text);
     ASSERT_TRUE (haveXDisplay());
 
     RawVstHost host (pluginPath (run.deliverable));

@@ -191,7 +191,9 @@ TEST_P (HostOpcodes, ASysExEventWithoutItsBytesIsDropped)
     process();
 
     if (std::string (GetParam()) == "VorlixInstrument")
+    {
         EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 } }; }, timeoutMs));
+    }
     host->dispatch (effStopProcess);
     host->dispatch (effMainsChanged, 0, 0);
 }
