@@ -11,7 +11,10 @@
 # which sets the exit flag and then writes to a descriptor of the thread's
 # own on the same loop, so that unloading and the host-driven loop
 # (HostDrivenEventLoop, which stops the thread for each host call that
-# drives the editor) never wait for it.
+# drives the editor) never wait for it. A host's call that drives the loop
+# from the message thread itself (a call back from inside the host's answer
+# to the plug-in) finds the thread running it: it neither stops nor starts
+# it (JUCE's stops it and waits for it for ever, and the host hangs).
 #
 # The wrapper (VST/juce_VST_Wrapper.cpp) answers the host as VST 2.4 defines
 # it where JUCE does not:
@@ -80,6 +83,19 @@ function(vorlix_use_mended_juce_vst2_client out_folder)
         "        MessageManager::getInstance()->stopDispatchLoop();\n        stop();
         LinuxEventLoop::unregisterFdCallback (wakeFd);
         ::close (wakeFd);\n    }")
+    vorlix_juce_client_replace(text ${name} "    void start()\n    {\n"
+        "    void start()\n    {
+        // Running already when a host's call comes on this thread (see stop).
+        if (getThreadId() == Thread::getCurrentThreadId())
+            return;\n\n")
+    vorlix_juce_client_replace(text ${name} "    void stop()\n    {\n"
+        "    void stop()\n    {
+        // A host's call that comes on this very thread, from inside a call
+        // of the plug-in's to the host (a host answering the news that its
+        // display wants updating by calling the editor), drives the loop
+        // already: stopping the thread from itself would wait for ever.
+        if (getThreadId() == Thread::getCurrentThreadId())
+            return;\n\n")
     vorlix_juce_client_replace(text ${name}
         "        signalThreadShouldExit();\n        stopThread (-1);"
         "        signalThreadShouldExit();
