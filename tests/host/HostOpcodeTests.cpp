@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,6 +252,27 @@ TEST_P (HostOpcodes, TheHostIsAskedToUpdateItsDisplay)
         c.change();
         EXPECT_TRUE (pumpUntil ([&] { return ! host->callsWithOpcode (updateDisplayOpcode).empty(); }, timeoutMs));
     }
+}
+
+// A host that answers the plug-in's request to update its display by
+// calling the editor back at once, from inside its answer (as a host does
+// while it opens a project with the editor shown), is served: the call
+// comes on the plug-in's message thread, which runs it itself.
+TEST_P (HostOpcodes, AHostCallingBackFromInsideItsAnswerIsServed)
+{
+    std::atomic<int> answered { 0 };
+    host->extraAnswer = [&] (int opcode, int, intptr_t, void*, float) -> std::optional<intptr_t>
+    {
+        if (opcode != updateDisplayOpcode)
+            return std::nullopt;
+        host->dispatch (effEditIdle);
+        ++answered;
+        return 1;
+    };
+    char name[] = "Called Back";
+    host->dispatch (effSetProgramName, 0, 0, name);
+    EXPECT_TRUE (pumpUntil ([&] { return answered.load() > 0; }, timeoutMs)) << "the host's call back never returned";
+    EXPECT_EQ (host->dispatchString (effGetProgramNameIndexed, 0), "Called Back");
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostOpcodes, ::testing::Values ("VorlixInstrument", "VorlixControl"),
