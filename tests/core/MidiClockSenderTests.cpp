@@ -314,21 +314,28 @@ TEST (MidiClockSender, MessagesOfOneSampleLeaveInOrder)
 }
 
 //==============================================================================
-TEST (MidiClockSender, TickLengthIsTheNearestWholeSampleTiesToEven)
+// Tick k on the first sample at or after k/24 quarter notes, where a tick
+// is no whole number of samples: the ticks never drift from the song.
+TEST (MidiClockSender, TicksFallOnTheFirstSampleAtOrAfterTheirPosition)
 {
     struct Case
     {
         double bpm, sampleRate;
-        juce::int64 tick;
+        double tick; // samples
     };
     const Case cases[] = {
-        { 120.0, 48000.0, 1000 },
-        { 120.0, 44100.0, 919 },  // 918.75
-        { 100.0, 44100.0, 1102 }, // 1102.5
-        { 140.0, 44100.0, 788 },  // 787.5
+        { 120.0, 48000.0, 1000.0 },
+        { 120.0, 44100.0, 918.75 },
+        { 100.0, 44100.0, 1102.5 },
+        { 140.0, 44100.0, 787.5 },
+        { 133.33, 96000.0, 96000.0 * 60.0 / (133.33 * 24.0) },
     };
+    constexpr int ticks = 400;
     for (const auto& c : cases)
     {
+        std::vector<juce::int64> expected;
+        for (int k = 0; k < ticks; ++k)
+            expected.push_back ((juce::int64) std::ceil (k * c.tick - 1.0e-6));
         for (int blockSize : blockSizes)
         {
             SCOPED_TRACE (juce::String (c.bpm) + " bpm at " + juce::String (c.sampleRate) + " Hz, blocks of "
@@ -336,17 +343,17 @@ TEST (MidiClockSender, TickLengthIsTheNearestWholeSampleTiesToEven)
             Host host (c.sampleRate, blockSize);
             host.setTempo (c.bpm);
             host.play();
-            host.run (30 * c.tick + 1);
-            EXPECT_EQ (host.clockSamples(), every (0, c.tick, 30 * c.tick + 1));
+            host.run (expected.back() + 1);
+            EXPECT_EQ (host.clockSamples(), expected);
         }
     }
 }
 
 TEST (MidiClockSender, TickOfOneSampleClocksEverySample)
 {
-    // 200000 bpm at 48 kHz: 0.6 samples a tick, rounded to 1.
+    // 120000 bpm at 48 kHz: one sample a tick.
     Host host (48000.0, 64);
-    host.setTempo (200000.0);
+    host.setTempo (120000.0);
     host.play();
     host.run (64);
     EXPECT_EQ (host.clockSamples(), every (0, 1, 64));
@@ -409,7 +416,8 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         { "negative tempo", -120.0, 5.0, 48000.0, 512 },
         { "tempo not a number", nan, 5.0, 48000.0, 512 },
         { "tempo infinite", infinity, 5.0, 48000.0, 512 },
-        { "tick of half a sample, rounded to 0", 240000.0, 5.0, 48000.0, 512 },
+        { "tick of half a sample", 240000.0, 5.0, 48000.0, 512 },
+        { "tick of 0.6 samples", 200000.0, 5.0, 48000.0, 512 },
         { "tick beyond 32 bits", 1.0e-6, 5.0, 48000.0, 512 },
         { "sample rate 0", 120.0, 5.0, 0.0, 512 },
         { "negative sample rate", 120.0, 5.0, -48000.0, 512 },
