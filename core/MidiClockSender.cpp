@@ -126,11 +126,13 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
     }
 
     // The first tick of the song at or after the block's start, and the
-    // first sixteenth that starts on or after it.
+    // first sixteenth that starts on or after it; during a count-in before
+    // the song's start, the start (what the song position says then).
     const auto findNextTick = [&]
     {
         nextTick = (juce::int64) std::ceil (c * ticksPerQuarterNote - sampleSlack / tickLength);
-        nextSixteenth = (double) divideRoundingUp (nextTick, ticksPerSixteenth) / sixteenthsPerQuarterNote;
+        const auto sixteenth = std::max ((juce::int64) 0, divideRoundingUp (nextTick, ticksPerSixteenth));
+        nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
     };
 
     if (! wasPlaying)

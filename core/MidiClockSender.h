@@ -79,7 +79,10 @@ private:
     double lastSongPosition = -999.0; // anything a host reports counts as a jump from here
     double jumpTolerance = defaultJumpTolerance;
     double nextSixteenth = 0.0;
-    juce::uint8 pendingFlags = 0;
+    // Continue pending from the start: a synthesizer that has heard nothing
+    // of this clock stands, also when the host already plays as the first
+    // block runs.
+    juce::uint8 pendingFlags = continuePending;
     // The tick of the song (k: at k/24 quarter notes) that goes out next
     // while the host runs on without a jump.
     juce::int64 nextTick = 0;

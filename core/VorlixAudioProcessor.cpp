@@ -53,7 +53,7 @@ int sampleRateCode (int rate) noexcept
 constexpr juce::juce_wchar lowByte = 0xff;
 
 constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
-constexpr double msPerSecond = 1000.0;
+constexpr double clockMsPerSecond = 1000.0;
 // What the instance's end waits for its clock stop beyond the timing offset
 // and the last block, which it is due within: the sending thread's wake.
 constexpr double clockStopSlackMs = 50.0;
@@ -277,7 +277,7 @@ void VorlixAudioProcessor::stopClockNow()
     if (auto* ports = synthLink.midiPorts.get(); sent && ports != nullptr)
     {
         const double rate = synthLink.sampleRate.load();
-        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * msPerSecond / rate : 0.0;
+        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * clockMsPerSecond / rate : 0.0;
         const double dueWithinMs = synthLink.currentTimingOffset() + lastBlockMs;
         auto& scheduler = ports->getScheduler();
         scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
