@@ -93,6 +93,7 @@ struct SourceDues
     static constexpr int size = 16;
     juce::uint64 serial[size];
     double due[size];
+    double realtimeDue[size]; // of the real-time messages alone
 };
 thread_local SourceDues sourceDues {};
 }
@@ -188,7 +189,27 @@ double& MidiOutScheduler::threadSourceDue() noexcept
     }
     table.serial[slot] = serial;
     table.due[slot] = never;
+    table.realtimeDue[slot] = never;
     return table.due[slot];
+}
+
+double MidiOutScheduler::inRealtimeOrder (double dueMs) noexcept
+{
+    const auto due = inSourceOrder (dueMs, false);
+    if (AudioThread::isCurrent())
+    {
+        const auto last = passRealtimeDue.load (std::memory_order_relaxed);
+        if (due <= last)
+            return last;
+        passRealtimeDue.store (due, std::memory_order_relaxed);
+        return due;
+    }
+    auto& entry = threadSourceDue();
+    auto& last = sourceDues.realtimeDue[&entry - sourceDues.due];
+    if (due <= last)
+        return last;
+    last = due;
+    return due;
 }
 
 // Out of line: the audio thread's road, inlined where it sends, stays short.
@@ -361,7 +382,8 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 {
     if (data == nullptr || size <= 0)
         return true;
-    return sendOrdered (inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size)), data, size);
+    const auto due = finiteOrZero (dueMs);
+    return sendOrdered (isRealtime (data, size) ? inRealtimeOrder (due) : inSourceOrder (due), data, size);
 }
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
@@ -410,7 +432,8 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
 {
     if (data == nullptr || size <= 0)
         return;
-    const auto due = owner.inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size));
+    const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
+                                             : owner.inSourceOrder (finiteOrZero (dueMs));
     const size_t bytes = perEventBytes + (size_t) size;
     if (eventsHeaderBytes + bytes > capacityBytes)
     {
@@ -502,15 +525,18 @@ void MidiOutScheduler::MessageRun::flush()
 namespace
 {
 // An event's due time in a buffer handed over at startMs; the source's
-// order holds it at after at least.
-double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after) noexcept
+// order holds it at after at least, a real-time message at realtimeAfter.
+double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after,
+                 double realtimeAfter) noexcept
 {
-    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), after);
+    const auto floor = isRealtime (event.data, event.numBytes) ? realtimeAfter : after;
+    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), floor);
 }
 }
 
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                                   size_t recordBytes, double startMs, double samplesPerMs, double after)
+                                   size_t recordBytes, double startMs, double samplesPerMs, double after,
+                                   double realtimeAfter)
 {
     juce::uint32 count = 0;
     for (auto it = from; it != to; ++it)
@@ -525,7 +551,7 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
         for (auto it = from; it != to; ++it)
         {
             const auto event = *it;
-            w.put (eventDue (event, startMs, samplesPerMs, after));
+            w.put (eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
             w.put ((juce::uint32) event.numBytes);
             w.put (event.data, (size_t) event.numBytes);
         }
@@ -537,14 +563,20 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     if (! (samplesPerMs > 0.0) || ! std::isfinite (samplesPerMs))
         samplesPerMs = std::numeric_limits<double>::infinity(); // every position counts as 0
 
-    // The source's order: no event due before what it handed over last, and
-    // the latest of them (real-time messages aside) is its last from now on.
+    // The source's order: no event due before what it handed over last (a
+    // real-time one before its real-time messages either), and the latest
+    // of them is its last from now on (of the real-time ones, its last
+    // real-time message).
     const double after = inSourceOrder (never, false);
-    double latest = after;
+    const double realtimeAfter = inRealtimeOrder (never);
+    double latest = after, latestRealtime = realtimeAfter;
     for (const auto event : buffer)
-        if (! isRealtime (event.data, event.numBytes))
-            latest = std::max (latest, eventDue (event, startMs, samplesPerMs, after));
+    {
+        auto& last = isRealtime (event.data, event.numBytes) ? latestRealtime : latest;
+        last = std::max (last, eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
+    }
     inSourceOrder (latest);
+    inRealtimeOrder (latestRealtime);
 
     // Normally one record; a buffer too big for one is handed over in parts.
     constexpr size_t header = 1 + sizeof (juce::uint32);
@@ -559,8 +591,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         if (header + eventBytes > largestRecord)
         {
             if (groupStart != it)
-                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
-            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after), event.data, event.numBytes, 0) && ok;
+                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
+            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data, event.numBytes, 0) && ok;
             groupStart = it;
             ++groupStart;
             groupBytes = header;
@@ -568,14 +600,14 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         }
         if (groupBytes + eventBytes > largestRecord)
         {
-            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
+            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
             groupStart = it;
             groupBytes = header;
         }
         groupBytes += eventBytes;
     }
     if (groupStart != buffer.end())
-        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after) && ok;
+        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
     return ok;
 }
 

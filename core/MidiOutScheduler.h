@@ -31,10 +31,11 @@
 // every message its real due time (a block's messages their sample
 // position, 0 included, plus the timing offset); the rule only ever delays.
 // Real-time messages (clock, start, stop, continue) keep the rule towards
-// what their source sent before them (a continue follows its song position)
-// but hold back nothing it sends after them, and once due they wait for
-// nothing but the wire: they go between a SysEx's pieces, ahead of any
-// channel or SysEx message still queued.
+// what their source sent before them, real-time messages included (a
+// continue follows its song position, a stop the ticks handed over before
+// it) but hold back nothing it sends after them but real-time messages, and
+// once due they wait for nothing but the wire: they go between a SysEx's
+// pieces, ahead of any channel or SysEx message still queued.
 //
 // Nothing is dropped on the way: a sender that finds the hand-over ring
 // full empties it into the sending thread's queue itself, under the lock;
@@ -311,10 +312,15 @@ public:
     Dropped takeDropped();
 
     // Not on an audio thread: what the calling thread sends next is due no
-    // earlier than what an audio block's pass handed over last. For what is
-    // sent again on the pass's behalf: it must not overtake the pass's
-    // messages still waiting.
-    void followPass() noexcept { inSourceOrder (passDue.load (std::memory_order_relaxed)); }
+    // earlier than what an audio block's pass handed over last, and its
+    // real-time messages no earlier than the pass's. For what is sent again
+    // on the pass's behalf, or ends what the pass started (the clock's
+    // stop): it must not overtake the pass's messages still waiting.
+    void followPass() noexcept
+    {
+        inSourceOrder (passDue.load (std::memory_order_relaxed));
+        inRealtimeOrder (passRealtimeDue.load (std::memory_order_relaxed));
+    }
 
     // Called once on the sending thread, under its lock, when it finds the
     // output keeping up again (no more waiting than one ring's worth, the
@@ -388,6 +394,10 @@ private:
     }
     double inThreadOrder (double dueMs, bool becomesLast) noexcept;
     double& threadSourceDue() noexcept;
+    // The source's order for a real-time message: no earlier than anything
+    // it handed over before, real-time messages included; it becomes the
+    // last of the source's real-time messages.
+    double inRealtimeOrder (double dueMs) noexcept;
 
     template <typename Fill>
     bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
@@ -400,7 +410,7 @@ private:
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                     size_t recordBytes, double startMs, double samplesPerMs, double after);
+                     size_t recordBytes, double startMs, double samplesPerMs, double after, double realtimeAfter);
     // sendMessage for a due time already in the source's order.
     bool sendOrdered (double due, const juce::uint8* data, int size);
 
@@ -440,6 +450,8 @@ private:
     // The due time an audio block's pass handed over last (see the ordering
     // rule): a line of its own, written by the pass alone.
     alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
+    // The same for the pass's real-time messages.
+    std::atomic<double> passRealtimeDue { -std::numeric_limits<double>::infinity() };
 
     alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;

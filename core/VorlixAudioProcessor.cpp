@@ -53,6 +53,10 @@ int sampleRateCode (int rate) noexcept
 constexpr juce::juce_wchar lowByte = 0xff;
 
 constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
+constexpr double clockMsPerSecond = 1000.0;
+// What the instance's end waits for its clock stop beyond the timing offset
+// and the last block, which it is due within: the sending thread's wake.
+constexpr double clockStopSlackMs = 50.0;
 }
 
 void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
@@ -183,6 +187,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             updateSampleRate (rate);
         synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
 
+        readTransport();
         runClock (n);
         synthLink.passHostMidi (midi, n, rate);
     }
@@ -194,9 +199,6 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // No sound of our own: outputs that carry no input are cleared.
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, n);
-
-    if (kind == PluginKind::instrument)
-        readTransport();
 }
 
 void VorlixAudioProcessor::runClock (int n)
@@ -235,25 +237,51 @@ void VorlixAudioProcessor::runClock (int n)
     clockInUse.store (false, std::memory_order_release);
 }
 
-void VorlixAudioProcessor::sendOwedClockStop()
+bool VorlixAudioProcessor::sendOwedClockStop()
 {
     if (! clockStopOwed)
-        return;
+        return false;
     clockStopOwed = false;
+    // The synthesizer stands from here on: the clock's next running block
+    // tells it where the host is and continues it, as after any stop.
+    clockSender->restart();
+    auto* ports = synthLink.midiPorts.get();
+    if (ports == nullptr)
+        return false;
+    // Behind the ticks already handed over, which wait out the timing
+    // offset: the stop takes their road, delayed as they are, and the
+    // scheduler keeps one source's real-time messages in order. Off the
+    // audio thread (a suspend, the instance's end) the stop is a source of
+    // its own and follows what the blocks handed over.
+    if (! AudioThread::isCurrent())
+        ports->getScheduler().followPass();
     const juce::uint8 stop[] = { midiStop };
-    if (auto* ports = synthLink.midiPorts.get())
-        ports->sendMessageAt (stop, (int) sizeof (stop), 0, 0, 0.0);
+    ports->sendMessageAt (stop, (int) sizeof (stop), 0, synthLink.currentTimingOffset(), synthLink.sampleRate.load());
+    return true;
 }
 
 void VorlixAudioProcessor::stopClockNow()
 {
     if (! clockSender)
         return;
-    const juce::ScopedLock sl (processorLock);
-    while (clockInUse.exchange (true, std::memory_order_acquire))
-        std::this_thread::yield();
-    sendOwedClockStop();
-    clockInUse.store (false, std::memory_order_release);
+    bool sent = false;
+    {
+        const juce::ScopedLock sl (processorLock);
+        while (clockInUse.exchange (true, std::memory_order_acquire))
+            std::this_thread::yield();
+        sent = sendOwedClockStop();
+        clockInUse.store (false, std::memory_order_release);
+    }
+    // The port closes with the instance: the stop, which waits out the
+    // timing offset behind the last block's ticks, must have left by then.
+    if (auto* ports = synthLink.midiPorts.get(); sent && ports != nullptr)
+    {
+        const double rate = synthLink.sampleRate.load();
+        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * clockMsPerSecond / rate : 0.0;
+        const double dueWithinMs = synthLink.currentTimingOffset() + lastBlockMs;
+        auto& scheduler = ports->getScheduler();
+        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
+    }
 }
 
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -278,7 +306,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 void VorlixAudioProcessor::readTransport()
 {
-    // The clock of the next block works from this: a one-block lag.
+    // Inside the block: the host answers with the position of the block it
+    // is processing, which the clock places this block's messages by.
     auto* head = getPlayHead();
     if (head == nullptr || ! head->getCurrentPosition (lastPosition))
         lastPosition.resetToDefault();

@@ -210,6 +210,9 @@ public:
     void updateSampleRate (int rate);
 
     //==========================================================================
+    // The host's transport as read at the start of the block being
+    // processed (the instrument): the clock places that block's messages
+    // by it.
     juce::AudioPlayHead::CurrentPositionInfo lastPosition;
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
@@ -245,11 +248,14 @@ private:
 
     // The steps of an instrument block around the MIDI pass.
     void runClock (int numSamples);
-    // The stop owed, at once; the caller holds the clockInUse claim.
-    void sendOwedClockStop();
+    // The stop owed, behind the ticks handed over and the timing offset;
+    // true when one was sent. The caller holds the clockInUse claim.
+    bool sendOwedClockStop();
     // Takes the claim (waiting for a block that holds it), sends the stop
-    // owed and lets go. Not on the audio thread.
+    // owed, lets go and waits until the stop has left. Not on the audio
+    // thread.
     void stopClockNow();
+    // lastPosition := the host's transport for the block being processed.
     void readTransport();
 
     // A sequence edit of the sequencer model: the value into the edit

@@ -331,8 +331,9 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 // One source's messages leave in the order it made them: what a source hands
 // over is never due before what it handed over earlier. An audio block's
 // pass is one source (blocks of one instance never overlap), any other thread
-// another. A real-time message follows what its source sent before it but
-// holds back nothing the source sends after it.
+// another. A real-time message follows what its source sent before it, its
+// real-time messages included, but holds back nothing the source sends
+// after it but real-time messages.
 TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
 {
     const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, tick { 0xf8 }, volume { 0xb0, 7, 90 },
@@ -342,6 +343,7 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         bool pass; // from an audio block's pass, else from this (the message) thread
         double delay;
         Bytes bytes; // empty: a parameter change (NRPN 300 to 5); a long one: a SysEx in 256-byte pieces
+        bool followingThePass = false; // this thread follows the pass first
     };
     const auto dump = sysEx (600);
     const std::vector<Bytes> dumpPieces { Bytes (dump.begin(), dump.begin() + 256), Bytes (dump.begin() + 256, dump.begin() + 512),
@@ -368,6 +370,12 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         { "a real-time message follows what its source sent before and holds back nothing after",
           { { true, 10.0, on }, { true, 0.0, tick }, { true, 5.0, off }, { true, 30.0, tick }, { true, 20.0, on } },
           { on, tick, off, on, tick } },
+        { "a stop follows the ticks its source handed over, due later than itself",
+          { { true, 0.0, tick }, { true, 20.0, tick }, { true, 5.0, { 0xfc } }, { true, 6.0, on } },
+          { tick, on, tick, { 0xfc } } },
+        { "off the pass, a stop that follows the pass waits for its ticks; one that does not, not",
+          { { true, 20.0, tick }, { false, 5.0, { 0xfc }, true }, { true, 40.0, tick }, { false, 30.0, { 0xfc } } },
+          { tick, { 0xfc }, { 0xfc }, tick } },
         { "a continue follows its song position, both held by the block before",
           { { true, 10.0, off }, { true, 0.0, { 0xf2, 0, 0 } }, { true, 0.1, { 0xfb } }, { true, 0.2, tick } },
           { off, { 0xf2, 0, 0 }, { 0xfb }, tick } },
@@ -386,6 +394,8 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
             std::optional<AudioThread::Scope> pass;
             if (s.pass)
                 pass.emplace();
+            else if (s.followingThePass)
+                scheduler.followPass();
             if (s.bytes.empty())
                 scheduler.sendParameter (t0 + s.delay, 40, 300, 5, 1);
             else if (s.bytes.size() > 3)

@@ -1,7 +1,7 @@
 // The processor's audio block as a host runs it, against the synthesizer
 // simulator: host MIDI to the synthesizer and into recalls, the
 // synthesizer's MIDI to the host spread over the block, the MIDI clock from
-// the host's transport one block late, the two builds' differences, and the
+// the host's transport, the two builds' differences, and the
 // audio thread's promises (no allocation, no lock, no race) under load.
 #include "AllocationGuard.h"
 #include "LockGuard.h"
@@ -223,16 +223,16 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
     }
 }
 
-// The clock runs from the transport that the previous block read: a host
-// that starts plays one block before the synthesizer hears of it.
-TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
+// The clock runs from the transport each block reads as it starts: the
+// synthesizer hears of a start or a stop in the block where the host made it.
+TEST (ProcessBlock, TheClockFollowsTheTransport)
 {
     constexpr int stoppedBlocks = 2, runningBlocks = 10;
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
     constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
     const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
 
-    // Stop and song position 0 for the first block (the default transport
+    // Stop and song position 0 for the first block (the first position
     // counts as a jump), continue and ticks every 1000 samples from the
     // first block that saw the transport running (512 × 10 samples: ticks
     // at 0 to 5000), then stop and song position 1 (5120 samples is 0.21
