@@ -669,10 +669,10 @@ __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce:
     if (kind == eventsRecord && size >= eventsHeaderBytes)
     {
         messages = 0;
-        forEachMessageOf (record, size, [this, &messages] (double, const juce::uint8* data, int length)
+        forEachMessageOf (record, size, [this, &messages] (double due, const juce::uint8* data, int length)
         {
             ++messages;
-            owed.dropped (data, (size_t) length);
+            owed.dropped (data, (size_t) length, due);
         });
     }
     else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
@@ -814,11 +814,6 @@ void MidiOutScheduler::forgetParameter() noexcept
 
 void MidiOutScheduler::write (const juce::uint8* data, int size)
 {
-    owed.sendBefore (data, size, [this] (const juce::uint8* bytes, int n)
-    {
-        output->sendMessageNow (bytes, n);
-        ++sent;
-    });
     if (touchesDataEntry (data, size) || replacesValues (data, size))
     {
         // Forgotten and sent together: another scheduler on the device never
@@ -845,11 +840,7 @@ void MidiOutScheduler::emitParameter (const Pending& p)
     const int size = NrpnMemory::formFor (hold.registers(), p.nrpnNumber, p.value, p.channel, form);
     for (int offset = 0; offset < size; offset += NrpnMemory::controllerBytes)
     {
-        owed.sendBefore (form + offset, NrpnMemory::controllerBytes, [this] (const juce::uint8* owedBytes, int n)
-        {
-            output->sendMessageNow (owedBytes, n);
-            ++sent;
-        });
+        sendOwedBefore (p.due, form + offset, NrpnMemory::controllerBytes);
         output->sendMessageNow (form + offset, NrpnMemory::controllerBytes);
         ++sent;
     }
@@ -871,7 +862,10 @@ void MidiOutScheduler::emit (const Pending& p)
         });
     }
     else
+    {
+        sendOwedBefore (p.due, p.bytes.data(), (int) p.bytes.size());
         write (p.bytes.data(), (int) p.bytes.size());
+    }
 }
 
 void MidiOutScheduler::sendNextPiece (double t)
@@ -976,6 +970,15 @@ double MidiOutScheduler::runOnce()
     return std::max (0.0, next - t);
 }
 
+void MidiOutScheduler::sendOwedBefore (double due, const juce::uint8* data, int size)
+{
+    owed.sendBefore (due, data, size, [this] (const juce::uint8* bytes, int n)
+    {
+        output->sendMessageNow (bytes, n);
+        ++sent;
+    });
+}
+
 void MidiOutScheduler::queueRepair (double t)
 {
     Pending p;
@@ -992,7 +995,7 @@ void MidiOutScheduler::oweWaiting()
     const auto owe = [this] (const Pending& p)
     {
         if (p.kind == eventsRecord)
-            owed.dropped (p.bytes.data(), p.bytes.size());
+            owed.dropped (p.bytes.data(), p.bytes.size(), p.due);
     };
     std::for_each (pending.begin(), pending.end(), owe);
     std::for_each (realtime.begin(), realtime.end(), owe);

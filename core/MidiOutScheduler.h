@@ -320,7 +320,10 @@ public:
     // A channel message that could not be handed over (no output was open):
     // owed as if it had been dropped, should it end a note or free a
     // controller. Any thread; no lock, no allocation.
-    void oweUnsent (const juce::uint8* data, int size) noexcept { owed.dropped (data, (size_t) juce::jmax (0, size)); }
+    void oweUnsent (const juce::uint8* data, int size) noexcept
+    {
+        owed.dropped (data, (size_t) juce::jmax (0, size), -std::numeric_limits<double>::infinity());
+    }
 
     // Not on an audio thread: what the calling thread sends next is due no
     // earlier than what an audio block's pass handed over last. For what is
@@ -422,6 +425,9 @@ private:
     // everything waiting now (a note-on waiting for its time must not follow
     // its own note-off), and before anything later on the same note.
     void queueRepair (double t);
+    // Before a message due at due: what is owed from before it on its note
+    // or controller.
+    void sendOwedBefore (double due, const juce::uint8* data, int size);
     // Records the channel messages among the waiting ones as owed (they are
     // being dropped).
     void oweWaiting();

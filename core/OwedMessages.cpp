@@ -5,6 +5,18 @@ OwedMessages::OwedMessages() noexcept
     for (auto& channel : controllers)
         for (auto& value : channel)
             value.store (noValue, std::memory_order_relaxed);
+    for (auto& due : noteOffDue)
+        due.store (noDue, std::memory_order_relaxed);
+    for (auto& due : controllerDue)
+        due.store (noDue, std::memory_order_relaxed);
+}
+
+void OwedMessages::keepEarliest (std::atomic<double>& due, double candidate) noexcept
+{
+    auto current = due.load (std::memory_order_relaxed);
+    while (candidate < current && ! due.compare_exchange_weak (current, candidate, std::memory_order_relaxed))
+    {
+    }
 }
 
 int OwedMessages::controllerPlace (int controller) noexcept
@@ -15,7 +27,7 @@ int OwedMessages::controllerPlace (int controller) noexcept
     return -1;
 }
 
-void OwedMessages::dropped (const juce::uint8* data, size_t size) noexcept
+void OwedMessages::dropped (const juce::uint8* data, size_t size, double due) noexcept
 {
     if (data == nullptr || size < 2 || data[0] >= systemStatus)
         return;
@@ -32,11 +44,13 @@ void OwedMessages::dropped (const juce::uint8* data, size_t size) noexcept
     if (noteOff)
     {
         const int note = data[1] & sevenBits;
+        keepEarliest (noteOffDue[(size_t) (channel * numNotes + note)], due);
         noteOffs[(size_t) (channel * wordsPerChannel + note / wordBits)].fetch_or ((juce::uint64) 1 << (note % wordBits),
                                                                                   std::memory_order_relaxed);
     }
     else if (group == controllerStatus && controllerPlace (data[1]) >= 0)
     {
+        keepEarliest (controllerDue[(size_t) channel], due);
         controllers[(size_t) channel][(size_t) controllerPlace (data[1])].store ((juce::uint8) (data[2] & sevenBits),
                                                                                std::memory_order_relaxed);
     }
@@ -69,13 +83,17 @@ void OwedMessages::emitNoteOffs (int channel, int word, juce::uint64 bits, const
 {
     for (; bits != 0; bits &= bits - 1)
     {
-        const juce::uint8 off[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) (word * wordBits + __builtin_ctzll (bits)), 0 };
+        const int note = word * wordBits + __builtin_ctzll (bits);
+        noteOffDue[(size_t) (channel * numNotes + note)].store (noDue, std::memory_order_relaxed);
+        const juce::uint8 off[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
         emit (off, (int) sizeof (off));
     }
 }
 
-void OwedMessages::emitController (int channel, int place, const Emit& emit)
+void OwedMessages::emitController (int channel, int place, const Emit& emit, double before)
 {
+    if (controllerDue[(size_t) channel].load (std::memory_order_relaxed) >= before)
+        return; // nothing owed from before the message
     const auto value = controllers[(size_t) channel][(size_t) place].exchange (noValue, std::memory_order_relaxed);
     if (value == noValue)
         return;
@@ -83,7 +101,7 @@ void OwedMessages::emitController (int channel, int place, const Emit& emit)
     emit (bytes, (int) sizeof (bytes));
 }
 
-void OwedMessages::forEachOwedBefore (const juce::uint8* data, int size, const Emit& emit)
+void OwedMessages::forEachOwedBefore (double due, const juce::uint8* data, int size, const Emit& emit)
 {
     // Only a channel message (not a piece of a SysEx) has anything owed before it.
     if (data == nullptr || size < 2 || data[0] < noteOffStatus || data[0] >= systemStatus)
@@ -93,19 +111,20 @@ void OwedMessages::forEachOwedBefore (const juce::uint8* data, int size, const E
     // A channel-wide ending owed goes before anything later on its channel.
     for (size_t place = 0; place < heldControllers.size(); ++place)
         if (heldControllers[place] >= firstChannelWideEnding)
-            emitController (channel, (int) place, emit);
+            emitController (channel, (int) place, emit, due);
     if (group == noteOnStatus || group == noteOffStatus || group == polyPressureStatus)
     {
         const int note = data[1] & sevenBits;
         const auto bit = (juce::uint64) 1 << (note % wordBits);
         auto& word = noteOffs[(size_t) (channel * wordsPerChannel + note / wordBits)];
-        if ((word.fetch_and (~bit, std::memory_order_relaxed) & bit) != 0)
+        if ((word.load (std::memory_order_relaxed) & bit) != 0 && noteOffDue[(size_t) (channel * numNotes + note)].load() < due
+            && (word.fetch_and (~bit, std::memory_order_relaxed) & bit) != 0)
             emitNoteOffs (channel, note / wordBits, bit, emit);
     }
     else if (group == controllerStatus && size >= 3)
     {
         if (const int place = controllerPlace (data[1]); place >= 0)
-            emitController (channel, place, emit);
+            emitController (channel, place, emit, due);
     }
 }
 
@@ -119,5 +138,6 @@ void OwedMessages::forEachOwed (const Emit& emit)
             emitNoteOffs (channel, word, noteOffs[(size_t) (channel * wordsPerChannel + word)].exchange (0, std::memory_order_acq_rel), emit);
         for (size_t place = 0; place < heldControllers.size(); ++place)
             emitController (channel, (int) place, emit);
+        controllerDue[(size_t) channel].store (noDue, std::memory_order_relaxed);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -36,8 +37,9 @@ public:
     OwedMessages (const OwedMessages&) = delete;
     OwedMessages& operator= (const OwedMessages&) = delete;
 
-    // One dropped message of one to three bytes.
-    void dropped (const juce::uint8* data, size_t size) noexcept;
+    // One dropped message of one to three bytes, and when it was due (what
+    // is due later came after it).
+    void dropped (const juce::uint8* data, size_t size, double due) noexcept;
     void droppedParameter (int parameterId) noexcept;
 
     // What the owner repairs: the parameter changes (each id once), whether
@@ -55,12 +57,15 @@ public:
     bool anyToSend() const noexcept { return channelMessagesOwed.load (std::memory_order_acquire); }
 
     // Sending thread: the owed messages that must leave before the message
-    // data, each handed to write (bytes, size) once.
+    // data, due at due, each handed to write (bytes, size) once: those
+    // dropped from before it on its note, controller or channel. (What was
+    // due no later than a drop may have come before it, a note-on of the
+    // note-off dropped: the repair of sendAll, behind it, ends that one.)
     template <typename Write>
-    void sendBefore (const juce::uint8* data, int size, Write&& write)
+    void sendBefore (double due, const juce::uint8* data, int size, Write&& write)
     {
         if (anyToSend())
-            forEachOwedBefore (data, size, { &write, &call<Write> });
+            forEachOwedBefore (due, data, size, { &write, &call<Write> });
     }
 
     // Sending thread: every owed message of the first kind, each once.
@@ -100,12 +105,18 @@ private:
     {
         (*static_cast<std::remove_reference_t<Write>*> (write)) (bytes, size);
     }
-    void forEachOwedBefore (const juce::uint8* data, int size, const Emit& emit);
+    void forEachOwedBefore (double due, const juce::uint8* data, int size, const Emit& emit);
+    static void keepEarliest (std::atomic<double>& due, double candidate) noexcept;
     void forEachOwed (const Emit& emit);
     void emitNoteOffs (int channel, int word, juce::uint64 bits, const Emit& emit);
-    void emitController (int channel, int place, const Emit& emit);
+    void emitController (int channel, int place, const Emit& emit, double before = noDue);
+    static constexpr double noDue = std::numeric_limits<double>::infinity();
 
     std::array<std::atomic<juce::uint64>, numChannels * wordsPerChannel> noteOffs {};
+    // The earliest due time of what is owed: of each note's note-off, of
+    // each channel's controllers.
+    std::array<std::atomic<double>, numChannels * numNotes> noteOffDue;
+    std::array<std::atomic<double>, numChannels> controllerDue;
     // The value owed of each held controller on each channel; noValue: none.
     std::array<std::array<std::atomic<juce::uint8>, heldControllers.size()>, numChannels> controllers;
     std::atomic<bool> channelMessagesOwed { false };

@@ -1427,7 +1427,7 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
     {
         const char* name;
         Bytes before, dropped;
-        std::optional<Bytes> later; // handed over once the ring has room again
+        std::optional<Bytes> later; // a later block's, handed over once the ring has room again
         std::vector<Bytes> expectedTail;
     };
     const Case cases[] = {
@@ -1466,7 +1466,7 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
         }
         scheduler.runOnce(); // the ring has room again
         if (c.later)
-            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 100.0, c.later->data(), (int) c.later->size()));
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
         std::vector<Bytes> heard;
         for (int step = 0; step < 4; ++step)
         {

@@ -649,6 +649,7 @@ TEST (ProcessBlock, BypassAndSuspendEndEveryNoteThruStartedOnBothSides)
     {
         SCOPED_TRACE (c.name);
         SimulatorProcessor s;
+        s.sim.setGlobal (SynthSimulator::channelGlobal, 0); // it plays every channel
         s.link().thruHostToMidiOut = true;
         s.link().thruMidiInToHost = true;
         prepare (*s.processor);
