@@ -614,8 +614,9 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         EXPECT_TRUE (pumpUntil ([&] { return count (end) == 1; }, linkTimeoutMs));
         s.processor->releaseResources();
         host.block(); // a block after the suspend, as a host resumes
-        s.sentToSynthesizer();
-        EXPECT_EQ (count (end), 1) << "sent again more than once";
+        clock.advance (1000.0);
+        const auto later = s.sentToSynthesizer().messages;
+        EXPECT_EQ (std::count (later.begin(), later.end(), end), 0) << "sent again more than once";
         EXPECT_TRUE (s.sim.soundingNotes().empty());
     }
 }
@@ -659,13 +660,17 @@ TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue
     }
     ASSERT_GE (scheduler.droppedOnAudioThread(), before + 16);
 
-    clock.advance (1000.0);
-    EXPECT_TRUE (pumpUntil ([&] { return s.sim.getVolume() == lastVolume; }, linkTimeoutMs)) << s.sim.getVolume();
-    EXPECT_TRUE (pumpUntil ([&]
+    // Time runs again: what waited leaves, then what is sent again (behind
+    // the timing offset).
+    const auto heldValues = [&]
     {
+        clock.advance (5.0);
         const auto image = s.sim.getEditBuffer();
-        return ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level) == lastLevel;
-    }, linkTimeoutMs));
+        return s.sim.getVolume() == lastVolume
+               && ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level) == lastLevel;
+    };
+    clock.advance (1000.0);
+    EXPECT_TRUE (pumpUntil (heldValues, linkTimeoutMs)) << s.sim.getVolume();
     EXPECT_EQ (link.readParameter (osc1Level), lastLevel);
 }
 }
