@@ -612,6 +612,7 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
 
         clock.advance (1000.0); // the synthesizer reads again
         EXPECT_TRUE (pumpUntil ([&] { return count (end) == 1; }, linkTimeoutMs));
+        s.sim.clearLogs();
         s.processor->releaseResources();
         host.block(); // a block after the suspend, as a host resumes
         clock.advance (1000.0);
