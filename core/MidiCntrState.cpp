@@ -127,8 +127,6 @@ void MidiCntrState::initialise()
     globals.setSize ((size_t) globalBlockSize, true);
     initNrpnMap();
     fillIncomingRanges();
-    for (auto& flag : heldNotes)
-        flag = 0;
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
@@ -381,29 +379,6 @@ void MidiCntrState::loadCurrentProgram()
     }
     editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
-}
-
-void MidiCntrState::resetHeldNotes()
-{
-    releaseHeldNotes();
-    hostBoundMidi.clear();
-}
-
-void MidiCntrState::releaseHeldNotes()
-{
-    // Off the audio thread the note-offs go behind what the blocks handed
-    // over: a note-on still waiting out the timing offset must not follow
-    // its own note-off.
-    if (midiPorts != nullptr && ! AudioThread::isCurrent())
-        midiPorts->getScheduler().followPass();
-    for (int note = 0; note < numNotes; ++note)
-    {
-        if (heldNotes[(size_t) note].exchange (0) == 0 || midiPorts == nullptr)
-            continue;
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | heldNoteChannels[(size_t) note].load()),
-                                        (juce::uint8) note, 0 };
-        midiPorts->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
-    }
 }
 
 //==============================================================================
@@ -679,14 +654,6 @@ void MidiCntrState::stopNotesBeforeChannelMove()
 }
 
 //==============================================================================
-bool MidiCntrState::routeToHost (const juce::MidiMessage& message)
-{
-    if (! filterIncoming (message))
-        return false;
-    queueHostMessage (message);
-    return true;
-}
-
 void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const CallbackScope scope (*this);
@@ -1231,6 +1198,9 @@ int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portS
 int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
 void MidiCntrState::selectMidiInput (int menuNumber)
 {
+    // No note-off will come through the input that goes: the host's notes
+    // it started end now.
+    endNotesInHost();
     portSelection->selectMidiInput (menuNumber);
     syncPortSelectionFile (1);
 }
@@ -1601,10 +1571,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     {
         const bool thru = thruHostToMidiOut.load();
         const int offset = currentTimingOffset();
-        // Thru switched off: what it left sounding stops.
+        // Thru switched off: what it left sounding stops, on either side.
         if (thruWasOn && ! thru)
             releaseHeldNotes();
         thruWasOn = thru;
+        const bool hostThru = thruMidiInToHost.load();
+        if (hostThruWasOn && ! hostThru)
+            endNotesInHost();
+        hostThruWasOn = hostThru;
         // The clock is read once, when the block first sends, for all its
         // messages. Each is due at its own position with the offset, a
         // recall's bank select and program change too; the scheduler keeps
@@ -1624,7 +1598,12 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         {
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
-            const bool passes = thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load();
+            bool passes = thru && filterHostThru (event.data, event.numBytes);
+            if (passes && ! midiPorts->outputOpen.load())
+            {
+                scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
+                passes = false;
+            }
             const double due = passes || recalls ? dueOf (event.samplePosition) : 0.0;
             if (passes)
                 passedOn.add (due, event.data, event.numBytes);
@@ -1640,37 +1619,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         }
     }
 
-    // The host's own MIDI never comes back out of the plug-in.
+    // The host's own MIDI never comes back out of the plug-in. Note-offs
+    // owed to the host go first: they end notes it heard before.
     midi.clear();
-    hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes);
-}
-
-bool MidiCntrState::filterHostThru (const juce::MidiMessage& message)
-{
-    return filterHostThru (message.getRawData(), message.getRawDataSize());
-}
-
-bool MidiCntrState::filterHostThru (const juce::uint8* data, int size) noexcept
-{
-    if (data == nullptr || size < 1)
-        return false;
-    const int group = data[0] & statusMask;
-    const bool channelMessage = data[0] < sysExStart;
-
-    if (channelMessage && (group == noteOnStatus || group == noteOffStatus) && size >= 3)
-    {
-        const auto note = (size_t) (data[1] & sevenBits);
-        heldNoteChannels[note] = (juce::uint8) (data[0] & channelMask);
-        heldNotes[note] = group == noteOnStatus && data[2] > 0 ? 1 : 0;
-        return true;
-    }
-    if (channelMessage && group == controllerStatus && size >= 2)
-    {
-        const int controller = data[1];
-        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb
-            && controller != nrpnMsb && controller != bankSelectLsb;
-    }
-    return ! (channelMessage && group == programChangeStatus);
+    if (numSamples > 0)
+        handNoteOffsToHost (midi, maxHandOverBytes);
+    if (hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size()) > 0)
+        for (const auto event : midi)
+            notesInHost.follow (event.data, event.numBytes); // what the host heard start, and end
 }
 
 void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
@@ -1731,62 +1687,6 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
             break;
 
         default: break;
-    }
-}
-
-bool MidiCntrState::filterIncoming (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const int size = message.getRawDataSize();
-    if (data == nullptr || size < 1)
-        return false;
-    if (data[0] == sysExStart || data[0] == timingClock)
-        return false;
-    if (data[0] > sysExStart || size < 2)
-        return true;
-
-    const int group = data[0] & statusMask;
-    const int channel = (data[0] & channelMask) + 1;
-    const int first = data[1] & sevenBits;
-    const int second = size >= 3 ? data[2] & sevenBits : 0;
-
-    switch (group)
-    {
-        case noteOnStatus:
-        case noteOffStatus:
-            heldNotes[(size_t) first] = group == noteOnStatus && second > 0 ? 1 : 0;
-            return true;
-
-        case controllerStatus:
-            switch (first)
-            {
-                case dataEntryMsb:
-                case dataEntryLsb:
-                case nrpnLsb:
-                case nrpnMsb:
-                    return false;
-                case bankSelectLsb:
-                    if (second != currentBank.load())
-                        selectProgramFromMidi (second, currentProgram.load());
-                    return true;
-                case allNotesOff:
-                {
-                    // The host gets every note off, which it understands
-                    // whatever it makes of controller 123.
-                    std::array<HostBoundMidi::Message, numNotes> offs;
-                    for (int note = 0; note < numNotes; ++note)
-                        offs[(size_t) note] = { 3, { statusFor (noteOffStatus, channel), (juce::uint8) note, 0 } };
-                    hostBoundMidi.addAll (offs.data(), numNotes);
-                    return false;
-                }
-                default: return true;
-            }
-
-        case programChangeStatus:
-            selectProgramFromMidi (currentBank.load(), first);
-            return true;
-
-        default: return true;
     }
 }
 

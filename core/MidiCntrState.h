@@ -4,6 +4,7 @@
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
 #include "core/Cable_Listener.h"
+#include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
 #include "core/LinkEvent.h"
 #include "core/LinkJobQueue.h"
@@ -38,7 +39,7 @@
 // - linkLock (re-entrant) guards the listener arrays, the LinkEvent queue
 //   and the host parameter queue.
 // - hostBoundMidi guards itself: its writers share a lock of its own, its
-//   reader (the audio thread) takes none. heldNotes are atomics.
+//   reader (the audio thread) takes none. The held notes are atomics.
 // - storeLock serialises every access from non-audio threads to the edit
 //   buffer, the bank holders, the host program list, globals and the
 //   settings block. The operations below that take it say so; code that
@@ -190,14 +191,25 @@ public:
     // edit buffer, then EditBufferReplaced. Takes storeLock.
     void loadCurrentProgram();
 
-    // Notes that host thru passed to the synthesizer and that are still
-    // held get their note-offs, then all held-note flags are 0 and
-    // hostBoundMidi is emptied. Not on the audio thread.
+    // A suspend or a new start: the notes host thru holds on the synthesizer
+    // get their note-offs, hostBoundMidi is emptied, and the notes the host
+    // heard start through synthesizer thru get theirs with its next block.
+    // Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes thru holds on the synthesizer, behind what
-    // the blocks sent; each flag becomes 0. Any thread (an audio thread's go
-    // through the port layer's ring).
+    // The note-offs of the notes host thru holds on the synthesizer, behind
+    // what the blocks sent, each once. Any thread (an audio thread's go
+    // through the port layer's ring, and are sent again should it drop
+    // them); without an output they wait for the next one.
     void releaseHeldNotes();
+    // The notes synthesizer thru started in the host are ended there: their
+    // note-offs go first into what the host gets next (handNoteOffsToHost).
+    // Any thread; no lock.
+    void endNotesInHost() noexcept;
+    // A bypassed block's MIDI: no message passes either way (what the host
+    // sent goes nowhere, what waits for the host is dropped), but what thru
+    // holds ends on both sides: note-offs to the synthesizer, and into midi
+    // for the host. The audio thread.
+    void passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     //==========================================================================
     // Requests to the synthesizer (any thread; nothing without an output).
@@ -666,9 +678,11 @@ public:
     // A restored sound waits for the synthesizer to come on line.
     std::atomic<bool> restoredSoundOwed { false };
     juce::CriticalSection linkLock;
-    std::array<std::atomic<juce::uint8>, numNotes> heldNotes {};
-    // The channel (0-15) each held note was sent on.
-    std::array<std::atomic<juce::uint8>, numNotes> heldNoteChannels {};
+    // What thru has started and not ended: notes host thru played on the
+    // synthesizer, notes the host was handed from the synthesizer (written
+    // by the audio thread as it hands them over); and the note-offs owed to
+    // the host, handed over first in its next block.
+    HeldNotes notesOnSynth, notesInHost, noteOffsForHost;
     juce::CriticalSection storeLock;
     // Work handed over by audio threads; see the class comment.
     LinkJobQueue audioJobs;
@@ -688,6 +702,10 @@ private:
 
     // Stops the input and returns once no callback runs or can start.
     void stopMidiInput();
+
+    // Note-offs owed to the host into midi, within maxBytes of its storage;
+    // what does not fit waits for the next block. The audio thread.
+    void handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept;
 
     // Routes a message from the synthesizer to the host instead of the link
     // (instrument build, "THRU: MIDI In Port -> Host"): filterIncoming, then
@@ -795,6 +813,7 @@ private:
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };
     bool thruWasOn = false; // the audio thread's: thru in the block before
+    bool hostThruWasOn = false; // the same for synthesizer thru
     std::atomic<int> callbacksRunning { 0 };
 
     // The largest value the edit buffer stores of each id an incoming NRPN

@@ -177,7 +177,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Between blocks the thread is an ordinary one again (see AudioThread).
     synthLink.prefetchForBlock();
     const MidiCntrState::AudioPass pass (synthLink);
-    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    noteBlockThread();
     const int n = buffer.getNumSamples();
 
     if (kind == PluginKind::instrument)
@@ -287,18 +287,15 @@ void VorlixAudioProcessor::stopClockNow()
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
-    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    noteBlockThread();
     if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();
         clockInUse.store (false, std::memory_order_release);
     }
-    // Nothing thru started keeps sounding, and no MIDI passes either way:
-    // the host's goes nowhere, what waits for the host is dropped.
-    synthLink.releaseHeldNotes();
-    midi.clear();
-    synthLink.hostBoundMidi.handOver (midi, buffer.getNumSamples(), MidiCntrState::maxHandOverBytes);
-    midi.clear();
+    // Nothing thru started keeps sounding on either side, and no other MIDI
+    // passes either way.
+    synthLink.passBypassedMidi (midi, buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
@@ -692,12 +689,30 @@ juce::String VorlixAudioProcessor::formatProgramNumberAndName (int bank, int pro
     return (program < twoDigits ? "0" : "") + juce::String (program) + " " + name;
 }
 
+void VorlixAudioProcessor::noteBlockThread() noexcept
+{
+    if (runsBlocks())
+        return;
+    const auto slot = (size_t) ((unsigned) nextBlockThread.fetch_add (1, std::memory_order_relaxed) % (unsigned) maxBlockThreads);
+    blockThreads[slot].store (std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+bool VorlixAudioProcessor::runsBlocks() const noexcept
+{
+    const auto self = std::this_thread::get_id();
+    const auto used = std::min (nextBlockThread.load (std::memory_order_relaxed), maxBlockThreads);
+    for (int i = 0; i < used; ++i)
+        if (blockThreads[(size_t) i].load (std::memory_order_relaxed) == self)
+            return true;
+    return false;
+}
+
 void VorlixAudioProcessor::setParameter (int h, float x)
 {
     if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
         return;
     std::optional<AudioThread::Scope> betweenBlocks;
-    if (! AudioThread::isCurrent() && blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+    if (! AudioThread::isCurrent() && runsBlocks())
         betweenBlocks.emplace();
     const int id = hostToParameter[(size_t) h];
     const int v = valueFromHost (id, x);

@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -70,7 +71,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     // Bypassed (the host's bypass): the clock sends the stop it owes the
-    // synthesizer, the notes thru holds there get their note-offs, and no
+    // synthesizer, every note thru started ends on its side (note-offs to
+    // the synthesizer, and to the host for the keys it heard), and no other
     // MIDI passes: the host's reaches neither the synthesizer nor the host,
     // what the synthesizer sent for the host is dropped. The audio passes
     // as in any block.
@@ -162,9 +164,10 @@ public:
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
-    // Host automation. From the thread that runs the blocks (where hosts
-    // deliver it, between blocks) it takes the audio thread's lock-free road
-    // as inside a block: waiting for a lock there would stall the host.
+    // Host automation. From a thread that runs the blocks (where hosts
+    // deliver it, between blocks; a host may run them on any thread of a
+    // pool) it takes the audio thread's lock-free road as inside a block:
+    // waiting for a lock there would stall the host.
     void setParameter (int index, float value) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -235,8 +238,15 @@ public:
     // The clock has run the synthesizer (sent while the transport played)
     // and no stop has followed. Under the clockInUse claim.
     bool clockStopOwed = false;
-    // The thread that ran the last block (see setParameter).
-    std::atomic<std::thread::id> blockThread {};
+    // The threads that have run this instance's blocks (see setParameter):
+    // a host's pool of audio threads takes turns. Beyond the table's size
+    // the oldest entry makes room.
+    static constexpr int maxBlockThreads = 64;
+    std::array<std::atomic<std::thread::id>, maxBlockThreads> blockThreads {};
+    std::atomic<int> nextBlockThread { 0 };
+    // Notes the calling thread as one that runs blocks (the block's start).
+    void noteBlockThread() noexcept;
+    bool runsBlocks() const noexcept;
 
 private:
     static constexpr int clockBufferBytes = 2048;

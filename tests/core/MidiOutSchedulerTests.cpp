@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -1423,6 +1424,99 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
     }
     EXPECT_EQ (scheduler.sendTrackedSysEx (clock.nowMs(), message.data(), 0, 256), 0u);
     EXPECT_EQ (scheduler.trackedPending(), 0);
+}
+
+// A dropped message that would leave a note sounding or a pedal held is sent
+// again by the scheduler itself, once: after what was waiting before it (its
+// note's note-on among them), and before anything later on the same note,
+// the same controller or, for a channel-wide ending, the same channel.
+TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
+{
+    const Bytes filler { 0xb2, 74, 1 }; // another channel, another controller
+    struct Case
+    {
+        const char* name;
+        Bytes before, dropped;
+        std::optional<Bytes> later; // a later block's, handed over once the ring has room again
+        std::vector<Bytes> expectedTail;
+    };
+    const Case cases[] = {
+        { "note-off", { 0x90, 60, 100 }, { 0x80, 60, 0 }, {}, { { 0x80, 60, 0 } } },
+        { "note-on of velocity 0", { 0x90, 60, 100 }, { 0x90, 60, 0 }, {}, { { 0x80, 60, 0 } } },
+        { "note-off, then the same note again", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x90, 60, 90 },
+          { { 0x80, 60, 0 }, { 0x90, 60, 90 } } },
+        { "the same pitch on another channel is another note", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x91, 60, 90 },
+          { { 0x91, 60, 90 }, { 0x80, 60, 0 } } },
+        { "sustain released", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, {}, { { 0xb0, 64, 0 } } },
+        { "sustain released, then pressed again", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, Bytes { 0xb0, 64, 100 },
+          { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } } },
+        { "all notes off before the channel's next note", { 0x91, 60, 100 }, { 0xb1, 123, 0 }, Bytes { 0x91, 62, 100 },
+          { { 0xb1, 123, 0 }, { 0x91, 62, 100 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock;
+        RecordingOutput output { &clock };
+        MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
+        scheduler.setOutput (&output);
+        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 1.0, c.before.data(), (int) c.before.size()));
+        // More than a ring's worth waits for its time: the output is behind.
+        for (int i = 0; i < 40; ++i)
+        {
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 50.0, filler.data(), 3));
+            scheduler.runOnce();
+        }
+        {
+            const AudioThread::Scope pass;
+            while (scheduler.sendMessage (clock.nowMs() + 100.0, filler.data(), 3))
+            {
+            }
+            ASSERT_FALSE (scheduler.sendMessage (clock.nowMs() + 100.0, c.dropped.data(), (int) c.dropped.size()));
+        }
+        scheduler.runOnce(); // the ring has room again
+        if (c.later)
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
+        std::vector<Bytes> heard;
+        for (int step = 0; step < 4; ++step)
+        {
+            clock.advance (100.0);
+            scheduler.runOnce();
+            const auto more = output.take();
+            heard.insert (heard.end(), more.begin(), more.end());
+        }
+        heard.erase (std::remove (heard.begin(), heard.end(), filler), heard.end());
+        ASSERT_GE (heard.size(), c.expectedTail.size() + 1);
+        EXPECT_EQ (heard.front(), c.before);
+        EXPECT_EQ (std::vector<Bytes> (heard.begin() + 1, heard.end()), c.expectedTail);
+        scheduler.runOnce();
+        EXPECT_EQ (output.take(), std::vector<Bytes> {}) << "sent again once only";
+    }
+}
+
+// The output is lost while a note sounds and its note-off waits: the next
+// output gets the note-off (a note-off the synthesizer never needed is
+// harmless; a note that never ends is not).
+TEST (MidiOutScheduler, ANoteOffDroppedWithALostOutputGoesToTheNextOne)
+{
+    ManualClock clock;
+    RecordingOutput first { &clock }, second { &clock };
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual);
+    scheduler.setOutput (&first);
+    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, other { 0xb0, 74, 5 };
+    scheduler.sendMessage (clock.nowMs(), on.data(), 3);
+    scheduler.sendMessage (clock.nowMs() + 50.0, off.data(), 3);
+    scheduler.sendMessage (clock.nowMs() + 50.0, other.data(), 3);
+    scheduler.runOnce();
+    EXPECT_EQ (first.take(), std::vector<Bytes> { on });
+
+    scheduler.setOutput (nullptr);
+    EXPECT_EQ (scheduler.clearPending(), 2);
+    scheduler.setOutput (&second);
+    clock.advance (1.0);
+    scheduler.runOnce();
+    scheduler.runOnce();
+    EXPECT_EQ (second.take(), std::vector<Bytes> { off });
 }
 } // namespace
 } // namespace midi_out_scheduler_tests

@@ -226,8 +226,8 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 link.midiClockOn = clockOn;
                 if (p.clockSender)
                     p.clockSender->enabled = ! clockOn;
-                link.heldNotes[60] = 1;
-                link.heldNotes[127] = 1;
+                link.notesOnSynth.set (0, 60, true);
+                link.notesOnSynth.set (15, 127, true);
                 const juce::uint8 noteOn[] = { 0x90, 60, 100 };
                 ASSERT_TRUE (link.hostBoundMidi.add (noteOn, 3));
 
@@ -237,8 +237,7 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 {
                     EXPECT_EQ (p.clockSender->enabled, clockOn);
                 }
-                for (const auto& held : link.heldNotes)
-                    EXPECT_EQ (held.load(), 0);
+                EXPECT_FALSE (link.notesOnSynth.any());
                 juce::MidiBuffer left;
                 EXPECT_EQ (link.hostBoundMidi.handOver (left, 512, 2048), 0);
             }
