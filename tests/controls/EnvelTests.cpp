@@ -170,7 +170,9 @@ TEST (Envel, RightPressesAndSmallZoomsAskForEnlargement)
         // A right release starts no timer; a left one does, and its tick
         // reports the release.
         if (!c.right)
+        {
             ASSERT_TRUE (ui::pumpUntil ([&] { return !log.codes.empty(); }, 10000));
+        }
         EXPECT_EQ (log.take(), c.right ? std::vector<int>{} : std::vector<int>{Envel::releasedCode});
     }
 }

@@ -169,7 +169,9 @@ struct SynthRig
         // the second answer's LinkOnline may come long after the first put
         // the link on line.
         if (withOutput)
+        {
             EXPECT_TRUE (runUntil ([this] { return main().keyboardStrip->getLinkState() == KeyBrd::onlineText; }));
+        }
         EXPECT_TRUE (runUntilQuiet());
         posted = std::make_unique<PostedEventLog> (link());
     }
