@@ -607,12 +607,17 @@ TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
         auto& link = s.link();
         link.programChangeWithAutomation = true;
         const int h = p.parameterToHost[(size_t) osc1Level];
-        const auto recalled = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
-        // The synthesizer holds the programs the plug-in holds.
-        s.sim.setProgram (1, 0, recalled);
+        // The recalled program's level differs from the one held before, and
+        // the synthesizer holds the programs the plug-in holds.
         const int before = link.readParameter (osc1Level);
-        const int inRecalled = ProgramImage::readValue (recalled.begin(), ProgramImage::size, osc1Level);
-        ASSERT_NE (before, inRecalled);
+        const int inRecalled = (before + 40) % 128;
+        auto recalled = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
+        ProgramImage::storeValue (recalled.getRawDataPointer(), osc1Level, inRecalled);
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.bankHolders[1]->writeSlot (0, recalled);
+        }
+        s.sim.setProgram (1, 0, recalled);
         int automated = before;
         if (! c.heldBefore)
             while (automated == before || automated == inRecalled)
