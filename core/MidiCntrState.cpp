@@ -1235,6 +1235,7 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
         case postEventJob: postLinkEvent (job.a); break;
         case recallJob:
             copyStoredProgram (job.a, job.b);
+            recallCopiesHanded.fetch_sub (1, std::memory_order_release);
             if (job.c != 0)
                 announceRecallToHost (job.a, job.b);
             break;
@@ -1253,7 +1254,11 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
 void MidiCntrState::jobDropped (const LinkJobQueue::Job& job) noexcept
 {
     if (job.kind == recallJob)
-        recallCopyOwed.store (true, std::memory_order_relaxed);
+    {
+        // Owed from now on as the repair's copy instead of this job's.
+        recallCopyOwed.store (true, std::memory_order_release);
+        recallCopiesHanded.fetch_sub (1, std::memory_order_release);
+    }
     else if (job.kind == postEventJob)
         refreshOwed.store (true, std::memory_order_relaxed);
 }
@@ -1411,6 +1416,7 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
         // locks.
         if (send)
             sendBankAndProgram (bank, program, dueMs);
+        recallCopiesHanded.fetch_add (1, std::memory_order_relaxed);
         handToWorker (recallJob, bank, program, toHost ? 1 : 0);
         return;
     }

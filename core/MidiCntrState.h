@@ -186,6 +186,14 @@ public:
     // thread included); a store that an audio thread handed over counts at
     // once. 0 for other ids.
     int readParameterWithoutLock (int id) const noexcept;
+    // True while a recall that an audio thread handed to the worker has not
+    // yet copied its program into the edit buffer (or a dropped one's copy
+    // is owed): until then readParameterWithoutLock reads the program before
+    // it. Any thread, lock-free.
+    bool recallCopyPending() const noexcept
+    {
+        return recallCopiesHanded.load (std::memory_order_acquire) > 0 || recallCopyOwed.load (std::memory_order_acquire);
+    }
 
     // Host program currentHostProgram (a negative one becomes 0) into the
     // edit buffer, then EditBufferReplaced. Takes storeLock.
@@ -799,6 +807,8 @@ private:
     // Owed by dropped jobs: the copy of the program the last recall chose,
     // and a refresh of the editor.
     std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
+    // Recalls handed to the worker whose copy has not yet run.
+    std::atomic<int> recallCopiesHanded { 0 };
     // The drop notices added last and their counts, while not yet taken
     // (under linkLock).
     juce::String lastDropNotice[2];

@@ -738,7 +738,11 @@ void VorlixAudioProcessor::setParameter (int h, float x)
             applyParameter (id, v);
             return;
         default:
-            if (isProgramId (id) && v != synthLink.readParameterWithoutLock (id))
+            // An unchanged value is the host's echo of what it was told, and
+            // goes nowhere; but while a recall's copy is still on its way to
+            // the edit buffer, "unchanged" compares with the program before
+            // it, and the host's value must be applied over the copy.
+            if (isProgramId (id) && (synthLink.recallCopyPending() || v != synthLink.readParameterWithoutLock (id)))
                 applyParameter (id, v);
             return;
     }

@@ -1178,30 +1178,41 @@ TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSende
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.programChanges.load() == (size_t) changes; }, 10000));
 }
 
+// Torn down right after a flood from three senders (one of them a little
+// ahead of time, so that messages still wait): the destructor returns, and
+// what reached the output are whole messages that senders handed over.
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
 {
+    const Bytes note { 0x90, 60, 100 };
+    constexpr size_t ringCells = 64;
     for (int round = 0; round < 5; ++round)
     {
+        SCOPED_TRACE (round);
         RecordingOutput output;
         std::atomic<bool> stop { false };
+        std::atomic<size_t> accepted { 0 };
         auto scheduler = std::make_unique<MidiOutScheduler> (MidiOutScheduler::systemClock(),
-                                                             MidiOutScheduler::Threading::ownThread, 64);
+                                                             MidiOutScheduler::Threading::ownThread, ringCells);
         scheduler->setOutput (&output);
         std::vector<std::thread> threads;
         for (int s = 0; s < 3; ++s)
             threads.emplace_back ([&, s]
             {
-                const juce::uint8 m[] = { 0x90, 60, 100 };
                 while (! stop)
-                    scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), m, 3);
+                    if (scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), note.data(), (int) note.size()))
+                        ++accepted;
             });
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        vorlix::test::pumpUntil ([&] { return output.count() > 0; }, 10000);
+        // Flooding: more handed over than the ring holds, and some of it sent.
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() > 0 && accepted.load() > 4 * ringCells; }, 10000));
         stop = true;
         for (auto& t : threads)
             t.join();
+        const auto handedOver = accepted.load();
         scheduler.reset();
-        EXPECT_GT (output.count(), 0u);
+        const auto sent = output.take();
+        EXPECT_GT (sent.size(), 0u);
+        EXPECT_LE (sent.size(), handedOver);
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), note), (std::ptrdiff_t) sent.size());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VorlixAudioProcessor.h"
+#include "LinkQuiet.h"
 #include "SynthLinkTestSupport.h"
 
 #include <algorithm>
@@ -60,6 +61,15 @@ struct SimulatorProcessor
     {
         const juce::ScopedLock sl (link().storeLock);
         return link().hostPrograms->data;
+    }
+
+    // Runs the message loop until nothing is on its way between the link
+    // and the simulator (see linkAndSimulatorQuiet): what a check that
+    // nothing more arrives waits for. On a clock the test moves, the test
+    // moves it.
+    bool waitUntilQuiet (int timeoutMs = linkTimeoutMs)
+    {
+        return pumpUntil ([this] { return linkAndSimulatorQuiet (link(), sim, bus); }, timeoutMs);
     }
 
     // What the simulator received from the link (channel messages and

@@ -39,6 +39,10 @@ struct SynthRig
         storeSizes (s.link(), {});
         open = std::make_unique<OpenEditor> (*s.processor);
         open->settle();
+        // The editor's own globals request answered and its events taken.
+        EXPECT_TRUE (ui::pumpUntil (
+            [this] { return ui::linkAndSimulatorQuiet (s.link(), s.sim, s.bus) && ui::noLinkEventQueued (s.link()); },
+            timeoutMs));
         s.sentToSynthesizer();
     }
 
@@ -336,8 +340,7 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));
     EXPECT_TRUE (settingsFilePath().existsAsFile());
     EXPECT_EQ (SynthRig::requestsOf (r.s.sentToSynthesizer(), globalsRequest), 1);
-    ui::runMessageLoop (20);
-    EXPECT_EQ (alive, nullptr);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return alive == nullptr; }, timeoutMs));
 }
 
 TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
