@@ -133,10 +133,18 @@ function(vorlix_use_mended_juce_vst2_client out_folder)
         "       #if JUCE_LINUX || JUCE_BSD
         // The editor still open goes as effEditClose closes it: on this, the
         // host's, thread with the plug-in's message thread stopped, so that
-        // none of its window's timers runs while the window goes.
-        SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
-        stopTimer();
-        deleteEditor (false);
+        // none of its window's timers runs while the window goes. Without
+        // an editor the thread runs on undisturbed.
+        if (editorComp != nullptr)
+        {
+            SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+            stopTimer();
+            deleteEditor (false);
+        }
+        else
+        {
+            stopTimer();
+        }
        #else
         // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
         stopTimer();
