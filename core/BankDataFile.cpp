@@ -6,6 +6,7 @@
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -68,21 +69,21 @@ juce::MemoryBlock loadBankDataFile()
 
 namespace
 {
-    bool markerAt (const juce::MemoryBlock& image, size_t at, const char* marker) noexcept
+    // Whether the start marker's bytes are all zeros: the marker itself is
+    // read by nothing (a file with other text there loads), but a file
+    // whose head a crash left zero-filled holds no banks either.
+    bool zeroedHead (const juce::MemoryBlock& image) noexcept
     {
-        return image.getSize() >= at + (size_t) markerLength
-               && std::memcmp (static_cast<const char*> (image.getData()) + at, marker, (size_t) markerLength) == 0;
+        const auto* bytes = static_cast<const juce::uint8*> (image.getData());
+        const auto n = juce::jmin (image.getSize(), (size_t) markerLength);
+        return std::all_of (bytes, bytes + n, [] (juce::uint8 b) { return b == 0; });
     }
 }
 
 bool isLoadable (const juce::MemoryBlock& image) noexcept
 {
-    // The size rule, and both markers where they belong: a file of the
-    // right size that a crash left zero-filled is damaged, not 32 banks.
     const auto n = image.getSize();
-    return n / (size_t) ProgramImage::size == (size_t) sizeInSlots && n >= (size_t) lastBankEnd
-           && markerAt (image, 0, FactoryBankImage::startMarker)
-           && markerAt (image, (size_t) lastBankEnd, FactoryBankImage::endMarker);
+    return n / (size_t) ProgramImage::size == (size_t) sizeInSlots && n >= (size_t) lastBankEnd && ! zeroedHead (image);
 }
 
 bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image)
@@ -105,8 +106,7 @@ int wholeBanks (const juce::MemoryBlock& image) noexcept
 {
     if (isLoadable (image))
         return numBanks;
-    // Without its start marker nothing in it is known to be banks.
-    if (! markerAt (image, 0, FactoryBankImage::startMarker))
+    if (image.isEmpty() || zeroedHead (image))
         return 0;
     const auto n = image.getSize();
     return n < (size_t) markerLength ? 0 : juce::jmin (numBanks, (int) ((n - (size_t) markerLength) / (size_t) bankSize));

@@ -41,11 +41,12 @@ std::unique_ptr<SharedFile> makeSharedFile();
 juce::MemoryBlock loadBankDataFile();
 
 // Whether an image passes the size rule (size / 4096 is 512 and the last bank
-// lies wholly inside it) and holds both markers where they belong.
+// lies wholly inside it) and its head is not zero-filled (a crash's
+// damage: the marker's place holds no text at all).
 bool isLoadable (const juce::MemoryBlock& image) noexcept;
 
 // The banks an image holds whole, counted from bank 0 (32 for a loadable one;
-// none without the start marker).
+// none for a zero-filled head).
 int wholeBanks (const juce::MemoryBlock& image) noexcept;
 
 // For an image the size rule refuses (a file cut short): holder b from bank

@@ -158,8 +158,16 @@ bool PortSelection::setupMidiPorts()
 
 bool PortSelection::syncPortSelectionFile (int mode)
 {
-    if (! file->read().present && ! savePortSelection())
-        return false;
+    // A change a closing instance kept beside a missing file makes one.
+    if (! file->readWithUnsaved().present)
+    {
+        if (! savePortSelection())
+            return false;
+        // Written later, by the link's writer: the names stay as they are
+        // until then, and there is nothing to load yet.
+        if (writeAsked && mode == 0)
+            return true;
+    }
     if (mode == 0)
         return loadPortSelection();
     if (mode == 1)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -175,7 +176,9 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 {
     const auto destination = throughLinks (target);
     const auto folder = destination.getParentDirectory();
-    if (! makeFolder (folder))
+    // A link's folder is never made: one that is missing is a drive not
+    // mounted, not a folder of ours.
+    if (destination != target ? ! folder.isDirectory() : ! makeFolder (folder))
         return false;
 
     // A unique name in the same folder, so the rename cannot cross file
@@ -185,7 +188,14 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     if (fd < 0)
         return false;
 
-    bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    // The file's time of change, to the nanosecond of this write: the
+    // instances tell by it which of two changes of one unit came later,
+    // and the file system's own clock is coarser than a moment apart.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    const timespec times[2] = { now, now };
+    bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size)
+              && ::futimens (fd, times) == 0 && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
     ok = ok && ::rename (pattern.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
 

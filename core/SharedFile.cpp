@@ -232,14 +232,14 @@ juce::int64 SharedFile::timeNow()
 SharedFile::Content SharedFile::read() const
 {
     Content content;
-    // A link is followed: one to nowhere is a file still to be made (at
-    // its target), not something in the way.
+    // A link is followed. One to nowhere (a drive not mounted) is there,
+    // and cannot be read: nothing is made at its target.
     struct stat info
     {
     };
     if (::stat (pathName.c_str(), &info) != 0)
     {
-        content.present = errno != ENOENT && sharedFileSomethingAt (pathName);
+        content.present = sharedFileSomethingAt (pathName);
         return content;
     }
     content.present = true;

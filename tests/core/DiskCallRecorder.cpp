@@ -99,21 +99,21 @@ VORLIX_EXPORT int fsync (int fd)
 VORLIX_EXPORT int rename (const char* from, const char* to)
 {
     if (dcr::recording)
-        dcr::note (juce::String ("rename ") + juce::CharPointer_UTF8 (from) + " " + juce::CharPointer_UTF8 (to));
+        dcr::note (juce::String ("rename ") + juce::String (juce::CharPointer_UTF8 (from)) + " " + juce::String (juce::CharPointer_UTF8 (to)));
     return dcr::next (dcr::nextRename, "rename") (from, to);
 }
 
 VORLIX_EXPORT int renameat (int fromFolder, const char* from, int toFolder, const char* to)
 {
     if (dcr::recording)
-        dcr::note (juce::String ("rename ") + juce::CharPointer_UTF8 (from) + " " + juce::CharPointer_UTF8 (to));
+        dcr::note (juce::String ("rename ") + juce::String (juce::CharPointer_UTF8 (from)) + " " + juce::String (juce::CharPointer_UTF8 (to)));
     return dcr::next (dcr::nextRenameat, "renameat") (fromFolder, from, toFolder, to);
 }
 
 VORLIX_EXPORT int mkdir (const char* path, mode_t mode)
 {
     if (dcr::recording)
-        dcr::note (juce::String ("mkdir ") + juce::CharPointer_UTF8 (path));
+        dcr::note (juce::String ("mkdir ") + juce::String (juce::CharPointer_UTF8 (path)));
     return dcr::next (dcr::nextMkdir, "mkdir") (path, mode);
 }
 }

@@ -590,7 +590,7 @@ TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
     const auto round = side.role.fromFirstOccurrenceOf (" ", false, false).getIntValue();
     // As another user than the one whose lock files are there: root drops
     // to nobody (root could open them for writing), keeping the way back.
-    const bool otherUser = side.role.endsWith ("as another user") && ::geteuid() == 0;
+    const bool otherUser = side.role.endsWith ("nobody") && ::geteuid() == 0;
     constexpr uid_t nobody = 65534;
     if (otherUser)
         ASSERT_TRUE (::setresgid (nobody, nobody, 0) == 0 && ::setresuid (nobody, nobody, 0) == 0);
@@ -864,8 +864,10 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
     {
         Link setUp; // its lock files are this user's
     }
+    // The other user may make files in the folder, and say where it got.
     const auto folder = SettingsFolder::location();
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0777), 0);
     for (const auto& lock : folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
         ASSERT_EQ (::chmod (lock.getFullPathName().toRawUTF8(), 0444), 0);
     for (int round = 0; round < rounds; ++round)
@@ -873,8 +875,8 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
         SCOPED_TRACE ("round " + juce::String (round));
         for (const auto* name : { "A ready", "B ready", "go" })
             signalFile (name).deleteFile();
-        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round) + " as another user");
-        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round) + " as another user");
+        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round) + " nobody");
+        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round) + " nobody");
         ASSERT_TRUE (a.started && b.started);
         ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
         signalFile ("go").create();
@@ -885,8 +887,8 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
         }
         const auto lockFile = folder.getChildFile (SharedFile::lockFolderName).getChildFile (bankDataFileName);
         EXPECT_EQ (::access (lockFile.getFullPathName().toRawUTF8(), F_OK), 0);
-        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round) + " as another user");
-        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round) + " as another user");
+        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round) + " nobody");
+        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round) + " nobody");
     }
 }
 
@@ -1159,7 +1161,7 @@ TEST (SharedFiles, OutOfDescriptorsAWriteFailsThenLands)
         rlimit none = previous;
         none.rlim_cur = (rlim_t) lowestFree; // every number below it is taken
         ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &none), 0);
-        receiveProgram (*instance.link, 9, 9, "After The Shortage");
+        receiveProgram (*instance.link, 9, 9, "After Shortage");
         const bool failed = vorlix::test::pumpUntil ([&]
                                                      {
                                                          said.addArray (instance.link->takeNotices());
@@ -1169,8 +1171,8 @@ TEST (SharedFiles, OutOfDescriptorsAWriteFailsThenLands)
         ::setrlimit (RLIMIT_NOFILE, &previous);
         EXPECT_TRUE (failed) << said.joinIntoString ("; ");
     }
-    EXPECT_NE (programNameInFile (9, 9), "After The Shortage");
-    EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (9, 9) == "After The Shortage"; }));
+    EXPECT_NE (programNameInFile (9, 9), "After Shortage");
+    EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (9, 9) == "After Shortage"; }));
 }
 }
 } // namespace shared_files_tests
