@@ -135,6 +135,8 @@ public:
     // Whether there is something for a write to tidy: kept changes, or a
     // temporary file left by a killed write.
     bool needsTidying() const;
+    // Whether kept changes wait beside the file.
+    bool hasUnsaved() const { return !unsavedChanges().empty(); }
 
     // Keeps a file that cannot be read aside now (found so at start-up);
     // a later write over the same content keeps no second copy. The copy

@@ -299,7 +299,7 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
     // the file: a file with bytes past its last whole record reads to the
     // same library.
     // Unchanged, and nothing another instance left beside the file to fold in.
-    if (sameBytes (baseline, libraryFile) && !restoreFromBackup && !shared->needsTidying())
+    if (sameBytes (baseline, libraryFile) && !restoreFromBackup && !shared->hasUnsaved())
         return Saved::unchanged;
     // What came from a backup is this library's own to put back.
     const auto base = restoreFromBackup ? juce::MemoryBlock() : baseline;

@@ -574,10 +574,24 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
             ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
             EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
         }
-        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round));
-        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round));
-        EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1000 + round);
-        EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 500 + round);
+        // Written by the closes, or (where one close found the other
+        // holding a file past its short wait) kept for the next start,
+        // which then writes it.
+        Link next;
+        {
+            const juce::ScopedLock sl (next.link->storeLock);
+            EXPECT_EQ (next.link->bankHolders[3]->getProgramName (7), "A " + juce::String (round));
+            EXPECT_EQ (next.link->bankHolders[4]->getProgramName (8), "B " + juce::String (round));
+            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::editorWidth), 1000 + round);
+            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::keyboardY), 500 + round);
+        }
+        EXPECT_TRUE (onDiskSoon ([&]
+                                 {
+                                     return programNameInFile (3, 7) == "A " + juce::String (round)
+                                            && programNameInFile (4, 8) == "B " + juce::String (round)
+                                            && settingsIntInFile (SettingsBlock::editorWidth) == 1000 + round
+                                            && settingsIntInFile (SettingsBlock::keyboardY) == 500 + round;
+                                 }));
     }
 }
 

@@ -300,7 +300,8 @@ TEST (DefaultLibrarySharing, AnOpenLibraryShowsTheOtherInstancesRecordsAfterItsW
     ASSERT_TRUE (pumpUntil ([] { return namesOnDisk().contains ("Mine"); }, 5000));
     libB.list().addProgram ("Theirs", record ("Theirs", 11));
     ASSERT_TRUE (pumpUntil ([&] { return libB.list().recordCount() == 5; }, 5000));
-    EXPECT_EQ (namesOnDisk(), juce::StringArray ({"Warm Pad", "Fat Bass", "Glass Bell", "Mine", "Theirs"}));
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ({"Warm Pad", "Fat Bass", "Glass Bell", "Mine", "Theirs"}))
+        << namesOnDisk().joinIntoString (", ");
     EXPECT_TRUE (sameBlock (libB.list().buildLibraryFile(), fileContent (defaultLibraryPath())));
 
     // A's next write brings B's record in.
