@@ -281,6 +281,7 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
                     const juce::ScopedLock sl (r.link().storeLock);
                     EXPECT_EQ (r.link().settings.getSettingsByte (o.settingsByte), on ? 1 : 0);
                 }
+                ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
                 const auto file = fileBytes (settingsFilePath());
                 ASSERT_GT (file.getSize(), (size_t)o.settingsByte);
                 EXPECT_EQ (static_cast<const juce::uint8*> (file.getData())[o.settingsByte], on ? 1 : 0);
@@ -330,6 +331,7 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
     r.settle();
     EXPECT_EQ (r.openOverlays(), "");
     EXPECT_EQ (m.getRoutingId(), 0);
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
     ASSERT_TRUE (portFile.existsAsFile());
     const auto portText = fileBytes (portFile).toString();
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::inputName));
