@@ -599,9 +599,9 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
         before.push_back (readFileToBlock (f));
     }
 
-    ReadOnlyFolder readOnly (SettingsFolder::location());
-    if (!readOnly.refusesWrites())
-        GTEST_SKIP() << "this thread writes into a read-only folder";
+    // The saves run on the link's writer thread: a file-size limit stops
+    // every thread's writes, where a folder read-only for one thread would not.
+    FileSizeLimit full;
 
     main.toggleMidiSetup();
     ASSERT_NE (main.midiSetup, nullptr);
