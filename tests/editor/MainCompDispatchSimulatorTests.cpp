@@ -353,6 +353,8 @@ TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
     }
     EXPECT_FALSE (r.link().midiPorts->inputOpen.load());
     r.open.reset();
+    // Written by the link's writer within a second of the choice.
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
     const auto portText = fileBytes (SettingsFolder::file (PortSelection::fileName)).toString();
     EXPECT_FALSE (portText.contains (vorlix::test::SynthSimulator::inputName));
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));
