@@ -2,6 +2,7 @@
 
 #include "core/AudioThread.h"
 #include "core/BankDataFile.h"
+#include "core/ClosingNotices.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
@@ -130,8 +131,33 @@ void MidiCntrState::initialise()
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
-    settingsWrite = fileWriter.add ([this] { saveSettings (Saving::change); });
-    banksWrite = fileWriter.add ([this] { saveBanks (Saving::change); });
+    settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
+    bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
+    // The writer's waits for a lock give up as soon as the link closes.
+    const auto writerWait = [this] { return SharedFile::waitFor (SharedFile::lockWaitMs, &fileWriter.hurry()); };
+    settingsWrite = fileWriter.add ([this, writerWait]
+                                    { saveSettings (settingsRepairAsked.exchange (false) ? Saving::repair : Saving::change, writerWait()); });
+    banksWrite = fileWriter.add ([this, writerWait] { saveBanks (Saving::change, writerWait()); });
+    portsWrite = fileWriter.add ([this, writerWait] { savePorts (Saving::change, writerWait()); });
+    noticesWrite = fileWriter.add ([this, writerWait]
+    {
+        juce::StringArray said;
+        {
+            const juce::ScopedLock sl (linkLock);
+            said = noticesSaid;
+        }
+        if (said.isEmpty())
+            return;
+        if (SharedFile::failure (ClosingNotices::forget (ClosingNotices::Reader::statusLine, said, writerWait())))
+        {
+            fileWriter.failed (noticesWrite);
+            return;
+        }
+        const juce::ScopedLock sl (linkLock);
+        for (const auto& t : said)
+            noticesSaid.removeString (t);
+    });
+    noticesAtOpening();
 
     syncSettingsFile (0);
     const auto channel = (int) settings.getSettingsByte (SettingsBlock::midiChannel);
@@ -163,6 +189,12 @@ void MidiCntrState::initialise()
 
     audioJobs.start();
     setupMidiPorts();
+    // What a killed write or a close that could not have the lock left
+    // beside the files is tidied by the writer, off this thread.
+    if (settingsFile->needsTidying())
+        fileWriter.changed (settingsWrite);
+    if (bankFile->needsTidying())
+        fileWriter.changed (banksWrite);
     // After drops, the output keeping up again has the worker repair them.
     midiPorts->getScheduler().setKeptUpHandler ([this] { audioJobs.push ({ repairJob, 0, 0, 0 }); });
 
@@ -170,9 +202,25 @@ void MidiCntrState::initialise()
     // and goes to disk within a second.
     fileWriter.start();
     const juce::ScopedLock sl (storeLock);
-    settings.changed = [this] { fileWriter.changed (settingsWrite); };
-    for (auto* holder : bankHolders)
-        holder->dataChanged = [this] { fileWriter.changed (banksWrite); };
+    // Each unit's time of change, for the merge with another instance's
+    // change of the same unit (the later one stays).
+    settings.changed = [this] (int offset, int count)
+    {
+        const auto now = SharedFile::timeNow();
+        for (int i = juce::jmax (0, offset); i < offset + count && i < (int) settingsMadeAt.size(); ++i)
+            settingsMadeAt[(size_t) i] = now;
+        fileWriter.changed (settingsWrite);
+    };
+    for (int b = 0; b < bankHolders.size(); ++b)
+        bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
+        {
+            const auto now = SharedFile::timeNow();
+            const auto slotBytes = (juce::int64) ProgramImage::size;
+            const auto last = juce::jmin ((juce::int64) BankDataFile::slotsPerBank, (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
+            for (auto slot = juce::jmax ((juce::int64) 0, position / slotBytes); slot < last; ++slot)
+                bankMadeAt[(size_t) (b * BankDataFile::slotsPerBank + slot)] = now;
+            fileWriter.changed (banksWrite);
+        };
 }
 
 MidiCntrState::~MidiCntrState()
@@ -190,10 +238,18 @@ MidiCntrState::~MidiCntrState()
     if (midiPorts != nullptr)
         midiPorts->waitUntilSent (lastMessagesWaitMs);
 
-    // The last state of the files, whatever the writer had still to do.
+    // The last state of the files, whatever the writer had still to do:
+    // a write of its that waits for a lock gives up at once. The close
+    // waits a short while at most for another instance's lock (a host
+    // frozen while it writes); what it cannot write then is kept beside
+    // the file for the next write of any instance. A file with nothing new
+    // takes no lock at all.
     fileWriter.stop();
-    saveSettings (Saving::atClose);
-    saveBanks (Saving::atClose);
+    const auto closeWait = SharedFile::waitFor (SharedFile::closeWaitMs);
+    saveSettings (Saving::atClose, closeWait);
+    saveBanks (Saving::atClose, closeWait);
+    savePorts (Saving::atClose, closeWait);
+    ClosingNotices::keep (ClosingNotices::Reader::statusLine, closingNotices, closeWait);
 
     {
         const juce::ScopedLock sl (storeLock);
@@ -260,13 +316,50 @@ void MidiCntrState::addNotice (const juce::String& text)
 
 juce::StringArray MidiCntrState::takeNotices()
 {
-    // What an instance could not save as it closed, then this one's.
-    auto taken = SharedFile::takeNoticesForNextOpening();
-    const juce::ScopedLock sl (linkLock);
-    for (const auto& notice : notices)
-        taken.addIfNotAlreadyThere (notice);
-    notices.clearQuick();
+    juce::StringArray taken;
+    bool fromTheFile = false;
+    {
+        const juce::ScopedLock sl (linkLock);
+        taken.swapWith (notices);
+        fromTheFile = ! noticesFromLastClose.isEmpty();
+        for (const auto& t : noticesFromLastClose)
+            noticesSaid.addIfNotAlreadyThere (t);
+        noticesFromLastClose.clearQuick();
+    }
+    // Said: out of the notices file, by the writer.
+    if (fromTheFile)
+        fileWriter.changed (noticesWrite);
     return taken;
+}
+
+void MidiCntrState::noticesAtOpening()
+{
+    // What an instance could not save as it closed, in any process, comes
+    // first; a text said already and still to be taken out of the file
+    // is not said twice.
+    const auto waiting = ClosingNotices::waiting (ClosingNotices::Reader::statusLine);
+    if (waiting.isEmpty())
+        return;
+    const juce::ScopedLock sl (linkLock);
+    juce::StringArray first;
+    for (const auto& t : waiting)
+        if (! noticesSaid.contains (t) && ! notices.contains (t))
+        {
+            first.add (t);
+            noticesFromLastClose.addIfNotAlreadyThere (t);
+        }
+    first.addArray (notices);
+    notices.swapWith (first);
+}
+
+juce::String MidiCntrState::notAFileNotice (const juce::String& fileName)
+{
+    return fileName + " is not a file (a folder or another entry is in its place): nothing is saved there until it is moved away";
+}
+
+juce::String MidiCntrState::lockHeldNotice (const juce::String& fileName)
+{
+    return fileName + " not saved yet: another instance holds it (a host not responding?); tried again";
 }
 
 juce::Array<int> MidiCntrState::takeLinkEvents()
@@ -989,28 +1082,13 @@ juce::String keptAsText (const juce::File& copy)
 bool MidiCntrState::syncSettingsFile (int mode)
 {
     if (mode == 1)
-        return saveSettings (Saving::repair);
+        return saveSettings (Saving::repair, SharedFile::waitFor (SharedFile::lockWaitMs));
     if (mode != 0)
         return true;
 
-    bool written = true;
     const std::lock_guard<std::mutex> saving (settingsSaving);
-    auto content = settingsFile->read();
-    if (! content.present)
-    {
-        // The first start: the defaults, unless another instance has just
-        // made the file.
-        const auto made = settingsFile->update ([] (const SharedFile::Content& onDisk)
-        {
-            SharedFile::Plan plan;
-            if (! onDisk.present)
-                plan.bytes = SettingsBlock().getBlock();
-            return plan;
-        });
-        written = made != SharedFile::Result::failed;
-        content = settingsFile->read();
-    }
-
+    const auto content = settingsFile->readWithUnsaved();
+    tellNotAFile (*settingsFile);
     const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
     {
         const juce::ScopedLock sl (storeLock);
@@ -1023,9 +1101,21 @@ bool MidiCntrState::syncSettingsFile (int mode)
     }
     if (! sound && content.bytes)
         addNotice ("Settings file damaged: " + keptAsText (settingsFile->keepAside (content)));
-    if (! written)
-        addNotice (settingsNotSavedNotice);
-    return written;
+    // The first start's defaults (or a sound file for a damaged one) are
+    // written by the writer: the host's thread waits for no lock.
+    settingsNeedRepair = ! sound;
+    if (! content.present || (! sound && content.bytes))
+    {
+        settingsRepairAsked = true;
+        fileWriter.changed (settingsWrite);
+    }
+    return true;
+}
+
+void MidiCntrState::tellNotAFile (const SharedFile& file)
+{
+    if (file.read().notAFile)
+        addNotice (notAFileNotice (file.path.getFileName()));
 }
 
 void MidiCntrState::acceptSettingsBytes (int offset, int count)
@@ -1036,59 +1126,110 @@ void MidiCntrState::acceptSettingsBytes (int offset, int count)
         settingsAsSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
 }
 
-void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
-                               std::atomic<bool>& failing, int write)
+void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName, const char* notSaved,
+                               const char* damagedNotKept, std::atomic<bool>& failing, int write)
 {
-    const bool failed = result == SharedFile::Result::failed || result == SharedFile::Result::damagedNotKept;
+    // A write of the writer's cut short by the close: the close writes.
+    if (result == SharedFile::Result::busy && how != Saving::atClose && fileWriter.hurry().load())
+        return;
+    const bool failed = SharedFile::failure (result);
     const bool wasFailing = failing.exchange (failed);
     if (! failed)
+    {
+        fileWriter.succeeded (write);
         return;
-    const auto* text = result == SharedFile::Result::failed ? notSaved : damagedNotKept;
+    }
+    const auto text = result == SharedFile::Result::damagedNotKept ? juce::String (damagedNotKept)
+                      : result == SharedFile::Result::busy        ? lockHeldNotice (fileName)
+                                                                  : juce::String (notSaved);
     if (how == Saving::atClose)
     {
-        SharedFile::tellAtNextOpening (text);
+        closingNotices.addIfNotAlreadyThere (text);
         return;
     }
-    // The writer tries again a second later, and says it once for a run
-    // of failures; a save asked for says each.
-    if (how == Saving::change)
-    {
-        fileWriter.changed (write);
-        if (wasFailing)
-            return;
-    }
+    // The writer tries again, later and later while it keeps failing, and
+    // says it once for a run of failures; a save asked for says each.
+    fileWriter.failed (write);
+    if (how == Saving::change && wasFailing)
+        return;
     addNotice (text);
 }
 
-bool MidiCntrState::saveSettings (Saving how)
+namespace
+{
+// The time of a unit's latest change, now for a change not told as made.
+juce::int64 latestOf (const SharedFile::Unit& unit, const std::vector<juce::int64>& madeAt, juce::int64 now)
+{
+    juce::int64 latest = 0;
+    for (const auto& r : unit)
+        for (int i = juce::jmax (0, r.getStart()); i < r.getEnd() && i < (int) madeAt.size(); ++i)
+            latest = juce::jmax (latest, madeAt[(size_t) i]);
+    return latest > 0 ? latest : now;
+}
+
+juce::int64 latestEdit (const std::vector<SharedFile::Edit>& edits)
+{
+    juce::int64 latest = 0;
+    for (const auto& e : edits)
+        latest = juce::jmax (latest, e.madeAt);
+    return latest;
+}
+
+// A file of at least the size given is there, and regular: nothing to
+// repair at a close that has nothing new to write.
+bool soundAtLeast (const juce::File& file, juce::int64 size)
+{
+    const auto target = SettingsFolder::throughLinks (file);
+    return target.existsAsFile() && target.getSize() >= size;
+}
+} // namespace
+
+bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
 {
     const std::lock_guard<std::mutex> saving (settingsSaving);
     juce::MemoryBlock mine, base;
+    std::vector<juce::int64> madeAt;
     {
         const juce::ScopedLock sl (storeLock);
         mine = settings.getBlock();
         base = settingsAsSaved;
+        madeAt = settingsMadeAt;
     }
+    const auto now = SharedFile::timeNow();
+    const auto edits = SharedFile::editsBetween (base, mine, settingsFileUnits(),
+                                                 [&] (const SharedFile::Unit& unit) { return latestOf (unit, madeAt, now); });
+    if (how == Saving::atClose && edits.empty() && ! settingsNeedRepair && soundAtLeast (settingsFile->path, SettingsBlock::size))
+        return true;
+    const bool repairing = how != Saving::change;
     const auto result = settingsFile->update ([&] (const SharedFile::Content& onDisk)
     {
         SharedFile::Plan plan;
         if (onDisk.bytes && ! onDisk.longer && onDisk.bytes->getSize() >= (size_t) SettingsBlock::size)
         {
-            // The fields this instance changed over the file as it is now.
-            auto merged = SharedFile::mergeUnits (*onDisk.bytes, base, mine, settingsFileUnits());
+            // The fields this instance changed over the file as it is now;
+            // where another instance changed one later, its value stays.
+            auto merged = SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, edits);
             if (merged != *onDisk.bytes)
                 plan.bytes = std::move (merged);
         }
-        else if (how != Saving::change || mine != base)
+        else if (repairing || ! edits.empty())
         {
             plan.bytes = mine;
             plan.overDamaged = onDisk.present;
         }
         return plan;
-    });
-    tellWrite (result, how, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing, settingsWrite);
-    if (result != SharedFile::Result::written && result != SharedFile::Result::unchanged)
+    }, wait);
+    if (result == SharedFile::Result::busy && how == Saving::atClose && ! edits.empty()
+        && settingsFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
+        return true;
+    tellWrite (result, how, settingsFileName, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing, settingsWrite);
+    if (SharedFile::failure (result))
+    {
+        if (how == Saving::repair)
+            settingsRepairAsked = true;
         return false;
+    }
+    settingsNeedRepair = false;
     const juce::ScopedLock sl (storeLock);
     settingsAsSaved = mine;
     return true;
@@ -1107,7 +1248,9 @@ bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
 
 void MidiCntrState::loadBanksAtStart()
 {
-    const auto content = bankFile->read();
+    const auto content = bankFile->readWithUnsaved();
+    tellNotAFile (*bankFile);
+    banksNeedRepair = ! content.bytes || content.longer || ! BankDataFile::isLoadable (*content.bytes);
     const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
     const std::lock_guard<std::mutex> saving (banksSaving);
     const juce::ScopedLock sl (storeLock);
@@ -1136,13 +1279,14 @@ void MidiCntrState::loadBanksAtStart()
 
 bool MidiCntrState::saveBankDataFile()
 {
-    return saveBanks (Saving::repair);
+    return saveBanks (Saving::repair, SharedFile::waitFor (SharedFile::lockWaitMs));
 }
 
-bool MidiCntrState::saveBanks (Saving how)
+bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
 {
     const std::lock_guard<std::mutex> saving (banksSaving);
     juce::MemoryBlock mine;
+    std::vector<juce::int64> madeAt;
     {
         // The image is built here, on the writer's thread: the message
         // thread's part of a change is the change alone.
@@ -1150,12 +1294,31 @@ bool MidiCntrState::saveBanks (Saving how)
         if (bankHolders.size() < numBanks)
             return false;
         mine = BankDataFile::buildBankDataImage (bankHolders);
+        madeAt = bankMadeAt;
     }
-    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, bankImageAsLoaded, how != Saving::change);
-    tellWrite (result, how, banksNotSavedNotice, banksDamagedNotKeptNotice, banksFailing, banksWrite);
-    if (result == SharedFile::Result::written)
-        bankImageAsLoaded = std::move (mine);
-    return result == SharedFile::Result::written || result == SharedFile::Result::unchanged;
+    const auto edits = BankDataFile::changedPrograms (mine, bankImageAsLoaded, madeAt);
+    if (how == Saving::atClose && edits.empty() && ! banksNeedRepair && soundAtLeast (bankFile->path, BankDataFile::size))
+        return true;
+    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, edits, how != Saving::change || banksNeedRepair.load(), wait);
+    if (result == SharedFile::Result::busy && how == Saving::atClose && ! edits.empty()
+        && bankFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
+        return true;
+    tellWrite (result, how, bankDataFileName, banksNotSavedNotice, banksDamagedNotKeptNotice, banksFailing, banksWrite);
+    if (SharedFile::failure (result))
+        return false;
+    banksNeedRepair = false;
+    bankImageAsLoaded = std::move (mine);
+    return true;
+}
+
+void MidiCntrState::savePorts (Saving how, SharedFile::Wait wait)
+{
+    if (portSelection == nullptr || (how == Saving::atClose && ! portSelection->hasMarked()))
+        return;
+    const auto result = portSelection->writeMarked (wait);
+    if (result == SharedFile::Result::busy && how == Saving::atClose && portSelection->keepUnsaved())
+        return;
+    tellWrite (result, how, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice, portsFailing, portsWrite);
 }
 
 void MidiCntrState::initNrpnMap()
@@ -1167,12 +1330,15 @@ void MidiCntrState::setupMidiPorts()
 {
     midiPorts = std::make_unique<MIDI_PORTS_Control> (kind, std::move (pendingBackend), portClock);
     portSelection = std::make_unique<PortSelection> (*midiPorts, this);
-    const bool portFileWritten = portSelection->setupMidiPorts();
+    // Its writes go through the writer: a start waits for no lock.
+    portSelection->writeAsked = [this] { fileWriter.changed (portsWrite); };
+    if (portSelection->sharedFile().read().notAFile)
+        addNotice (notAFileNotice (PortSelection::fileName));
+    portSelection->setupMidiPorts();
     if (portSelection->refusedFile)
         addNotice ("Port file damaged: " + keptAsText (portSelection->keptAside));
-    if (! portFileWritten)
-        addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
-                                                                                   : portNotSavedNotice);
+    if (portSelection->sharedFile().needsTidying())
+        fileWriter.changed (portsWrite);
 
     const juce::ScopedLock sl (storeLock);
     midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
@@ -1188,12 +1354,27 @@ void MidiCntrState::setupMidiPorts()
 
 bool MidiCntrState::syncPortSelectionFile (int mode)
 {
-    if (portSelection->syncPortSelectionFile (mode))
-        return true;
-    addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
-                                                                               : portNotSavedNotice);
-    return false;
+    if (mode != 1)
+        return portSelection->syncPortSelectionFile (mode);
+    // A save asked for: written now, the wait for the lock bounded.
+    portSelection->markForWrite();
+    const auto result = portSelection->writeMarked (SharedFile::waitFor (SharedFile::lockWaitMs));
+    tellWrite (result, Saving::repair, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice, portsFailing, portsWrite);
+    return ! SharedFile::failure (result);
 }
+
+void MidiCntrState::askSettingsWrite()
+{
+    settingsRepairAsked = true;
+    fileWriter.changed (settingsWrite);
+}
+
+void MidiCntrState::askPortFileWrite()
+{
+    portSelection->markForWrite();
+    fileWriter.changed (portsWrite);
+}
+
 int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portSelection->findMidiInputNumber (name); }
 int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
 void MidiCntrState::selectMidiInput (int menuNumber)
@@ -1202,13 +1383,13 @@ void MidiCntrState::selectMidiInput (int menuNumber)
     // it started end now.
     endNotesInHost();
     portSelection->selectMidiInput (menuNumber);
-    syncPortSelectionFile (1);
+    askPortFileWrite();
 }
 
 void MidiCntrState::selectMidiOutput (int menuNumber)
 {
     portSelection->selectMidiOutput (menuNumber);
-    syncPortSelectionFile (1);
+    askPortFileWrite();
 }
 bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }

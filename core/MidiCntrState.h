@@ -152,9 +152,11 @@ public:
     // an open editor is told at once, and takes them, one that opens takes
     // them then. Any thread but an audio thread; under linkLock. The
     // notices that instances left as they closed (SharedFile) come with
-    // them.
+    // them (ClosingNotices: read at the start and as an editor opens,
+    // noticesAtOpening; taken out of their file once said).
     void addNotice (const juce::String& text);
     juce::StringArray takeNotices();
+    void noticesAtOpening();
 
     static constexpr const char* settingsNotSavedNotice = "Settings file VIRE5_plugst.dat not saved: write failed";
     static constexpr const char* banksNotSavedNotice = "Bank data file VIRE5_data.dat not saved: write failed";
@@ -167,6 +169,12 @@ public:
         "Bank data file VIRE5_data.dat not saved: the damaged file could not be kept aside";
     static constexpr const char* portDamagedNotKeptNotice =
         "Port file Vire5plports.dat not saved: the damaged file could not be kept aside";
+    // Something other than a file where one of them belongs: nothing is
+    // written there until it is moved away.
+    static juce::String notAFileNotice (const juce::String& fileName);
+    // Another instance (a host frozen, or stopped in a debugger) held a
+    // file's lock all the while: the write is tried again.
+    static juce::String lockHeldNotice (const juce::String& fileName);
 
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
@@ -523,6 +531,11 @@ public:
     // A failed write adds portNotSavedNotice. A save writes only the fields
     // this instance changed (PortSelection::savePortSelection).
     bool syncPortSelectionFile (int mode);
+    // The MIDI settings' saves: written by the file writer within a second
+    // (a settings save also repairs a missing or damaged file); a failure
+    // is said.
+    void askSettingsWrite();
+    void askPortFileWrite();
     int findMidiInputNumber (const juce::String& name);
     int findMidiOutputNumber (const juce::String& name);
     // The MIDI settings' choices; the port file is written at once.
@@ -785,13 +798,33 @@ private:
         repair,   // a save asked for: also a sound file for a missing or damaged one
         atClose   // the same as the link goes: a failure is said at the next opening
     };
-    bool saveSettings (Saving how);
-    bool saveBanks (Saving how);
-    // A failed write said (at close: at the next opening); the writer's
-    // own tries again a second later (write: its number) and says a run
-    // of failures once.
-    void tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
-                    std::atomic<bool>& failing, int write);
+    // Each waits for the file's lock as wait allows; at close, a change
+    // that could not be written for the lock is kept beside the file for
+    // the next write of any instance (SharedFile::keepUnsaved).
+    bool saveSettings (Saving how, SharedFile::Wait wait);
+    bool saveBanks (Saving how, SharedFile::Wait wait);
+    void savePorts (Saving how, SharedFile::Wait wait);
+    // A failed write said (at close: at the next opening, in any process);
+    // the writer's own tries again later (write: its number), and a run
+    // of failures is said once.
+    void tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName, const char* notSaved,
+                    const char* damagedNotKept, std::atomic<bool>& failing, int write);
+    // The close's notices, written together at its end.
+    juce::StringArray closingNotices;
+    // Said at the start: something other than a file at a file's path.
+    void tellNotAFile (const SharedFile& file);
+    // The units' times of change (SharedFile::timeNow), under storeLock:
+    // one per settings byte, one per program of the 32 banks.
+    std::vector<juce::int64> settingsMadeAt, bankMadeAt;
+    // A save asked for (the MIDI settings) also repairs a missing or
+    // damaged settings file.
+    std::atomic<bool> settingsRepairAsked { false };
+    // Notices from the notices file waiting to be said, and said and still
+    // to be taken out of it (linkLock).
+    juce::StringArray noticesFromLastClose, noticesSaid;
+    // The file found missing or damaged at the start: the close repairs it
+    // even with nothing new to write.
+    std::atomic<bool> settingsNeedRepair { false }, banksNeedRepair { false };
     // The start-up corrections of the settings (channel 1 for 0, the timing
     // block set up) are no changes of this instance.
     void acceptSettingsBytes (int offset, int count);
@@ -802,7 +835,8 @@ private:
     std::mutex settingsSaving, banksSaving;
     std::atomic<bool> settingsFailing { false }, banksFailing { false };
     SharedFileWriter fileWriter;
-    int settingsWrite = -1, banksWrite = -1;
+    int settingsWrite = -1, banksWrite = -1, portsWrite = -1, noticesWrite = -1;
+    std::atomic<bool> portsFailing { false };
 
     // Owed by dropped jobs: the copy of the program the last recall chose,
     // and a refresh of the editor.
