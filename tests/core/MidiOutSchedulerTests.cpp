@@ -1487,7 +1487,9 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
         }
         scheduler.runOnce(); // the ring has room again
         if (c.later)
+        {
             ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
+        }
         std::vector<Bytes> heard;
         for (int step = 0; step < 4; ++step)
         {

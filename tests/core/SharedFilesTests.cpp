@@ -607,7 +607,9 @@ TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
     const bool otherUser = side.role.endsWith ("nobody") && ::geteuid() == 0;
     constexpr uid_t nobody = 65534;
     if (otherUser)
+    {
         ASSERT_TRUE (::setresgid (nobody, nobody, 0) == 0 && ::setresuid (nobody, nobody, 0) == 0);
+    }
     Link instance;
     side.say (isA ? "A ready" : "B ready");
     ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
@@ -615,7 +617,9 @@ TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
     instance.setInt (isA ? SettingsBlock::editorWidth : SettingsBlock::keyboardY, (isA ? 1000 : 500) + round);
     instance.link.reset();
     if (otherUser)
+    {
         ASSERT_TRUE (::setresuid (0, 0, 0) == 0 && ::setresgid (0, 0, 0) == 0);
+    }
 }
 
 //==============================================================================
