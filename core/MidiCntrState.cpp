@@ -42,7 +42,6 @@ constexpr int channelMask = 0x0f;
 constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
 constexpr int sevenBitRange = 128;
-constexpr int timingClock = 0xf8;
 constexpr double msPerSecond = 1000.0;
 
 enum Status

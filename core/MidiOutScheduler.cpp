@@ -840,8 +840,9 @@ int MidiOutScheduler::drainFifo()
 //==============================================================================
 void MidiOutScheduler::forgetParameter() noexcept
 {
-    NrpnMemory::Hold hold (*nrpnMemory);
-    hold.registers().number = -1;
+    // Taken by the next parameter change under the device's registers: the
+    // thread that asks here (a host's, opening a port) never waits for them.
+    forgetRequested.store (true);
 }
 
 void MidiOutScheduler::write (const juce::uint8* data, int size)

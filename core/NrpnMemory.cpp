@@ -32,6 +32,16 @@ constexpr int usersPerSlot = 32;
 constexpr auto makerWait = std::chrono::seconds (1);
 constexpr auto makerPoll = std::chrono::milliseconds (1);
 
+// How long a sender waits for another's hold of the device's registers. A
+// form's few bytes take milliseconds even on a busy wire; a holder that
+// keeps them longer is stopped (a host frozen in a debugger, or by a
+// signal), and the sender goes on without the shared memory until it can
+// have it again at once.
+constexpr auto registersWait = std::chrono::milliseconds (1000);
+// The table's keys and users are held for a look through it: a thread of
+// the host that opens or closes a port waits this long at most.
+constexpr auto tableWait = std::chrono::milliseconds (100);
+
 struct User
 {
     pid_t pid;
@@ -80,11 +90,27 @@ bool initSharedLock (pthread_mutex_t& m) noexcept
 }
 
 // A lock whose holder died (a host that crashed while it sent) is taken over;
-// recovered says what it guarded may be half written.
+// recovered says what it guarded may be half written. Waits at most wait
+// (not at all for 0): a holder in another process may be stopped for good.
 template <typename Recovered>
-bool takeSharedLock (pthread_mutex_t& m, Recovered&& recovered) noexcept
+bool takeSharedLock (pthread_mutex_t& m, std::chrono::milliseconds wait, Recovered&& recovered) noexcept
 {
-    const int r = pthread_mutex_lock (&m);
+    int r;
+    if (wait.count() <= 0)
+    {
+        r = pthread_mutex_trylock (&m);
+    }
+    else
+    {
+        // The robust, process-shared lock takes its deadline on the real-time clock.
+        constexpr long nanosPerSecond = 1000000000L, nanosPerMilli = 1000000L;
+        timespec deadline {};
+        clock_gettime (CLOCK_REALTIME, &deadline);
+        const auto nanos = deadline.tv_nsec + (long) (wait.count() % 1000) * nanosPerMilli;
+        deadline.tv_sec += (time_t) (wait.count() / 1000) + nanos / nanosPerSecond;
+        deadline.tv_nsec = nanos % nanosPerSecond;
+        r = pthread_mutex_timedlock (&m, &deadline);
+    }
     if (r == EOWNERDEAD)
     {
         recovered();
@@ -243,7 +269,7 @@ int attach (Table& t, const char* key) noexcept
         for (auto& u : slot.users)
             u = {};
         // Under its own lock: a sender of the key that went before may hold it.
-        if (takeSharedLock (slot.lock, [] {}))
+        if (takeSharedLock (slot.lock, registersWait, [] {}))
         {
             slot.registers = {};
             pthread_mutex_unlock (&slot.lock);
@@ -336,7 +362,7 @@ std::shared_ptr<NrpnMemory> NrpnMemory::forDevice (const juce::String& key)
     using namespace nrpn_segment;
     auto* table = Segment::get().table();
     int index = -1;
-    if (table != nullptr && takeSharedLock (table->lock, [] {}))
+    if (table != nullptr && takeSharedLock (table->lock, tableWait, [] {}))
     {
         index = attach (*table, fittedKey (key).toRawUTF8());
         pthread_mutex_unlock (&table->lock);
@@ -352,7 +378,9 @@ NrpnMemory::~NrpnMemory()
     if (slot < 0)
         return;
     auto* table = Segment::get().table();
-    if (table != nullptr && takeSharedLock (table->lock, [] {}))
+    // Not let go where the table cannot be had: the count goes with this
+    // process's end.
+    if (table != nullptr && takeSharedLock (table->lock, tableWait, [] {}))
     {
         detach (*table, slot);
         pthread_mutex_unlock (&table->lock);
@@ -366,9 +394,15 @@ NrpnMemory::Hold::Hold (NrpnMemory& memory) : owner (memory), held (&memory.own)
         using namespace nrpn_segment;
         auto& s = Segment::get().table()->slots[memory.slot];
         // A sender that died holding the lock may have sent a part of a
-        // change: what the device holds is not known.
-        if (takeSharedLock (s.lock, [&s] { s.registers.number = -1; }))
+        // change: what the device holds is not known. One that keeps it
+        // (stopped) is waited for once; until the registers can be had at
+        // once again, this sender sends full forms without them.
+        const auto stalled = memory.othersStalled.load (std::memory_order_relaxed);
+        const bool taken = takeSharedLock (s.lock, stalled ? std::chrono::milliseconds (0) : registersWait,
+                                           [&s] { s.registers.number = -1; });
+        if (taken)
             held = &s.registers;
+        memory.othersStalled.store (! taken, std::memory_order_relaxed);
     }
     // Nothing known for a device whose senders cannot be seen, or whose
     // shared registers could not be taken.

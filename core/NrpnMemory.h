@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 // What a synthesizer's NRPN registers hold, as far as the senders to it
@@ -26,7 +27,9 @@
 // sender's own (a scheduler before it has an output, tests).
 //
 // Only the sending thread of a port layer holds a memory's lock; no audio
-// thread ever does.
+// thread ever does. No lock of another process is waited for long: a sender
+// that finds the registers held by a stopped process sends full forms
+// without them, and one that cannot reach the table shares nothing.
 class NrpnMemory
 {
 public:
@@ -89,4 +92,7 @@ private:
     const int slot; // in the shared table; -1: this sender's own registers
     const bool knows;
     Registers own;
+    // The shared registers were held by another sender for longer than any
+    // send takes, the last time they were asked for.
+    std::atomic<bool> othersStalled { false };
 };
