@@ -1,4 +1,4 @@
-# JUCE's VST2 client as the plug-ins compile it, with one change made at
+# JUCE's VST2 client as the plug-ins compile it, with changes made at
 # configure time on a copy of the system's JUCE; nothing of JUCE is committed
 # to this tree.
 #
@@ -11,7 +11,24 @@
 # which sets the exit flag and then writes to a descriptor of the thread's
 # own on the same loop, so that unloading and the host-driven loop
 # (HostDrivenEventLoop, which stops the thread for each host call that
-# drives the editor) never wait for it. The rest of the client is JUCE's.
+# drives the editor) never wait for it. A host's call that drives the loop
+# from the message thread itself (a call back from inside the host's answer
+# to the plug-in) finds the thread running it: it neither stops nor starts
+# it (JUCE's stops it and waits for it for ever, and the host hangs).
+#
+# The wrapper (VST/juce_VST_Wrapper.cpp) answers the host as VST 2.4 defines
+# it where JUCE does not:
+# - effClose with the editor still open closes the editor as effEditClose
+#   does, on the host's thread with the message thread stopped. JUCE's
+#   deletes it later, from the host's thread while the message thread runs
+#   the window's timers: the host crashed in about one close in five.
+# - effKeysRequired answers 0 when the editor wants the keyboard (JUCE
+#   answers 1, which says it does not), and effGetTailSize answers 1, "no
+#   tail", for a processor without one (JUCE's 0 says "unknown").
+# - A null pointer from the host where a call would read or write through
+#   it is refused, and so is a SysEx event without its bytes; the host's
+#   fault, but a crash is laid at the plug-in's door.
+# The rest of the client is JUCE's.
 #
 # The wrapper includes the thread's header by a path relative to itself, so
 # the wrapper and the unit that includes it are copied as well, beside the
@@ -27,7 +44,7 @@ function(vorlix_juce_client_replace text_var file_name from to)
     if(at EQUAL -1)
         message(FATAL_ERROR "JUCE ${JUCE_VERSION}: ${file_name} no longer holds the text that "
             "cmake/JucePluginClient.cmake changes:\n${from}\n"
-            "Check the plug-in message thread's wait in this JUCE by hand and update the change.")
+            "Check that change in this JUCE by hand and update it.")
     endif()
     string(REPLACE "${from}" "${to}" result "${${text_var}}")
     set(${text_var} "${result}" PARENT_SCOPE)
@@ -41,7 +58,7 @@ function(vorlix_juce_client_write path text)
     configure_file("${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp" "${path}" COPYONLY)
 endfunction()
 
-function(vorlix_use_waiting_plugin_message_thread out_folder)
+function(vorlix_use_mended_juce_vst2_client out_folder)
     get_target_property(modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(client "${modules}/juce_audio_plugin_client")
     set(unit_file "${client}/juce_audio_plugin_client_VST2.cpp")
@@ -66,6 +83,19 @@ function(vorlix_use_waiting_plugin_message_thread out_folder)
         "        MessageManager::getInstance()->stopDispatchLoop();\n        stop();
         LinuxEventLoop::unregisterFdCallback (wakeFd);
         ::close (wakeFd);\n    }")
+    vorlix_juce_client_replace(text ${name} "    void start()\n    {\n"
+        "    void start()\n    {
+        // Running already when a host's call comes on this thread (see stop).
+        if (getThreadId() == Thread::getCurrentThreadId())
+            return;\n\n")
+    vorlix_juce_client_replace(text ${name} "    void stop()\n    {\n"
+        "    void stop()\n    {
+        // A host's call that comes on this very thread, from inside a call
+        // of the plug-in's to the host (a host answering the news that its
+        // display wants updating by calling the editor), drives the loop
+        // already: stopping the thread from itself would wait for ever.
+        if (getThreadId() == Thread::getCurrentThreadId())
+            return;\n\n")
     vorlix_juce_client_replace(text ${name}
         "        signalThreadShouldExit();\n        stopThread (-1);"
         "        signalThreadShouldExit();
@@ -90,6 +120,122 @@ function(vorlix_use_waiting_plugin_message_thread out_folder)
     file(READ "${wrapper_file}" text)
     string(REPLACE "\r\n" "\n" text "${text}")
     set(name "juce_VST_Wrapper.cpp")
+
+    # effClose with the editor open: as effEditClose, with the message
+    # thread stopped before the wrapper's own timer stops.
+    vorlix_juce_client_replace(text ${name}
+        "        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            deleteEditor (false);
+"
+        "       #if JUCE_LINUX || JUCE_BSD
+        // The editor still open goes as effEditClose closes it: on this, the
+        // host's, thread with the plug-in's message thread stopped, so that
+        // none of its window's timers runs while the window goes. Without
+        // an editor the thread runs on undisturbed.
+        if (editorComp != nullptr)
+        {
+            SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+            stopTimer();
+            deleteEditor (false);
+        }
+        else
+        {
+            stopTimer();
+        }
+       #else
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            deleteEditor (false);
+       #endif
+")
+
+    # The host's null pointers, refused before any handler reads or writes
+    # through them.
+    vorlix_juce_client_replace(text ${name}
+        "        if (hasShutdown)
+            return 0;
+
+        switch (opCode)
+"
+        "        if (hasShutdown)
+            return 0;
+
+        // A host's null pointer where the call reads or writes through one
+        // (a name, a rectangle, a chunk, an event list, pin properties, a
+        // question, speaker arrangements): refused.
+        if (args.ptr == nullptr)
+        {
+            switch (opCode)
+            {
+                case Vst2::effSetProgramName:
+                case Vst2::effEditGetRect:
+                case Vst2::effGetChunk:
+                case Vst2::effProcessEvents:
+                case Vst2::effGetInputProperties:
+                case Vst2::effGetOutputProperties:
+                case Vst2::effCanDo:
+                case Vst2::effGetSpeakerArrangement:
+                    return 0;
+                default:
+                    break;
+            }
+        }
+
+        if (opCode == Vst2::effGetSpeakerArrangement && args.value == 0)
+            return 0;
+
+        switch (opCode)
+")
+
+    # A SysEx event without its bytes is left out; the list's other events
+    # are taken as JUCE takes them.
+    vorlix_juce_client_replace(text ${name}
+        "        VSTMidiEventList::addEventsToMidiBuffer ((Vst2::VstEvents*) args.ptr, midiEvents);
+        return 1;"
+        "        const auto* events = (const Vst2::VstEvents*) args.ptr;
+
+        for (int i = 0; i < events->numEvents; ++i)
+        {
+            const auto* e = events->events[i];
+
+            if (e == nullptr)
+                continue;
+
+            if (e->type == Vst2::kVstMidiType)
+            {
+                midiEvents.addEvent ((const juce::uint8*) reinterpret_cast<const Vst2::VstMidiEvent*> (e)->midiData,
+                                     4, e->deltaFrames);
+            }
+            else if (e->type == Vst2::kVstSysExType)
+            {
+                const auto* se = reinterpret_cast<const Vst2::VstMidiSysexEvent*> (e);
+
+                if (se->sysexDump != nullptr && se->dumpBytes > 0)
+                    midiEvents.addEvent ((const juce::uint8*) se->sysexDump, (int) se->dumpBytes, e->deltaFrames);
+            }
+        }
+
+        return 1;")
+
+    # No tail is 1 sample; 0 tells the host that the length is unknown.
+    vorlix_juce_client_replace(text ${name}
+        "                result = static_cast<int32> (tailSeconds * sampleRate);
+"
+        "                result = static_cast<int32> (tailSeconds * sampleRate);
+
+            if (result == 0)
+                result = 1;
+")
+
+    # VST 2.4: 0 when the editor wants the keyboard, 1 when it does not.
+    vorlix_juce_client_replace(text ${name}
+        "        return (JucePlugin_EditorRequiresKeyboardFocus != 0) ? 1 : 0;"
+        "        return (JucePlugin_EditorRequiresKeyboardFocus != 0) ? 0 : 1;")
     set(thread_include "#include \"../utility/juce_LinuxMessageThread.h\"")
     vorlix_juce_client_replace(text ${name} "${thread_include}\n" "@thread_include@\n")
     string(REGEX REPLACE "#include \"\\.\\./utility/(juce_[A-Za-z]+\\.h)\"\n"

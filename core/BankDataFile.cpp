@@ -6,6 +6,8 @@
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,7 +52,10 @@ bool saveBankDataFile (const juce::OwnedArray<Bank_Program>& holders)
 
 std::unique_ptr<SharedFile> makeSharedFile()
 {
-    return std::make_unique<SharedFile> (bankDataFilePath(), readLimit);
+    auto file = std::make_unique<SharedFile> (bankDataFilePath(), readLimit);
+    file->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+    { return foldUnsaved (onDisk, change); };
+    return file;
 }
 
 juce::MemoryBlock loadBankDataFile()
@@ -62,10 +67,23 @@ juce::MemoryBlock loadBankDataFile()
     return {};
 }
 
+namespace
+{
+    // Whether the start marker's bytes are all zeros: the marker itself is
+    // read by nothing (a file with other text there loads), but a file
+    // whose head a crash left zero-filled holds no banks either.
+    bool zeroedHead (const juce::MemoryBlock& image) noexcept
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (image.getData());
+        const auto n = juce::jmin (image.getSize(), (size_t) markerLength);
+        return std::all_of (bytes, bytes + n, [] (juce::uint8 b) { return b == 0; });
+    }
+}
+
 bool isLoadable (const juce::MemoryBlock& image) noexcept
 {
     const auto n = image.getSize();
-    return n / (size_t) ProgramImage::size == (size_t) sizeInSlots && n >= (size_t) lastBankEnd;
+    return n / (size_t) ProgramImage::size == (size_t) sizeInSlots && n >= (size_t) lastBankEnd && ! zeroedHead (image);
 }
 
 bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image)
@@ -88,6 +106,8 @@ int wholeBanks (const juce::MemoryBlock& image) noexcept
 {
     if (isLoadable (image))
         return numBanks;
+    if (image.isEmpty() || zeroedHead (image))
+        return 0;
     const auto n = image.getSize();
     return n < (size_t) markerLength ? 0 : juce::jmin (numBanks, (int) ((n - (size_t) markerLength) / (size_t) bankSize));
 }
@@ -102,41 +122,87 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
     return whole;
 }
 
-SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
-                                        bool repairing)
+std::vector<SharedFile::Edit> changedPrograms (const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
+                                              const std::vector<juce::int64>& madeAt)
+{
+    std::vector<SharedFile::Edit> edits;
+    if (mine.getSize() != (size_t) size)
+        return edits;
+    const auto now = SharedFile::timeNow();
+    const bool comparable = base.getSize() == mine.getSize();
+    const auto programAt = [] (const juce::MemoryBlock& block, int p)
+    { return static_cast<const char*> (block.getData()) + markerLength + p * ProgramImage::size; };
+    for (int p = 0; p < programsInFile; ++p)
+    {
+        if (comparable && std::memcmp (programAt (mine, p), programAt (base, p), (size_t) ProgramImage::size) == 0)
+            continue;
+        SharedFile::Edit e;
+        e.unit = { juce::Range<int>::withStartAndLength (markerLength + p * ProgramImage::size, ProgramImage::size) };
+        e.mine = juce::MemoryBlock (programAt (mine, p), (size_t) ProgramImage::size);
+        // No base to compare with (none read yet): zeros, which no file holds.
+        e.base = comparable ? juce::MemoryBlock (programAt (base, p), (size_t) ProgramImage::size)
+                            : juce::MemoryBlock ((size_t) ProgramImage::size, true);
+        // A change not told as it was made counts as made now.
+        e.madeAt = (size_t) p < madeAt.size() && madeAt[(size_t) p] > 0 ? madeAt[(size_t) p] : now;
+        edits.push_back (std::move (e));
+    }
+    return edits;
+}
+
+SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine,
+                                        const std::vector<SharedFile::Edit>& edits, bool repairing, SharedFile::Wait wait)
 {
     if (mine.getSize() != (size_t) size)
         return SharedFile::Result::failed;
-    const auto programAt = [] (const juce::MemoryBlock& block, int p)
-    { return static_cast<const char*> (block.getData()) + markerLength + p * ProgramImage::size; };
-
-    std::vector<int> changed;
-    const bool comparable = base.getSize() == mine.getSize();
-    for (int p = 0; p < programsInFile; ++p)
-        if (! comparable || std::memcmp (programAt (mine, p), programAt (base, p), (size_t) ProgramImage::size) != 0)
-            changed.push_back (p);
-
     return file.update ([&] (const SharedFile::Content& onDisk)
     {
         SharedFile::Plan plan;
         if (onDisk.bytes && ! onDisk.longer && isLoadable (*onDisk.bytes))
         {
-            // Each program this instance changed replaces the file's; the
-            // others stay as the file has them (another instance's, or as
-            // they were).
-            if (changed.empty())
+            // Each program this instance changed replaces the file's, unless
+            // another instance changed it later; the others stay as the file
+            // has them (another instance's, or as they were).
+            if (edits.empty())
                 return plan;
-            plan.bytes = *onDisk.bytes;
-            for (const auto p : changed)
-                plan.bytes->copyFrom (programAt (mine, p), markerLength + p * ProgramImage::size, (size_t) ProgramImage::size);
+            auto merged = SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, edits);
+            if (merged != *onDisk.bytes)
+                plan.bytes = std::move (merged);
             return plan;
         }
-        if (! changed.empty() || repairing)
+        if (! edits.empty() || repairing)
         {
             plan.bytes = mine;
             plan.overDamaged = onDisk.present;
         }
         return plan;
-    });
+    }, wait);
+}
+
+SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
+                                        bool repairing)
+{
+    return saveChangedPrograms (file, mine, changedPrograms (mine, base, {}), repairing,
+                                SharedFile::waitFor (SharedFile::lockWaitMs));
+}
+
+std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+{
+    // Kept programs fold only into a sound file; a damaged one is written
+    // whole by the next write that repairs it.
+    const auto edits = SharedFile::editsFromBytes (change);
+    if (! edits)
+        return std::nullopt;
+    if (! onDisk.present)
+    {
+        // No file: the banks a start then shows, the factory banks, are
+        // what the change was made over.
+        juce::OwnedArray<Bank_Program> holders;
+        createBankHolders (holders);
+        loadAllBanks (holders, {});
+        return SharedFile::applyEdits (buildBankDataImage (holders), onDisk.changedAt, *edits);
+    }
+    if (! onDisk.bytes || onDisk.longer || ! isLoadable (*onDisk.bytes))
+        return std::nullopt;
+    return SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, *edits);
 }
 }

@@ -40,11 +40,13 @@ std::unique_ptr<SharedFile> makeSharedFile();
 // empty when it is missing, not a regular file, or unreadable.
 juce::MemoryBlock loadBankDataFile();
 
-// Whether an image passes the size rule: size / 4096 is 512 and the last bank
-// lies wholly inside it.
+// Whether an image passes the size rule (size / 4096 is 512 and the last bank
+// lies wholly inside it) and its head is not zero-filled (a crash's
+// damage: the marker's place holds no text at all).
 bool isLoadable (const juce::MemoryBlock& image) noexcept;
 
-// The banks an image holds whole, counted from bank 0 (32 for a loadable one).
+// The banks an image holds whole, counted from bank 0 (32 for a loadable one;
+// none for a zero-filled head).
 int wholeBanks (const juce::MemoryBlock& image) noexcept;
 
 // For an image the size rule refuses (a file cut short): holder b from bank
@@ -61,6 +63,18 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
 // otherwise nothing is written.
 SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
                                         bool repairing);
+
+// The programs mine changed since base, each as a unit with the time it was
+// made (madeAt: one per program of the file; a program without one counts
+// as changed now).
+std::vector<SharedFile::Edit> changedPrograms (const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
+                                              const std::vector<juce::int64>& madeAt);
+// As above with the edits made already: where another instance changed the
+// same program, the later change stays (SharedFile::applyEdits).
+SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine,
+                                        const std::vector<SharedFile::Edit>& edits, bool repairing, SharedFile::Wait wait);
+// A kept change (SharedFile::keepUnsaved: edits as bytes) folded into the file.
+std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
 
 // Fills holder b from bank b of a loadable image; otherwise user bank n and
 // factory bank n + 16 both from factory bank n of the built-in image.

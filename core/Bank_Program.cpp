@@ -41,7 +41,7 @@ void Bank_Program::initialise (bool mode)
     data.ensureStorageAllocated (juce::jmax (0, slotCount) * slotSize);
     for (int slot = 0; slot < slotCount; ++slot)
         data.addArray (ProgramImage::defaultProgram(), slotSize);
-    tellDataChanged();
+    tellDataChanged (0, data.size());
 }
 
 void Bank_Program::appendFactoryBank (int bank)
@@ -50,7 +50,7 @@ void Bank_Program::appendFactoryBank (int bank)
         return;
     [[maybe_unused]] BankFolder scope;
     data.addArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (bank), FactoryBankImage::bankSize);
-    tellDataChanged();
+    tellDataChanged (0, data.size());
 }
 
 void Bank_Program::copyFactoryBank (int bank)
@@ -70,7 +70,7 @@ void Bank_Program::loadBankFromImage (int bank, const juce::MemoryBlock& image)
     const auto available = juce::jlimit ((juce::int64) 0, length, (juce::int64) image.getSize() - start);
     if (bank >= 0 && available > 0)
         data.addArray (static_cast<const juce::uint8*> (image.getData()) + start, (int) available);
-    tellDataChanged();
+    tellDataChanged (0, data.size());
 }
 
 void Bank_Program::loadSyxBank (ByteArray dumps)
@@ -92,7 +92,7 @@ void Bank_Program::loadSyxBank (ByteArray dumps)
         data.clearQuick();
         for (int k = 0; k < count; ++k)
             data.addArray (piece (k));
-        tellDataChanged();
+        tellDataChanged (0, data.size());
         return;
     }
 
@@ -146,13 +146,13 @@ void Bank_Program::writeBytes (juce::int64 position, const juce::uint8* bytes, i
         std::copy_n (bytes, inside, data.getRawDataPointer() + position);
     if (inside < count)
         data.addArray (bytes + inside, count - inside);
-    tellDataChanged();
+    tellDataChanged (position, count);
 }
 
-void Bank_Program::tellDataChanged()
+void Bank_Program::tellDataChanged (juce::int64 position, int count)
 {
     if (dataChanged)
-        dataChanged();
+        dataChanged (position, count);
 }
 
 int Bank_Program::byteAt (juce::int64 position) const noexcept

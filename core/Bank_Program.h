@@ -83,9 +83,10 @@ public:
     ByteArray data;
     // Called after each change of data that goes through this class, on the
     // thread that made it and under the lock that guards the holder: the
-    // synth link's bank holders ask for their file to be written. Empty:
-    // nothing is told.
-    std::function<void()> dataChanged;
+    // synth link's bank holders ask for their file to be written. Where in
+    // data the change lay (a position, a count of bytes). Empty: nothing is
+    // told.
+    std::function<void (juce::int64 position, int count)> dataChanged;
     std::array<juce::uint8, workImageSize> workImage {};
 
 private:
@@ -97,7 +98,7 @@ private:
     juce::String tag (int slot, int offset, const char* text) const;
     void publishWorkImage() noexcept;
     void publishFromWorkImage (int id) noexcept;
-    void tellDataChanged();
+    void tellDataChanged (juce::int64 position, int count);
 
     // Each id's published value (low 16 bits) and the number of its stores
     // published ahead and not yet settled (high 16 bits, signed) share one

@@ -3,6 +3,7 @@
 #include "core/VirtualMidiBus.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -80,6 +81,16 @@ std::unique_ptr<MidiOutputPort> JuceMidiBackend::openOutput (const juce::String&
     if (auto output = juce::MidiOutput::openDevice (identifier))
         return std::make_unique<JuceOutputPort> (std::move (output));
     return {};
+}
+
+juce::String JuceMidiBackend::sharingKey (const juce::String& identifier) const
+{
+    return "system/" + identifier;
+}
+
+juce::String MidiBackend::sharingKey (const juce::String& identifier) const
+{
+    return "process-" + juce::String ((int) getpid()) + "/" + identifier;
 }
 
 std::unique_ptr<MidiBackend> MidiBackend::createDefault()

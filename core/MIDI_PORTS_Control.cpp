@@ -165,7 +165,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
         }
         if (fresh != nullptr)
         {
-            useOutput (fresh.get(), entry->device.identifier);
+            useOutput (fresh.get(), backend->sharingKey (entry->device.identifier));
             entry->output = std::move (fresh); // this entry's old port, no longer sent to, closes here
             outputOpen = true;
             openOutputNumber = number;

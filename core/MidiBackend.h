@@ -39,6 +39,12 @@ public:
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
 
+    // The name under which every writer to the device knows it, in this
+    // process and in any other of the machine: the senders that find the
+    // same name share what the device was sent last (NrpnMemory). A backend
+    // that knows of no other process names it for this process alone.
+    virtual juce::String sharingKey (const juce::String& identifier) const;
+
     // The backend a port layer uses when none is given: the virtual bus
     // bridged to the socket named by VORLIX_VIRTUAL_MIDI_SOCKET when that
     // variable is set (the test host's simulator offers its ports there),

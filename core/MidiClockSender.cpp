@@ -1,24 +1,27 @@
 #include "core/MidiClockSender.h"
 
-#include "core/RoundHalfEven.h"
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace
 {
 constexpr double secondsPerMinute = 60.0;
-constexpr double quarterNotesPerSixteenth = 1.0 / MidiClockSender::sixteenthsPerQuarterNote;
-constexpr double half = 0.5;
 
-// Below this many samples from position 0, l + i cannot overflow 64 bits.
-constexpr double largestSampleCount = 4.0e18;
+// A position that lies this little after a sample still counts as on it: a
+// tick that falls exactly on a sample (every 1000 samples at 48 kHz and
+// 120 BPM) must not slip to the next one through the rounding of the
+// arithmetic, which stays far below it over hours of song.
+constexpr double sampleSlack = 1.0e-4;
 
-// The nearest integer, a tie going up.
-double roundHalfUp (double x) noexcept
+// Tick numbers stay exact in a double up to here; a position beyond it has
+// no tick to count by.
+constexpr double largestTickNumber = 4.0e15;
+
+// a / b rounded up, b above 0, for either sign of a (a count-in lies before 0).
+juce::int64 divideRoundingUp (juce::int64 a, juce::int64 b) noexcept
 {
-    const auto down = std::floor (x);
-    return x - down >= half ? std::ceil (x) : down;
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 }
 
@@ -48,9 +51,9 @@ double MidiClockSender::tickLengthFor (double bpm, double sampleRate) noexcept
 {
     if (! (bpm > 0.0) || ! (sampleRate > 0.0))
         return 0.0;
-    // A tick that rounds to no sample at all leaves nothing to count clocks
-    // by, and one beyond 32 bits nothing sensible either.
-    const double tickLength = roundHalfEven ((sampleRate * secondsPerMinute) / (bpm * ticksPerQuarterNote));
+    // Ticks closer than a sample cannot each have one, and one beyond 32
+    // bits of samples is no tempo at all.
+    const double tickLength = (sampleRate * secondsPerMinute) / (bpm * ticksPerQuarterNote);
     if (! (tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
         return 0.0;
     return tickLength;
@@ -69,7 +72,9 @@ size_t MidiClockSender::maxBytesForBlock (const juce::AudioPlayHead::CurrentPosi
     // A stop and a song position at the start, a continue and a loop stop later.
     constexpr size_t transportBytes = oneByte + songPosition + oneByte + oneByte;
 
-    const double clocks = std::floor (n / tickLength) + 1.0;
+    // The block's own ticks, and those a host that moved on by less than
+    // the jump tolerance skipped: they go out at the block's first sample.
+    const double clocks = std::floor ((n + sampleRate * defaultJumpTolerance) / tickLength) + 2.0;
     return (size_t) clocks * oneByte + transportBytes;
 }
 
@@ -100,14 +105,11 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
         return;
 
     const double tickLength = tickLengthFor (bpm, sr);
-    if (tickLength == 0.0)
-        return;
-
-    const double samplesFromZero = roundHalfUp (((secondsPerMinute / bpm) * c) * sr);
-    if (! (std::abs (samplesFromZero) <= largestSampleCount))
+    if (tickLength == 0.0 || ! (std::abs (c) * ticksPerQuarterNote <= largestTickNumber))
         return;
 
     const double b = (bpm / secondsPerMinute) / sr; // quarter notes per sample
+    const double samplesPerQuarterNote = (secondsPerMinute / bpm) * sr;
     const double tolerance = (sr * jumpTolerance) * b;
 
     if (! (position.isPlaying || position.isRecording))
@@ -123,94 +125,84 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
         return;
     }
 
+    // The first tick of the song at or after the block's start, and the
+    // first sixteenth that starts on or after it; during a count-in before
+    // the song's start, the start (what the song position says then).
+    const auto findNextTick = [&]
+    {
+        nextTick = (juce::int64) std::ceil (c * ticksPerQuarterNote - sampleSlack / tickLength);
+        const auto sixteenth = std::max ((juce::int64) 0, divideRoundingUp (nextTick, ticksPerSixteenth));
+        nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
+    };
+
     if (! wasPlaying)
     {
         // Just started: the synthesizer continues from the next sixteenth,
         // told where that is only when the host moved while it stood.
-        nextSixteenth = std::ceil (c * sixteenthsPerQuarterNote) * quarterNotesPerSixteenth;
-        if (isJump (c, tolerance))
+        const bool moved = isJump (c, tolerance);
+        findNextTick();
+        if (moved)
             sendSongPosition (nextSixteenth, *buffer);
     }
     else if (isJump (c, tolerance))
     {
         // Moved or looped while running. After a loop stop the synthesizer
         // stands already; otherwise it is stopped first.
-        nextSixteenth = std::ceil (c * sixteenthsPerQuarterNote) * quarterNotesPerSixteenth;
+        findNextTick();
         if (pendingFlags == 0)
             buffer->addEvent (stopMessage, 0);
-        sendSongPosition (c, *buffer);
+        sendSongPosition (nextSixteenth, *buffer);
         pendingFlags = continuePending;
     }
 
-    const auto m = (juce::int64) (juce::int32) tickLength;
-    const auto l = (juce::int64) samplesFromZero;
+    // The first sample of this block at or after position p (the first one
+    // for a position already passed).
+    const auto sampleAtOrAfter = [&] (double p)
+    {
+        return std::max (0.0, std::ceil ((p - c) * samplesPerQuarterNote - sampleSlack));
+    };
+    const double end = n;
+
+    // Continue on the sample of the tick that starts its sixteenth, ahead of
+    // that tick, so that the synthesizer plays on from the song position
+    // with it. (Ticks are added after the other messages of their sample.)
+    const double continueAt = sampleAtOrAfter (nextSixteenth);
+    if ((pendingFlags & continuePending) != 0 && continueAt < end)
+    {
+        buffer->addEvent (continueMessage, (int) continueAt);
+        pendingFlags &= (juce::uint8) ~continuePending;
+    }
+
+    // Stop once, a tick ahead of the loop end (never before the continue),
+    // so the synthesizer stands when the host jumps back to the loop start.
+    // Only while the end lies ahead: a transport at or past it plays on
+    // without looping, and a stop there would leave the synthesizer
+    // standing while the host runs.
     const bool hasLoop = position.isLooping && position.ppqLoopStart != position.ppqLoopEnd;
-    // Samples until the next clock (at i where (i + l) % m == 0), counted
-    // down rather than divided for at every sample.
-    const auto phase = ((l % m) + m) % m;
-    auto untilClock = phase == 0 ? (juce::int64) 0 : m - phase;
-
-    // The loop's stop falls due where the rounded distance to the loop end
-    // first reaches a tick; that distance only shrinks through the block,
-    // so where it is still longer at the block's last sample (short of the
-    // end) no sample of the block needs to look.
-    bool stopMayFallDue = hasLoop && (pendingFlags & loopStopSent) == 0;
-    if (stopMayFallDue)
+    if (hasLoop && (pendingFlags & loopStopSent) == 0)
     {
-        const double last = (n - 1) * b + c;
-        stopMayFallDue = ! (last < position.ppqLoopEnd)
-                         || roundHalfUp (((position.ppqLoopEnd - last) * (secondsPerMinute / bpm)) * sr) <= tickLength;
+        const double stopAt = std::max (continueAt,
+                                         sampleAtOrAfter (position.ppqLoopEnd - 1.0 / ticksPerQuarterNote));
+        if (stopAt < end && stopAt * b + c < position.ppqLoopEnd)
+        {
+            buffer->addEvent (stopMessage, (int) stopAt);
+            pendingFlags |= loopStopSent;
+        }
     }
 
-    // Nothing owed and no loop stop ahead: only clocks can fall due, at
-    // samples counted from the first.
-    if ((pendingFlags & continuePending) == 0 && ! stopMayFallDue)
+    // Every tick whose position the block reaches, counted on from the last
+    // one sent: none is sent twice or skipped where one block's position
+    // continues the previous one's. While clocks are off they are counted
+    // all the same, so that switching them on resumes in place.
+    for (;; ++nextTick)
     {
+        const double at = sampleAtOrAfter ((double) nextTick / ticksPerQuarterNote);
+        if (! (at < end))
+            break;
         if (enabled)
-            for (auto i = untilClock; i < n; i += m)
-                buffer->addEvent (clockMessage, (int) i);
-        lastSongPosition = (n - 1) * b + c;
-        wasPlaying = true;
-        return;
+            buffer->addEvent (clockMessage, (int) at);
     }
 
-    for (int i = 0; i < n; ++i, --untilClock)
-    {
-        const double f = i * b + c;
-        lastSongPosition = f;
-
-        if (f >= nextSixteenth)
-        {
-            if ((pendingFlags & continuePending) != 0)
-            {
-                buffer->addEvent (continueMessage, i);
-                pendingFlags &= (juce::uint8) ~continuePending;
-            }
-
-            // Stop once, a tick ahead of the loop end, so the synthesizer
-            // stands when the host jumps back to the loop start. Only while
-            // the end lies ahead: a transport at or past it plays on
-            // without looping, and a stop there would leave the synthesizer
-            // standing while the host runs.
-            if (stopMayFallDue && (pendingFlags & loopStopSent) == 0 && f < position.ppqLoopEnd)
-            {
-                const double d = roundHalfUp (((position.ppqLoopEnd - f) * (secondsPerMinute / bpm)) * sr);
-                if (d <= tickLength)
-                {
-                    buffer->addEvent (stopMessage, i);
-                    pendingFlags |= loopStopSent;
-                }
-            }
-        }
-
-        // Clocks keep their phase to position 0, across blocks and jumps.
-        if (untilClock == 0)
-        {
-            if (enabled)
-                buffer->addEvent (clockMessage, i);
-            untilClock = m;
-        }
-    }
-
+    lastSongPosition = n * b + c;
     wasPlaying = true;
 }

@@ -7,13 +7,23 @@
 // block from the host's transport. It never sends start: a synthesizer told
 // to continue from the song position follows the host wherever it starts.
 //
+// Tick k of the song lies at k/24 quarter notes and goes out on the first
+// sample at or after that position, worked out from each block's own
+// position and tempo: nothing is rounded from one block into the next, so
+// the synthesizer counts as many ticks as the host plays quarter notes × 24
+// over any span, at any rate, tempo or block length, and a tempo change
+// moves the spacing from the block where it starts. A continue goes out on
+// the sample of the tick that starts its sixteenth, just before that tick.
+//
 // Runs on the audio thread only. process allocates nothing as long as the
-// buffer has room for the block's messages, and takes no lock.
+// buffer has room for the block's messages, and takes no lock; its work
+// grows with the ticks of the block, not with its samples.
 class MidiClockSender
 {
 public:
     static constexpr int ticksPerQuarterNote = 24;
     static constexpr int sixteenthsPerQuarterNote = 4;
+    static constexpr int ticksPerSixteenth = ticksPerQuarterNote / sixteenthsPerQuarterNote;
     static constexpr int largestSongPosition = 16383; // 14 bits of sixteenths
 
     MidiClockSender();
@@ -21,11 +31,12 @@ public:
 
     // Adds the block's clock messages to the buffer, each at its sample
     // position within the block of n samples. The position is the host's
-    // transport at the block's start.
+    // transport at the start of this same block: the samples it covers are
+    // the ones the messages are placed on.
     //
-    // A tempo or sample rate that is not above 0, a tick that rounds below
-    // one sample, a position that is not a finite number, an empty block or
-    // no buffer: nothing is added and nothing changes, so the clock picks up
+    // A tempo or sample rate that is not above 0, a tick shorter than one
+    // sample, a position that is not a finite number, an empty block or no
+    // buffer: nothing is added and nothing changes, so the clock picks up
     // where it was once the host reports a usable transport again.
     void process (const juce::AudioPlayHead::CurrentPositionInfo& position, juce::MidiBuffer* buffer,
                   int n, double sampleRate);
@@ -41,7 +52,8 @@ public:
     void sendSongPosition (double x, juce::MidiBuffer& buffer);
 
     // The synthesizer has heard nothing of this clock so far (the messages
-    // went nowhere while "Clock ON/OFF" was off): the next block tells it
+    // went nowhere while "Clock ON/OFF" was off), or it was sent a stop
+    // outside the clock's blocks (bypass, suspend): the next block tells it
     // where the host stands and, while the host plays, continues it at the
     // next sixteenth, as after a stop.
     void restart() noexcept;
@@ -53,17 +65,27 @@ public:
 private:
     static constexpr juce::uint8 continuePending = 2;
     static constexpr juce::uint8 loopStopSent = 1;
+    static constexpr double defaultJumpTolerance = 0.001; // seconds of music
 
     bool isJump (double x, double tolerance) const noexcept;
-    // Samples per timing clock, rounded half to even; 0 when there is none
-    // to count by (no tempo or rate, or a tick below one sample).
+    // Samples per timing clock; 0 when there is none to count by (no tempo
+    // or rate, or a tick shorter than one sample or beyond 32 bits).
     static double tickLengthFor (double bpm, double sampleRate) noexcept;
 
     bool wasPlaying = false;
+    // Transport position, in quarter notes, where the blocks processed so
+    // far leave the song: the next block's start while the host runs, the
+    // position it stands at while stopped.
     double lastSongPosition = -999.0; // anything a host reports counts as a jump from here
-    double jumpTolerance = 0.001;     // seconds of music
+    double jumpTolerance = defaultJumpTolerance;
     double nextSixteenth = 0.0;
-    juce::uint8 pendingFlags = 0;
+    // Continue pending from the start: a synthesizer that has heard nothing
+    // of this clock stands, also when the host already plays as the first
+    // block runs.
+    juce::uint8 pendingFlags = continuePending;
+    // The tick of the song (k: at k/24 quarter notes) that goes out next
+    // while the host runs on without a jump.
+    juce::int64 nextTick = 0;
 
     const juce::MidiMessage continueMessage;
     const juce::MidiMessage stopMessage;

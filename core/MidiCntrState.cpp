@@ -2,9 +2,9 @@
 
 #include "core/AudioThread.h"
 #include "core/BankDataFile.h"
+#include "core/ClosingNotices.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
-#include "core/SettingsFolder.h"
 #include "core/SharedFile.h"
 #include "core/TVI_Program.h"
 
@@ -41,7 +41,6 @@ constexpr int channelMask = 0x0f;
 constexpr int highestChannelNibble = 15;
 constexpr int sevenBits = 0x7f;
 constexpr int sevenBitRange = 128;
-constexpr int timingClock = 0xf8;
 constexpr double msPerSecond = 1000.0;
 
 enum Status
@@ -127,13 +126,36 @@ void MidiCntrState::initialise()
     globals.setSize ((size_t) globalBlockSize, true);
     initNrpnMap();
     fillIncomingRanges();
-    for (auto& flag : heldNotes)
-        flag = 0;
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
-    settingsWrite = fileWriter.add ([this] { saveSettings (Saving::change); });
-    banksWrite = fileWriter.add ([this] { saveBanks (Saving::change); });
+    settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
+    bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
+    // The writer's waits for a lock give up as soon as the link closes.
+    const auto writerWait = [this] { return SharedFile::waitFor (SharedFile::lockWaitMs, &fileWriter.hurry()); };
+    settingsWrite = fileWriter.add ([this, writerWait]
+                                    { saveSettings (settingsRepairAsked.exchange (false) ? Saving::repair : Saving::change, writerWait()); });
+    banksWrite = fileWriter.add ([this, writerWait] { saveBanks (Saving::change, writerWait()); });
+    portsWrite = fileWriter.add ([this, writerWait] { savePorts (Saving::change, writerWait()); });
+    noticesWrite = fileWriter.add ([this, writerWait]
+    {
+        juce::StringArray said;
+        {
+            const juce::ScopedLock sl (linkLock);
+            said = noticesSaid;
+        }
+        if (said.isEmpty())
+            return;
+        if (SharedFile::failure (ClosingNotices::forget (ClosingNotices::Reader::statusLine, said, writerWait())))
+        {
+            fileWriter.failed (noticesWrite);
+            return;
+        }
+        const juce::ScopedLock sl (linkLock);
+        for (const auto& t : said)
+            noticesSaid.removeString (t);
+    });
+    noticesAtOpening();
 
     syncSettingsFile (0);
     const auto channel = (int) settings.getSettingsByte (SettingsBlock::midiChannel);
@@ -165,6 +187,12 @@ void MidiCntrState::initialise()
 
     audioJobs.start();
     setupMidiPorts();
+    // What a killed write or a close that could not have the lock left
+    // beside the files is tidied by the writer, off this thread.
+    if (settingsFile->needsTidying())
+        fileWriter.changed (settingsWrite);
+    if (bankFile->needsTidying())
+        fileWriter.changed (banksWrite);
     // After drops, the output keeping up again has the worker repair them.
     midiPorts->getScheduler().setKeptUpHandler ([this] { audioJobs.push ({ repairJob, 0, 0, 0 }); });
 
@@ -172,9 +200,25 @@ void MidiCntrState::initialise()
     // and goes to disk within a second.
     fileWriter.start();
     const juce::ScopedLock sl (storeLock);
-    settings.changed = [this] { fileWriter.changed (settingsWrite); };
-    for (auto* holder : bankHolders)
-        holder->dataChanged = [this] { fileWriter.changed (banksWrite); };
+    // Each unit's time of change, for the merge with another instance's
+    // change of the same unit (the later one stays).
+    settings.changed = [this] (int offset, int count)
+    {
+        const auto now = SharedFile::timeNow();
+        for (int i = juce::jmax (0, offset); i < offset + count && i < (int) settingsMadeAt.size(); ++i)
+            settingsMadeAt[(size_t) i] = now;
+        fileWriter.changed (settingsWrite);
+    };
+    for (int b = 0; b < bankHolders.size(); ++b)
+        bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
+        {
+            const auto now = SharedFile::timeNow();
+            const auto slotBytes = (juce::int64) ProgramImage::size;
+            const auto last = juce::jmin ((juce::int64) BankDataFile::slotsPerBank, (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
+            for (auto slot = juce::jmax ((juce::int64) 0, position / slotBytes); slot < last; ++slot)
+                bankMadeAt[(size_t) (b * BankDataFile::slotsPerBank + slot)] = now;
+            fileWriter.changed (banksWrite);
+        };
 }
 
 MidiCntrState::~MidiCntrState()
@@ -192,10 +236,18 @@ MidiCntrState::~MidiCntrState()
     if (midiPorts != nullptr)
         midiPorts->waitUntilSent (lastMessagesWaitMs);
 
-    // The last state of the files, whatever the writer had still to do.
+    // The last state of the files, whatever the writer had still to do:
+    // a write of its that waits for a lock gives up at once. The close
+    // waits a short while at most for another instance's lock (a host
+    // frozen while it writes); what it cannot write then is kept beside
+    // the file for the next write of any instance. A file with nothing new
+    // takes no lock at all.
     fileWriter.stop();
-    saveSettings (Saving::atClose);
-    saveBanks (Saving::atClose);
+    const auto closeWait = SharedFile::waitFor (SharedFile::closeWaitMs);
+    saveSettings (Saving::atClose, closeWait);
+    saveBanks (Saving::atClose, closeWait);
+    savePorts (Saving::atClose, closeWait);
+    ClosingNotices::keep (ClosingNotices::Reader::statusLine, closingNotices, closeWait);
 
     {
         const juce::ScopedLock sl (storeLock);
@@ -262,12 +314,19 @@ void MidiCntrState::addNotice (const juce::String& text)
 
 juce::StringArray MidiCntrState::takeNotices()
 {
-    // What an instance could not save as it closed, then this one's.
-    auto taken = SharedFile::takeNoticesForNextOpening();
-    const juce::ScopedLock sl (linkLock);
-    for (const auto& notice : notices)
-        taken.addIfNotAlreadyThere (notice);
-    notices.clearQuick();
+    juce::StringArray taken;
+    bool fromTheFile = false;
+    {
+        const juce::ScopedLock sl (linkLock);
+        taken.swapWith (notices);
+        fromTheFile = ! noticesFromLastClose.isEmpty();
+        for (const auto& t : noticesFromLastClose)
+            noticesSaid.addIfNotAlreadyThere (t);
+        noticesFromLastClose.clearQuick();
+    }
+    // Said: out of the notices file, by the writer.
+    if (fromTheFile)
+        fileWriter.changed (noticesWrite);
     return taken;
 }
 
@@ -379,30 +438,8 @@ void MidiCntrState::loadCurrentProgram()
         if (hostPrograms != nullptr)
             hostPrograms->setEditBufferBytes (hostPrograms->getSlotData (index));
     }
+    editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
-}
-
-void MidiCntrState::resetHeldNotes()
-{
-    releaseHeldNotes();
-    hostBoundMidi.clear();
-}
-
-void MidiCntrState::releaseHeldNotes()
-{
-    // Off the audio thread the note-offs go behind what the blocks handed
-    // over: a note-on still waiting out the timing offset must not follow
-    // its own note-off.
-    if (midiPorts != nullptr && ! AudioThread::isCurrent())
-        midiPorts->getScheduler().followPass();
-    for (int note = 0; note < numNotes; ++note)
-    {
-        if (heldNotes[(size_t) note].exchange (0) == 0 || midiPorts == nullptr)
-            continue;
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | heldNoteChannels[(size_t) note].load()),
-                                        (juce::uint8) note, 0 };
-        midiPorts->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
-    }
 }
 
 //==============================================================================
@@ -678,14 +715,6 @@ void MidiCntrState::stopNotesBeforeChannelMove()
 }
 
 //==============================================================================
-bool MidiCntrState::routeToHost (const juce::MidiMessage& message)
-{
-    if (! filterIncoming (message))
-        return false;
-    queueHostMessage (message);
-    return true;
-}
-
 void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const CallbackScope scope (*this);
@@ -1009,235 +1038,26 @@ void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce:
     data.reset();
 }
 
-//==============================================================================
-namespace
-{
-juce::String keptAsText (const juce::File& copy)
-{
-    return copy == juce::File() ? juce::String ("could not be kept") : "kept as " + copy.getFileName();
-}
-}
-
-bool MidiCntrState::syncSettingsFile (int mode)
-{
-    if (mode == 1)
-        return saveSettings (Saving::repair);
-    if (mode != 0)
-        return true;
-
-    bool written = true;
-    const std::lock_guard<std::mutex> saving (settingsSaving);
-    auto content = settingsFile->read();
-    if (! content.present)
-    {
-        // The first start: the defaults, unless another instance has just
-        // made the file.
-        const auto made = settingsFile->update ([] (const SharedFile::Content& onDisk)
-        {
-            SharedFile::Plan plan;
-            if (! onDisk.present)
-                plan.bytes = SettingsBlock().getBlock();
-            return plan;
-        });
-        written = made != SharedFile::Result::failed;
-        content = settingsFile->read();
-    }
-
-    const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
-    {
-        const juce::ScopedLock sl (storeLock);
-        if (sound)
-            settings.takeLoadedData (*content.bytes);
-        else
-            settings.setDefaultSettings();
-        // As read, corrections included: no change of this instance's.
-        settingsAsSaved = settings.getBlock();
-    }
-    if (! sound && content.bytes)
-        addNotice ("Settings file damaged: " + keptAsText (settingsFile->keepAside (content)));
-    if (! written)
-        addNotice (settingsNotSavedNotice);
-    return written;
-}
-
-void MidiCntrState::acceptSettingsBytes (int offset, int count)
-{
-    const juce::ScopedLock sl (storeLock);
-    const auto& block = settings.getBlock();
-    if (offset >= 0 && count > 0 && (size_t) (offset + count) <= juce::jmin (block.getSize(), settingsAsSaved.getSize()))
-        settingsAsSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
-}
-
-void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
-                               std::atomic<bool>& failing, int write)
-{
-    const bool failed = result == SharedFile::Result::failed || result == SharedFile::Result::damagedNotKept;
-    const bool wasFailing = failing.exchange (failed);
-    if (! failed)
-        return;
-    const auto* text = result == SharedFile::Result::failed ? notSaved : damagedNotKept;
-    if (how == Saving::atClose)
-    {
-        SharedFile::tellAtNextOpening (text);
-        return;
-    }
-    // The writer tries again a second later, and says it once for a run
-    // of failures; a save asked for says each.
-    if (how == Saving::change)
-    {
-        fileWriter.changed (write);
-        if (wasFailing)
-            return;
-    }
-    addNotice (text);
-}
-
-bool MidiCntrState::saveSettings (Saving how)
-{
-    const std::lock_guard<std::mutex> saving (settingsSaving);
-    juce::MemoryBlock mine, base;
-    {
-        const juce::ScopedLock sl (storeLock);
-        mine = settings.getBlock();
-        base = settingsAsSaved;
-    }
-    const auto result = settingsFile->update ([&] (const SharedFile::Content& onDisk)
-    {
-        SharedFile::Plan plan;
-        if (onDisk.bytes && ! onDisk.longer && onDisk.bytes->getSize() >= (size_t) SettingsBlock::size)
-        {
-            // The fields this instance changed over the file as it is now.
-            auto merged = SharedFile::mergeUnits (*onDisk.bytes, base, mine, settingsFileUnits());
-            if (merged != *onDisk.bytes)
-                plan.bytes = std::move (merged);
-        }
-        else if (how != Saving::change || mine != base)
-        {
-            plan.bytes = mine;
-            plan.overDamaged = onDisk.present;
-        }
-        return plan;
-    });
-    tellWrite (result, how, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing, settingsWrite);
-    if (result != SharedFile::Result::written && result != SharedFile::Result::unchanged)
-        return false;
-    const juce::ScopedLock sl (storeLock);
-    settingsAsSaved = mine;
-    return true;
-}
-
-juce::MemoryBlock MidiCntrState::loadBankDataFile()
-{
-    return BankDataFile::loadBankDataFile();
-}
-
-bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
-{
-    const juce::ScopedLock sl (storeLock);
-    return BankDataFile::loadAllBanks (bankHolders, image);
-}
-
-void MidiCntrState::loadBanksAtStart()
-{
-    const auto content = bankFile->read();
-    const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
-    const std::lock_guard<std::mutex> saving (banksSaving);
-    const juce::ScopedLock sl (storeLock);
-    if (content.bytes && (content.longer || ! BankDataFile::isLoadable (image)))
-    {
-        // Cut short, too long or damaged: what it holds whole is the
-        // user's, and the file itself goes aside before it is written again.
-        const auto kept = bankFile->keepAside (content);
-        const auto loaded = BankDataFile::loadWholeBanks (bankHolders, image);
-        addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
-                   + " banks loaded, " + keptAsText (kept));
-    }
-    else if (content.unreadable)
-    {
-        // The banks shown are not the user's: say so; the file is never
-        // written over while it cannot be read.
-        BankDataFile::loadAllBanks (bankHolders, image);
-        addNotice (banksUnreadableNotice);
-    }
-    else
-    {
-        BankDataFile::loadAllBanks (bankHolders, image);
-    }
-    bankImageAsLoaded = BankDataFile::buildBankDataImage (bankHolders);
-}
-
-bool MidiCntrState::saveBankDataFile()
-{
-    return saveBanks (Saving::repair);
-}
-
-bool MidiCntrState::saveBanks (Saving how)
-{
-    const std::lock_guard<std::mutex> saving (banksSaving);
-    juce::MemoryBlock mine;
-    {
-        // The image is built here, on the writer's thread: the message
-        // thread's part of a change is the change alone.
-        const juce::ScopedLock sl (storeLock);
-        if (bankHolders.size() < numBanks)
-            return false;
-        mine = BankDataFile::buildBankDataImage (bankHolders);
-    }
-    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, bankImageAsLoaded, how != Saving::change);
-    tellWrite (result, how, banksNotSavedNotice, banksDamagedNotKeptNotice, banksFailing, banksWrite);
-    if (result == SharedFile::Result::written)
-        bankImageAsLoaded = std::move (mine);
-    return result == SharedFile::Result::written || result == SharedFile::Result::unchanged;
-}
-
 void MidiCntrState::initNrpnMap()
 {
     ParameterModel::initNrpnMap (nrpnOfParameter, parameterOfNrpn);
 }
 
-void MidiCntrState::setupMidiPorts()
-{
-    midiPorts = std::make_unique<MIDI_PORTS_Control> (kind, std::move (pendingBackend), portClock);
-    portSelection = std::make_unique<PortSelection> (*midiPorts, this);
-    const bool portFileWritten = portSelection->setupMidiPorts();
-    if (portSelection->refusedFile)
-        addNotice ("Port file damaged: " + keptAsText (portSelection->keptAside));
-    if (! portFileWritten)
-        addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
-                                                                                   : portNotSavedNotice);
-
-    const juce::ScopedLock sl (storeLock);
-    midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
-    programChangeWithAutomation = settings.isOptionOn (SettingsBlock::programChangeWithAutomation);
-    if (kind == PluginKind::instrument)
-    {
-        thruMidiInToHost = settings.isOptionOn (SettingsBlock::thruMidiInToHost);
-        // On after every start; byte 4 keeps the last choice of the MIDI settings.
-        thruHostToMidiOut = true;
-    }
-    loadTimingOffsets();
-}
-
-bool MidiCntrState::syncPortSelectionFile (int mode)
-{
-    if (portSelection->syncPortSelectionFile (mode))
-        return true;
-    addNotice (portSelection->lastWrite == SharedFile::Result::damagedNotKept ? portDamagedNotKeptNotice
-                                                                               : portNotSavedNotice);
-    return false;
-}
 int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portSelection->findMidiInputNumber (name); }
 int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
 void MidiCntrState::selectMidiInput (int menuNumber)
 {
+    // No note-off will come through the input that goes: the host's notes
+    // it started end now.
+    endNotesInHost();
     portSelection->selectMidiInput (menuNumber);
-    syncPortSelectionFile (1);
+    askPortFileWrite();
 }
 
 void MidiCntrState::selectMidiOutput (int menuNumber)
 {
     portSelection->selectMidiOutput (menuNumber);
-    syncPortSelectionFile (1);
+    askPortFileWrite();
 }
 bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
@@ -1264,6 +1084,7 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
         case postEventJob: postLinkEvent (job.a); break;
         case recallJob:
             copyStoredProgram (job.a, job.b);
+            recallCopiesHanded.fetch_sub (1, std::memory_order_release);
             if (job.c != 0)
                 announceRecallToHost (job.a, job.b);
             break;
@@ -1282,7 +1103,11 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
 void MidiCntrState::jobDropped (const LinkJobQueue::Job& job) noexcept
 {
     if (job.kind == recallJob)
-        recallCopyOwed.store (true, std::memory_order_relaxed);
+    {
+        // Owed from now on as the repair's copy instead of this job's.
+        recallCopyOwed.store (true, std::memory_order_release);
+        recallCopiesHanded.fetch_sub (1, std::memory_order_release);
+    }
     else if (job.kind == postEventJob)
         refreshOwed.store (true, std::memory_order_relaxed);
 }
@@ -1440,6 +1265,7 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
         // locks.
         if (send)
             sendBankAndProgram (bank, program, dueMs);
+        recallCopiesHanded.fetch_add (1, std::memory_order_relaxed);
         handToWorker (recallJob, bank, program, toHost ? 1 : 0);
         return;
     }
@@ -1600,10 +1426,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     {
         const bool thru = thruHostToMidiOut.load();
         const int offset = currentTimingOffset();
-        // Thru switched off: what it left sounding stops.
+        // Thru switched off: what it left sounding stops, on either side.
         if (thruWasOn && ! thru)
             releaseHeldNotes();
         thruWasOn = thru;
+        const bool hostThru = thruMidiInToHost.load();
+        if (hostThruWasOn && ! hostThru)
+            endNotesInHost();
+        hostThruWasOn = hostThru;
         // The clock is read once, when the block first sends, for all its
         // messages. Each is due at its own position with the offset, a
         // recall's bank select and program change too; the scheduler keeps
@@ -1623,7 +1453,12 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         {
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
-            const bool passes = thru && filterHostThru (event.data, event.numBytes) && midiPorts->outputOpen.load();
+            bool passes = thru && filterHostThru (event.data, event.numBytes);
+            if (passes && ! midiPorts->outputOpen.load())
+            {
+                scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
+                passes = false;
+            }
             const double due = passes || recalls ? dueOf (event.samplePosition) : 0.0;
             if (passes)
                 passedOn.add (due, event.data, event.numBytes);
@@ -1639,37 +1474,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         }
     }
 
-    // The host's own MIDI never comes back out of the plug-in.
+    // The host's own MIDI never comes back out of the plug-in. Note-offs
+    // owed to the host go first: they end notes it heard before.
     midi.clear();
-    hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes);
-}
-
-bool MidiCntrState::filterHostThru (const juce::MidiMessage& message)
-{
-    return filterHostThru (message.getRawData(), message.getRawDataSize());
-}
-
-bool MidiCntrState::filterHostThru (const juce::uint8* data, int size) noexcept
-{
-    if (data == nullptr || size < 1)
-        return false;
-    const int group = data[0] & statusMask;
-    const bool channelMessage = data[0] < sysExStart;
-
-    if (channelMessage && (group == noteOnStatus || group == noteOffStatus) && size >= 3)
-    {
-        const auto note = (size_t) (data[1] & sevenBits);
-        heldNoteChannels[note] = (juce::uint8) (data[0] & channelMask);
-        heldNotes[note] = group == noteOnStatus && data[2] > 0 ? 1 : 0;
-        return true;
-    }
-    if (channelMessage && group == controllerStatus && size >= 2)
-    {
-        const int controller = data[1];
-        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb
-            && controller != nrpnMsb && controller != bankSelectLsb;
-    }
-    return ! (channelMessage && group == programChangeStatus);
+    if (numSamples > 0)
+        handNoteOffsToHost (midi, maxHandOverBytes);
+    if (hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size()) > 0)
+        for (const auto event : midi)
+            notesInHost.follow (event.data, event.numBytes); // what the host heard start, and end
 }
 
 void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
@@ -1730,62 +1542,6 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
             break;
 
         default: break;
-    }
-}
-
-bool MidiCntrState::filterIncoming (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const int size = message.getRawDataSize();
-    if (data == nullptr || size < 1)
-        return false;
-    if (data[0] == sysExStart || data[0] == timingClock)
-        return false;
-    if (data[0] > sysExStart || size < 2)
-        return true;
-
-    const int group = data[0] & statusMask;
-    const int channel = (data[0] & channelMask) + 1;
-    const int first = data[1] & sevenBits;
-    const int second = size >= 3 ? data[2] & sevenBits : 0;
-
-    switch (group)
-    {
-        case noteOnStatus:
-        case noteOffStatus:
-            heldNotes[(size_t) first] = group == noteOnStatus && second > 0 ? 1 : 0;
-            return true;
-
-        case controllerStatus:
-            switch (first)
-            {
-                case dataEntryMsb:
-                case dataEntryLsb:
-                case nrpnLsb:
-                case nrpnMsb:
-                    return false;
-                case bankSelectLsb:
-                    if (second != currentBank.load())
-                        selectProgramFromMidi (second, currentProgram.load());
-                    return true;
-                case allNotesOff:
-                {
-                    // The host gets every note off, which it understands
-                    // whatever it makes of controller 123.
-                    std::array<HostBoundMidi::Message, numNotes> offs;
-                    for (int note = 0; note < numNotes; ++note)
-                        offs[(size_t) note] = { 3, { statusFor (noteOffStatus, channel), (juce::uint8) note, 0 } };
-                    hostBoundMidi.addAll (offs.data(), numNotes);
-                    return false;
-                }
-                default: return true;
-            }
-
-        case programChangeStatus:
-            selectProgramFromMidi (currentBank.load(), first);
-            return true;
-
-        default: return true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
 #include "core/Cable_Listener.h"
+#include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
 #include "core/LinkEvent.h"
 #include "core/LinkJobQueue.h"
@@ -38,7 +39,7 @@
 // - linkLock (re-entrant) guards the listener arrays, the LinkEvent queue
 //   and the host parameter queue.
 // - hostBoundMidi guards itself: its writers share a lock of its own, its
-//   reader (the audio thread) takes none. heldNotes are atomics.
+//   reader (the audio thread) takes none. The held notes are atomics.
 // - storeLock serialises every access from non-audio threads to the edit
 //   buffer, the bank holders, the host program list, globals and the
 //   settings block. The operations below that take it say so; code that
@@ -151,9 +152,11 @@ public:
     // an open editor is told at once, and takes them, one that opens takes
     // them then. Any thread but an audio thread; under linkLock. The
     // notices that instances left as they closed (SharedFile) come with
-    // them.
+    // them (ClosingNotices: read at the start and as an editor opens,
+    // noticesAtOpening; taken out of their file once said).
     void addNotice (const juce::String& text);
     juce::StringArray takeNotices();
+    void noticesAtOpening();
 
     static constexpr const char* settingsNotSavedNotice = "Settings file VIRE5_plugst.dat not saved: write failed";
     static constexpr const char* banksNotSavedNotice = "Bank data file VIRE5_data.dat not saved: write failed";
@@ -166,6 +169,12 @@ public:
         "Bank data file VIRE5_data.dat not saved: the damaged file could not be kept aside";
     static constexpr const char* portDamagedNotKeptNotice =
         "Port file Vire5plports.dat not saved: the damaged file could not be kept aside";
+    // Something other than a file where one of them belongs: nothing is
+    // written there until it is moved away.
+    static juce::String notAFileNotice (const juce::String& fileName);
+    // Another instance (a host frozen, or stopped in a debugger) held a
+    // file's lock all the while: the write is tried again.
+    static juce::String lockHeldNotice (const juce::String& fileName);
 
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
@@ -185,19 +194,38 @@ public:
     // thread included); a store that an audio thread handed over counts at
     // once. 0 for other ids.
     int readParameterWithoutLock (int id) const noexcept;
+    // True while a recall that an audio thread handed to the worker has not
+    // yet copied its program into the edit buffer (or a dropped one's copy
+    // is owed): until then readParameterWithoutLock reads the program before
+    // it. Any thread, lock-free.
+    bool recallCopyPending() const noexcept
+    {
+        return recallCopiesHanded.load (std::memory_order_acquire) > 0 || recallCopyOwed.load (std::memory_order_acquire);
+    }
 
     // Host program currentHostProgram (a negative one becomes 0) into the
     // edit buffer, then EditBufferReplaced. Takes storeLock.
     void loadCurrentProgram();
 
-    // Notes that host thru passed to the synthesizer and that are still
-    // held get their note-offs, then all held-note flags are 0 and
-    // hostBoundMidi is emptied. Not on the audio thread.
+    // A suspend or a new start: the notes host thru holds on the synthesizer
+    // get their note-offs, hostBoundMidi is emptied, and the notes the host
+    // heard start through synthesizer thru get theirs with its next block.
+    // Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes thru holds on the synthesizer, behind what
-    // the blocks sent; each flag becomes 0. Any thread (an audio thread's go
-    // through the port layer's ring).
+    // The note-offs of the notes host thru holds on the synthesizer, behind
+    // what the blocks sent, each once. Any thread (an audio thread's go
+    // through the port layer's ring, and are sent again should it drop
+    // them); without an output they wait for the next one.
     void releaseHeldNotes();
+    // The notes synthesizer thru started in the host are ended there: their
+    // note-offs go first into what the host gets next (handNoteOffsToHost).
+    // Any thread; no lock.
+    void endNotesInHost() noexcept;
+    // A bypassed block's MIDI: no message passes either way (what the host
+    // sent goes nowhere, what waits for the host is dropped), but what thru
+    // holds ends on both sides: note-offs to the synthesizer, and into midi
+    // for the host. The audio thread.
+    void passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     //==========================================================================
     // Requests to the synthesizer (any thread; nothing without an output).
@@ -503,6 +531,11 @@ public:
     // A failed write adds portNotSavedNotice. A save writes only the fields
     // this instance changed (PortSelection::savePortSelection).
     bool syncPortSelectionFile (int mode);
+    // The MIDI settings' saves: written by the file writer within a second
+    // (a settings save also repairs a missing or damaged file); a failure
+    // is said.
+    void askSettingsWrite();
+    void askPortFileWrite();
     int findMidiInputNumber (const juce::String& name);
     int findMidiOutputNumber (const juce::String& name);
     // The MIDI settings' choices; the port file is written at once.
@@ -657,14 +690,20 @@ public:
     // channel 1-16 (message thread).
     std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
     std::atomic<bool> firstProgramPending { true };
+    // The host program whose sound the edit buffer holds, edits and all: the
+    // one loaded last, or the one a restored project names; -1 while it
+    // holds the sound it was built with.
+    std::atomic<int> editBufferHostProgram { -1 };
     // On line: globals arrived since the last requestGlobals.
     std::atomic<bool> linkOnline { false };
     // A restored sound waits for the synthesizer to come on line.
     std::atomic<bool> restoredSoundOwed { false };
     juce::CriticalSection linkLock;
-    std::array<std::atomic<juce::uint8>, numNotes> heldNotes {};
-    // The channel (0-15) each held note was sent on.
-    std::array<std::atomic<juce::uint8>, numNotes> heldNoteChannels {};
+    // What thru has started and not ended: notes host thru played on the
+    // synthesizer, notes the host was handed from the synthesizer (written
+    // by the audio thread as it hands them over); and the note-offs owed to
+    // the host, handed over first in its next block.
+    HeldNotes notesOnSynth, notesInHost, noteOffsForHost;
     juce::CriticalSection storeLock;
     // Work handed over by audio threads; see the class comment.
     LinkJobQueue audioJobs;
@@ -684,6 +723,10 @@ private:
 
     // Stops the input and returns once no callback runs or can start.
     void stopMidiInput();
+
+    // Note-offs owed to the host into midi, within maxBytes of its storage;
+    // what does not fit waits for the next block. The audio thread.
+    void handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept;
 
     // Routes a message from the synthesizer to the host instead of the link
     // (instrument build, "THRU: MIDI In Port -> Host"): filterIncoming, then
@@ -755,13 +798,33 @@ private:
         repair,   // a save asked for: also a sound file for a missing or damaged one
         atClose   // the same as the link goes: a failure is said at the next opening
     };
-    bool saveSettings (Saving how);
-    bool saveBanks (Saving how);
-    // A failed write said (at close: at the next opening); the writer's
-    // own tries again a second later (write: its number) and says a run
-    // of failures once.
-    void tellWrite (SharedFile::Result result, Saving how, const char* notSaved, const char* damagedNotKept,
-                    std::atomic<bool>& failing, int write);
+    // Each waits for the file's lock as wait allows; at close, a change
+    // that could not be written for the lock is kept beside the file for
+    // the next write of any instance (SharedFile::keepUnsaved).
+    bool saveSettings (Saving how, SharedFile::Wait wait);
+    bool saveBanks (Saving how, SharedFile::Wait wait);
+    void savePorts (Saving how, SharedFile::Wait wait);
+    // A failed write said (at close: at the next opening, in any process);
+    // the writer's own tries again later (write: its number), and a run
+    // of failures is said once.
+    void tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName, const char* notSaved,
+                    const char* damagedNotKept, std::atomic<bool>& failing, int write);
+    // The close's notices, written together at its end.
+    juce::StringArray closingNotices;
+    // Said at the start: something other than a file at a file's path.
+    void tellNotAFile (const SharedFile& file);
+    // The units' times of change (SharedFile::timeNow), under storeLock:
+    // one per settings byte, one per program of the 32 banks.
+    std::vector<juce::int64> settingsMadeAt, bankMadeAt;
+    // A save asked for (the MIDI settings) also repairs a missing or
+    // damaged settings file.
+    std::atomic<bool> settingsRepairAsked { false };
+    // Notices from the notices file waiting to be said, and said and still
+    // to be taken out of it (linkLock).
+    juce::StringArray noticesFromLastClose, noticesSaid;
+    // The file found missing or damaged at the start: the close repairs it
+    // even with nothing new to write.
+    std::atomic<bool> settingsNeedRepair { false }, banksNeedRepair { false };
     // The start-up corrections of the settings (channel 1 for 0, the timing
     // block set up) are no changes of this instance.
     void acceptSettingsBytes (int offset, int count);
@@ -772,11 +835,14 @@ private:
     std::mutex settingsSaving, banksSaving;
     std::atomic<bool> settingsFailing { false }, banksFailing { false };
     SharedFileWriter fileWriter;
-    int settingsWrite = -1, banksWrite = -1;
+    int settingsWrite = -1, banksWrite = -1, portsWrite = -1, noticesWrite = -1;
+    std::atomic<bool> portsFailing { false };
 
     // Owed by dropped jobs: the copy of the program the last recall chose,
     // and a refresh of the editor.
     std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
+    // Recalls handed to the worker whose copy has not yet run.
+    std::atomic<int> recallCopiesHanded { 0 };
     // The drop notices added last and their counts, while not yet taken
     // (under linkLock).
     juce::String lastDropNotice[2];
@@ -791,6 +857,7 @@ private:
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };
     bool thruWasOn = false; // the audio thread's: thru in the block before
+    bool hostThruWasOn = false; // the same for synthesizer thru
     std::atomic<int> callbacksRunning { 0 };
 
     // The largest value the edit buffer stores of each id an incoming NRPN

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <utility>
 
 namespace
@@ -36,8 +35,6 @@ constexpr int programChangeStatus = 0xc0;
 constexpr juce::uint8 sysExStart = 0xf0;
 constexpr int firstRealtimeStatus = 0xf8;
 constexpr juce::uint8 sysExEnd = 0xf7;
-constexpr int highestChannelNibble = 15;
-constexpr int sevenBitRange = 128;
 
 enum Controller
 {
@@ -93,6 +90,7 @@ struct SourceDues
     static constexpr int size = 16;
     juce::uint64 serial[size];
     double due[size];
+    double realtimeDue[size]; // of the real-time messages alone
 };
 thread_local SourceDues sourceDues {};
 }
@@ -115,7 +113,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
       largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
       backlogLimit (fifo.capacity() * backlogRings),
       serial (++lastSerial),
-      nrpnMemory (nrpnMemoryFor ({}))
+      nrpnMemory (NrpnMemory::forDevice ({}))
 {
     pending.reserve (fifo.capacity());
     if (threading == Threading::ownThread)
@@ -188,7 +186,27 @@ double& MidiOutScheduler::threadSourceDue() noexcept
     }
     table.serial[slot] = serial;
     table.due[slot] = never;
+    table.realtimeDue[slot] = never;
     return table.due[slot];
+}
+
+double MidiOutScheduler::inRealtimeOrder (double dueMs) noexcept
+{
+    const auto due = inSourceOrder (dueMs, false);
+    if (AudioThread::isCurrent())
+    {
+        const auto last = passRealtimeDue.load (std::memory_order_relaxed);
+        if (due <= last)
+            return last;
+        passRealtimeDue.store (due, std::memory_order_relaxed);
+        return due;
+    }
+    auto& entry = threadSourceDue();
+    auto& last = sourceDues.realtimeDue[&entry - sourceDues.due];
+    if (due <= last)
+        return last;
+    last = due;
+    return due;
 }
 
 // Out of line: the audio thread's road, inlined where it sends, stays short.
@@ -361,7 +379,8 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 {
     if (data == nullptr || size <= 0)
         return true;
-    return sendOrdered (inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size)), data, size);
+    const auto due = finiteOrZero (dueMs);
+    return sendOrdered (isRealtime (data, size) ? inRealtimeOrder (due) : inSourceOrder (due), data, size);
 }
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
@@ -410,7 +429,8 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
 {
     if (data == nullptr || size <= 0)
         return;
-    const auto due = owner.inSourceOrder (finiteOrZero (dueMs), ! isRealtime (data, size));
+    const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
+                                             : owner.inSourceOrder (finiteOrZero (dueMs));
     const size_t bytes = perEventBytes + (size_t) size;
     if (eventsHeaderBytes + bytes > capacityBytes)
     {
@@ -502,15 +522,18 @@ void MidiOutScheduler::MessageRun::flush()
 namespace
 {
 // An event's due time in a buffer handed over at startMs; the source's
-// order holds it at after at least.
-double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after) noexcept
+// order holds it at after at least, a real-time message at realtimeAfter.
+double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after,
+                 double realtimeAfter) noexcept
 {
-    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), after);
+    const auto floor = isRealtime (event.data, event.numBytes) ? realtimeAfter : after;
+    return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), floor);
 }
 }
 
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                                   size_t recordBytes, double startMs, double samplesPerMs, double after)
+                                   size_t recordBytes, double startMs, double samplesPerMs, double after,
+                                   double realtimeAfter)
 {
     juce::uint32 count = 0;
     for (auto it = from; it != to; ++it)
@@ -525,7 +548,7 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
         for (auto it = from; it != to; ++it)
         {
             const auto event = *it;
-            w.put (eventDue (event, startMs, samplesPerMs, after));
+            w.put (eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
             w.put ((juce::uint32) event.numBytes);
             w.put (event.data, (size_t) event.numBytes);
         }
@@ -537,14 +560,20 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     if (! (samplesPerMs > 0.0) || ! std::isfinite (samplesPerMs))
         samplesPerMs = std::numeric_limits<double>::infinity(); // every position counts as 0
 
-    // The source's order: no event due before what it handed over last, and
-    // the latest of them (real-time messages aside) is its last from now on.
+    // The source's order: no event due before what it handed over last (a
+    // real-time one before its real-time messages either), and the latest
+    // of them is its last from now on (of the real-time ones, its last
+    // real-time message).
     const double after = inSourceOrder (never, false);
-    double latest = after;
+    const double realtimeAfter = inRealtimeOrder (never);
+    double latest = after, latestRealtime = realtimeAfter;
     for (const auto event : buffer)
-        if (! isRealtime (event.data, event.numBytes))
-            latest = std::max (latest, eventDue (event, startMs, samplesPerMs, after));
+    {
+        auto& last = isRealtime (event.data, event.numBytes) ? latestRealtime : latest;
+        last = std::max (last, eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
+    }
     inSourceOrder (latest);
+    inRealtimeOrder (latestRealtime);
 
     // Normally one record; a buffer too big for one is handed over in parts.
     constexpr size_t header = 1 + sizeof (juce::uint32);
@@ -559,8 +588,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         if (header + eventBytes > largestRecord)
         {
             if (groupStart != it)
-                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
-            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after), event.data, event.numBytes, 0) && ok;
+                ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
+            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data, event.numBytes, 0) && ok;
             groupStart = it;
             ++groupStart;
             groupBytes = header;
@@ -568,14 +597,14 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         }
         if (groupBytes + eventBytes > largestRecord)
         {
-            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after) && ok;
+            ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
             groupStart = it;
             groupBytes = header;
         }
         groupBytes += eventBytes;
     }
     if (groupStart != buffer.end())
-        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after) && ok;
+        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
     return ok;
 }
 
@@ -665,25 +694,6 @@ MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (real
 //==============================================================================
 // What an audio thread's drops took.
 
-void MidiOutScheduler::noteDroppedMessage (const juce::uint8* data, size_t size) noexcept
-{
-    // A recall's bank select or program change: the program is owed; a
-    // volume change (the host's automation of it): the volume.
-    constexpr int bankSelectLsb = 32, volumeController = 7;
-    if ((size >= 2 && (data[0] & statusMask) == programChangeStatus)
-        || (size >= 3 && (data[0] & statusMask) == controllerStatus && data[1] == bankSelectLsb))
-        programOwed.store (true, std::memory_order_relaxed);
-    if (size >= 3 && (data[0] & statusMask) == controllerStatus && data[1] == volumeController)
-        volumeOwed.store (true, std::memory_order_relaxed);
-}
-
-void MidiOutScheduler::noteDroppedParameter (int parameterId) noexcept
-{
-    if (juce::isPositiveAndBelow (parameterId, numOwedParameters))
-        owedParameters[(size_t) (parameterId / owedWordBits)].fetch_or ((juce::uint64) 1 << (parameterId % owedWordBits),
-                                                                          std::memory_order_relaxed);
-}
-
 __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size) noexcept
 {
     juce::uint64 messages = 1;
@@ -691,17 +701,17 @@ __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce:
     if (kind == eventsRecord && size >= eventsHeaderBytes)
     {
         messages = 0;
-        forEachMessageOf (record, size, [this, &messages] (double, const juce::uint8* data, int length)
+        forEachMessageOf (record, size, [this, &messages] (double due, const juce::uint8* data, int length)
         {
             ++messages;
-            noteDroppedMessage (data, (size_t) length);
+            owed.dropped (data, (size_t) length, due);
         });
     }
     else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
     {
         juce::int32 parameterId;
         std::memcpy (&parameterId, record + 1 + sizeof (double), sizeof (parameterId));
-        noteDroppedParameter (parameterId);
+        owed.droppedParameter (parameterId);
     }
     audioDrops += messages;
     unsaidDrops += messages;
@@ -712,11 +722,10 @@ MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
 {
     Dropped taken;
     taken.messages = unsaidDrops.exchange (0);
-    taken.program = programOwed.exchange (false);
-    taken.volume = volumeOwed.exchange (false);
-    for (size_t word = 0; word < owedParameters.size(); ++word)
-        for (auto bits = owedParameters[word].exchange (0); bits != 0; bits &= bits - 1)
-            taken.parameterIds.push_back ((int) word * owedWordBits + __builtin_ctzll (bits));
+    auto repair = owed.take();
+    taken.parameterIds = std::move (repair.parameterIds);
+    taken.program = repair.program;
+    taken.volume = repair.volume;
     return taken;
 }
 
@@ -829,36 +838,11 @@ int MidiOutScheduler::drainFifo()
 }
 
 //==============================================================================
-std::shared_ptr<MidiOutScheduler::NrpnMemory> MidiOutScheduler::nrpnMemoryFor (const juce::String& device)
-{
-    if (device.isEmpty())
-        return std::make_shared<NrpnMemory>();
-    // It holds no memory alive (a scheduler owns its own), only finds it: a
-    // leaked one would be lost memory at each unload of the plug-in.
-    struct Registry
-    {
-        std::mutex lock;
-        std::map<juce::String, std::weak_ptr<NrpnMemory>> memories;
-    };
-    static Registry shared;
-    auto* registry = &shared;
-    const std::lock_guard<std::mutex> guard (registry->lock);
-    auto& entry = registry->memories[device];
-    auto memory = entry.lock();
-    if (memory == nullptr)
-    {
-        memory = std::make_shared<NrpnMemory>();
-        entry = memory;
-    }
-    for (auto it = registry->memories.begin(); it != registry->memories.end();)
-        it = it->second.expired() ? registry->memories.erase (it) : std::next (it);
-    return memory;
-}
-
 void MidiOutScheduler::forgetParameter() noexcept
 {
-    const std::lock_guard<std::mutex> guard (nrpnMemory->lock);
-    nrpnMemory->number = -1;
+    // Taken by the next parameter change under the device's registers: the
+    // thread that asks here (a host's, opening a port) never waits for them.
+    forgetRequested.store (true);
 }
 
 void MidiOutScheduler::write (const juce::uint8* data, int size)
@@ -867,8 +851,8 @@ void MidiOutScheduler::write (const juce::uint8* data, int size)
     {
         // Forgotten and sent together: another scheduler on the device never
         // chooses a form between the two.
-        const std::lock_guard<std::mutex> guard (nrpnMemory->lock);
-        nrpnMemory->number = -1;
+        NrpnMemory::Hold hold (*nrpnMemory);
+        hold.registers().number = -1;
         output->sendMessageNow (data, size);
     }
     else
@@ -880,54 +864,41 @@ void MidiOutScheduler::write (const juce::uint8* data, int size)
 
 void MidiOutScheduler::emitParameter (const Pending& p)
 {
-    // The choice of form and its bytes go together: another scheduler on the
+    // The choice of form and its bytes go together: another sender to the
     // device sends nothing in between.
-    auto& memory = *nrpnMemory;
-    const std::lock_guard<std::mutex> guard (memory.lock);
+    NrpnMemory::Hold hold (*nrpnMemory);
     if (forgetRequested.load (std::memory_order_relaxed) && forgetRequested.exchange (false))
-        memory.number = -1;
-
-    constexpr int sevenBits = 0x7f;
-    const int channelNibble = juce::jlimit (0, highestChannelNibble, p.channel - 1);
-    const auto status = (juce::uint8) (controllerStatus | channelNibble);
-    const int valueMsb = (p.value / sevenBitRange) & sevenBits;
-    const int valueLsb = (p.value % sevenBitRange) & sevenBits;
-
-    const auto controller = [&] (int number, int value)
+        hold.registers().number = -1;
+    NrpnMemory::Form form;
+    const int size = NrpnMemory::formFor (hold.registers(), p.nrpnNumber, p.value, p.channel, form);
+    for (int offset = 0; offset < size; offset += NrpnMemory::controllerBytes)
     {
-        const juce::uint8 bytes[] = { status, (juce::uint8) number, (juce::uint8) value };
-        output->sendMessageNow (bytes, 3);
+        sendOwedBefore (p.due, form + offset, NrpnMemory::controllerBytes);
+        output->sendMessageNow (form + offset, NrpnMemory::controllerBytes);
         ++sent;
-    };
-
-    if (p.nrpnNumber != memory.number || channelNibble != memory.channel)
-    {
-        controller (nrpnMsb, (p.nrpnNumber / sevenBitRange) & sevenBits);
-        controller (nrpnLsb, (p.nrpnNumber % sevenBitRange) & sevenBits);
-        controller (dataEntryMsb, valueMsb);
-        controller (dataEntryLsb, valueLsb);
     }
-    else if (valueMsb != memory.valueMsb)
-    {
-        controller (dataEntryMsb, valueMsb);
-        controller (dataEntryLsb, valueLsb);
-    }
-    else if (valueLsb != memory.valueLsb)
-    {
-        controller (dataEntryLsb, valueLsb);
-    }
-    memory.number = p.nrpnNumber;
-    memory.channel = channelNibble;
-    memory.valueMsb = valueMsb;
-    memory.valueLsb = valueLsb;
 }
 
 void MidiOutScheduler::emit (const Pending& p)
 {
     if (p.kind == parameterRecord)
+    {
         emitParameter (p);
+    }
+    else if (p.kind == repairRecord)
+    {
+        repairQueued = false;
+        owed.sendAll ([this] (const juce::uint8* bytes, int n)
+        {
+            output->sendMessageNow (bytes, n);
+            ++sent;
+        });
+    }
     else
+    {
+        sendOwedBefore (p.due, p.bytes.data(), (int) p.bytes.size());
         write (p.bytes.data(), (int) p.bytes.size());
+    }
 }
 
 void MidiOutScheduler::sendNextPiece (double t)
@@ -1024,7 +995,44 @@ double MidiOutScheduler::runOnce()
         next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
     }
     tellIfKeptUp();
+    if (owed.anyToSend() && ! repairQueued && waitingCount() <= fifo.capacity())
+    {
+        queueRepair (t);
+        next = std::min (next, pending.front().due);
+    }
     return std::max (0.0, next - t);
+}
+
+void MidiOutScheduler::sendOwedBefore (double due, const juce::uint8* data, int size)
+{
+    owed.sendBefore (due, data, size, [this] (const juce::uint8* bytes, int n)
+    {
+        output->sendMessageNow (bytes, n);
+        ++sent;
+    });
+}
+
+void MidiOutScheduler::queueRepair (double t)
+{
+    Pending p;
+    p.kind = repairRecord;
+    p.due = t;
+    for (const auto& waiting : pending)
+        p.due = std::max (p.due, waiting.due);
+    repairQueued = true;
+    addPending (std::move (p));
+}
+
+void MidiOutScheduler::oweWaiting()
+{
+    const auto owe = [this] (const Pending& p)
+    {
+        if (p.kind == eventsRecord)
+            owed.dropped (p.bytes.data(), p.bytes.size(), p.due);
+    };
+    std::for_each (pending.begin(), pending.end(), owe);
+    std::for_each (realtime.begin(), realtime.end(), owe);
+    repairQueued = false;
 }
 
 //==============================================================================
@@ -1036,7 +1044,7 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     output = newOutput;
     if (newOutput != nullptr)
     {
-        nrpnMemory = nrpnMemoryFor (device);
+        nrpnMemory = NrpnMemory::forDevice (device);
         if (discardUntilOutput)
         {
             drainFifo(); // what was handed over since the loss is dropped
@@ -1066,7 +1074,8 @@ int MidiOutScheduler::clearPending()
     std::lock_guard<std::mutex> guard (workLock);
     drainFifo();
     discardUntilOutput = output == nullptr;
-    const int n = (int) waitingCount() + (activeSysEx != nullptr ? 1 : 0);
+    // The repair waiting is no message of its own.
+    const int n = (int) waitingCount() + (activeSysEx != nullptr ? 1 : 0) - (repairQueued ? 1 : 0);
     std::vector<Ticket> tickets;
     for (const auto& p : pending)
         if (p.ticket != 0)
@@ -1074,6 +1083,7 @@ int MidiOutScheduler::clearPending()
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         tickets.push_back (activeSysEx->ticket);
     recordCancelled (std::move (tickets));
+    oweWaiting();
     pending.clear();
     realtime.clear();
     activeSysEx.reset();
@@ -1206,14 +1216,14 @@ bool MidiOutScheduler::withdrawPending (Ticket ticket)
 bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    const auto owed = [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; };
+    const auto due = [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; };
     for (;;)
     {
         {
             std::lock_guard<std::mutex> guard (workLock);
             const bool taken = drainFifo() > 0;
-            const auto waiting = std::any_of (pending.begin(), pending.end(), owed)
-                                 || std::any_of (realtime.begin(), realtime.end(), owed);
+            const auto waiting = std::any_of (pending.begin(), pending.end(), due)
+                                 || std::any_of (realtime.begin(), realtime.end(), due) || owed.anyToSend();
             if (output == nullptr || ! waiting)
                 return true;
             if (taken)

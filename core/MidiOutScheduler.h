@@ -3,6 +3,8 @@
 #include "core/AudioThread.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
+#include "core/NrpnMemory.h"
+#include "core/OwedMessages.h"
 #include "core/WakeSignal.h"
 
 #include <array>
@@ -20,7 +22,7 @@
 // times in the order they were handed over), cuts long SysEx messages into
 // chunks paced at the wire's speed, and decides the form of each NRPN
 // parameter change at the moment it leaves, from what the device was sent
-// last (by any instance of the process on the same device).
+// last (by any sender to the same device: NrpnMemory).
 //
 // The ordering rule: messages from one source leave in the order that
 // source made them. A source is an audio block's pass (an instance's blocks
@@ -31,10 +33,11 @@
 // every message its real due time (a block's messages their sample
 // position, 0 included, plus the timing offset); the rule only ever delays.
 // Real-time messages (clock, start, stop, continue) keep the rule towards
-// what their source sent before them (a continue follows its song position)
-// but hold back nothing it sends after them, and once due they wait for
-// nothing but the wire: they go between a SysEx's pieces, ahead of any
-// channel or SysEx message still queued.
+// what their source sent before them, real-time messages included (a
+// continue follows its song position, a stop the ticks handed over before
+// it) but hold back nothing it sends after them but real-time messages, and
+// once due they wait for nothing but the wire: they go between a SysEx's
+// pieces, ahead of any channel or SysEx message still queued.
 //
 // Nothing is dropped on the way: a sender that finds the hand-over ring
 // full empties it into the sending thread's queue itself, under the lock;
@@ -195,11 +198,12 @@ public:
     // forgets the NRPN parameter sent last, and a SysEx caught between two
     // pieces starts again from its first byte on the new output.
     //
-    // device names the device the output writes to: every scheduler of the
-    // process that writes to the same device shares one memory of the NRPN
-    // parameter it was sent last, so that a short form never lands on a
-    // parameter another instance selected meanwhile. Empty: a memory of
-    // this scheduler's own.
+    // device names the device the output writes to, alike for every writer
+    // to it (MidiBackend::sharingKey): every scheduler on the device, in
+    // this process or another, shares one memory of the NRPN parameter it
+    // was sent last (NrpnMemory), so that a short form never lands on a
+    // parameter another sender selected meanwhile. Empty: a memory of this
+    // scheduler's own.
     void setOutput (MidiOutputPort* output, const juce::String& device = {});
 
     // Drops every message waiting (those still in the ring included) and
@@ -307,14 +311,31 @@ public:
     };
 
     // Any thread but an audio thread: what was dropped since the last call,
-    // forgotten here.
+    // forgotten here. Dropped note-offs, hold pedals and channel-wide
+    // endings are not among them: the sending thread sends them again
+    // itself (OwedMessages), once the output keeps up and before anything
+    // later on the same note or controller. So are those dropped by
+    // clearPending, once an output is set again.
     Dropped takeDropped();
 
+    // A channel message that could not be handed over (no output was open):
+    // owed as if it had been dropped, should it end a note or free a
+    // controller. Any thread; no lock, no allocation.
+    void oweUnsent (const juce::uint8* data, int size) noexcept
+    {
+        owed.dropped (data, (size_t) juce::jmax (0, size), -std::numeric_limits<double>::infinity());
+    }
+
     // Not on an audio thread: what the calling thread sends next is due no
-    // earlier than what an audio block's pass handed over last. For what is
-    // sent again on the pass's behalf: it must not overtake the pass's
-    // messages still waiting.
-    void followPass() noexcept { inSourceOrder (passDue.load (std::memory_order_relaxed)); }
+    // earlier than what an audio block's pass handed over last, and its
+    // real-time messages no earlier than the pass's. For what is sent again
+    // on the pass's behalf, or ends what the pass started (the clock's
+    // stop): it must not overtake the pass's messages still waiting.
+    void followPass() noexcept
+    {
+        inSourceOrder (passDue.load (std::memory_order_relaxed));
+        inRealtimeOrder (passRealtimeDue.load (std::memory_order_relaxed));
+    }
 
     // Called once on the sending thread, under its lock, when it finds the
     // output keeping up again (no more waiting than one ring's worth, the
@@ -336,7 +357,8 @@ private:
         eventsRecord = 1,
         parameterRecord,
         sysExRecord,
-        heapRecord
+        heapRecord,
+        repairRecord // the sending thread's own: owed messages leave here
     };
     // Marks the kind of a record an audio thread handed over.
     static constexpr juce::uint8 fromAudioThread = 0x80;
@@ -362,15 +384,6 @@ private:
         }
     };
 
-    // What the synthesizer's NRPN registers hold as far as the senders to
-    // one device know, shared by every scheduler of the process on it.
-    struct NrpnMemory
-    {
-        std::mutex lock; // a choice of form and the bytes it sends go together
-        int number = -1, channel = 0, valueMsb = 0, valueLsb = 0;
-    };
-    static std::shared_ptr<NrpnMemory> nrpnMemoryFor (const juce::String& device);
-
     // The source's order: dueMs, or the due time of what the calling
     // source handed over last when that is later; which becomes the last
     // (not for a real-time message, which holds nothing back).
@@ -388,6 +401,10 @@ private:
     }
     double inThreadOrder (double dueMs, bool becomesLast) noexcept;
     double& threadSourceDue() noexcept;
+    // The source's order for a real-time message: no earlier than anything
+    // it handed over before, real-time messages included; it becomes the
+    // last of the source's real-time messages.
+    double inRealtimeOrder (double dueMs) noexcept;
 
     template <typename Fill>
     bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
@@ -400,7 +417,7 @@ private:
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
-                     size_t recordBytes, double startMs, double samplesPerMs, double after);
+                     size_t recordBytes, double startMs, double samplesPerMs, double after, double realtimeAfter);
     // sendMessage for a due time already in the source's order.
     bool sendOrdered (double due, const juce::uint8* data, int size);
 
@@ -413,9 +430,17 @@ private:
     template <typename Fill>
     void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
     void noteDropped (const juce::uint8* record, size_t size) noexcept;
-    void noteDroppedMessage (const juce::uint8* data, size_t size) noexcept;
-    void noteDroppedParameter (int parameterId) noexcept;
     void tellIfKeptUp();
+    // Keeping up with owed note-offs or controllers: they leave behind
+    // everything waiting now (a note-on waiting for its time must not follow
+    // its own note-off), and before anything later on the same note.
+    void queueRepair (double t);
+    // Before a message due at due: what is owed from before it on its note
+    // or controller.
+    void sendOwedBefore (double due, const juce::uint8* data, int size);
+    // Records the channel messages among the waiting ones as owed (they are
+    // being dropped).
+    void oweWaiting();
     void emit (const Pending& p);
     void emitParameter (const Pending& p);
     void write (const juce::uint8* data, int size);
@@ -440,6 +465,8 @@ private:
     // The due time an audio block's pass handed over last (see the ordering
     // rule): a line of its own, written by the pass alone.
     alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
+    // The same for the pass's real-time messages.
+    std::atomic<double> passRealtimeDue { -std::numeric_limits<double>::infinity() };
 
     alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
@@ -472,11 +499,10 @@ private:
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
     // What the audio thread's drops took since the last takeDropped.
-    static constexpr int numOwedParameters = 1024;
-    static constexpr int owedWordBits = 64;
-    std::array<std::atomic<juce::uint64>, numOwedParameters / owedWordBits> owedParameters {};
-    std::atomic<bool> programOwed { false };
-    std::atomic<bool> volumeOwed { false };
+    OwedMessages owed;
+    // A repairRecord waits in pending: the owed note-offs and controllers
+    // leave when it does (workLock).
+    bool repairQueued = false;
     std::atomic<juce::uint64> unsaidDrops { 0 };
     std::atomic<bool> dropsToTell { false };
     KeptUpHandler keptUpHandler; // guarded by workLock

@@ -2,6 +2,7 @@
 
 #include "core/SettingsFolder.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -129,6 +130,8 @@ PortSelection::PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback
       midiPorts (ports),
       callback (inputCallback)
 {
+    file->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+    { return foldUnsaved (onDisk, change); };
 }
 
 bool PortSelection::setupMidiPorts()
@@ -155,8 +158,16 @@ bool PortSelection::setupMidiPorts()
 
 bool PortSelection::syncPortSelectionFile (int mode)
 {
-    if (! file->path.existsAsFile() && ! savePortSelection())
-        return false;
+    // A change a closing instance kept beside a missing file makes one.
+    if (! file->readWithUnsaved().present)
+    {
+        if (! savePortSelection())
+            return false;
+        // Written later, by the link's writer: the names stay as they are
+        // until then, and there is nothing to load yet.
+        if (writeAsked && mode == 0)
+            return true;
+    }
     if (mode == 0)
         return loadPortSelection();
     if (mode == 1)
@@ -166,7 +177,11 @@ bool PortSelection::syncPortSelectionFile (int mode)
 
 bool PortSelection::loadPortSelection()
 {
-    const auto content = file->read();
+    const auto content = file->readWithUnsaved();
+    // Not a file at all (a folder): said by the link, never written to or
+    // kept aside; the names stay as they are.
+    if (content.notAFile)
+        return true;
     const bool readable = content.bytes && ! content.longer;
     const auto* bytes = readable ? static_cast<const juce::uint8*> (content.bytes->getData()) : nullptr;
     const size_t size = readable ? content.bytes->getSize() : 0;
@@ -183,7 +198,10 @@ bool PortSelection::loadPortSelection()
         keptAside = file->keepAside (content);
         if (size < shortestFile)
         {
-            fieldsAsSaved.clearQuick();
+            {
+                const std::lock_guard<std::mutex> guard (writeLock);
+                fieldsAsSaved.clearQuick();
+            }
             return savePortSelection();
         }
     }
@@ -215,7 +233,11 @@ bool PortSelection::loadPortSelection()
             midiPorts.sysExBufferOption = option;
     }
     // What was read is no change of this instance's.
-    fieldsAsSaved = fieldsToSave();
+    {
+        const std::lock_guard<std::mutex> guard (writeLock);
+        fieldsAsSaved = fieldsToSave();
+        lastMarked = fieldsAsSaved;
+    }
     return ! refused || savePortSelection();
 }
 
@@ -226,55 +248,162 @@ juce::StringArray PortSelection::fieldsToSave()
     return fields;
 }
 
-bool PortSelection::savePortSelection()
+namespace
+{
+// The file as four texts, this instance's changed ones over the file's:
+// a field another instance changed as well keeps the later change. None
+// when the file stays as it is.
+std::optional<SharedFile::Plan> mergeFields (const SharedFile::Content& onDisk, const juce::StringArray& base,
+                                             const juce::StringArray& mine, const std::array<juce::int64, 4>& madeAt)
+{
+    constexpr juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
+                                           PortSelection::optionEnd };
+    const auto utf8Of = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8())); };
+    SharedFile::Plan plan;
+    const auto* bytes = onDisk.bytes ? static_cast<const juce::uint8*> (onDisk.bytes->getData()) : nullptr;
+    const auto size = onDisk.bytes ? onDisk.bytes->getSize() : 0;
+    const PortFileLayout layout (bytes, size);
+    const bool readable = onDisk.bytes && ! onDisk.longer;
+    const bool merge = readable && layout.fieldByField (size);
+    // Before its first read (the file was missing a moment ago) this
+    // instance changed nothing of a file another instance made.
+    if (mine.size() != 4 || (merge && base.size() != mine.size()))
+        return std::nullopt;
+
+    juce::MemoryOutputStream out;
+    bool changed = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto from = i == 0 ? 0 : layout.ends[i - 1] + 1;
+        bool mineStays = ! merge || mine[i] != base[i];
+        if (mineStays && merge)
+        {
+            // Another instance's text, changed after this one's: it stays.
+            const auto theirs = juce::MemoryBlock (bytes + from, layout.ends[i] - from);
+            mineStays = theirs == utf8Of (base[i]) || madeAt[(size_t) i] >= onDisk.changedAt;
+        }
+        changed = changed || mineStays;
+        if (mineStays)
+            out << utf8Of (mine[i]);
+        else
+            out.write (bytes + from, layout.ends[i] - from); // its bytes as they are
+        out.writeByte ((char) separators[i]);
+    }
+    if (merge && ! changed)
+        return std::nullopt;
+    plan.bytes = out.getMemoryBlock();
+    if (merge && *plan.bytes == *onDisk.bytes)
+        return std::nullopt;
+    plan.overDamaged = onDisk.present && ! (readable && ! layout.refused (size));
+    return plan;
+}
+
+void writeFields (juce::MemoryOutputStream& out, const juce::StringArray& fields)
+{
+    out.writeInt (fields.size());
+    for (const auto& f : fields)
+        out.writeString (f);
+}
+
+juce::StringArray readFields (juce::MemoryInputStream& in)
+{
+    juce::StringArray fields;
+    const auto n = in.readInt();
+    for (int i = 0; i < n && i < 4 && ! in.isExhausted(); ++i)
+        fields.add (in.readString());
+    return fields;
+}
+} // namespace
+
+void PortSelection::markForWrite()
 {
     portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
     const auto mine = fieldsToSave();
-    const juce::uint8 separators[] = { inputEnd, outputEnd, spareEnd, optionEnd };
-    const auto utf8Of = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8())); };
+    const auto now = SharedFile::timeNow();
+    const std::lock_guard<std::mutex> guard (writeLock);
+    for (int i = 0; i < 4; ++i)
+        if (mine[i] != (lastMarked.size() == 4 ? lastMarked[i] : fieldsAsSaved[i]))
+            fieldMadeAt[(size_t) i] = now;
+    lastMarked = mine;
+    toWrite = mine;
+}
 
-    lastWrite = file->update ([&] (const SharedFile::Content& onDisk)
+bool PortSelection::savePortSelection()
+{
+    markForWrite();
+    if (writeAsked)
     {
-        SharedFile::Plan plan;
-        const auto* bytes = onDisk.bytes ? static_cast<const juce::uint8*> (onDisk.bytes->getData()) : nullptr;
-        const auto size = onDisk.bytes ? onDisk.bytes->getSize() : 0;
-        const PortFileLayout layout (bytes, size);
-        const bool readable = onDisk.bytes && ! onDisk.longer;
-        const bool merge = readable && layout.fieldByField (size);
-        // Before its first read (the file was missing a moment ago) this
-        // instance changed nothing of a file another instance made.
-        if (merge && fieldsAsSaved.size() != mine.size())
-            return plan;
+        writeAsked();
+        return true;
+    }
+    return ! SharedFile::failure (writeMarked (SharedFile::waitFor (SharedFile::lockWaitMs)));
+}
 
-        juce::MemoryOutputStream out;
-        bool changed = false;
-        for (int i = 0; i < 4; ++i)
-        {
-            const bool mineChanged = ! merge || mine[i] != fieldsAsSaved[i];
-            changed = changed || mineChanged;
-            if (mineChanged)
-            {
-                out << utf8Of (mine[i]);
-            }
-            else
-            {
-                // Another instance's text, or as it was: its bytes as they are.
-                const auto from = i == 0 ? 0 : layout.ends[i - 1] + 1;
-                out.write (bytes + from, layout.ends[i] - from);
-            }
-            out.writeByte ((char) separators[i]);
-        }
-        if (merge && ! changed)
-            return plan;
-        plan.bytes = out.getMemoryBlock();
-        plan.overDamaged = onDisk.present && ! (readable && ! layout.refused (size));
-        return plan;
-    });
+SharedFile::Result PortSelection::writeMarked (SharedFile::Wait wait)
+{
+    juce::StringArray mine, base;
+    std::array<juce::int64, 4> madeAt {};
+    {
+        const std::lock_guard<std::mutex> guard (writeLock);
+        // Nothing marked: only what others left beside the file is tidied.
+        if (toWrite.isEmpty() && ! file->needsTidying())
+            return SharedFile::Result::unchanged;
+        mine = toWrite.isEmpty() ? fieldsAsSaved : toWrite;
+        base = fieldsAsSaved;
+        madeAt = fieldMadeAt;
+    }
+    const auto result = file->update ([&] (const SharedFile::Content& onDisk)
+    {
+        return mergeFields (onDisk, base, mine, madeAt).value_or (SharedFile::Plan {});
+    }, wait);
+    lastWrite = result;
     // A failed write leaves the names in memory as they are.
-    if (lastWrite == SharedFile::Result::failed || lastWrite == SharedFile::Result::damagedNotKept)
-        return false;
+    if (SharedFile::failure (result))
+        return result;
+    const std::lock_guard<std::mutex> guard (writeLock);
     fieldsAsSaved = mine;
-    return true;
+    if (toWrite == mine)
+        toWrite.clearQuick();
+    return result;
+}
+
+bool PortSelection::hasMarked()
+{
+    const std::lock_guard<std::mutex> guard (writeLock);
+    return ! toWrite.isEmpty();
+}
+
+bool PortSelection::keepUnsaved()
+{
+    juce::MemoryOutputStream out;
+    juce::int64 latest = 0;
+    {
+        const std::lock_guard<std::mutex> guard (writeLock);
+        if (toWrite.isEmpty())
+            return true;
+        writeFields (out, fieldsAsSaved);
+        writeFields (out, toWrite);
+        for (const auto t : fieldMadeAt)
+        {
+            out.writeInt64 (t);
+            latest = juce::jmax (latest, t);
+        }
+    }
+    return file->keepUnsaved (out.getMemoryBlock(), latest);
+}
+
+std::optional<juce::MemoryBlock> PortSelection::foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+{
+    juce::MemoryInputStream in (change, false);
+    const auto base = readFields (in), mine = readFields (in);
+    std::array<juce::int64, 4> madeAt {};
+    for (auto& t : madeAt)
+        t = in.readInt64();
+    if (mine.size() != 4)
+        return std::nullopt;
+    if (const auto plan = mergeFields (onDisk, base, mine, madeAt))
+        return plan->bytes;
+    return std::nullopt;
 }
 
 int PortSelection::findNumber (const juce::String& name, bool isInput)

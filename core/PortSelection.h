@@ -3,7 +3,10 @@
 #include "core/MIDI_PORTS_Control.h"
 #include "core/SharedFile.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 // The ports the user chose, remembered by name in "Vire5plports.dat"
 // together with the SysEx chunk option, opened at start-up and changed from
@@ -37,10 +40,27 @@ public:
     // changed since it last read or wrote the file (a port name, the spare
     // text, the SysEx option) replace the file's; an instance that only
     // looked writes nothing. A file missing or damaged gets all four.
+    // Where another instance changed the same field after this one, its
+    // text stays. With writeAsked set, the fields are only marked for
+    // writeMarked (a thread of files' own) and writeAsked is called.
     bool savePortSelection();
     // What the last write did (a write refused for a damaged file that
     // could not be kept aside is said as such).
-    SharedFile::Result lastWrite = SharedFile::Result::unchanged;
+    std::atomic<SharedFile::Result> lastWrite { SharedFile::Result::unchanged };
+
+    // The fields as they are now, for the next writeMarked; each field that
+    // changed since the last mark is stamped as changed now.
+    void markForWrite();
+    // Writes what was marked last (any thread, one at a time).
+    SharedFile::Result writeMarked (SharedFile::Wait wait);
+    // What was marked and not yet written, kept for the next write of any
+    // instance (SharedFile::keepUnsaved); true when nothing was to keep.
+    bool keepUnsaved();
+    static std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
+    std::function<void()> writeAsked;
+    // Whether something marked is still to be written.
+    bool hasMarked();
+    SharedFile& sharedFile() noexcept { return *file; }
 
     // 1-based position of the name among the available devices, 0 when not
     // found; a name of at most 2 characters is never found.
@@ -66,7 +86,12 @@ private:
     juce::StringArray fieldsToSave();
 
     std::unique_ptr<SharedFile> file;
-    juce::StringArray fieldsAsSaved; // as last read or written; empty: none yet
+    // Under writeLock: the fields as last read or written (empty: none
+    // yet), as last marked, marked and not yet written (empty: none), and
+    // when each field last changed.
+    std::mutex writeLock;
+    juce::StringArray fieldsAsSaved, lastMarked, toWrite;
+    std::array<juce::int64, 4> fieldMadeAt {};
     MIDI_PORTS_Control& midiPorts;
     juce::MidiInputCallback* const callback;
 

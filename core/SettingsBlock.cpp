@@ -60,7 +60,7 @@ void SettingsBlock::setSettingsInt (int offset, int value) noexcept
     b[2] = (juce::uint8) (v >> 8);
     b[3] = (juce::uint8) v;
     if (changed)
-        changed();
+        changed (offset, 4);
 }
 
 int SettingsBlock::getSettingsInt (int offset) const noexcept
@@ -77,7 +77,7 @@ void SettingsBlock::setSettingsByte (int offset, juce::uint8 value) noexcept
         return;
     bytes()[offset] = value;
     if (changed)
-        changed();
+        changed (offset, 1);
 }
 
 juce::uint8 SettingsBlock::getSettingsByte (int offset) const noexcept

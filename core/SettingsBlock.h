@@ -110,7 +110,7 @@ public:
     // Called after a setter changed a byte (not by setDefaultSettings or
     // takeLoadedData), on the thread that changed it, under the lock that
     // guards the block: the synth link asks for its file to be written.
-    std::function<void()> changed;
+    std::function<void (int offset, int count)> changed;
 
 private:
     juce::uint8* bytes() noexcept { return static_cast<juce::uint8*> (block.getData()); }

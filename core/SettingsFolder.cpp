@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,34 @@ juce::File folderFromHome()
 // reads false once static destructors have run.
 std::atomic<bool> keptAlive { false };
 } // namespace
+
+namespace
+{
+// Makes a folder's new entry durable: a folder made and never synced into
+// its parent can vanish with a power cut, taking the files in it along.
+void syncFolder (const juce::File& folder)
+{
+    if (const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+} // namespace
+
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    // Each missing level made and synced into the level above it.
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && ! makeFolder (parent))
+        return false;
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+        return false;
+    syncFolder (parent);
+    return folder.isDirectory();
+}
 
 juce::File location()
 {
@@ -64,7 +94,7 @@ juce::File location()
 juce::File ensureExists()
 {
     auto folder = location();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    if (! makeFolder (folder))
         return {};
     return folder;
 }
@@ -118,21 +148,56 @@ namespace
     }
 }
 
+juce::File throughLinks (const juce::File& path)
+{
+    // A link at the path is the musician's (a file kept on another disk or
+    // in a synced folder): the write goes to what it points to, so the
+    // link stays a link. Links to links are followed, a loop gives up.
+    constexpr int mostLinks = 40;
+    auto at = path.getFullPathName().toStdString();
+    for (int i = 0; i < mostLinks; ++i)
+    {
+        struct stat info {};
+        if (::lstat (at.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return juce::File (juce::String (juce::CharPointer_UTF8 (at.c_str())));
+        std::string to (PATH_MAX, '\0');
+        const auto length = ::readlink (at.c_str(), to.data(), to.size());
+        if (length <= 0 || (size_t) length >= to.size())
+            return path;
+        to.resize ((size_t) length);
+        if (to.front() != '/')
+            to = at.substr (0, at.rfind ('/') + 1) + to;
+        at = to;
+    }
+    return path;
+}
+
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
 {
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    const auto destination = throughLinks (target);
+    const auto folder = destination.getParentDirectory();
+    // A link's folder is never made: one that is missing is a drive not
+    // mounted, not a folder of ours.
+    if (destination != target ? ! folder.isDirectory() : ! makeFolder (folder))
         return false;
 
-    // A unique name in the same folder, so the rename cannot cross file systems.
-    auto pattern = (folder.getChildFile ("." + target.getFileName() + ".XXXXXX").getFullPathName()).toStdString();
-    const int fd = ::mkstemp (pattern.data());
+    // A unique name in the same folder, so the rename cannot cross file
+    // systems; the descriptor is closed in any program the host starts.
+    auto pattern = (folder.getChildFile ("." + destination.getFileName() + ".XXXXXX").getFullPathName()).toStdString();
+    const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
 
-    bool ok = giveTargetPermissions (fd, target) && writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    // The file's time of change, to the nanosecond of this write: the
+    // instances tell by it which of two changes of one unit came later,
+    // and the file system's own clock is coarser than a moment apart.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    const timespec times[2] = { now, now };
+    bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size)
+              && ::futimens (fd, times) == 0 && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
-    ok = ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
+    ok = ok && ::rename (pattern.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
 
     if (! ok)
     {
@@ -141,12 +206,17 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     }
 
     // Make the rename itself durable.
-    if (const int dirFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY); dirFd >= 0)
-    {
-        ::fsync (dirFd);
-        ::close (dirFd);
-    }
+    syncFolder (folder);
     return true;
+}
+
+bool isOwnTemporaryName (const juce::String& name, const juce::String& fileName)
+{
+    // "." + the file's name + "." + the six characters mkostemp puts there.
+    constexpr int uniqueLength = 6;
+    const auto start = "." + fileName + ".";
+    return name.length() == start.length() + uniqueLength && name.startsWith (start)
+           && name.substring (start.length()).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize)
@@ -204,7 +274,7 @@ std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limi
         {
             if (filled != block.getSize())
                 block.setSize (filled);
-            content = FileStart { std::move (block), longer };
+            content = FileStart { std::move (block), longer, (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
         }
     }
     ::close (fd);

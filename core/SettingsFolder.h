@@ -17,13 +17,26 @@ juce::File location();
 // The folder, created when missing; an invalid File when it cannot be made.
 juce::File ensureExists();
 
+// Makes a folder and any missing folder above it, each synced into its
+// parent so that it outlasts a power cut; true when it is there.
+bool makeFolder (const juce::File& folder);
+
+// Where a write of path lands: the file a link there points to (through
+// any links to links), else path itself.
+juce::File throughLinks (const juce::File& path);
+
+// Whether name is one of writeFileAtomically's temporary files for a file
+// named fileName (left behind only by a process killed as it wrote).
+bool isOwnTemporaryName (const juce::String& name, const juce::String& fileName);
+
 // A file of ours in the folder.
 juce::File file (const juce::String& name);
 
 // Writes data to target so that target always holds either its previous
 // content or all of data, never a part: a temporary file in the same folder
-// is written, flushed to disk and renamed over target. The folder is created
-// when missing. A replaced file keeps its permission bits; a new one gets
+// is written, flushed to disk and renamed over target, and the folder is
+// flushed after the rename. The folder is created when missing. A link at
+// target stays: the file it points to is replaced, in its own folder. A replaced file keeps its permission bits; a new one gets
 // those of any new file (0666 less the umask). Returns false (and leaves
 // target untouched) on any failure.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
@@ -41,6 +54,7 @@ struct FileStart
 {
     juce::MemoryBlock bytes;
     bool longer = false;
+    juce::int64 modifiedNs = 0; // the file's time of last change, in nanoseconds since 1970
 };
 std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limit, bool refuseLarger);
 }

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -26,24 +28,19 @@ namespace
 class SharedFileLock
 {
 public:
-    SharedFileLock (const std::string& lockFile, const juce::File& lockFolder)
+    SharedFileLock (const std::string& lockFile, const juce::File& lockFolder, const SharedFile::Wait& wait)
     {
-        fd = ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == ENOENT && lockFolder.createDirectory().wasOk())
-            fd = ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = openLockFile (lockFile);
+        if (fd < 0 && errno == ENOENT && SettingsFolder::makeFolder (lockFolder))
+            fd = openLockFile (lockFile);
+        // No lock file to be had (out of descriptors, a folder no file can
+        // be made in): the write fails, is said, and is tried again. A write
+        // without the lock could undo another instance's.
         if (fd < 0)
-        {
-            // A folder no lock file can be made in takes no file either:
-            // the write that follows fails and says so. Out of descriptors,
-            // a write could still get one a moment later, unlocked: this
-            // one fails instead, and is tried again.
-            held = errno != EMFILE && errno != ENFILE;
             return;
-        }
         // Polled rather than blocking, so that an instance stopped while it
         // holds the lock (a process frozen in a debugger) fails this write
         // instead of hanging the host.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (SharedFile::lockWaitMs);
         auto pause = std::chrono::microseconds (200);
         constexpr auto longestPause = std::chrono::microseconds (10000);
         for (;;)
@@ -58,7 +55,8 @@ public:
                 held = true; // a file system without flock: as without a lock file
                 return;
             }
-            if (std::chrono::steady_clock::now() >= giveUp)
+            busy = true;
+            if (std::chrono::steady_clock::now() >= wait.giveUp || (wait.hurry != nullptr && wait.hurry->load()))
                 return;
             std::this_thread::sleep_for (pause);
             pause = std::min (pause * 2, longestPause);
@@ -72,8 +70,22 @@ public:
     }
 
     bool held = false;
+    bool busy = false; // another held it all the while
 
 private:
+    // flock needs no write access: a lock file that another user owns (a
+    // host once run as root) is opened for reading and locks as well.
+    static int openLockFile (const std::string& name)
+    {
+        const int fd = ::open (name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+            return fd;
+        const int readOnly = ::open (name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (readOnly < 0)
+            errno = EACCES;
+        return readOnly;
+    }
+
     int fd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (SharedFileLock)
@@ -188,21 +200,6 @@ std::vector<FoundBackup> backupsIn (const std::string& folder, const std::string
     return found;
 }
 
-// The notices instances leave as they close. Made by the first SharedFile,
-// before the link that owns it is whole, so that it is gone only after
-// every such link (a static one at the library's unload included). A
-// leaked one would be lost memory at each unload of the plug-in.
-struct ClosingNotices
-{
-    juce::CriticalSection lock;
-    juce::StringArray texts;
-};
-
-ClosingNotices& closingNotices()
-{
-    static ClosingNotices notices;
-    return notices;
-}
 } // namespace
 
 SharedFile::SharedFile (juce::File p, juce::int64 limit)
@@ -215,38 +212,155 @@ SharedFile::SharedFile (juce::File p, juce::int64 limit, Backups b)
       folderName (path.getParentDirectory().getFullPathName().toStdString()),
       pathName (path.getFullPathName().toStdString()),
       lockFolder (path.getParentDirectory().getChildFile (lockFolderName)),
+      unsavedFolder (path.getParentDirectory().getChildFile (unsavedFolderName)),
       lockFileName (lockFolder.getChildFile (path.getFileName()).getFullPathName().toStdString())
 {
-    closingNotices();
+}
+
+SharedFile::Wait SharedFile::waitFor (int ms, const std::atomic<bool>* hurry)
+{
+    return { std::chrono::steady_clock::now() + std::chrono::milliseconds (ms), hurry };
+}
+
+juce::int64 SharedFile::timeNow()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
 SharedFile::Content SharedFile::read() const
 {
     Content content;
-    content.present = sharedFileSomethingAt (pathName);
-    if (!content.present)
+    // A link is followed. One to nowhere (a drive not mounted) is there,
+    // and cannot be read: nothing is made at its target.
+    struct stat info
+    {
+    };
+    if (::stat (pathName.c_str(), &info) != 0)
+    {
+        content.present = sharedFileSomethingAt (pathName);
         return content;
+    }
+    content.present = true;
+    content.changedAt = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    if (!S_ISREG (info.st_mode))
+    {
+        content.notAFile = true;
+        return content;
+    }
 
     if (auto start = SettingsFolder::readFileStart (path, readLimit, false))
     {
         content.bytes = std::move (start->bytes);
         content.longer = start->longer;
+        content.changedAt = start->modifiedNs;
     }
     else
     {
-        struct stat info
-        {
-        };
-        content.unreadable = ::stat (pathName.c_str(), &info) == 0 && S_ISREG (info.st_mode);
+        content.unreadable = true;
     }
     return content;
 }
 
-SharedFile::Result SharedFile::update (const Merge& merge)
+std::vector<SharedFile::Unsaved> SharedFile::unsavedChanges() const
 {
-    const SharedFileLock lock (lockFileName, lockFolder);
+    // "<name>.<time made>.<process>.<count>", oldest first.
+    std::vector<Unsaved> found;
+    const auto prefix = path.getFileName().toStdString() + ".";
+    if (auto* dir = ::opendir (unsavedFolder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.rfind (prefix, 0) != 0)
+                continue;
+            const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
+            if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+            found.push_back ({ name, (juce::int64) std::strtoll (time.c_str(), nullptr, 10) });
+        }
+        ::closedir (dir);
+    }
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.madeAt < b.madeAt; });
+    return found;
+}
+
+SharedFile::Content SharedFile::fold (Content content, const std::vector<Unsaved>& changes) const
+{
+    if (!foldUnsaved)
+        return content;
+    constexpr juce::int64 largestChange = 1 << 24;
+    for (const auto& change : changes)
+    {
+        const auto bytes = SettingsFolder::readWholeFile (unsavedFolder.getChildFile (change.name), largestChange);
+        if (!bytes)
+            continue;
+        if (auto folded = foldUnsaved (content, *bytes))
+        {
+            content.bytes = std::move (*folded);
+            content.present = true;
+            content.longer = false;
+            content.changedAt = juce::jmax (content.changedAt, change.madeAt);
+        }
+    }
+    return content;
+}
+
+SharedFile::Content SharedFile::readWithUnsaved() const
+{
+    auto content = read();
+    if (content.unreadable || content.notAFile)
+        return content;
+    return fold (std::move (content), unsavedChanges());
+}
+
+bool SharedFile::keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeAt)
+{
+    static std::atomic<int> count { 0 };
+    const auto name = path.getFileName() + "." + juce::String (madeAt) + "." + juce::String ((int) ::getpid()) + "."
+                      + juce::String (++count);
+    return SettingsFolder::writeFileAtomically (unsavedFolder.getChildFile (name), change.getData(), change.getSize());
+}
+
+bool SharedFile::needsTidying() const
+{
+    if (!unsavedChanges().empty())
+        return true;
+    bool found = false;
+    if (auto* dir = ::opendir (folderName.c_str()))
+    {
+        while (const auto* entry = ::readdir (dir))
+            found = found || SettingsFolder::isOwnTemporaryName (entry->d_name, path.getFileName());
+        ::closedir (dir);
+    }
+    return found;
+}
+
+void SharedFile::removeTemporaries() const
+{
+    // Under the lock: no other instance is writing this file now, so a
+    // temporary file of its pattern is one a killed write left.
+    std::vector<std::string> stale;
+    if (auto* dir = ::opendir (folderName.c_str()))
+    {
+        while (const auto* entry = ::readdir (dir))
+            if (SettingsFolder::isOwnTemporaryName (juce::String (juce::CharPointer_UTF8 (entry->d_name)), path.getFileName()))
+                stale.push_back (folderName + "/" + entry->d_name);
+        ::closedir (dir);
+    }
+    for (const auto& name : stale)
+        ::unlink (name.c_str());
+}
+
+SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
+{
+    const SharedFileLock lock (lockFileName, lockFolder, wait);
     if (!lock.held)
-        return Result::failed;
+        return lock.busy ? Result::busy : Result::failed;
+
+    if (!std::exchange (tidied, true))
+        removeTemporaries();
 
     // A file whose bytes cannot be read now (an I/O error, its mode, the
     // process out of descriptors) may hold anyone's work: nothing replaces
@@ -254,9 +368,28 @@ SharedFile::Result SharedFile::update (const Merge& merge)
     const auto onDisk = read();
     if (onDisk.unreadable)
         return Result::failed;
-    const auto plan = merge (onDisk);
+    // A folder (or a device, a pipe) where the file belongs can never be
+    // replaced by one: nothing is written at all until it is moved away.
+    // A library's moves it aside whole instead.
+    if (onDisk.notAFile && !backups.move)
+        return Result::notAFile;
+
+    const auto unsaved = unsavedChanges();
+    const auto folded = fold (onDisk, unsaved);
+    const bool foldedChanged = folded.bytes && (!onDisk.bytes || *folded.bytes != *onDisk.bytes);
+    auto plan = merge (folded);
+    if (!plan.bytes && foldedChanged)
+        plan.bytes = folded.bytes;
+    const auto forgetUnsaved = [&]
+    {
+        for (const auto& u : unsaved)
+            ::unlink (unsavedFolder.getChildFile (u.name).getFullPathName().toRawUTF8());
+    };
     if (!plan.bytes)
+    {
+        forgetUnsaved();
         return Result::unchanged;
+    }
 
     juce::File movedTo;
     if (plan.overDamaged && onDisk.present)
@@ -272,8 +405,6 @@ SharedFile::Result SharedFile::update (const Merge& merge)
             if (keepAside (onDisk) == juce::File())
                 return Result::damagedNotKept;
         }
-        // Not a regular file (a folder, a device): nothing to copy, and no
-        // file will replace it either.
     }
 
     const auto& bytes = *plan.bytes;
@@ -284,6 +415,7 @@ SharedFile::Result SharedFile::update (const Merge& merge)
             std::rename (movedTo.getFullPathName().toRawUTF8(), pathName.c_str());
         return Result::failed;
     }
+    forgetUnsaved();
     return Result::written;
 }
 
@@ -378,18 +510,141 @@ juce::MemoryBlock SharedFile::mergeUnits (const juce::MemoryBlock& onDisk, const
     return merged;
 }
 
-void SharedFile::tellAtNextOpening (const juce::String& text)
+std::vector<SharedFile::Edit> SharedFile::editsBetween (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                                      const std::vector<Unit>& units,
+                                                      const std::function<juce::int64 (const Unit&)>& madeAt)
 {
-    auto& notices = closingNotices();
-    const juce::ScopedLock sl (notices.lock);
-    notices.texts.addIfNotAlreadyThere (text);
+    const auto* m = static_cast<const juce::uint8*> (mine.getData());
+    const auto* b = static_cast<const juce::uint8*> (base.getData());
+    const auto mineSize = (int) mine.getSize(), baseSize = (int) base.getSize();
+    std::vector<bool> inUnit ((size_t) mineSize, false);
+    std::vector<Edit> edits;
+    const auto take = [&] (const Unit& unit)
+    {
+        Edit edit;
+        edit.unit = unit;
+        juce::MemoryOutputStream was, now;
+        for (const auto& r : unit)
+            for (int i = juce::jmax (0, r.getStart()); i < juce::jmin (mineSize, r.getEnd()); ++i)
+            {
+                was.writeByte ((char) (i < baseSize ? b[i] : 0));
+                now.writeByte ((char) m[i]);
+            }
+        edit.base = was.getMemoryBlock();
+        edit.mine = now.getMemoryBlock();
+        edit.madeAt = madeAt (unit);
+        edits.push_back (std::move (edit));
+    };
+    for (const auto& unit : units)
+    {
+        bool changed = false;
+        for (const auto& r : unit)
+            for (int i = juce::jmax (0, r.getStart()); i < juce::jmin (mineSize, r.getEnd()); ++i)
+            {
+                inUnit[(size_t) i] = true;
+                changed = changed || i >= baseSize || m[i] != b[i];
+            }
+        if (changed)
+            take (unit);
+    }
+    for (int i = 0; i < mineSize; ++i)
+        if (!inUnit[(size_t) i] && (i >= baseSize || m[i] != b[i]))
+            take ({ juce::Range<int> (i, i + 1) });
+    return edits;
 }
 
-juce::StringArray SharedFile::takeNoticesForNextOpening()
+juce::MemoryBlock SharedFile::applyEdits (const juce::MemoryBlock& onDisk, juce::int64 changedAt,
+                                          const std::vector<Edit>& edits)
 {
-    auto& notices = closingNotices();
-    const juce::ScopedLock sl (notices.lock);
-    auto taken = notices.texts;
-    notices.texts.clearQuick();
-    return taken;
+    auto size = (int) onDisk.getSize();
+    for (const auto& e : edits)
+        for (const auto& r : e.unit)
+            size = juce::jmax (size, r.getEnd());
+    juce::MemoryBlock out ((size_t) size, true);
+    if (!onDisk.isEmpty())
+        out.copyFrom (onDisk.getData(), 0, onDisk.getSize());
+    auto* o = static_cast<juce::uint8*> (out.getData());
+    const auto diskSize = (int) onDisk.getSize();
+    for (const auto& e : edits)
+    {
+        // The unit as the file holds it: as base had it, or another's.
+        bool asBase = true;
+        size_t k = 0;
+        for (const auto& r : e.unit)
+            for (int i = r.getStart(); i < r.getEnd() && k < e.base.getSize(); ++i, ++k)
+                asBase = asBase && i < diskSize && o[i] == static_cast<const juce::uint8*> (e.base.getData())[k];
+        if (!asBase && e.madeAt < changedAt)
+            continue; // the other instance's change is the later one
+        k = 0;
+        for (const auto& r : e.unit)
+            for (int i = r.getStart(); i < r.getEnd() && k < e.mine.getSize(); ++i, ++k)
+                o[i] = static_cast<const juce::uint8*> (e.mine.getData())[k];
+    }
+    return out;
+}
+
+namespace
+{
+constexpr juce::uint32 editsMagic = 0x56584544; // "VXED"
+}
+
+juce::MemoryBlock SharedFile::editsToBytes (const std::vector<Edit>& edits)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) editsMagic);
+    out.writeInt ((int) edits.size());
+    for (const auto& e : edits)
+    {
+        out.writeInt64 (e.madeAt);
+        out.writeInt ((int) e.unit.size());
+        for (const auto& r : e.unit)
+        {
+            out.writeInt (r.getStart());
+            out.writeInt (r.getEnd());
+        }
+        out.writeInt ((int) e.base.getSize());
+        out.write (e.base.getData(), e.base.getSize());
+        out.writeInt ((int) e.mine.getSize());
+        out.write (e.mine.getData(), e.mine.getSize());
+    }
+    return out.getMemoryBlock();
+}
+
+std::optional<std::vector<SharedFile::Edit>> SharedFile::editsFromBytes (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    if ((juce::uint32) in.readInt() != editsMagic)
+        return std::nullopt;
+    const auto count = in.readInt();
+    constexpr int mostEdits = 1 << 16;
+    if (count < 0 || count > mostEdits)
+        return std::nullopt;
+    std::vector<Edit> edits;
+    const auto block = [&in] (juce::MemoryBlock& to)
+    {
+        const auto n = in.readInt();
+        if (n < 0 || n > in.getNumBytesRemaining())
+            return false;
+        to.setSize ((size_t) n);
+        return in.read (to.getData(), n) == n;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        Edit e;
+        e.madeAt = in.readInt64();
+        const auto ranges = in.readInt();
+        if (ranges < 0 || ranges > mostEdits)
+            return std::nullopt;
+        for (int r = 0; r < ranges; ++r)
+        {
+            const auto from = in.readInt(), to = in.readInt();
+            if (from < 0 || to < from || to > (1 << 24))
+                return std::nullopt;
+            e.unit.push_back ({ from, to });
+        }
+        if (!block (e.base) || !block (e.mine))
+            return std::nullopt;
+        edits.push_back (std::move (e));
+    }
+    return edits;
 }

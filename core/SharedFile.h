@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ public:
         std::optional<juce::MemoryBlock> bytes; // a regular file's bytes, at most the read limit
         bool longer = false;                    // it holds more than the read limit: bytes are its start
         bool unreadable = false;                // a regular file whose bytes could not be read
+        bool notAFile = false;                  // a folder, a device or a pipe (a link followed)
+        juce::int64 changedAt = 0;              // when it last changed (timeNow's scale); 0: unknown
     };
 
     // What a merge makes of it.
@@ -46,9 +50,23 @@ public:
     {
         unchanged,     // nothing to write
         written,       // replaced, or created
-        failed,        // not written (the folder, the disk, another instance that never let go)
-        damagedNotKept // not written: the damaged file there could not be kept aside
+        failed,        // not written (the folder, the disk, no lock file to be had)
+        damagedNotKept, // not written: the damaged file there could not be kept aside
+        busy,          // not written: another instance held the lock all the while
+        notAFile       // not written: something other than a file is at the path
     };
+
+    // How long a write may wait for the lock: until giveUp, or until hurry
+    // is set (a close cutting short a write of the writer's thread).
+    struct Wait
+    {
+        std::chrono::steady_clock::time_point giveUp;
+        const std::atomic<bool>* hurry = nullptr;
+    };
+    static Wait waitFor (int ms, const std::atomic<bool>* hurry = nullptr);
+
+    // Whether a result is a write that did not happen.
+    static bool failure (Result r) noexcept { return r != Result::unchanged && r != Result::written; }
 
     // How a file that cannot be read is kept: under stem + extension, then
     // stem + "2" + extension, and so on; moved (renamed) or copied.
@@ -63,11 +81,26 @@ public:
 
     using Merge = std::function<Plan (const Content& onDisk)>;
 
+    // A unit this instance changed: its bytes as it found them (base) and
+    // as it made them (mine), each unit's byte ranges in a row, and when
+    // the change was made (timeNow's scale).
+    struct Edit
+    {
+        Unit unit;
+        juce::MemoryBlock base, mine;
+        juce::int64 madeAt = 0;
+    };
+
     static constexpr int keptBackups = 5;
     // Beside the shared files: the lock files, one named after each.
     static constexpr const char* lockFolderName = ".locks";
-    // How long a write waits for another instance's to finish.
+    // Beside them: changes an instance could not write as it closed (the
+    // lock held by an instance that never let go), for the next write.
+    static constexpr const char* unsavedFolderName = ".unsaved";
+    // How long a write of the writer's thread waits for another instance's
+    // to finish; a close waits at most closeWaitMs for all its files.
     static constexpr int lockWaitMs = 10000;
+    static constexpr int closeWaitMs = 500;
 
     // Damaged files copied as "<name>.damaged".
     SharedFile (juce::File path, juce::int64 readLimit);
@@ -81,7 +114,29 @@ public:
     // damaged file aside where the plan says so, and replaces the file.
     // merge runs on the caller's thread, under the lock: it must not wait
     // for anything but memory.
-    Result update (const Merge& merge);
+    // Changes kept by keepUnsaved are folded in first (foldUnsaved), and
+    // go once the file is written. The first write of this object also
+    // removes temporary files that a killed write left beside the file.
+    Result update (const Merge& merge, Wait wait);
+    Result update (const Merge& merge) { return update (merge, waitFor (lockWaitMs)); }
+
+    // A change that could not be written, as bytes of the owner's own
+    // making, kept in a file of its own (no lock needed: the name is this
+    // process's alone) for the next write of any instance. madeAt: when
+    // its latest part was made. False when it could not be kept.
+    bool keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeAt);
+    // The owner's fold of one kept change into the file: the bytes it
+    // makes of them, or none when the change leaves them as they are.
+    using FoldUnsaved = std::function<std::optional<juce::MemoryBlock> (const Content& onDisk, const juce::MemoryBlock& change)>;
+    FoldUnsaved foldUnsaved;
+    // The file as read() gives it with every kept change folded in: what a
+    // start loads.
+    Content readWithUnsaved() const;
+    // Whether there is something for a write to tidy: kept changes, or a
+    // temporary file left by a killed write.
+    bool needsTidying() const;
+    // Whether kept changes wait beside the file.
+    bool hasUnsaved() const { return !unsavedChanges().empty(); }
 
     // Keeps a file that cannot be read aside now (found so at start-up);
     // a later write over the same content keeps no second copy. The copy
@@ -95,10 +150,24 @@ public:
     static juce::MemoryBlock mergeUnits (const juce::MemoryBlock& onDisk, const juce::MemoryBlock& base,
                                          const juce::MemoryBlock& mine, const std::vector<Unit>& units);
 
-    // Writes that failed as an instance closed, for the next editor that
-    // opens in this process. Any thread.
-    static void tellAtNextOpening (const juce::String& text);
-    static juce::StringArray takeNoticesForNextOpening();
+    // The units mine changed since base (a byte in no unit is a unit of its
+    // own; bytes past base's end are changed), each with the time madeAt
+    // gives it.
+    static std::vector<Edit> editsBetween (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                           const std::vector<Unit>& units,
+                                           const std::function<juce::int64 (const Unit&)>& madeAt);
+    // onDisk with the edits: a unit the file holds as base had it takes
+    // mine; one another instance changed too keeps the later change (mine
+    // when it was made at or after the file's last change, changedAt).
+    static juce::MemoryBlock applyEdits (const juce::MemoryBlock& onDisk, juce::int64 changedAt,
+                                         const std::vector<Edit>& edits);
+    static juce::MemoryBlock editsToBytes (const std::vector<Edit>& edits);
+    static std::optional<std::vector<Edit>> editsFromBytes (const juce::MemoryBlock& bytes);
+
+    // Now, on the scale of the files' times of change (nanoseconds since
+    // 1970), which every process shares.
+    static juce::int64 timeNow();
+
 
     const juce::File path;
     // Where the last file kept aside went.
@@ -106,13 +175,22 @@ public:
 
 private:
     static std::size_t fingerprint (const Content& content);
+    struct Unsaved
+    {
+        std::string name;
+        juce::int64 madeAt;
+    };
+    std::vector<Unsaved> unsavedChanges() const;
+    Content fold (Content content, const std::vector<Unsaved>& changes) const;
+    void removeTemporaries() const;
 
     const juce::int64 readLimit;
     const Backups backups;
     // The paths as plain strings, made once: a write touches them often.
     const std::string folderName, pathName;
-    const juce::File lockFolder;
+    const juce::File lockFolder, unsavedFolder;
     const std::string lockFileName;
+    bool tidied = false;
     std::optional<std::size_t> keptFingerprint; // of the damaged content last kept aside
 
     JUCE_DECLARE_NON_COPYABLE (SharedFile)

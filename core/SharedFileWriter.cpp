@@ -26,7 +26,7 @@ void SharedFileWriter::changed (int n)
     bool wakeUp = false;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (n < 0 || n >= (int)files.size() || stopping || !thread.joinable())
+        if (n < 0 || n >= (int)files.size() || stopping)
             return;
         // Only the first change of a run wakes the thread; the others join it.
         wakeUp = !files[(size_t)n].asked;
@@ -36,8 +36,28 @@ void SharedFileWriter::changed (int n)
         wake.notify_one();
 }
 
+void SharedFileWriter::failed (int n)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (n < 0 || n >= (int)files.size() || stopping)
+            return;
+        files[(size_t)n].failures = std::min (files[(size_t)n].failures + 1, 16);
+        files[(size_t)n].asked = true;
+    }
+    wake.notify_one();
+}
+
+void SharedFileWriter::succeeded (int n)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (n >= 0 && n < (int)files.size())
+        files[(size_t)n].failures = 0;
+}
+
 void SharedFileWriter::stop()
 {
+    hurrying = true;
     {
         const std::lock_guard<std::mutex> guard (lock);
         stopping = true;
@@ -72,7 +92,10 @@ void SharedFileWriter::run()
             const auto& f = files[n];
             if (!f.asked)
                 continue;
-            const auto when = f.written ? f.lastStart + interval : Clock::time_point();
+            auto wait = interval;
+            for (int k = 1; k < f.failures && wait < std::chrono::milliseconds (longestRetryMs); ++k)
+                wait *= 2;
+            const auto when = f.written ? f.lastStart + std::min (wait, std::chrono::milliseconds (longestRetryMs)) : Clock::time_point();
             if (next < 0 || when < due)
             {
                 next = (int)n;

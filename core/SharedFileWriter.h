@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -18,6 +19,9 @@ class SharedFileWriter
 {
 public:
     static constexpr int intervalMs = 1000;
+    // A write that keeps failing is tried again less and less often, up to
+    // this far apart.
+    static constexpr int longestRetryMs = 32000;
     using Write = std::function<void()>;
 
     SharedFileWriter() = default;
@@ -28,12 +32,21 @@ public:
     int add (Write write);
     void start();
 
-    // File n changed: its write is due.
+    // File n changed: its write is due. Asked before start, it runs at
+    // the start.
     void changed (int n);
+    // File n's write failed: tried again a second later, then each time
+    // twice as late (up to longestRetryMs) while it keeps failing. A write
+    // that succeeds ends the run (succeeded).
+    void failed (int n);
+    void succeeded (int n);
 
-    // Waits for a write in progress and ends the thread. Writes asked for
-    // and not begun are dropped: the owner writes the last state itself.
+    // Cuts short a write in progress (its lock wait gives up: see hurry),
+    // waits for it and ends the thread. Writes asked for and not begun are
+    // dropped: the owner writes the last state itself.
     void stop();
+    // Set once stop is called: what a write's lock wait watches.
+    const std::atomic<bool>& hurry() const noexcept { return hurrying; }
 
     // Whether a write is asked for or running.
     bool busy() const;
@@ -47,6 +60,7 @@ private:
         bool asked = false;
         bool written = false; // once: lastStart holds when
         Clock::time_point lastStart;
+        int failures = 0;
     };
 
     void run();
@@ -55,6 +69,7 @@ private:
     std::condition_variable wake;
     std::vector<File> files;
     bool stopping = false;
+    std::atomic<bool> hurrying { false };
     int running = -1;
     std::thread thread;
 };

@@ -429,6 +429,25 @@ struct VirtualMidiBus::State
 
     int listenFd = -1;
     juce::String socketPath;
+    juce::String upstreamPath; // the socket this bus mirrors
+
+    // What every writer to this bus's devices, in any process, calls it:
+    // the socket it is offered on or mirrors; a bus of one process only,
+    // by its number there.
+    juce::String placeName() const
+    {
+        if (upstreamPath.isNotEmpty())
+            return "socket:" + upstreamPath;
+        if (socketPath.isNotEmpty())
+            return "socket:" + socketPath;
+        return "bus-" + juce::String ((int) ::getpid()) + "." + juce::String (serial);
+    }
+    const int serial = nextSerial();
+    static int nextSerial()
+    {
+        static std::atomic<int> last { 0 };
+        return ++last;
+    }
     WakePipe serverWake;
     std::thread serverThread;
     std::mutex clientsLock;
@@ -535,6 +554,8 @@ public:
         state->outputs.push_back (port.get());
         return port;
     }
+
+    juce::String sharingKey (const juce::String& identifier) const override { return state->placeName() + "/" + identifier; }
 
 private:
     std::shared_ptr<State> state;
@@ -688,6 +709,7 @@ void VirtualMidiBus::State::handleUpstreamFrame (juce::uint8 type, const juce::u
 
 bool VirtualMidiBus::State::connect (const juce::String& path, int timeoutMs)
 {
+    upstreamPath = path;
     sockaddr_un address;
     const int fd = makeSocket (path, address);
     if (fd < 0)

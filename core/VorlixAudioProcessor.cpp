@@ -53,6 +53,10 @@ int sampleRateCode (int rate) noexcept
 constexpr juce::juce_wchar lowByte = 0xff;
 
 constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
+constexpr double clockMsPerSecond = 1000.0;
+// What the instance's end waits for its clock stop beyond the timing offset
+// and the last block, which it is due within: the sending thread's wake.
+constexpr double clockStopSlackMs = 50.0;
 }
 
 void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
@@ -173,7 +177,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Between blocks the thread is an ordinary one again (see AudioThread).
     synthLink.prefetchForBlock();
     const MidiCntrState::AudioPass pass (synthLink);
-    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    noteBlockThread();
     const int n = buffer.getNumSamples();
 
     if (kind == PluginKind::instrument)
@@ -183,6 +187,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             updateSampleRate (rate);
         synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
 
+        readTransport();
         runClock (n);
         synthLink.passHostMidi (midi, n, rate);
     }
@@ -194,9 +199,6 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // No sound of our own: outputs that carry no input are cleared.
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, n);
-
-    if (kind == PluginKind::instrument)
-        readTransport();
 }
 
 void VorlixAudioProcessor::runClock (int n)
@@ -235,42 +237,65 @@ void VorlixAudioProcessor::runClock (int n)
     clockInUse.store (false, std::memory_order_release);
 }
 
-void VorlixAudioProcessor::sendOwedClockStop()
+bool VorlixAudioProcessor::sendOwedClockStop()
 {
     if (! clockStopOwed)
-        return;
+        return false;
     clockStopOwed = false;
+    // The synthesizer stands from here on: the clock's next running block
+    // tells it where the host is and continues it, as after any stop.
+    clockSender->restart();
+    auto* ports = synthLink.midiPorts.get();
+    if (ports == nullptr)
+        return false;
+    // Behind the ticks already handed over, which wait out the timing
+    // offset: the stop takes their road, delayed as they are, and the
+    // scheduler keeps one source's real-time messages in order. Off the
+    // audio thread (a suspend, the instance's end) the stop is a source of
+    // its own and follows what the blocks handed over.
+    if (! AudioThread::isCurrent())
+        ports->getScheduler().followPass();
     const juce::uint8 stop[] = { midiStop };
-    if (auto* ports = synthLink.midiPorts.get())
-        ports->sendMessageAt (stop, (int) sizeof (stop), 0, 0, 0.0);
+    ports->sendMessageAt (stop, (int) sizeof (stop), 0, synthLink.currentTimingOffset(), synthLink.sampleRate.load());
+    return true;
 }
 
 void VorlixAudioProcessor::stopClockNow()
 {
     if (! clockSender)
         return;
-    const juce::ScopedLock sl (processorLock);
-    while (clockInUse.exchange (true, std::memory_order_acquire))
-        std::this_thread::yield();
-    sendOwedClockStop();
-    clockInUse.store (false, std::memory_order_release);
+    bool sent = false;
+    {
+        const juce::ScopedLock sl (processorLock);
+        while (clockInUse.exchange (true, std::memory_order_acquire))
+            std::this_thread::yield();
+        sent = sendOwedClockStop();
+        clockInUse.store (false, std::memory_order_release);
+    }
+    // The port closes with the instance: the stop, which waits out the
+    // timing offset behind the last block's ticks, must have left by then.
+    if (auto* ports = synthLink.midiPorts.get(); sent && ports != nullptr)
+    {
+        const double rate = synthLink.sampleRate.load();
+        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * clockMsPerSecond / rate : 0.0;
+        const double dueWithinMs = synthLink.currentTimingOffset() + lastBlockMs;
+        auto& scheduler = ports->getScheduler();
+        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
+    }
 }
 
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
-    blockThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    noteBlockThread();
     if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();
         clockInUse.store (false, std::memory_order_release);
     }
-    // Nothing thru started keeps sounding, and no MIDI passes either way:
-    // the host's goes nowhere, what waits for the host is dropped.
-    synthLink.releaseHeldNotes();
-    midi.clear();
-    synthLink.hostBoundMidi.handOver (midi, buffer.getNumSamples(), MidiCntrState::maxHandOverBytes);
-    midi.clear();
+    // Nothing thru started keeps sounding on either side, and no other MIDI
+    // passes either way.
+    synthLink.passBypassedMidi (midi, buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
@@ -278,7 +303,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 void VorlixAudioProcessor::readTransport()
 {
-    // The clock of the next block works from this: a one-block lag.
+    // Inside the block: the host answers with the position of the block it
+    // is processing, which the clock places this block's messages by.
     auto* head = getPlayHead();
     if (head == nullptr || ! head->getCurrentPosition (lastPosition))
         lastPosition.resetToDefault();
@@ -302,8 +328,10 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
         return;
     // The program current already, however often a host repeats the call
     // (after restoring a project, around its own program changes): the
-    // edit buffer keeps the sound, edits and restored sound included.
-    if (previous == index)
+    // edit buffer keeps its sound, edits and restored sound included, when
+    // it holds this program's. A selection that the first call only
+    // stored is loaded now.
+    if (previous == index && synthLink.editBufferHostProgram.load() == index)
         return;
 
     makeHostProgramCurrent (index);
@@ -480,6 +508,7 @@ bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
     }
     if (index < numHostPrograms)
         synthLink.currentHostProgram = index;
+    synthLink.editBufferHostProgram = juce::jmax (0, synthLink.currentHostProgram.load());
     synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     synthLink.sendRestoredSoundWhenOnline();
     return true;
@@ -660,12 +689,30 @@ juce::String VorlixAudioProcessor::formatProgramNumberAndName (int bank, int pro
     return (program < twoDigits ? "0" : "") + juce::String (program) + " " + name;
 }
 
+void VorlixAudioProcessor::noteBlockThread() noexcept
+{
+    if (runsBlocks())
+        return;
+    const auto slot = (size_t) ((unsigned) nextBlockThread.fetch_add (1, std::memory_order_relaxed) % (unsigned) maxBlockThreads);
+    blockThreads[slot].store (std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+bool VorlixAudioProcessor::runsBlocks() const noexcept
+{
+    const auto self = std::this_thread::get_id();
+    const auto used = std::min (nextBlockThread.load (std::memory_order_relaxed), maxBlockThreads);
+    for (int i = 0; i < used; ++i)
+        if (blockThreads[(size_t) i].load (std::memory_order_relaxed) == self)
+            return true;
+    return false;
+}
+
 void VorlixAudioProcessor::setParameter (int h, float x)
 {
     if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
         return;
     std::optional<AudioThread::Scope> betweenBlocks;
-    if (! AudioThread::isCurrent() && blockThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+    if (! AudioThread::isCurrent() && runsBlocks())
         betweenBlocks.emplace();
     const int id = hostToParameter[(size_t) h];
     const int v = valueFromHost (id, x);
@@ -691,7 +738,11 @@ void VorlixAudioProcessor::setParameter (int h, float x)
             applyParameter (id, v);
             return;
         default:
-            if (isProgramId (id) && v != synthLink.readParameterWithoutLock (id))
+            // An unchanged value is the host's echo of what it was told, and
+            // goes nowhere; but while a recall's copy is still on its way to
+            // the edit buffer, "unchanged" compares with the program before
+            // it, and the host's value must be applied over the copy.
+            if (isProgramId (id) && (synthLink.recallCopyPending() || v != synthLink.readParameterWithoutLock (id)))
                 applyParameter (id, v);
             return;
     }

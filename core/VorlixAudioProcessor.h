@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -70,7 +71,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     // Bypassed (the host's bypass): the clock sends the stop it owes the
-    // synthesizer, the notes thru holds there get their note-offs, and no
+    // synthesizer, every note thru started ends on its side (note-offs to
+    // the synthesizer, and to the host for the keys it heard), and no other
     // MIDI passes: the host's reaches neither the synthesizer nor the host,
     // what the synthesizer sent for the host is dropped. The audio passes
     // as in any block.
@@ -90,8 +92,10 @@ public:
     int getCurrentProgram() override;
     // The first call after construction only stores the index, so that a
     // host restoring a project keeps the edit buffer its chunk brought; a
-    // call with the index already current changes nothing. Any other call
-    // makes the program current as selectHostProgram does.
+    // call with the index already current changes nothing while the edit
+    // buffer holds that program's sound (loaded, or restored with the
+    // project), and loads it where the first call only stored it. Any other
+    // call makes the program current as selectHostProgram does.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     // Renames the slot; the current index stays, and so does the edit
@@ -160,9 +164,10 @@ public:
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
-    // Host automation. From the thread that runs the blocks (where hosts
-    // deliver it, between blocks) it takes the audio thread's lock-free road
-    // as inside a block: waiting for a lock there would stall the host.
+    // Host automation. From a thread that runs the blocks (where hosts
+    // deliver it, between blocks; a host may run them on any thread of a
+    // pool) it takes the audio thread's lock-free road as inside a block:
+    // waiting for a lock there would stall the host.
     void setParameter (int index, float value) override;
 
     const juce::String getInputChannelName (int index) const override;
@@ -208,6 +213,9 @@ public:
     void updateSampleRate (int rate);
 
     //==========================================================================
+    // The host's transport as read at the start of the block being
+    // processed (the instrument): the clock places that block's messages
+    // by it.
     juce::AudioPlayHead::CurrentPositionInfo lastPosition;
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
@@ -230,8 +238,15 @@ public:
     // The clock has run the synthesizer (sent while the transport played)
     // and no stop has followed. Under the clockInUse claim.
     bool clockStopOwed = false;
-    // The thread that ran the last block (see setParameter).
-    std::atomic<std::thread::id> blockThread {};
+    // The threads that have run this instance's blocks (see setParameter):
+    // a host's pool of audio threads takes turns. Beyond the table's size
+    // the oldest entry makes room.
+    static constexpr int maxBlockThreads = 64;
+    std::array<std::atomic<std::thread::id>, maxBlockThreads> blockThreads {};
+    std::atomic<int> nextBlockThread { 0 };
+    // Notes the calling thread as one that runs blocks (the block's start).
+    void noteBlockThread() noexcept;
+    bool runsBlocks() const noexcept;
 
 private:
     static constexpr int clockBufferBytes = 2048;
@@ -243,11 +258,14 @@ private:
 
     // The steps of an instrument block around the MIDI pass.
     void runClock (int numSamples);
-    // The stop owed, at once; the caller holds the clockInUse claim.
-    void sendOwedClockStop();
+    // The stop owed, behind the ticks handed over and the timing offset;
+    // true when one was sent. The caller holds the clockInUse claim.
+    bool sendOwedClockStop();
     // Takes the claim (waiting for a block that holds it), sends the stop
-    // owed and lets go. Not on the audio thread.
+    // owed, lets go and waits until the stop has left. Not on the audio
+    // thread.
     void stopClockNow();
+    // lastPosition := the host's transport for the block being processed.
     void readTransport();
 
     // A sequence edit of the sequencer model: the value into the edit

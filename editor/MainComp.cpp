@@ -81,6 +81,8 @@ constexpr int fKey (int n)
 MainComp::MainComp (VorlixAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), programClipboard (p.synthLink)
 {
+    // What instances could not save as they closed, in any process.
+    link().noticesAtOpening();
     initialise();
     link().editorOpen = true;
     // A library write that failed as the last editor closed.

@@ -1,5 +1,6 @@
 #include "library/DefaultLibrary.h"
 
+#include "core/ClosingNotices.h"
 #include "core/SettingsFolder.h"
 #include "library/FileMan.h"
 #include "library/StsFile.h"
@@ -46,73 +47,6 @@ juce::File defaultLibraryPath()
     if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
         return {};
     return folder.getChildFile (DefaultLibraryFile::fileName);
-}
-
-DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
-{
-    if (path != juce::File())
-        shared = std::make_unique<SharedFile> (path, StsFile::maxLibraryFileSize,
-                                               SharedFile::Backups { backupStem, FileMan::libraryExtension, true });
-}
-
-namespace
-{
-// The newest of the backups beside the default file, or none.
-juce::File newestBackup (const juce::File& folder)
-{
-    juce::File newest;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
-                                                juce::String (DefaultLibraryFile::backupStem) + "*"
-                                                    + FileMan::libraryExtension))
-        if (f.existsAsFile()
-            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
-            newest = f;
-    return newest;
-}
-
-juce::CriticalSection noticeLock;
-juce::String noticeForNextOpening;
-} // namespace
-
-std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
-{
-    bytesRead.reset();
-    takenFromBackup = juce::File();
-    if (path == juce::File())
-    {
-        found = Found::missing;
-        return std::nullopt;
-    }
-    if (!somethingAt (path))
-    {
-        // A save that failed after moving the file aside and could not put
-        // it back leaves the records only in a backup: take the newest.
-        const auto backup = newestBackup (path.getParentDirectory());
-        if (backup == juce::File())
-        {
-            found = Found::missing;
-            return std::nullopt;
-        }
-        takenFromBackup = backup;
-        bytesRead = SettingsFolder::readWholeFile (backup, StsFile::maxLibraryFileSize);
-        found = Found::notTaken;
-        return bytesRead;
-    }
-    bytesRead = SettingsFolder::readWholeFile (path, StsFile::maxLibraryFileSize);
-    found = Found::notTaken;
-    return bytesRead;
-}
-
-void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken)
-{
-    copyBlock (baseline, libraryAsTaken);
-    if (found == Found::notTaken && tookTheFile && bytesRead)
-    {
-        found = Found::taken;
-        // What came from a backup belongs at the path: the first save puts
-        // it there even unchanged.
-        restoreFromBackup = takenFromBackup != juce::File();
-    }
 }
 
 namespace
@@ -170,8 +104,100 @@ juce::MemoryBlock libraryFileOf (const std::vector<std::string_view>& records)
 }
 } // namespace
 
+DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
+{
+    if (path == juce::File())
+        return;
+    shared = std::make_unique<SharedFile> (path, StsFile::maxLibraryFileSize,
+                                           SharedFile::Backups { backupStem, FileMan::libraryExtension, true });
+    shared->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> std::optional<juce::MemoryBlock>
+    {
+        juce::MemoryInputStream in (change, false);
+        const auto madeAt = in.readInt64();
+        const auto baseSize = in.readInt();
+        if (baseSize < 0 || baseSize > in.getNumBytesRemaining() || ! onDisk.bytes || onDisk.longer || ! isLibraryFile (*onDisk.bytes))
+            return std::nullopt;
+        juce::MemoryBlock base, mine;
+        in.readIntoMemoryBlock (base, baseSize);
+        in.readIntoMemoryBlock (mine);
+        auto merged = mergeLibraries (base, mine, *onDisk.bytes, madeAt, onDisk.changedAt);
+        if (libraryRecords (merged) == libraryRecords (*onDisk.bytes))
+            return std::nullopt;
+        return merged.isEmpty() ? StsFile::emptyLibraryFile() : merged;
+    };
+}
+
+namespace
+{
+// The newest of the backups beside the default file, or none.
+juce::File newestBackup (const juce::File& folder)
+{
+    juce::File newest;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
+                                                juce::String (DefaultLibraryFile::backupStem) + "*"
+                                                    + FileMan::libraryExtension))
+        if (f.existsAsFile()
+            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
+            newest = f;
+    return newest;
+}
+
+} // namespace
+
+std::optional<juce::MemoryBlock> DefaultLibraryFile::read()
+{
+    bytesRead.reset();
+    takenFromBackup = juce::File();
+    if (path == juce::File())
+    {
+        found = Found::missing;
+        return std::nullopt;
+    }
+    if (!somethingAt (path))
+    {
+        // A save that failed after moving the file aside and could not put
+        // it back leaves the records only in a backup: take the newest.
+        const auto backup = newestBackup (path.getParentDirectory());
+        if (backup == juce::File())
+        {
+            found = Found::missing;
+            return std::nullopt;
+        }
+        takenFromBackup = backup;
+        bytesRead = SettingsFolder::readWholeFile (backup, StsFile::maxLibraryFileSize);
+        found = Found::notTaken;
+        return bytesRead;
+    }
+    // With what a close that could not have the lock kept beside it.
+    const auto content = shared->readWithUnsaved();
+    if (content.bytes && !content.longer)
+        bytesRead = content.bytes;
+    found = Found::notTaken;
+    return bytesRead;
+}
+
+void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& libraryAsTaken)
+{
+    copyBlock (baseline, libraryAsTaken);
+    if (found == Found::notTaken && tookTheFile && bytesRead)
+    {
+        found = Found::taken;
+        // What came from a backup belongs at the path: the first save puts
+        // it there even unchanged.
+        restoreFromBackup = takenFromBackup != juce::File();
+    }
+}
+
+
 juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
                                                       const juce::MemoryBlock& onDisk)
+{
+    return mergeLibraries (base, mine, onDisk, 1, 0);
+}
+
+juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                                      const juce::MemoryBlock& onDisk, juce::int64 mineMadeAt,
+                                                      juce::int64 diskChangedAt)
 {
     const auto before = libraryRecords (base), now = libraryRecords (mine);
     auto result = libraryRecords (onDisk);
@@ -180,6 +206,7 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
         ++countBefore[r];
     for (const auto& r : now)
         ++countNow[r];
+    const bool mineIsLater = mineMadeAt >= diskChangedAt;
 
     // What this library deleted (so many copies of each), and what it added
     // (in its own order).
@@ -196,6 +223,14 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
             added.push_back (r);
         }
 
+    // Another instance's rename of a record this library changed: the
+    // file's record of the same sound that base did not hold.
+    const auto theirRename = [&] (std::string_view record)
+    {
+        return std::find_if (result.begin(), result.end(), [&] (std::string_view x)
+                             { return sameSound (x, record) && countBefore.count (x) == 0; });
+    };
+
     std::vector<std::string_view> toAppend;
     for (const auto& a : added)
     {
@@ -205,18 +240,35 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
         if (renamed != deleted.end())
         {
             --renamed->second;
-            const auto at = std::find (result.begin(), result.end(), renamed->first);
+            auto at = std::find (result.begin(), result.end(), renamed->first);
+            if (at == result.end())
+                at = theirRename (renamed->first);
             if (at != result.end())
             {
-                *at = a;
+                // Where the other instance renamed it too, the later name stays.
+                if (*at == renamed->first || mineIsLater)
+                    *at = a;
                 continue;
             }
+            // Deleted meanwhile by the other instance: the later change stays.
+            if (! mineIsLater)
+                continue;
         }
         toAppend.push_back (a);
     }
     for (auto& [r, n] : deleted)
+    {
         for (auto at = result.begin(); n > 0 && (at = std::find (at, result.end(), r)) != result.end(); --n)
             at = result.erase (at);
+        // Renamed meanwhile by the other instance: a later delete takes it.
+        for (; n > 0 && mineIsLater; --n)
+        {
+            const auto at = theirRename (r);
+            if (at == result.end())
+                break;
+            result.erase (at);
+        }
+    }
 
     // An added record joins unless the file holds as many as this library.
     std::unordered_map<std::string_view, int> countResult;
@@ -234,12 +286,20 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
 DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile,
                                                     std::optional<juce::MemoryBlock>* merged)
 {
+    return save (libraryFile, merged, SharedFile::timeNow(), SharedFile::waitFor (SharedFile::lockWaitMs), false);
+}
+
+DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile,
+                                                    std::optional<juce::MemoryBlock>* merged, juce::int64 madeAt,
+                                                    SharedFile::Wait wait, bool keepIfBusy)
+{
     if (path == juce::File() || shared == nullptr)
         return Saved::noFolder;
     // Compared with the library as it was taken or last written, not with
     // the file: a file with bytes past its last whole record reads to the
     // same library.
-    if (sameBytes (baseline, libraryFile) && !restoreFromBackup)
+    // Unchanged, and nothing another instance left beside the file to fold in.
+    if (sameBytes (baseline, libraryFile) && !restoreFromBackup && !shared->hasUnsaved())
         return Saved::unchanged;
     // What came from a backup is this library's own to put back.
     const auto base = restoreFromBackup ? juce::MemoryBlock() : baseline;
@@ -254,7 +314,7 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
         {
             // Written only when its records change: a file whose records
             // stay keeps its bytes, those past its last record included.
-            written = mergeLibraries (base, libraryFile, *onDisk.bytes);
+            written = mergeLibraries (base, libraryFile, *onDisk.bytes, madeAt, onDisk.changedAt);
             if (libraryRecords (written) != libraryRecords (*onDisk.bytes))
                 plan.bytes = written.isEmpty() ? StsFile::emptyLibraryFile() : written;
             return plan;
@@ -266,9 +326,23 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
         plan.overDamaged = onDisk.present;
         movedAside = onDisk.present;
         return plan;
-    });
+    }, wait);
 
-    if (result == SharedFile::Result::failed || result == SharedFile::Result::damagedNotKept)
+    if (result == SharedFile::Result::busy && keepIfBusy)
+    {
+        // Another instance held the file all the while: the change waits
+        // beside it for the next write of any instance.
+        juce::MemoryOutputStream change;
+        change.writeInt64 (madeAt);
+        change.writeInt ((int) base.getSize());
+        change.write (base.getData(), base.getSize());
+        change.write (libraryFile.getData(), libraryFile.getSize());
+        if (shared->keepUnsaved (change.getMemoryBlock(), madeAt))
+            return Saved::keptForLater;
+    }
+    if (result == SharedFile::Result::busy)
+        return Saved::busy;
+    if (SharedFile::failure (result))
     {
         backupFile = juce::File();
         return Saved::failed;
@@ -310,20 +384,26 @@ std::optional<juce::MemoryBlock> DefaultLibraryFile::takeNewRecords (const juce:
 
 juce::String DefaultLibraryFile::describe (Saved result)
 {
+    if (result == Saved::busy)
+        return "The library could not be saved yet: another instance holds " + juce::String (fileName) + " (a host not responding?)";
     return result == Saved::failed ? "The library could not be saved: " + juce::String (fileName) + " is as it was"
                                    : juce::String();
 }
 
-void DefaultLibraryFile::tellAtNextOpening (const juce::String& text)
+void DefaultLibraryFile::tellAtNextOpening (const juce::String& text, SharedFile::Wait wait)
 {
-    const juce::ScopedLock sl (noticeLock);
-    noticeForNextOpening = text;
+    ClosingNotices::keep (ClosingNotices::Reader::library, { text }, wait);
 }
 
 juce::String DefaultLibraryFile::takeNoticeForNextOpening()
 {
-    const juce::ScopedLock sl (noticeLock);
-    return std::exchange (noticeForNextOpening, {});
+    const auto waiting = ClosingNotices::waiting (ClosingNotices::Reader::library);
+    if (waiting.isEmpty())
+        return {};
+    // Taken out of the file only where its lock is free at once: otherwise
+    // it is said again at the next opening, never waited for.
+    ClosingNotices::forget (ClosingNotices::Reader::library, waiting, SharedFile::waitFor (0));
+    return waiting.joinIntoString ("; ");
 }
 
 //==============================================================================
@@ -331,6 +411,7 @@ DefaultLibraryWriter::DefaultLibraryWriter (DefaultLibraryFile& f) : file (f) {}
 
 DefaultLibraryWriter::~DefaultLibraryWriter()
 {
+    hurry = true; // a write waiting for another instance's lock gives up
     {
         const std::lock_guard<std::mutex> guard (slot);
         latest.reset();
@@ -338,7 +419,7 @@ DefaultLibraryWriter::~DefaultLibraryWriter()
     pool.removeAllJobs (false, -1);
 }
 
-void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done)
+void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done, juce::int64 madeAt)
 {
     bool queued;
     {
@@ -346,6 +427,7 @@ void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done)
         queued = latest.has_value();
         latest = std::move (libraryFile);
         latestDone = std::move (done);
+        latestMadeAt = madeAt > 0 ? madeAt : SharedFile::timeNow();
     }
     // A job already waiting takes the newer bytes when it runs.
     if (!queued)
@@ -357,15 +439,20 @@ void DefaultLibraryWriter::writeLatest()
     const std::lock_guard<std::mutex> guard (saving);
     std::optional<juce::MemoryBlock> bytes;
     Done done;
+    juce::int64 madeAt = 0;
     {
         const std::lock_guard<std::mutex> slotGuard (slot);
         bytes.swap (latest);
         done = std::move (latestDone);
+        madeAt = latestMadeAt;
     }
     if (!bytes)
         return;
     std::optional<juce::MemoryBlock> merged;
-    const auto result = file.save (*bytes, &merged);
+    const auto result = file.save (*bytes, &merged, madeAt, SharedFile::waitFor (SharedFile::lockWaitMs, &hurry), false);
+    // Cut short by a save of the message thread, which writes the newer state.
+    if (result == DefaultLibraryFile::Saved::busy && hurry.load())
+        return;
     if (done)
         juce::MessageManager::callAsync (
             [done, result, submitted = std::move (*bytes), merged = std::move (merged)]() mutable
@@ -374,7 +461,11 @@ void DefaultLibraryWriter::writeLatest()
 
 std::optional<juce::MemoryBlock> DefaultLibraryWriter::takeNewRecords (const juce::MemoryBlock& libraryFile)
 {
-    const std::lock_guard<std::mutex> guard (saving);
+    // Not while a save runs (it may be waiting for another instance's
+    // lock): the other instance's records come with its result instead.
+    const std::unique_lock<std::mutex> guard (saving, std::try_to_lock);
+    if (!guard.owns_lock())
+        return std::nullopt;
     auto library = file.takeNewRecords (libraryFile);
     if (library)
     {
@@ -385,12 +476,17 @@ std::optional<juce::MemoryBlock> DefaultLibraryWriter::takeNewRecords (const juc
 }
 
 DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock& libraryFile,
-                                                         std::optional<juce::MemoryBlock>* merged)
+                                                         std::optional<juce::MemoryBlock>* merged, juce::int64 madeAt)
 {
+    // A bounded wait in all: a save in progress is cut short (it gives up
+    // its wait for the lock), and this one waits what is left of the time.
+    const auto wait = SharedFile::waitFor (SharedFile::closeWaitMs);
+    hurry = true;
     const std::lock_guard<std::mutex> guard (saving);
+    hurry = false;
     {
         const std::lock_guard<std::mutex> slotGuard (slot);
         latest.reset();
     }
-    return file.save (libraryFile, merged);
+    return file.save (libraryFile, merged, madeAt > 0 ? madeAt : SharedFile::timeNow(), wait, true);
 }

@@ -3,6 +3,7 @@
 #include "core/SharedFile.h"
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,9 @@ public:
         written,   // the file replaced (or created)
         keptAside, // the old file, unreadable, moved to backupFile, then the library written
         noFolder,  // no settings folder: nothing written
-        failed     // nothing written; the old file is where it was
+        failed,    // nothing written; the old file is where it was
+        busy,      // nothing written: another instance held the file all the while
+        keptForLater // as busy, and the change kept beside the file for the next write (SharedFile::keepUnsaved)
     };
 
     explicit DefaultLibraryFile (juce::File path = defaultLibraryPath());
@@ -63,6 +66,11 @@ public:
     // receives the library as written, which the caller then shows. One
     // thread at a time.
     Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged = nullptr);
+    // As above, the change made at madeAt (SharedFile::timeNow), waiting for
+    // the lock as wait allows; keepIfBusy: a change that could not have the
+    // lock is kept for the next write of any instance.
+    Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged, juce::int64 madeAt,
+                SharedFile::Wait wait, bool keepIfBusy);
 
     // The file's records that this library has not seen (another
     // instance's writes since this one last read or wrote it), read now:
@@ -80,14 +88,23 @@ public:
     // longer holds it. The result's bytes, empty when it holds no record.
     static juce::MemoryBlock mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
                                              const juce::MemoryBlock& onDisk);
+    // As above, where both changed one record the later change stays: this
+    // library's changes made at mineMadeAt, the file's last at diskChangedAt.
+    // A record the other instance renamed (the same sound, a name base did
+    // not hold) is deleted or renamed by this library's later change, and
+    // stays as the other made it where that was later; a rename of a
+    // record the other deleted later is dropped. No record is doubled.
+    static juce::MemoryBlock mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
+                                             const juce::MemoryBlock& onDisk, juce::int64 mineMadeAt,
+                                             juce::int64 diskChangedAt);
 
     // The text that tells the musician a save result that needs telling
     // (a failure); empty for the others.
     static juce::String describe (Saved result);
 
     // A failure at close, when there is no panel left to show it: kept for
-    // the next opening of an editor, which takes it (process-wide).
-    static void tellAtNextOpening (const juce::String& text);
+    // the next opening of an editor, in any process (ClosingNotices).
+    static void tellAtNextOpening (const juce::String& text, SharedFile::Wait wait = SharedFile::waitFor (SharedFile::closeWaitMs));
     static juce::String takeNoticeForNextOpening();
 
     const juce::File path;
@@ -124,21 +141,24 @@ public:
                                       std::optional<juce::MemoryBlock> merged)>;
 
     explicit DefaultLibraryWriter (DefaultLibraryFile& file);
-    // Waits for a write in progress; one not yet begun is dropped (the
+    // Waits for a write in progress (its wait for a lock cut short); one
+    // not yet begun is dropped (the
     // owner writes the last state itself at close, with saveNow).
     ~DefaultLibraryWriter();
 
     // Message thread: the library's file bytes to write, and what to call
     // (on the message thread) with the result.
-    void submit (juce::MemoryBlock libraryFile, Done done);
+    void submit (juce::MemoryBlock libraryFile, Done done, juce::int64 madeAt = 0);
     // Message thread: DefaultLibraryFile::takeNewRecords, after any write
     // in progress. Where it gives a library, a write handed over and not
     // yet begun is dropped: the library then holds more than it.
     std::optional<juce::MemoryBlock> takeNewRecords (const juce::MemoryBlock& libraryFile);
-    // Message thread: these bytes written now, after any write in progress;
-    // one handed over and not yet begun is superseded.
+    // Message thread: these bytes written now, after any write in progress
+    // (cut short); one handed over and not yet begun is superseded. Waits
+    // SharedFile::closeWaitMs at most for another instance's lock; then the
+    // change is kept for the next write of any instance.
     DefaultLibraryFile::Saved saveNow (const juce::MemoryBlock& libraryFile,
-                                       std::optional<juce::MemoryBlock>* merged = nullptr);
+                                       std::optional<juce::MemoryBlock>* merged = nullptr, juce::int64 madeAt = 0);
 
 private:
     void writeLatest();
@@ -148,5 +168,7 @@ private:
     std::mutex slot;   // guards latest and latestDone
     std::optional<juce::MemoryBlock> latest;
     Done latestDone;
+    juce::int64 latestMadeAt = 0;
+    std::atomic<bool> hurry { false }; // a save of the message thread waits for the one running
     juce::ThreadPool pool { 1 };
 };

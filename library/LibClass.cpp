@@ -107,7 +107,9 @@ LibClass::LibClass (VorlixAudioProcessor* p) : processor (p)
 LibClass::~LibClass()
 {
     stopTimer();
-    const auto why = DefaultLibraryFile::describe (defaultLibraryWriter.saveNow (libraryList->buildLibraryFile()));
+    // Bounded: a library another instance holds is kept for the next write.
+    const auto why = DefaultLibraryFile::describe (
+        defaultLibraryWriter.saveNow (libraryList->buildLibraryFile(), nullptr, lastLibraryChange));
     if (why.isNotEmpty())
         DefaultLibraryFile::tellAtNextOpening (why);
     buttons.clear();
@@ -169,7 +171,7 @@ DefaultLibraryFile::Saved LibClass::saveDefaultLibrary()
     lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
     auto bytes = libraryList->buildLibraryFile();
     std::optional<juce::MemoryBlock> merged;
-    const auto result = defaultLibraryWriter.saveNow (bytes, &merged);
+    const auto result = defaultLibraryWriter.saveNow (bytes, &merged, lastLibraryChange);
     tellDefaultLibrarySave (result);
     if (merged)
         takeMergedLibrary (bytes, *merged);
@@ -206,6 +208,8 @@ void LibClass::takeMergedLibrary (const juce::MemoryBlock& submitted, const juce
 
 void LibClass::scheduleDefaultLibrarySave()
 {
+    // When the change was made, for the merge with another instance's.
+    lastLibraryChange = SharedFile::timeNow();
     if (isTimerRunning())
         return;
     const auto sinceLast = juce::Time::getMillisecondCounter() - lastDefaultLibrarySave;
@@ -227,7 +231,8 @@ void LibClass::timerCallback()
                                      self->tellDefaultLibrarySave (result);
                                      if (merged)
                                          self->takeMergedLibrary (submitted, *merged);
-                                 });
+                                 },
+                                 lastLibraryChange);
 }
 
 //==============================================================================

@@ -166,6 +166,7 @@ private:
     };
     ShowWatcher showWatcher { *this };
     juce::uint32 lastDefaultLibrarySave = 0;
+    juce::int64 lastLibraryChange = 0; // SharedFile::timeNow of the last change
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;
 

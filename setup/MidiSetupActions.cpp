@@ -46,7 +46,7 @@ int findDevice (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::St
 
 void saveSettings (MidiCntrState& link)
 {
-    link.syncSettingsFile (1);
+    link.askSettingsWrite();
 }
 } // namespace
 
@@ -199,6 +199,6 @@ bool handleCode (MIDI_Setup& panel, MidiCntrState& link, int code, int value)
 
 void writePortFile (MidiCntrState& link)
 {
-    link.syncPortSelectionFile (1);
+    link.askPortFileWrite();
 }
 } // namespace MidiSetupActions

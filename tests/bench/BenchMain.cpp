@@ -13,5 +13,5 @@ int main (int argc, char** argv)
         return 1;
     vorlix::bench::runBenchmarksWithSummary();
     benchmark::Shutdown();
-    return 0;
+    return vorlix::bench::failedBenchmarkCount() == 0 ? 0 : 1;
 }

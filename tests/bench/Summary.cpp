@@ -20,6 +20,13 @@ constexpr double dinBitsPerByte = 10.0;
 constexpr double dinBaud = 31250.0;
 constexpr int copyRepeats = 31; // the median of these is the memcpy yardstick
 
+// The benchmarks that failed, with what they said, in the order they ran.
+std::vector<std::string>& failures()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
 std::vector<SummaryRow>& rows()
 {
     static std::vector<SummaryRow> list;
@@ -149,6 +156,8 @@ public:
                 continue;
             Measured m;
             m.failed = run.error_occurred;
+            if (m.failed)
+                failures().push_back (plainName (run.benchmark_name()) + ": " + run.error_message);
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
             for (const auto& [name, counter] : run.counters)
                 m.counters[name] = counter.value;
@@ -200,6 +209,8 @@ private:
             if (k == 0)
                 std::printf ("%s\n", std::string (widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + 12, '-').c_str());
         }
+        for (const auto& failure : failures())
+            std::printf ("FAILED %s\n", failure.c_str());
         std::fflush (stdout);
     }
 
@@ -212,6 +223,8 @@ private:
     {
         Line line { row.what, "not run", "", "", "", "" };
         const auto found = measured.find (row.benchmark);
+        if (found != measured.end() && found->second.failed)
+            line.figure = "FAILED";
         if (found == measured.end() || found->second.failed)
             return line;
         const auto& m = found->second;
@@ -261,6 +274,11 @@ private:
     std::map<std::string, Measured> measured;
     std::vector<std::string> order;
 };
+}
+
+size_t failedBenchmarkCount()
+{
+    return failures().size();
 }
 
 bool addSummaryRow (SummaryRow row)

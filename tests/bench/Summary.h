@@ -83,6 +83,9 @@ bool addSummaryRow (SummaryRow row);
 // Runs the benchmarks the command line selects with the usual console
 // output, then prints the table. Returns the number of benchmarks run.
 size_t runBenchmarksWithSummary();
+// Benchmarks of that run that failed (said so in the table, each named
+// after it with its error): the binary then exits with a failure.
+size_t failedBenchmarkCount();
 }
 
 #define VORLIX_SUMMARY_JOIN2(a, b) a##b

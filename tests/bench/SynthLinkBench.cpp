@@ -10,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -19,7 +21,10 @@ using vorlix::bench::PrivateHome;
 using vorlix::test::SynthSimulator;
 using vorlix::test::VirtualSimClock;
 
-constexpr int waitLimitMs = 600000;
+// A receive that posts nothing for this long (real time) has stopped: each
+// dump it takes posts its progress, a few milliseconds apart on the virtual
+// wire.
+constexpr auto stalledAfter = std::chrono::seconds (20);
 
 // Notes the clock's time when a bank receive finishes. Drains the queue
 // itself, as the editor would.
@@ -31,19 +36,23 @@ struct DoneWatcher : stateListener
     void linkEventQueued() override
     {
         // Called with the link lock held, which takeLinkEvents takes again.
-        if (! link.takeLinkEvents().contains (LinkEvent::BulkReceiveDone))
-            return;
+        const bool done = link.takeLinkEvents().contains (LinkEvent::BulkReceiveDone);
         {
             std::lock_guard<std::mutex> guard (lock);
-            doneAt = clock.nowMs();
+            lastEvent = std::chrono::steady_clock::now();
+            if (done)
+                doneAt = clock.nowMs();
         }
         signal.notify_all();
     }
 
+    // The clock's time at the end of the receive, or 0 once it has stalled.
     double waitForDone()
     {
         std::unique_lock<std::mutex> guard (lock);
-        signal.wait_for (guard, std::chrono::milliseconds (waitLimitMs), [this] { return doneAt > 0.0; });
+        lastEvent = std::chrono::steady_clock::now();
+        while (doneAt <= 0.0 && std::chrono::steady_clock::now() - lastEvent < stalledAfter)
+            signal.wait_for (guard, std::chrono::milliseconds (100));
         return std::exchange (doneAt, 0.0);
     }
 
@@ -52,6 +61,7 @@ struct DoneWatcher : stateListener
     std::mutex lock;
     std::condition_variable signal;
     double doneAt = 0.0;
+    std::chrono::steady_clock::time_point lastEvent;
 };
 
 void receiveAtDinSpeed (benchmark::State& state, int mode)
@@ -72,14 +82,20 @@ void receiveAtDinSpeed (benchmark::State& state, int mode)
     {
         const auto bytesBefore = sim.bytesSent();
         const auto start = clock.nowMs();
+        // As the banks panel starts one: the step the receive starts from
+        // first, then the flag.
         link.transferRunning = true;
         link.transferMode = mode;
+        link.transferBank = 0;
+        link.transferProgram = 0;
         link.bulkReceive = true;
         link.sendRequest (MidiCntrState::programDumpRequest, 0, 0);
         const auto doneAt = watcher.waitForDone();
         if (doneAt <= 0.0)
         {
-            state.SkipWithError ("the receive did not finish");
+            const auto where = "the receive stalled at bank " + std::to_string (link.transferBank.load()) + ", program "
+                               + std::to_string (link.transferProgram.load());
+            state.SkipWithError (where.c_str());
             break;
         }
         total += doneAt - start;

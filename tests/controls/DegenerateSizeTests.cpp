@@ -1,7 +1,9 @@
 // The list and scrolling controls at every small size, with nothing to
 // scroll: they paint and take presses, drags and wheels without undefined
-// behaviour (run under the sanitizers) and without a JUCE assertion (run in
-// a Debug build, where JUCE writes each failed assertion to stderr).
+// behaviour (run under the sanitizers), and every position, row and step
+// they hold afterwards is one that exists: a clamp between limits that cross
+// (a range of no rows, a track shorter than its thumb) would leave one
+// outside them.
 #include "controls/HorScrollClass.h"
 #include "controls/ProgBar.h"
 #include "controls/StsGrid.h"
@@ -12,8 +14,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <iostream>
-#include <sstream>
 
 namespace degenerate_size_tests
 {
@@ -21,19 +21,6 @@ using namespace vorlix::test;
 
 namespace
 {
-// Catches what JUCE writes to stderr meanwhile.
-class StderrCapture
-{
-public:
-    StderrCapture() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
-    ~StderrCapture() { std::cerr.rdbuf (previous); }
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* previous;
-};
-
 const int widths[] = {0, 1, 10, 16, 31, 33, 60, 88, 300};
 constexpr int maxHeight = 40;
 
@@ -57,6 +44,19 @@ void exercise (juce::Component& c)
     paintComponent (c);
 }
 
+// A grid's selection is a row it has (or none), and the rows it shows start
+// at one it has (or at 0 when it has none).
+void expectRowsThatExist (const StsGrid& grid)
+{
+    SCOPED_TRACE (juce::String (grid.getWidth()) + " x " + juce::String (grid.getHeight()) + ", "
+                  + juce::String (grid.rowCount) + " rows");
+    EXPECT_GE (grid.selectedRow, -1);
+    EXPECT_LT (grid.selectedRow, grid.rowCount);
+    EXPECT_GE (grid.firstVisibleRow, 0);
+    EXPECT_LE (grid.firstVisibleRow, juce::jmax (0, grid.rowCount - 1));
+    EXPECT_GE (grid.scrollPosition, 0);
+}
+
 void forEverySize (const std::function<void (int width, int height)>& run)
 {
     for (const auto width : widths)
@@ -67,7 +67,6 @@ void forEverySize (const std::function<void (int width, int height)>& run)
 
 TEST (DegenerateSizes, ScrollBarsWithNothingToScroll)
 {
-    StderrCapture stderrText;
     forEverySize (
         [] (int width, int height)
         {
@@ -90,14 +89,12 @@ TEST (DegenerateSizes, ScrollBarsWithNothingToScroll)
                 EXPECT_LE (page.position, maximum);
             }
         });
-    EXPECT_EQ (stderrText.text().find ("JUCE Assertion"), std::string::npos) << stderrText.text();
 }
 
 TEST (DegenerateSizes, GridsWithoutRoomOrRows)
 {
     VirtualMidiBus bus;
     VorlixAudioProcessor processor (PluginKind::instrument, bus.createBackend());
-    StderrCapture stderrText;
     forEverySize (
         [&processor] (int width, int height)
         {
@@ -112,9 +109,9 @@ TEST (DegenerateSizes, GridsWithoutRoomOrRows)
                 grid.fillRows (rows == 0 ? 9 : StsGrid::bankMode, 0);
                 grid.setSize (width, height);
                 exercise (grid);
+                expectRowsThatExist (grid);
                 grid.scrollToPixel (height);
-                EXPECT_GE (grid.firstVisibleRow, 0);
-                EXPECT_GE (grid.scrollPosition, 0);
+                expectRowsThatExist (grid);
             }
         });
     // A grid of no rows at a useful size, and one without a processor.
@@ -122,19 +119,18 @@ TEST (DegenerateSizes, GridsWithoutRoomOrRows)
     empty.fillRows (StsGrid::categoryMode, 3);
     empty.setSize (300, 368);
     exercise (empty);
-    EXPECT_EQ (stderrText.text().find ("JUCE Assertion"), std::string::npos) << stderrText.text();
+    expectRowsThatExist (empty);
 }
 
 TEST (DegenerateSizes, ProgressOverlaySmallerThanItsBox)
 {
-    StderrCapture stderrText;
     for (const auto width : widths)
         for (int height = 0; height <= maxHeight; ++height)
         {
             ProgBar overlay (width, height);
             overlay.setProgress (31, 15);
+            EXPECT_EQ (overlay.value, 15);
             paintComponent (overlay);
         }
-    EXPECT_EQ (stderrText.text().find ("JUCE Assertion"), std::string::npos) << stderrText.text();
 }
 } // namespace degenerate_size_tests

@@ -3,6 +3,7 @@
 #include "ParameterControlTestSupport.h"
 #include "controls/Envel.h"
 
+#include "support/TestHome.h"
 #include <gtest/gtest.h>
 
 namespace envel_tests
@@ -166,9 +167,12 @@ TEST (Envel, RightPressesAndSmallZoomsAskForEnlargement)
         EXPECT_EQ (stagesOf (d.envel), (Stages{30, 30, 30, 30}));
         EXPECT_EQ (log.take(), std::vector<int>{Envel::zoomRequestCode});
         ui::mouseUp (d.envel, (float)at.x, (float)at.y, (float)at.x + 30, (float)at.y, mods);
-        // A right release starts no timer; a left one does (its 100 ms tick
-        // given ample time on a loaded machine).
-        ui::runMessageLoop (1000);
+        // A right release starts no timer; a left one does, and its tick
+        // reports the release.
+        if (!c.right)
+        {
+            ASSERT_TRUE (ui::pumpUntil ([&] { return !log.codes.empty(); }, 10000));
+        }
         EXPECT_EQ (log.take(), c.right ? std::vector<int>{} : std::vector<int>{Envel::releasedCode});
     }
 }
@@ -183,7 +187,7 @@ TEST (Envel, TheReleaseIsReportedATenthOfASecondLater)
     ui::mouseUp (d.envel, (float)at.x, (float)at.y, (float)at.x + 3, (float)at.y);
     // Handle picked and stages changed merged into one message.
     EXPECT_EQ (log.take(), std::vector<int>{Envel::stagesChangedCode});
-    ui::runMessageLoop (1000);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return !log.codes.empty(); }, 10000));
     EXPECT_EQ (log.take(), std::vector<int>{Envel::releasedCode});
 
     // A press that misses every handle picks none: a drag changes nothing.

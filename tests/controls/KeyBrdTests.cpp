@@ -171,7 +171,7 @@ TEST (KeyBrd, NoticesShowForAWhileThenTheLinkStateComesBack)
     strip.setLinkStatusText (KeyBrd::offlineText);
     EXPECT_EQ (strip.getCaption(), "MIDI OUT not open");
     EXPECT_EQ (strip.getLinkState(), "OFF-LINE");
-    runMessageLoop (KeyBrd::noticeMs + 300);
+    ASSERT_TRUE (pumpUntil ([&] { return !strip.isShowingNotice(); }, 20 * KeyBrd::noticeMs));
     EXPECT_EQ (strip.getCaption(), "OFF-LINE");
     EXPECT_FALSE (strip.isShowingNotice());
     EXPECT_TRUE (same (paintedCaption(), offline));

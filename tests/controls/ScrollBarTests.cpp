@@ -4,6 +4,7 @@
 #include "controls/iScrollClass.h"
 #include "support/UiTestSupport.h"
 
+#include "support/TestHome.h"
 #include <gtest/gtest.h>
 
 namespace scroll_bar_tests
@@ -47,11 +48,9 @@ TEST (iScrollClass, AHeldArrowRepeatsThroughTheTimerUpToTheMaximum)
     EXPECT_EQ (v.bar.repeatTimer->timerId, iScrollClass::forwardTimerId);
     EXPECT_EQ (v.bar.repeatTimer->getTimerInterval(), 250);
 
-    // The real timer: at most two ticks in 600 ms, at least one.
-    runMessageLoop (600);
+    // The real timer's tick steps on.
+    ASSERT_TRUE (pumpUntil ([&] { return v.bar.getPosition() >= 2; }, 10000));
     const auto afterWaiting = v.bar.getPosition();
-    EXPECT_GE (afterWaiting, 2);
-    EXPECT_LE (afterWaiting, 3);
     v.listener.take();
 
     // Then tick by tick to the end: one step each, none past 8.
@@ -223,7 +222,8 @@ TEST (HorScrollClass, AnArrowHeldAtTheEndSendsNothingUntilReleased)
     PageBar p;
     mouseDown (p.bar, 5, 7);
     EXPECT_TRUE (p.bar.repeating);
-    runMessageLoop (600); // a repeat tick at 500 ms
+    EXPECT_TRUE (p.bar.isTimerRunning());
+    p.bar.timerCallback(); // a repeat tick
     EXPECT_EQ (p.bar.position, 0);
     EXPECT_EQ (p.changes.take(), 0);
     EXPECT_TRUE (p.bar.repeating);

@@ -9,6 +9,7 @@
 #include "controls/WinMovCan.h"
 #include "support/UiTestSupport.h"
 
+#include "support/TestHome.h"
 #include <gtest/gtest.h>
 
 namespace small_controls_tests
@@ -182,8 +183,7 @@ TEST (GroupImg, AColourPanelShownForATimeHidesItself)
     EXPECT_TRUE (panel.isAlwaysOnTop());
     EXPECT_EQ (pixelAt (paintComponent (panel), 50, 50), 0x77000000u);
 
-    runMessageLoop (500);
-    EXPECT_FALSE (panel.isShown());
+    ASSERT_TRUE (pumpUntil ([&] { return !panel.isShown(); }, 10000));
     EXPECT_FALSE (panel.isVisible());
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (-100, -100, 2, 2));
     EXPECT_FALSE (panel.isTimerRunning());
@@ -191,7 +191,8 @@ TEST (GroupImg, AColourPanelShownForATimeHidesItself)
     // 0 ms: shown until hidden explicitly.
     panel.setBounds (0, 0, 100, 300);
     panel.showOnTop (0);
-    runMessageLoop (250);
+    // No timer to wait for: nothing can hide it.
+    EXPECT_FALSE (panel.isTimerRunning());
     EXPECT_TRUE (panel.isShown());
     panel.hideOffscreen();
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (-100, -100, 2, 2));

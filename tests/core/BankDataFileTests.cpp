@@ -197,7 +197,7 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     // its 32 banks whole.
     ASSERT_TRUE (SettingsFolder::location().deleteFile());
     ASSERT_TRUE (SettingsFolder::ensureExists().isDirectory());
-    ASSERT_TRUE (bankDataFilePath().create().wasOk());
+    ASSERT_TRUE (bankDataFilePath().replaceWithText (FactoryBankImage::startMarker));
     ASSERT_EQ (::truncate (bankDataFilePath().getFullPathName().toRawUTF8(), 1 << 30), 0); // sparse
     const auto head = BankDataFile::loadBankDataFile();
     EXPECT_EQ (head.getSize(), (size_t) BankDataFile::readLimit);

@@ -93,7 +93,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     EXPECT_EQ (link.currentBank.load(), 5);
     EXPECT_EQ (link.currentProgram.load(), 3);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
-    EXPECT_EQ (link.heldNotes[60].load(), 0);
+    EXPECT_FALSE (link.notesOnSynth.any());
 
     // The current bank and program again: nothing. Bank and program outside
     // the store: nothing either.
@@ -113,7 +113,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     EXPECT_EQ (s.heard(), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
     link.runAudioJobs();
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 61, 90), LinkEvent::EditBufferReplaced }));
-    EXPECT_EQ (link.heldNotes[61].load(), 0);
+    EXPECT_FALSE (link.notesOnSynth.any());
     EXPECT_EQ (s.editBuffer(), s.slot (6, 3));
 }
 
@@ -165,7 +165,8 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
     host.ensureSize (MidiCntrState::maxHandOverBytes);
     link.passHostMidi (host, blockSize, rate);
     EXPECT_EQ (contents (host), expected);
-    EXPECT_EQ (link.heldNotes[60].load(), 1);
+    // Controller 123 ended the note in the host: nothing is left to end.
+    EXPECT_FALSE (link.notesInHost.any());
 
     // The NRPN stayed with the link; bank select and program change recalled
     // without a word to the synthesizer.

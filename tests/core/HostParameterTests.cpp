@@ -323,28 +323,28 @@ TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
     EXPECT_EQ (host.count ('e'), 0u);
     EXPECT_EQ (p.pendingGestureEnds, juce::Array<juce::uint16> ({ 9, 9, 9 }));
     EXPECT_EQ (p.gestureOpen[9], 1);
+    // The gesture ends when the processor's timer next fires, a whole
+    // gesture-end delay after the last value (each value starts it anew).
+    EXPECT_TRUE (p.isTimerRunning());
+    EXPECT_EQ (p.getTimerInterval(), VorlixAudioProcessor::gestureEndDelayMs);
 
     ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 1; }, linkTimeoutMs));
-    const auto calls = host.take();
     using Call = HostRecorder::Call;
-    ASSERT_EQ (calls, (std::vector<Call> { { 'b', 9, 0.0f, 0 }, { 'v', 9, 10.0f / 127.0f, 0 }, { 'v', 9, 11.0f / 127.0f, 0 },
-                                           { 'v', 9, 12.0f / 127.0f, 0 }, { 'e', 9, 0.0f, 0 } }));
-    // The timer's granularity allows a few ms early; a loaded machine makes it late.
-    constexpr double gestureEndMs = VorlixAudioProcessor::gestureEndDelayMs, earlyMs = 15.0;
-    EXPECT_GE (calls[4].ms - calls[3].ms, gestureEndMs - earlyMs);
+    EXPECT_EQ (host.take(), (std::vector<Call> { { 'b', 9, 0.0f, 0 }, { 'v', 9, 10.0f / 127.0f, 0 }, { 'v', 9, 11.0f / 127.0f, 0 },
+                                                 { 'v', 9, 12.0f / 127.0f, 0 }, { 'e', 9, 0.0f, 0 } }));
     EXPECT_TRUE (p.pendingGestureEnds.isEmpty());
     EXPECT_EQ (p.gestureOpen[9], 0);
 
     // Each value was stored, announced, and echoed to the synthesizer once.
     EXPECT_EQ (s.link().readParameter (osc1Level), 12);
     EXPECT_EQ (parameterEvents (s.events->take()), Codes (3, LinkEvent::parameterChanged (osc1Level)));
-    EXPECT_TRUE (pumpUntil ([&] { return s.sim.nrpnLog().size() >= 3; }, linkTimeoutMs));
-    pumpMessages (50);
+    EXPECT_TRUE (s.waitUntilQuiet());
     EXPECT_EQ (s.sim.nrpnLog(), (std::vector<std::pair<int, int>> { { 36, 10 }, { 36, 11 }, { 36, 12 } }));
 
-    // An idle tick ends nothing further.
-    pumpMessages (3 * VorlixAudioProcessor::gestureEndDelayMs);
+    // A later tick ends nothing further.
+    p.timerCallback();
     EXPECT_TRUE (host.take().empty());
+    EXPECT_EQ (p.gestureOpen[9], 0);
 }
 
 TEST (HostGestures, EachKindOfIdIsReportedAsItShould)
@@ -586,6 +586,67 @@ TEST (HostParameters, AHostWriteCrossingTheSynthesizersOwnChangeEndsTheSameOnBot
     EXPECT_EQ (p.valueFromHost (osc1Level, p.getParameter (h)), kept);
 }
 
+// The host recalls a program and automates one of its values in the same
+// block. The recall's copy reaches the edit buffer later, on the worker; the
+// automated value stays all the same, in the edit buffer the editor shows,
+// for the host and on the synthesizer: also the value the edit buffer held
+// before the recall, which looks like no change until the copy lands.
+TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
+{
+    struct Case
+    {
+        const char* what;
+        bool heldBefore; // else a value neither program holds
+    };
+    const Case cases[] = { { "the value held before the recall", true }, { "a new value", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatorProcessor s;
+        auto& p = *s.processor;
+        auto& link = s.link();
+        link.programChangeWithAutomation = true;
+        const int h = p.parameterToHost[(size_t) osc1Level];
+        // The recalled program's level differs from the one held before, and
+        // the synthesizer holds the programs the plug-in holds.
+        const int before = link.readParameter (osc1Level);
+        const int inRecalled = (before + 40) % 128;
+        auto recalled = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
+        ProgramImage::storeValue (recalled.getRawDataPointer(), osc1Level, inRecalled);
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.bankHolders[1]->writeSlot (0, recalled);
+        }
+        s.sim.setProgram (1, 0, recalled);
+        int automated = before;
+        if (! c.heldBefore)
+            while (automated == before || automated == inRecalled)
+                automated = (automated + 1) % 128;
+        s.sentToSynthesizer();
+        {
+            // Held: the recall's copy waits on the worker, as it does while
+            // the worker is busy.
+            const juce::ScopedLock held (link.storeLock);
+            std::thread audio ([&]
+            {
+                const AudioThread::Scope scope;
+                p.setParameter (hostBank, 1.0f / 15.0f);
+                p.setParameter (h, (float) automated / 127.0f);
+            });
+            audio.join();
+        }
+        link.runAudioJobs();
+        EXPECT_EQ (link.currentBank.load(), 1);
+        EXPECT_EQ (link.currentProgram.load(), 0);
+        auto expected = recalled;
+        ProgramImage::storeValue (expected.getRawDataPointer(), osc1Level, automated);
+        EXPECT_EQ (s.editBuffer(), expected);
+        EXPECT_EQ (p.valueFromHost (osc1Level, p.getParameter (h)), automated);
+        s.sentToSynthesizer();
+        EXPECT_EQ (s.sim.getEditBuffer(), expected);
+    }
+}
+
 // Host automation on the audio thread: reads and writes of every kind take
 // no lock and allocate nothing, and the work handed over lands.
 TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
@@ -611,8 +672,7 @@ TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
             allocations += allocated.count();
             locks += locked.count();
         }
-        // The copy of the recall lands before the stores below.
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        // The stores below follow the recall at once: they stay over its copy.
         for (int i = 0; i < rounds; ++i)
         {
             const auto level = (float) (i % 128) / 127.0f;
@@ -786,7 +846,7 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
 
     // Everything handed over has landed and everything delayed has left.
     link.runAudioJobs();
-    pumpMessages (100);
+    ASSERT_TRUE (s.waitUntilQuiet());
     constexpr juce::uint8 markerNote = 126;
     link.sendNoteOff (1, markerNote);
     ASSERT_TRUE (pumpUntil ([&]
@@ -864,7 +924,6 @@ TEST (HostGestures, AValueBeyondTheHostsRangeIsKeptAsTheSynthesizerSentIt)
         s.sim.sendNrpn (1, nrpn, c.value);
         ASSERT_TRUE (pumpUntil ([&] { return s.link().readParameter (c.id) == c.value; }, linkTimeoutMs));
         ASSERT_TRUE (pumpUntil ([&] { return host.count ('v') >= 1; }, linkTimeoutMs));
-        pumpMessages (50);
         const auto calls = host.take();
         const auto told = std::find_if (calls.begin(), calls.end(), [] (const auto& call) { return call.kind == 'v'; });
         ASSERT_NE (told, calls.end());

@@ -170,6 +170,51 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
     }
 }
 
+// A host restoring a project selects the program it names, once or again
+// and again: the restored sound stays. A selection of another program, or
+// one the first-call rule only stored, loads at the next call with it.
+TEST (HostStateChunks, ARepeatedSelectionKeepsTheSoundOnlyWhereItIsThatPrograms)
+{
+    constexpr int notAHostProgram = 200;
+    struct Case
+    {
+        const char* name;
+        int named; // the bank chunk's current program (-1: no restore)
+        std::vector<int> selections;
+        int soundOf; // the slot whose sound the edit buffer ends with (-1: the restored one)
+    };
+    const Case cases[] = {
+        { "the project's program, three times", 5, { 5, 5, 5 }, -1 },
+        { "another program, twice", 5, { 7, 7 }, 7 },
+        { "another, then the project's", 5, { 7, 5 }, 5 },
+        { "the project names none of the 128", notAHostProgram, { 0, 0 }, -1 },
+        { "no project, program 0 asked for first", -1, { 0, 0 }, 0 },
+    };
+    juce::Random random (13);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s;
+        auto& p = *s.processor;
+        ByteArray restored = s.editBuffer();
+        if (c.named >= 0)
+        {
+            auto chunk = randomBytes (random, (int) indexByte + 1);
+            chunk.set ((int) indexByte, (juce::uint8) c.named);
+            p.setStateInformation (chunk.begin(), chunk.size());
+            restored = ByteArray (chunk.begin() + currentArea, slotSize);
+        }
+        else
+        {
+            EXPECT_EQ (p.getCurrentProgram(), 0);
+        }
+        for (int n : c.selections)
+            p.setCurrentProgram (n);
+        EXPECT_EQ (s.editBuffer(), c.soundOf < 0 ? restored : s.hostSlot (c.soundOf));
+        EXPECT_EQ (p.getCurrentProgram(), c.selections.back());
+    }
+}
+
 TEST (HostStateChunks, ProgramChunkRestoresTheCurrentSlotAndTheEditBuffer)
 {
     SimulatorProcessor s;

@@ -216,14 +216,14 @@ struct Scenario
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> table = {
-        { "running from the first block at 0: song position, no continue",
+        { "running from the first block at 0: song position and continue at once",
           [] (Host& h) { h.play(); h.run (48000); },
-          { songPositionAt (0, 0) },
+          { songPositionAt (0, 0), continueAt (0) },
           every (0, 1000, 48000) },
 
-        { "running from the first block at 2.3: song position 10, clocks in phase with 0",
+        { "running from the first block at 2.3: song position 10, continue at 2.5, clocks in phase with 0",
           [] (Host& h) { h.locate (2.3); h.play(); h.run (48000); },
-          { songPositionAt (0, 10) },
+          { songPositionAt (0, 10), continueAt (4800) },
           every (800, 1000, 48000) },
 
         { "stopped at 1.3 and started there: no song position, continue at 1.5",
@@ -260,12 +260,13 @@ const std::vector<Scenario>& scenarios()
             stopAt (49000), songPositionAt (49000, 42), continueAt (49000 + 4800) },
           join ({ every (1000, 1000, 49000), every (49800, 1000, 97000) }) },
 
-        // 48 samples of tolerance at 48 kHz: 31 is drift, 61 a jump.
+        // 48 samples of tolerance at 48 kHz: 30 is drift, 60 a jump. The
+        // tick that the drift moved the host past goes out at once.
         { "drift within the tolerance is no jump; beyond it is one",
           [] (Host& h) { h.run (1000); h.play(); h.run (48000); h.nudge (30); h.run (24000); h.nudge (60); h.run (24000); },
           { stopAt (0), songPositionAt (0, 0), continueAt (1000),
             stopAt (73000), songPositionAt (73000, 13), continueAt (73000 + 78000 - 72090) },
-          join ({ every (1000, 1000, 49000), every (49970, 1000, 73000), every (73910, 1000, 97000) }) },
+          join ({ every (1000, 1000, 49001), every (49970, 1000, 73000), every (73910, 1000, 97000) }) },
     };
     return table;
 }
@@ -314,21 +315,28 @@ TEST (MidiClockSender, MessagesOfOneSampleLeaveInOrder)
 }
 
 //==============================================================================
-TEST (MidiClockSender, TickLengthIsTheNearestWholeSampleTiesToEven)
+// Tick k on the first sample at or after k/24 quarter notes, where a tick
+// is no whole number of samples: the ticks never drift from the song.
+TEST (MidiClockSender, TicksFallOnTheFirstSampleAtOrAfterTheirPosition)
 {
     struct Case
     {
         double bpm, sampleRate;
-        juce::int64 tick;
+        double tick; // samples
     };
     const Case cases[] = {
-        { 120.0, 48000.0, 1000 },
-        { 120.0, 44100.0, 919 },  // 918.75
-        { 100.0, 44100.0, 1102 }, // 1102.5
-        { 140.0, 44100.0, 788 },  // 787.5
+        { 120.0, 48000.0, 1000.0 },
+        { 120.0, 44100.0, 918.75 },
+        { 100.0, 44100.0, 1102.5 },
+        { 140.0, 44100.0, 787.5 },
+        { 133.33, 96000.0, 96000.0 * 60.0 / (133.33 * 24.0) },
     };
+    constexpr int ticks = 400;
     for (const auto& c : cases)
     {
+        std::vector<juce::int64> expected;
+        for (int k = 0; k < ticks; ++k)
+            expected.push_back ((juce::int64) std::ceil (k * c.tick - 1.0e-6));
         for (int blockSize : blockSizes)
         {
             SCOPED_TRACE (juce::String (c.bpm) + " bpm at " + juce::String (c.sampleRate) + " Hz, blocks of "
@@ -336,17 +344,17 @@ TEST (MidiClockSender, TickLengthIsTheNearestWholeSampleTiesToEven)
             Host host (c.sampleRate, blockSize);
             host.setTempo (c.bpm);
             host.play();
-            host.run (30 * c.tick + 1);
-            EXPECT_EQ (host.clockSamples(), every (0, c.tick, 30 * c.tick + 1));
+            host.run (expected.back() + 1);
+            EXPECT_EQ (host.clockSamples(), expected);
         }
     }
 }
 
 TEST (MidiClockSender, TickOfOneSampleClocksEverySample)
 {
-    // 200000 bpm at 48 kHz: 0.6 samples a tick, rounded to 1.
+    // 120000 bpm at 48 kHz: one sample a tick.
     Host host (48000.0, 64);
-    host.setTempo (200000.0);
+    host.setTempo (120000.0);
     host.play();
     host.run (64);
     EXPECT_EQ (host.clockSamples(), every (0, 1, 64));
@@ -382,13 +390,13 @@ TEST (MidiClockSender, NoBufferDoesNothing)
     running.isPlaying = true;
     sender.process (running, nullptr, 512, 48000.0);
 
-    // Still the first block: song position, and no continue.
+    // Still the first block: song position, continue and the first tick.
     juce::MidiBuffer buffer;
     sender.process (running, &buffer, 512, 48000.0);
     std::vector<Bytes> messages;
     for (const auto meta : buffer)
         messages.emplace_back (meta.data, meta.data + meta.numBytes);
-    EXPECT_EQ (messages, (std::vector<Bytes> { songPosition (0), clockBytes }));
+    EXPECT_EQ (messages, (std::vector<Bytes> { songPosition (0), continueBytes, clockBytes }));
 }
 
 // A transport the sender cannot count by (the literal tick arithmetic would
@@ -409,7 +417,8 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         { "negative tempo", -120.0, 5.0, 48000.0, 512 },
         { "tempo not a number", nan, 5.0, 48000.0, 512 },
         { "tempo infinite", infinity, 5.0, 48000.0, 512 },
-        { "tick of half a sample, rounded to 0", 240000.0, 5.0, 48000.0, 512 },
+        { "tick of half a sample", 240000.0, 5.0, 48000.0, 512 },
+        { "tick of 0.6 samples", 200000.0, 5.0, 48000.0, 512 },
         { "tick beyond 32 bits", 1.0e-6, 5.0, 48000.0, 512 },
         { "sample rate 0", 120.0, 5.0, 0.0, 512 },
         { "negative sample rate", 120.0, 5.0, -48000.0, 512 },
@@ -495,15 +504,31 @@ TEST (MidiClockSender, SongPositionIsRoundedUpToASixteenthAndHeldInRange)
     }
 }
 
-TEST (MidiClockSender, CountInBeforeTheSongStartSendsPositionZeroAndKeepsThePhase)
+// A count-in: the synthesizer is continued as the song reaches its start,
+// the position the song position message told it.
+TEST (MidiClockSender, CountInBeforeTheSongStartSendsPositionZeroAndContinuesAtZero)
 {
-    // A host that starts two quarter notes before 0.
-    Host host (48000.0, 512);
-    host.locate (-2.0);
-    host.play();
-    host.run (96000);
-    EXPECT_EQ (host.messagesOtherThanClock(), (std::vector<Event> { songPositionAt (0, 0) }));
-    EXPECT_EQ (host.clockSamples(), every (0, 1000, 96000));
+    struct Case
+    {
+        const char* name;
+        std::function<void (Host&)> script;
+        std::vector<Event> messages;
+    };
+    const Case cases[] = {
+        { "started two quarter notes before 0", [] (Host& h) { h.locate (-2.0); h.play(); h.run (96000); },
+          { songPositionAt (0, 0), continueAt (48000) } },
+        { "stopped there first", [] (Host& h) { h.locate (-2.0); h.run (1000); h.play(); h.run (96000); },
+          { stopAt (0), songPositionAt (0, 0), continueAt (49000) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Host host (48000.0, 512);
+        c.script (host);
+        EXPECT_EQ (host.messagesOtherThanClock(), c.messages);
+        const auto first = host.clockSamples().front();
+        EXPECT_EQ (host.clockSamples(), every (first, 1000, first + 96000));
+    }
 }
 
 //==============================================================================

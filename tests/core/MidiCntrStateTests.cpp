@@ -68,7 +68,7 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.globals.getSize(), 100u);
     EXPECT_TRUE (std::all_of ((const juce::uint8*) link.globals.getData(), (const juce::uint8*) link.globals.getData() + 100,
                               [] (juce::uint8 b) { return b == 0; }));
-    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (const auto& b) { return b.load() == 0; }));
+    EXPECT_FALSE (link.notesOnSynth.any() || link.notesInHost.any() || link.noteOffsForHost.any());
     EXPECT_EQ (link.parameterOfNrpn[8], 0);
     EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
 
@@ -262,11 +262,11 @@ TEST (MidiCntrState, ResetHeldNotesClearsFlagsAndHostBoundMidi)
 {
     Link l;
     auto& link = l.link;
-    link.heldNotes[60] = 1;
-    link.heldNotes[127] = 1;
+    link.notesOnSynth.set (0, 60, true);
+    link.notesOnSynth.set (15, 127, true);
     link.queueHostNoteOn (1, 60, 100);
     link.resetHeldNotes();
-    EXPECT_TRUE (std::all_of (link.heldNotes.begin(), link.heldNotes.end(), [] (const auto& b) { return b.load() == 0; }));
+    EXPECT_FALSE (link.notesOnSynth.any());
     juce::MidiBuffer host;
     link.passHostMidi (host, 512, 48000);
     EXPECT_TRUE (host.isEmpty());

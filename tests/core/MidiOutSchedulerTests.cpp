@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -331,8 +332,9 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 // One source's messages leave in the order it made them: what a source hands
 // over is never due before what it handed over earlier. An audio block's
 // pass is one source (blocks of one instance never overlap), any other thread
-// another. A real-time message follows what its source sent before it but
-// holds back nothing the source sends after it.
+// another. A real-time message follows what its source sent before it, its
+// real-time messages included, but holds back nothing the source sends
+// after it but real-time messages.
 TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
 {
     const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, tick { 0xf8 }, volume { 0xb0, 7, 90 },
@@ -342,6 +344,7 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         bool pass; // from an audio block's pass, else from this (the message) thread
         double delay;
         Bytes bytes; // empty: a parameter change (NRPN 300 to 5); a long one: a SysEx in 256-byte pieces
+        bool followingThePass = false; // this thread follows the pass first
     };
     const auto dump = sysEx (600);
     const std::vector<Bytes> dumpPieces { Bytes (dump.begin(), dump.begin() + 256), Bytes (dump.begin() + 256, dump.begin() + 512),
@@ -368,6 +371,12 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         { "a real-time message follows what its source sent before and holds back nothing after",
           { { true, 10.0, on }, { true, 0.0, tick }, { true, 5.0, off }, { true, 30.0, tick }, { true, 20.0, on } },
           { on, tick, off, on, tick } },
+        { "a stop follows the ticks its source handed over, due later than itself",
+          { { true, 0.0, tick }, { true, 20.0, tick }, { true, 5.0, { 0xfc } }, { true, 6.0, on } },
+          { tick, on, tick, { 0xfc } } },
+        { "off the pass, a stop that follows the pass waits for its ticks; one that does not, not",
+          { { true, 20.0, tick }, { false, 5.0, { 0xfc }, true }, { true, 40.0, tick }, { false, 30.0, { 0xfc } } },
+          { tick, { 0xfc }, { 0xfc }, tick } },
         { "a continue follows its song position, both held by the block before",
           { { true, 10.0, off }, { true, 0.0, { 0xf2, 0, 0 } }, { true, 0.1, { 0xfb } }, { true, 0.2, tick } },
           { off, { 0xf2, 0, 0 }, { 0xfb }, tick } },
@@ -386,6 +395,8 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
             std::optional<AudioThread::Scope> pass;
             if (s.pass)
                 pass.emplace();
+            else if (s.followingThePass)
+                scheduler.followPass();
             if (s.bytes.empty())
                 scheduler.sendParameter (t0 + s.delay, 40, 300, 5, 1);
             else if (s.bytes.size() > 3)
@@ -1167,30 +1178,41 @@ TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSende
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.programChanges.load() == (size_t) changes; }, 10000));
 }
 
+// Torn down right after a flood from three senders (one of them a little
+// ahead of time, so that messages still wait): the destructor returns, and
+// what reached the output are whole messages that senders handed over.
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
 {
+    const Bytes note { 0x90, 60, 100 };
+    constexpr size_t ringCells = 64;
     for (int round = 0; round < 5; ++round)
     {
+        SCOPED_TRACE (round);
         RecordingOutput output;
         std::atomic<bool> stop { false };
+        std::atomic<size_t> accepted { 0 };
         auto scheduler = std::make_unique<MidiOutScheduler> (MidiOutScheduler::systemClock(),
-                                                             MidiOutScheduler::Threading::ownThread, 64);
+                                                             MidiOutScheduler::Threading::ownThread, ringCells);
         scheduler->setOutput (&output);
         std::vector<std::thread> threads;
         for (int s = 0; s < 3; ++s)
             threads.emplace_back ([&, s]
             {
-                const juce::uint8 m[] = { 0x90, 60, 100 };
                 while (! stop)
-                    scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), m, 3);
+                    if (scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), note.data(), (int) note.size()))
+                        ++accepted;
             });
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        vorlix::test::pumpUntil ([&] { return output.count() > 0; }, 10000);
+        // Flooding: more handed over than the ring holds, and some of it sent.
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() > 0 && accepted.load() > 4 * ringCells; }, 10000));
         stop = true;
         for (auto& t : threads)
             t.join();
+        const auto handedOver = accepted.load();
         scheduler.reset();
-        EXPECT_GT (output.count(), 0u);
+        const auto sent = output.take();
+        EXPECT_GT (sent.size(), 0u);
+        EXPECT_LE (sent.size(), handedOver);
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), note), (std::ptrdiff_t) sent.size());
     }
 }
 
@@ -1413,6 +1435,101 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
     }
     EXPECT_EQ (scheduler.sendTrackedSysEx (clock.nowMs(), message.data(), 0, 256), 0u);
     EXPECT_EQ (scheduler.trackedPending(), 0);
+}
+
+// A dropped message that would leave a note sounding or a pedal held is sent
+// again by the scheduler itself, once: after what was waiting before it (its
+// note's note-on among them), and before anything later on the same note,
+// the same controller or, for a channel-wide ending, the same channel.
+TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
+{
+    const Bytes filler { 0xb2, 74, 1 }; // another channel, another controller
+    struct Case
+    {
+        const char* name;
+        Bytes before, dropped;
+        std::optional<Bytes> later; // a later block's, handed over once the ring has room again
+        std::vector<Bytes> expectedTail;
+    };
+    const Case cases[] = {
+        { "note-off", { 0x90, 60, 100 }, { 0x80, 60, 0 }, {}, { { 0x80, 60, 0 } } },
+        { "note-on of velocity 0", { 0x90, 60, 100 }, { 0x90, 60, 0 }, {}, { { 0x80, 60, 0 } } },
+        { "note-off, then the same note again", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x90, 60, 90 },
+          { { 0x80, 60, 0 }, { 0x90, 60, 90 } } },
+        { "the same pitch on another channel is another note", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x91, 60, 90 },
+          { { 0x91, 60, 90 }, { 0x80, 60, 0 } } },
+        { "sustain released", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, {}, { { 0xb0, 64, 0 } } },
+        { "sustain released, then pressed again", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, Bytes { 0xb0, 64, 100 },
+          { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } } },
+        { "all notes off before the channel's next note", { 0x91, 60, 100 }, { 0xb1, 123, 0 }, Bytes { 0x91, 62, 100 },
+          { { 0xb1, 123, 0 }, { 0x91, 62, 100 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock;
+        RecordingOutput output { &clock };
+        MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
+        scheduler.setOutput (&output);
+        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 1.0, c.before.data(), (int) c.before.size()));
+        // More than a ring's worth waits for its time: the output is behind.
+        for (int i = 0; i < 40; ++i)
+        {
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 50.0, filler.data(), 3));
+            scheduler.runOnce();
+        }
+        {
+            const AudioThread::Scope pass;
+            while (scheduler.sendMessage (clock.nowMs() + 100.0, filler.data(), 3))
+            {
+            }
+            ASSERT_FALSE (scheduler.sendMessage (clock.nowMs() + 100.0, c.dropped.data(), (int) c.dropped.size()));
+        }
+        scheduler.runOnce(); // the ring has room again
+        if (c.later)
+        {
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
+        }
+        std::vector<Bytes> heard;
+        for (int step = 0; step < 4; ++step)
+        {
+            clock.advance (100.0);
+            scheduler.runOnce();
+            const auto more = output.take();
+            heard.insert (heard.end(), more.begin(), more.end());
+        }
+        heard.erase (std::remove (heard.begin(), heard.end(), filler), heard.end());
+        ASSERT_GE (heard.size(), c.expectedTail.size() + 1);
+        EXPECT_EQ (heard.front(), c.before);
+        EXPECT_EQ (std::vector<Bytes> (heard.begin() + 1, heard.end()), c.expectedTail);
+        scheduler.runOnce();
+        EXPECT_EQ (output.take(), std::vector<Bytes> {}) << "sent again once only";
+    }
+}
+
+// The output is lost while a note sounds and its note-off waits: the next
+// output gets the note-off (a note-off the synthesizer never needed is
+// harmless; a note that never ends is not).
+TEST (MidiOutScheduler, ANoteOffDroppedWithALostOutputGoesToTheNextOne)
+{
+    ManualClock clock;
+    RecordingOutput first { &clock }, second { &clock };
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual);
+    scheduler.setOutput (&first);
+    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, other { 0xb0, 74, 5 };
+    scheduler.sendMessage (clock.nowMs(), on.data(), 3);
+    scheduler.sendMessage (clock.nowMs() + 50.0, off.data(), 3);
+    scheduler.sendMessage (clock.nowMs() + 50.0, other.data(), 3);
+    scheduler.runOnce();
+    EXPECT_EQ (first.take(), std::vector<Bytes> { on });
+
+    scheduler.setOutput (nullptr);
+    EXPECT_EQ (scheduler.clearPending(), 2);
+    scheduler.setOutput (&second);
+    clock.advance (1.0);
+    scheduler.runOnce();
+    scheduler.runOnce();
+    EXPECT_EQ (second.take(), std::vector<Bytes> { off });
 }
 } // namespace
 } // namespace midi_out_scheduler_tests

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -554,6 +555,124 @@ TEST (OutboundOrder, AProgramChosenOnTheThreadThatRunsTheBlocksReachesTheSynthes
         EXPECT_EQ (s.link().midiPorts->trackedSysExPending(), 1);
     });
     EXPECT_TRUE (pumpUntil ([&] { return s.sim.getEditBuffer() == image; }, linkTimeoutMs));
+}
+
+// The synthesizer stops reading while the host holds a note through thru,
+// and the note-off is played during the stall: the output cannot take it,
+// so it is dropped. Once the output keeps up it reaches the synthesizer,
+// once, and nothing after it (a suspend, the host's bypass) sends it again.
+// So is a sustain pedal released during the stall.
+TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage start, end;
+    };
+    const Case cases[] = {
+        { "note-off", noteOn (60), noteOff (60) },
+        { "sustain released", juce::MidiMessage::controllerEvent (1, 64, 127), juce::MidiMessage::controllerEvent (1, 64, 0) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock; // stands still through the stall: nothing falls due
+        SimulatorProcessor s (PluginKind::instrument, &clock);
+        auto& link = s.link();
+        auto& scheduler = link.midiPorts->getScheduler();
+        link.thruHostToMidiOut = true;
+        HostBlocks host (*s.processor, 64);
+        setTimingOffset (link, 10);
+
+        host.block ({ { c.start, 0 } });
+        clock.advance (20.0);
+        const auto start = Bytes (c.start.getRawData(), c.start.getRawData() + c.start.getRawDataSize());
+        const auto end = Bytes (c.end.getRawData(), c.end.getRawData() + c.end.getRawDataSize());
+        const auto count = [&] (const Bytes& m)
+        {
+            const auto heard = s.sim.channelMessages();
+            return std::count (heard.begin(), heard.end(), m);
+        };
+        ASSERT_TRUE (pumpUntil ([&] { return count (start) == 1; }, linkTimeoutMs));
+
+        // The stall: the host's busy blocks pile up until the output drops them.
+        std::vector<std::pair<juce::MidiMessage, int>> busy;
+        for (int i = 0; i < 16; ++i)
+            busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
+        for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
+        {
+            ASSERT_LT (k, 20000);
+            host.block (busy);
+            scheduler.runOnce();
+        }
+        const auto before = scheduler.droppedOnAudioThread();
+        host.block ({ { c.end, 0 } });
+        scheduler.runOnce();
+        ASSERT_EQ (scheduler.droppedOnAudioThread(), before + 1) << "the ending was not dropped";
+
+        clock.advance (1000.0); // the synthesizer reads again
+        EXPECT_TRUE (pumpUntil ([&] { return count (end) == 1; }, linkTimeoutMs));
+        s.sim.clearLogs();
+        s.processor->releaseResources();
+        host.block(); // a block after the suspend, as a host resumes
+        clock.advance (1000.0);
+        const auto later = s.sentToSynthesizer().messages;
+        EXPECT_EQ (std::count (later.begin(), later.end(), end), 0) << "sent again more than once";
+        EXPECT_TRUE (s.sim.soundingNotes().empty());
+    }
+}
+
+// The host automates the volume and a parameter on its audio thread while
+// the output is stalled: those changes are dropped, and once the output
+// keeps up the synthesizer ends with the host's last values.
+TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue)
+{
+    ManualClock clock;
+    SimulatorProcessor s (PluginKind::instrument, &clock);
+    auto& p = *s.processor;
+    auto& link = s.link();
+    auto& scheduler = link.midiPorts->getScheduler();
+    HostBlocks host (p, 64);
+    setTimingOffset (link, 10);
+    const int hostVolume = 2, hLevel = p.parameterToHost[(size_t) osc1Level];
+
+    std::vector<std::pair<juce::MidiMessage, int>> busy;
+    for (int i = 0; i < 16; ++i)
+        busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
+    for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
+    {
+        ASSERT_LT (k, 20000);
+        host.block (busy);
+        scheduler.runOnce();
+    }
+    // The automation, between blocks on the audio thread, as hosts send it:
+    // every change of it is dropped.
+    const auto before = scheduler.droppedOnAudioThread();
+    constexpr int lastVolume = 77, lastLevel = 93;
+    for (int step = 0; step < 8; ++step)
+    {
+        host.block (busy);
+        host.audio.run ([&]
+        {
+            p.setParameter (hostVolume, (float) (lastVolume - 7 + step) / 127.0f);
+            p.setParameter (hLevel, (float) (lastLevel - 7 + step) / 127.0f);
+        });
+        scheduler.runOnce();
+    }
+    ASSERT_GE (scheduler.droppedOnAudioThread(), before + 16);
+
+    // Time runs again: what waited leaves, then what is sent again (behind
+    // the timing offset).
+    const auto heldValues = [&]
+    {
+        clock.advance (5.0);
+        const auto image = s.sim.getEditBuffer();
+        return s.sim.getVolume() == lastVolume
+               && ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level) == lastLevel;
+    };
+    clock.advance (1000.0);
+    EXPECT_TRUE (pumpUntil (heldValues, linkTimeoutMs)) << s.sim.getVolume();
+    EXPECT_EQ (link.readParameter (osc1Level), lastLevel);
 }
 }
 } // namespace outbound_order_tests

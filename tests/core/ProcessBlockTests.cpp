@@ -1,7 +1,7 @@
 // The processor's audio block as a host runs it, against the synthesizer
 // simulator: host MIDI to the synthesizer and into recalls, the
 // synthesizer's MIDI to the host spread over the block, the MIDI clock from
-// the host's transport one block late, the two builds' differences, and the
+// the host's transport, the two builds' differences, and the
 // audio thread's promises (no allocation, no lock, no race) under load.
 #include "AllocationGuard.h"
 #include "LockGuard.h"
@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace process_block_tests
@@ -223,16 +224,16 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
     }
 }
 
-// The clock runs from the transport that the previous block read: a host
-// that starts plays one block before the synthesizer hears of it.
-TEST (ProcessBlock, TheClockFollowsTheTransportOneBlockLate)
+// The clock runs from the transport each block reads as it starts: the
+// synthesizer hears of a start or a stop in the block where the host made it.
+TEST (ProcessBlock, TheClockFollowsTheTransport)
 {
     constexpr int stoppedBlocks = 2, runningBlocks = 10;
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
     constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
     const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
 
-    // Stop and song position 0 for the first block (the default transport
+    // Stop and song position 0 for the first block (the first position
     // counts as a jump), continue and ticks every 1000 samples from the
     // first block that saw the transport running (512 × 10 samples: ticks
     // at 0 to 5000), then stop and song position 1 (5120 samples is 0.21
@@ -613,6 +614,151 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
             EXPECT_TRUE (s.sim.channelMessages().empty());
         }
     }
+}
+
+// Whatever thru started, in either direction, ends when the host bypasses
+// the plug-in or suspends it: the synthesizer gets the note-offs of the
+// host's notes, the host those of the synthesizer's keys it heard, each
+// note by its channel and pitch (the same pitch held on two channels is two
+// notes), each once.
+TEST (ProcessBlock, BypassAndSuspendEndEveryNoteThruStartedOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatorProcessor&, Messages&)> end;
+    };
+    const auto collect = [] (Messages& handed)
+    {
+        return [&handed] (juce::MidiBuffer& midi)
+        {
+            const auto out = contents (midi);
+            handed.insert (handed.end(), out.begin(), out.end());
+        };
+    };
+    const Case cases[] = {
+        { "host bypass", [&] (SimulatorProcessor& s, Messages& handed) { runBypassedBlocks (*s.processor, 3, {}, collect (handed)); } },
+        { "suspended", [&] (SimulatorProcessor& s, Messages& handed)
+          {
+              s.processor->releaseResources();
+              prepare (*s.processor);
+              runBlocks (*s.processor, 2, {}, collect (handed));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorProcessor s;
+        s.sim.setGlobal (SynthSimulator::channelGlobal, 0); // it plays every channel
+        s.link().thruHostToMidiOut = true;
+        s.link().thruMidiInToHost = true;
+        prepare (*s.processor);
+        // The host plays pitch 60 on channels 1 and 2; the synthesizer's keys
+        // play 70 on channels 1 and 3, and the host hears them.
+        runBlocks (*s.processor, 1, [] (int, juce::MidiBuffer& midi)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 1);
+        });
+        ASSERT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 }, { 2, 60 } }; },
+                                linkTimeoutMs));
+        s.sim.sendNoteOn (1, 70, 100);
+        s.sim.sendNoteOn (3, 70, 90);
+        Messages heard;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            runBlocks (*s.processor, 1, {}, collect (heard));
+            return heard.size() == 2;
+        }, linkTimeoutMs));
+        ASSERT_EQ (heard, (Messages { { 0x90, 70, 100 }, { 0x92, 70, 90 } }));
+
+        Messages handed;
+        c.end (s, handed);
+        EXPECT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes().empty(); }, linkTimeoutMs));
+        EXPECT_EQ (handed, (Messages { { 0x80, 70, 0 }, { 0x82, 70, 0 } }));
+
+        // Ended once: neither side hears it again.
+        s.sim.clearLogs();
+        handed.clear();
+        runBypassedBlocks (*s.processor, 1, {}, collect (handed));
+        s.processor->releaseResources();
+        prepare (*s.processor);
+        runBlocks (*s.processor, 1, {}, collect (handed));
+        s.sentToSynthesizer();
+        EXPECT_TRUE (s.sim.channelMessages().empty());
+        EXPECT_TRUE (handed.empty());
+    }
+}
+
+// A host whose pool of audio threads takes turns at the blocks delivers its
+// automation on whichever of them runs the next block, right before it,
+// while another thread of its own automates too: the block threads never
+// take a lock or allocate.
+TEST (ProcessBlock, AutomationOnAPoolOfBlockThreadsNeverWaitsOrAllocates)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    prepare (p);
+    constexpr int poolSize = 3, rounds = 40;
+    const int hLevel = p.parameterToHost[23], hCutoff = p.parameterToHost[40];
+    std::atomic<size_t> allocations { 0 }, locks { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> turn { 0 };
+
+    std::thread automation ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            p.setParameter (hCutoff, (float) (i % 128) / 127.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    std::vector<std::thread> pool;
+    for (int t = 0; t < poolSize; ++t)
+    {
+        pool.emplace_back ([&, t]
+        {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (hostMidiRoom);
+            for (int block = t; block < poolSize * rounds; block += poolSize)
+            {
+                while (turn.load() != block)
+                    std::this_thread::yield();
+                {
+                    // Counted from each thread's second turn: until its first
+                    // block, no host's thread is known to run blocks.
+                    std::optional<AllocationGuard> allocated;
+                    std::optional<LockGuard> locked;
+                    if (block >= poolSize)
+                    {
+                        allocated.emplace();
+                        locked.emplace();
+                    }
+                    p.setParameter (hLevel, (float) (block % 128) / 127.0f);
+                    midi.clear();
+                    p.processBlock (buffer, midi);
+                    if (allocated)
+                        allocations += allocated->count();
+                    if (locked)
+                        locks += locked->count();
+                }
+                turn = block + 1;
+            }
+        });
+    }
+    for (auto& t : pool)
+        t.join();
+    stop = true;
+    automation.join();
+
+    EXPECT_EQ (allocations.load(), 0u);
+    if (LockGuard::available())
+    {
+        EXPECT_EQ (locks.load(), 0u);
+    }
+    s.link().runAudioJobs();
+    EXPECT_EQ (s.link().readParameter (23), (poolSize * rounds - 1) % 128);
 }
 
 // While the host bypasses the plug-in no MIDI passes: the host's reaches

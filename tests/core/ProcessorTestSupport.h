@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VorlixAudioProcessor.h"
+#include "LinkQuiet.h"
 #include "SynthLinkTestSupport.h"
 
 #include <algorithm>
@@ -62,6 +63,15 @@ struct SimulatorProcessor
         return link().hostPrograms->data;
     }
 
+    // Runs the message loop until nothing is on its way between the link
+    // and the simulator (see linkAndSimulatorQuiet): what a check that
+    // nothing more arrives waits for. On a clock the test moves, the test
+    // moves it.
+    bool waitUntilQuiet (int timeoutMs = linkTimeoutMs)
+    {
+        return pumpUntil ([this] { return linkAndSimulatorQuiet (link(), sim, bus); }, timeoutMs);
+    }
+
     // What the simulator received from the link (channel messages and
     // requests) since the last call. Returns once everything the link sent
     // before this call has arrived: a marker note sent behind it has. What
@@ -114,16 +124,18 @@ struct StoreSnapshot
     ByteArray editBuffer;
     int currentHostProgram = 0;
     bool firstProgramPending = false;
+    int editBufferHostProgram = -1;
 
     static StoreSnapshot of (SimulatorProcessor& p)
     {
-        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load() };
+        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load(),
+                 p.link().editBufferHostProgram.load() };
     }
 
     bool operator== (const StoreSnapshot& o) const
     {
         return hostData == o.hostData && editBuffer == o.editBuffer && currentHostProgram == o.currentHostProgram
-            && firstProgramPending == o.firstProgramPending;
+            && firstProgramPending == o.firstProgramPending && editBufferHostProgram == o.editBufferHostProgram;
     }
 };
 

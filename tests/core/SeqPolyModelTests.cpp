@@ -496,7 +496,7 @@ TEST (SeqPolyModelRoad, TheHostHearsSequenceValuesWithinItsRangeAndNothingComesB
     model.clearStepVelocity (1, 10);
     EXPECT_EQ (road.link().readParameter (515), 128);
     EXPECT_EQ (road.host.take(), (Told { { hVelocity, 1.0f } }));
-    pumpMessages (50);
+    ASSERT_TRUE (road.s.waitUntilQuiet());
     EXPECT_TRUE (road.s.sim.channelMessages().empty());
 }
 

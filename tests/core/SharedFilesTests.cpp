@@ -1,8 +1,12 @@
 // The settings folder's files as the musician's work: two instances that
 // share them keep each other's changes, a damaged file is kept aside and
 // what of it is whole is loaded, and refusals and failed writes are said.
+#include "DiskCallRecorder.h"
 #include "FileReadCounter.h"
 #include "ProcessorTestSupport.h"
+#include "StoppedPeer.h"
+#include "core/ClosingNotices.h"
+#include "library/DefaultLibrary.h"
 #include "core/BankDataFile.h"
 #include "core/PortSelection.h"
 #include "core/ProgramPacking.h"
@@ -10,10 +14,14 @@
 #include "core/SettingsFolder.h"
 #include "library/LibraryTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shared_files_tests
@@ -566,10 +574,24 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
             ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
             EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
         }
-        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round));
-        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round));
-        EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 1000 + round);
-        EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 500 + round);
+        // Written by the closes, or (where one close found the other
+        // holding a file past its short wait) kept for the next start,
+        // which then writes it.
+        Link next;
+        {
+            const juce::ScopedLock sl (next.link->storeLock);
+            EXPECT_EQ (next.link->bankHolders[3]->getProgramName (7), "A " + juce::String (round));
+            EXPECT_EQ (next.link->bankHolders[4]->getProgramName (8), "B " + juce::String (round));
+            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::editorWidth), 1000 + round);
+            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::keyboardY), 500 + round);
+        }
+        EXPECT_TRUE (onDiskSoon ([&]
+                                 {
+                                     return programNameInFile (3, 7) == "A " + juce::String (round)
+                                            && programNameInFile (4, 8) == "B " + juce::String (round)
+                                            && settingsIntInFile (SettingsBlock::editorWidth) == 1000 + round
+                                            && settingsIntInFile (SettingsBlock::keyboardY) == 500 + round;
+                                 }));
     }
 }
 
@@ -580,12 +602,24 @@ TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
         GTEST_SKIP();
     const bool isA = side.role.startsWith ("A");
     const auto round = side.role.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    // As another user than the one whose lock files are there: root drops
+    // to nobody (root could open them for writing), keeping the way back.
+    const bool otherUser = side.role.endsWith ("nobody") && ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
+    if (otherUser)
+    {
+        ASSERT_TRUE (::setresgid (nobody, nobody, 0) == 0 && ::setresuid (nobody, nobody, 0) == 0);
+    }
     Link instance;
     side.say (isA ? "A ready" : "B ready");
     ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
     receiveProgram (*instance.link, isA ? 3 : 4, isA ? 7 : 8, side.role);
     instance.setInt (isA ? SettingsBlock::editorWidth : SettingsBlock::keyboardY, (isA ? 1000 : 500) + round);
     instance.link.reset();
+    if (otherUser)
+    {
+        ASSERT_TRUE (::setresuid (0, 0, 0) == 0 && ::setresgid (0, 0, 0) == 0);
+    }
 }
 
 //==============================================================================
@@ -723,6 +757,440 @@ TEST (SharedFiles, OnlyTheNewestFewDamagedCopiesAreKept)
     // The file of start i was i bytes shorter.
     for (const auto& copy : kept)
         EXPECT_LE (copy.getSize(), SettingsBlock::size - 1 - (starts - SharedFile::keptBackups)) << copy.getFileName();
+}
+
+//==============================================================================
+// No thread of the host waits on another process: with a host stopped
+// while it holds every file's lock, a first start, the MIDI settings'
+// saves and a close each return within moments, and what the close could
+// not write is the next start's, and then the files'.
+TEST (SharedFiles, AStoppedPeerKeepsNoThreadOfTheHostWaiting)
+{
+    freshFolder();
+    vorlix::test::StoppedPeer peer;
+    ASSERT_TRUE (peer.holds) << "the peer never took the locks";
+    constexpr double mostSeconds = 1.5;
+    const auto seconds = [] (auto start)
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+
+    auto start = std::chrono::steady_clock::now();
+    auto first = std::make_unique<Link>();
+    EXPECT_LT (seconds (start), mostSeconds) << "a first start";
+
+    first->setInt (SettingsBlock::editorWidth, 1234);
+    start = std::chrono::steady_clock::now();
+    first->link->askSettingsWrite(); // a toggle of the MIDI settings, and OK
+    first->link->selectMidiOutput (1);
+    EXPECT_LT (seconds (start), mostSeconds) << "the MIDI settings' saves";
+    receiveProgram (*first->link, 31, 15, "Kept For Later");
+
+    start = std::chrono::steady_clock::now();
+    first.reset();
+    EXPECT_LT (seconds (start), mostSeconds) << "a close";
+    EXPECT_FALSE (bankDataFilePath().exists()) << "nothing written past the lock";
+
+    peer.release();
+    Link next;
+    {
+        const juce::ScopedLock sl (next.link->storeLock);
+        EXPECT_EQ (next.link->bankHolders[31]->getProgramName (15), "Kept For Later");
+        EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::editorWidth), 1234);
+    }
+    EXPECT_EQ (next.link->portNames()[1], "SIM Out");
+    EXPECT_TRUE (onDiskSoon ([]
+                             {
+                                 return bankDataFilePath().existsAsFile() && programNameInFile (31, 15) == "Kept For Later"
+                                        && settingsIntInFile (SettingsBlock::editorWidth) == 1234
+                                        && portFieldsInFile()[1] == "SIM Out";
+                             }));
+    EXPECT_TRUE (onDiskSoon ([]
+                             {
+                                 const auto unsaved = SettingsFolder::location().getChildFile (SharedFile::unsavedFolderName);
+                                 return unsaved.findChildFiles (juce::File::findFiles, false).isEmpty();
+                             }))
+        << "what was kept is taken in once written";
+}
+
+TEST (SharedFilesChild, DISABLED_ChildHoldsTheLocks)
+{
+    const auto* home = std::getenv ("VORLIX_LOCK_HOLDER_HOME");
+    if (home == nullptr)
+        GTEST_SKIP();
+    vorlix::test::testHome().deleteRecursively();
+    ::setenv ("HOME", home, 1);
+    const auto locks = SettingsFolder::location().getChildFile (SharedFile::lockFolderName);
+    ASSERT_TRUE (SettingsFolder::makeFolder (locks));
+    for (const auto* name : { settingsFileName, bankDataFileName, PortSelection::fileName, DefaultLibraryFile::fileName,
+                              ClosingNotices::fileName })
+    {
+        const int fd = ::open (locks.getChildFile (name).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT, 0666);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::flock (fd, LOCK_EX), 0); // held until the process ends
+    }
+    juce::File (home).getChildFile ("peer holds the locks").create();
+    for (;;)
+        ::pause(); // stopped, then killed, here
+}
+
+// A write that fails as the host closes is said when an editor next opens,
+// in another process: the next start says it once, and it is gone after.
+TEST (SharedFiles, AFailureAtCloseIsSaidByTheNextProcess)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    ChildInstance child ("FailsAsItCloses", "full");
+    ASSERT_TRUE (child.started);
+    ASSERT_TRUE (child.process.waitForProcessToFinish (60000));
+    EXPECT_EQ (child.process.getExitCode(), 0u) << child.process.readAllProcessOutput();
+
+    {
+        Link next;
+        const auto notices = next.link->takeNotices();
+        EXPECT_TRUE (notices.contains (MidiCntrState::banksNotSavedNotice)) << notices.joinIntoString ("; ");
+        // Said: taken out of the folder's notices by the writer.
+        EXPECT_TRUE (onDiskSoon ([] { return ! ClosingNotices::waiting (ClosingNotices::Reader::statusLine).contains (MidiCntrState::banksNotSavedNotice); }));
+    }
+    Link after;
+    EXPECT_FALSE (after.link->takeNotices().contains (MidiCntrState::banksNotSavedNotice));
+}
+
+TEST (SharedFilesChild, DISABLED_ChildFailsAsItCloses)
+{
+    const ChildSide side;
+    if (! side.running())
+        GTEST_SKIP();
+    Link instance;
+    // Room for a line of notice, none for the banks.
+    vorlix::test::FileSizeLimit full (300);
+    receiveProgram (*instance.link, 6, 6, "Never Saved");
+    instance.link.reset();
+}
+
+// A lock file that cannot be opened for writing (another user's: a host
+// once run as root) still locks: two processes closing at once keep both
+// their changes, round after round.
+TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int rounds = 4;
+#else
+    constexpr int rounds = 10;
+#endif
+    freshFolder();
+    {
+        Link setUp; // its lock files are this user's
+    }
+    // The other user may make files in the folder, and say where it got.
+    const auto folder = SettingsFolder::location();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0777), 0);
+    for (const auto& lock : folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
+        ASSERT_EQ (::chmod (lock.getFullPathName().toRawUTF8(), 0444), 0);
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        for (const auto* name : { "A ready", "B ready", "go" })
+            signalFile (name).deleteFile();
+        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round) + " nobody");
+        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round) + " nobody");
+        ASSERT_TRUE (a.started && b.started);
+        ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
+        signalFile ("go").create();
+        for (auto* child : { &a, &b })
+        {
+            ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
+            EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
+        }
+        const auto lockFile = folder.getChildFile (SharedFile::lockFolderName).getChildFile (bankDataFileName);
+        EXPECT_EQ (::access (lockFile.getFullPathName().toRawUTF8(), F_OK), 0);
+        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round) + " nobody");
+        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round) + " nobody");
+    }
+}
+
+// Temporary files that a write killed half-way left beside a file are
+// removed at the next start, under the lock; nothing else is touched.
+TEST (SharedFiles, TemporaryFilesLeftByAKilledWriteAreRemoved)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    const auto folder = SettingsFolder::location();
+    const juce::StringArray stale { ".VIRE5_data.dat.a1B2c3", ".VIRE5_plugst.dat.zzzzzz" };
+    const juce::StringArray others { ".VIRE5_data.dat.a1B2c3d", "VIRE5_data.dat.a1B2c3", ".VIRE5_data.dat.a1-2c3",
+                                     ".other.dat.a1B2c3" };
+    for (const auto& name : stale)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (juce::MemoryBlock (4096, true).getData(), 4096));
+    for (const auto& name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("the musician's"));
+
+    Link start;
+    EXPECT_TRUE (onDiskSoon ([&]
+                             {
+                                 for (const auto& name : stale)
+                                     if (folder.getChildFile (name).exists())
+                                         return false;
+                                 return true;
+                             }));
+    for (const auto& name : others)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+}
+
+// Where two instances changed the same unit, the change made later stays,
+// whichever write runs last: the earlier change's write is held back here
+// (its instance's store, which the write reads, is locked) until the later
+// one is on disk.
+TEST (SharedFiles, TheLaterChangeOfAUnitStays)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Link&, const juce::String&)> change;
+        std::function<bool (const juce::String&)> inFile;
+    };
+    const Case cases[] = {
+        { "a program of the banks (the last of the last bank)",
+          [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
+          [] (const juce::String& v) { return programNameInFile (31, 15) == v; } },
+        { "a field of the settings",
+          [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
+          [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshFolder();
+        {
+            Link setUp;
+        }
+        Link a, b;
+        {
+            const juce::ScopedLock heldBack (a.link->storeLock);
+            c.change (a, "1111");
+            c.change (b, "2222");
+            ASSERT_TRUE (onDiskSoon ([&] { return c.inFile ("2222"); }));
+        }
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ! a.link->fileWritePending(); }, onDiskWithinMs));
+        EXPECT_TRUE (c.inFile ("2222")) << "the earlier change was written over the later";
+    }
+
+    // The port file's texts: two selections that mark their fields, the
+    // later one written first.
+    freshFolder();
+    {
+        Link setUp;
+    }
+    VirtualMidiBus bus;
+    bus.addOutputDevice ("Earlier Out", {});
+    bus.addOutputDevice ("Later Out", {});
+    MIDI_PORTS_Control portsA (PluginKind::instrument, bus.createBackend());
+    MIDI_PORTS_Control portsB (PluginKind::instrument, bus.createBackend());
+    PortSelection a (portsA, nullptr), b (portsB, nullptr);
+    ASSERT_TRUE (a.syncPortSelectionFile (0) && b.syncPortSelectionFile (0));
+    a.portNames.set (1, "Earlier Out");
+    a.markForWrite();
+    b.portNames.set (1, "Later Out");
+    b.markForWrite();
+    ASSERT_FALSE (SharedFile::failure (b.writeMarked (SharedFile::waitFor (1000))));
+    ASSERT_FALSE (SharedFile::failure (a.writeMarked (SharedFile::waitFor (1000))));
+    EXPECT_EQ (portFieldsInFile()[1], "Later Out");
+}
+
+// A link at a file's path stays a link: the file it points to (in another
+// folder: a synced folder, another disk) gets every change.
+TEST (SharedFiles, ALinkedFileKeepsItsLink)
+{
+    for (const bool relative : { false, true })
+    {
+        SCOPED_TRACE (relative ? "a relative link" : "an absolute link");
+        freshFolder();
+        {
+            Link setUp;
+        }
+        const auto elsewhere = vorlix::test::testHome().getChildFile ("synced");
+        ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+        const auto target = elsewhere.getChildFile ("banks.dat");
+        ASSERT_TRUE (bankDataFilePath().moveFileTo (target));
+        const auto to = relative ? juce::String ("../synced/banks.dat") : target.getFullPathName();
+        ASSERT_EQ (::symlink (to.toRawUTF8(), bankDataFilePath().getFullPathName().toRawUTF8()), 0);
+        {
+            Link user;
+            receiveProgram (*user.link, 2, 3, "Through The Link");
+        }
+        EXPECT_TRUE (bankDataFilePath().isSymbolicLink());
+        EXPECT_EQ (programNameInFile (2, 3), "Through The Link");
+        juce::OwnedArray<Bank_Program> holders;
+        BankDataFile::createBankHolders (holders);
+        BankDataFile::loadAllBanks (holders, readFileToBlock (target));
+        EXPECT_EQ (holders[2]->getProgramName (3), "Through The Link");
+        EXPECT_TRUE (elsewhere.findChildFiles (juce::File::findFiles, false, ".*").isEmpty()) << "no temporary file left";
+        bankDataFilePath().deleteFile();
+        elsewhere.deleteRecursively();
+    }
+}
+
+// The bytes this process has written so far (all its threads).
+juce::int64 bytesWrittenByThisProcess()
+{
+    const auto io = juce::File ("/proc/self/io").loadFileAsString();
+    return io.fromFirstOccurrenceOf ("wchar:", false, false).trim().getLargeIntValue();
+}
+
+// A folder where the bank-data file belongs is said at the start; a change
+// then fails and is said, without a temporary copy of the banks being
+// written each time, and the folder stays as it is.
+TEST (SharedFiles, AFolderWhereAFileBelongsIsSaidAndNotWrittenTo)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    ASSERT_TRUE (bankDataFilePath().deleteFile());
+    ASSERT_TRUE (bankDataFilePath().getChildFile ("the musician's").create().wasOk());
+    Link instance;
+    const auto atStart = instance.link->takeNotices();
+    EXPECT_TRUE (atStart.contains (MidiCntrState::notAFileNotice (bankDataFileName))) << atStart.joinIntoString ("; ");
+
+    const auto before = bytesWrittenByThisProcess();
+    receiveProgram (*instance.link, 1, 1, "Nowhere To Go");
+    juce::StringArray said;
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&]
+                                          {
+                                              said.addArray (instance.link->takeNotices());
+                                              return said.contains (MidiCntrState::banksNotSavedNotice);
+                                          },
+                                          onDiskWithinMs));
+    EXPECT_LT (bytesWrittenByThisProcess() - before, (juce::int64) BankDataFile::size / 2) << "a copy of the banks was written";
+    EXPECT_TRUE (bankDataFilePath().getChildFile ("the musician's").existsAsFile());
+}
+
+// A write that keeps failing is tried again later and later.
+TEST (SharedFiles, AFailingWriteBacksOff)
+{
+    SharedFileWriter writer;
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> tries;
+    int n = -1;
+    n = writer.add ([&]
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            tries.push_back (std::chrono::steady_clock::now());
+        }
+        writer.failed (n);
+    });
+    writer.start();
+    writer.changed (n);
+    const auto count = [&]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return tries.size();
+    };
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return count() >= 4; }, 20000));
+    writer.stop();
+    const auto gap = [&] (size_t i) { return std::chrono::duration<double> (tries[i + 1] - tries[i]).count(); };
+    EXPECT_GE (gap (0), 0.9);
+    EXPECT_GE (gap (1), 1.8);
+    EXPECT_GE (gap (2), 3.6);
+}
+
+// A bank-data file of the right size whose markers are wrong (zero-filled
+// by a crash) is damaged: kept aside, said, and the factory banks shown.
+TEST (SharedFiles, AZeroFilledBankDataFileIsDamaged)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    const juce::MemoryBlock zeros ((size_t) BankDataFile::size, true);
+    ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), zeros));
+    {
+        Link next;
+        const auto notices = next.link->takeNotices();
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_TRUE (notices[0].startsWith ("Bank data file damaged: 0 of 32 banks loaded, kept as ")) << notices[0];
+        const juce::ScopedLock sl (next.link->storeLock);
+        EXPECT_EQ (next.link->bankHolders[0]->data, ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (0), bankSize));
+    }
+    const auto kept = keptAside();
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_TRUE (readFileToBlock (kept[0]) == zeros);
+    EXPECT_TRUE (BankDataFile::isLoadable (readFileToBlock (bankDataFilePath()))) << "the close wrote a sound file";
+}
+
+// The temporary file reaches the disk before the rename, the rename after
+// it (the folder synced), and a settings folder made anew is synced into
+// its parent; the temporary file's descriptor is closed in any program
+// the host starts.
+TEST (SharedFiles, AWriteIsSyncedBeforeAndAfterItsRename)
+{
+    freshFolder();
+    const auto folder = SettingsFolder::location();
+    const auto target = folder.getChildFile ("sync check.dat");
+    juce::StringArray calls;
+    {
+        vorlix::test::DiskCallRecorder recorder;
+        ASSERT_TRUE (SettingsFolder::writeFileAtomically (target, "bytes", 5));
+        calls = recorder.calls();
+    }
+    const auto trace = calls.joinIntoString ("\n");
+    const auto at = [&] (const juce::String& call)
+    {
+        for (int i = 0; i < calls.size(); ++i)
+            if (calls[i] == call || (call.endsWithChar ('*') && calls[i].startsWith (call.dropLastCharacters (1))))
+                return i;
+        return -1;
+    };
+    const auto made = at ("mkdir " + folder.getFullPathName());
+    const auto parentSynced = at ("fsync " + folder.getParentDirectory().getFullPathName());
+    const auto tempSynced = at ("fsync " + folder.getChildFile (".sync check.dat.").getFullPathName() + "*");
+    const auto renamed = at ("rename " + folder.getChildFile (".sync check.dat.").getFullPathName() + "*");
+    const auto folderSynced = at ("fsync " + folder.getFullPathName());
+    EXPECT_GE (made, 0) << trace;
+    EXPECT_GT (parentSynced, made) << trace;
+    EXPECT_GE (tempSynced, 0) << trace;
+    EXPECT_FALSE (calls[juce::jmax (0, tempSynced)].endsWith ("(inherited)")) << trace;
+    EXPECT_GT (renamed, tempSynced) << trace;
+    EXPECT_GT (folderSynced, renamed) << trace;
+    EXPECT_EQ (target.loadFileAsString(), "bytes");
+}
+
+// Out of descriptors, a write cannot have its lock file: it fails and is
+// said (never made without the lock), and lands once descriptors are
+// there again.
+TEST (SharedFiles, OutOfDescriptorsAWriteFailsThenLands)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    Link instance;
+    instance.link->takeNotices();
+    juce::StringArray said;
+    {
+        rlimit previous {};
+        ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &previous), 0);
+        const int lowestFree = ::dup (0);
+        ASSERT_GE (lowestFree, 0);
+        ::close (lowestFree);
+        rlimit none = previous;
+        none.rlim_cur = (rlim_t) lowestFree; // every number below it is taken
+        ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &none), 0);
+        receiveProgram (*instance.link, 9, 9, "After Shortage");
+        const bool failed = vorlix::test::pumpUntil ([&]
+                                                     {
+                                                         said.addArray (instance.link->takeNotices());
+                                                         return said.contains (MidiCntrState::banksNotSavedNotice);
+                                                     },
+                                                     onDiskWithinMs);
+        ::setrlimit (RLIMIT_NOFILE, &previous);
+        EXPECT_TRUE (failed) << said.joinIntoString ("; ");
+    }
+    EXPECT_NE (programNameInFile (9, 9), "After Shortage");
+    EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (9, 9) == "After Shortage"; }));
 }
 }
 } // namespace shared_files_tests

@@ -450,8 +450,8 @@ TEST (SynthLink, RequestsLeaveAsTheirExactBytesAndOnlyWithAnOutput)
         { 0xf0, 0x01, 0x35, 0x05, 4, 7, 0xf7 }, { 0xf0, 0x01, 0x35, 0x06, 0xf7 }, { 0xf0, 0x01, 0x35, 0x06, 0xf7 },
         { 0xf0, 0x01, 0x35, 0x0e, 0xf7 },       { 0xf0, 0x01, 0x35, 0x0e, 0xf7 }, { 0xf0, 0x01, 0x35, 0x05, 4, 0x10, 0xf7 },
     };
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { std::lock_guard<std::mutex> guard (lock); return sent.size() >= expected.size(); }, linkTimeoutMs));
-    vorlix::test::pumpMessages (20);
+    // Everything handed over has left (the output's receiver runs as each leaves).
+    ASSERT_TRUE (link.midiPorts->waitUntilSent (linkTimeoutMs));
     std::lock_guard<std::mutex> guard (lock);
     EXPECT_EQ (sent, expected);
 }

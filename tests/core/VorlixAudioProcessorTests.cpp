@@ -91,8 +91,10 @@ TEST (VorlixAudioProcessor, ProgramNamesAreTheNamesOfTheFactoryProgramsInTheList
 }
 
 // The host's first selection after construction (a project being restored)
-// must not replace the edit buffer, nor may the current index chosen again;
-// every later change of program loads the slot.
+// must not replace the edit buffer; the same program chosen again loads
+// what that call only stored, and once the edit buffer holds the program,
+// choosing it again keeps it, edits and all. Every change of program loads
+// the slot.
 TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
 {
     SimulatorProcessor s;
@@ -107,7 +109,14 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
     EXPECT_TRUE (s.events->take().empty());
 
     p.setCurrentProgram (5);
-    EXPECT_EQ (s.editBuffer(), before);
+    EXPECT_EQ (s.editBuffer(), s.hostSlot (5));
+    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
+
+    s.link().storeParameter (10, s.link().readParameter (10) ^ 1);
+    const auto edited = s.editBuffer();
+    s.events->take();
+    p.setCurrentProgram (5);
+    EXPECT_EQ (s.editBuffer(), edited);
     EXPECT_TRUE (s.events->take().empty());
 
     p.setCurrentProgram (6);
@@ -217,8 +226,8 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 link.midiClockOn = clockOn;
                 if (p.clockSender)
                     p.clockSender->enabled = ! clockOn;
-                link.heldNotes[60] = 1;
-                link.heldNotes[127] = 1;
+                link.notesOnSynth.set (0, 60, true);
+                link.notesOnSynth.set (15, 127, true);
                 const juce::uint8 noteOn[] = { 0x90, 60, 100 };
                 ASSERT_TRUE (link.hostBoundMidi.add (noteOn, 3));
 
@@ -228,8 +237,7 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 {
                     EXPECT_EQ (p.clockSender->enabled, clockOn);
                 }
-                for (const auto& held : link.heldNotes)
-                    EXPECT_EQ (held.load(), 0);
+                EXPECT_FALSE (link.notesOnSynth.any());
                 juce::MidiBuffer left;
                 EXPECT_EQ (link.hostBoundMidi.handOver (left, 512, 2048), 0);
             }

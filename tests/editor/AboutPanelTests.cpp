@@ -18,6 +18,10 @@ using vorlix::test::OpenEditor;
 using vorlix::test::PortlessProcessor;
 using vorlix::test::RecordedDraw;
 using vorlix::test::RecordingGraphics;
+
+// The longest a test waits for the panel's automatic close, whose own time is
+// far shorter: a loaded machine delivers its timer late.
+constexpr int closeTimeoutMs = 10000;
 using vorlix::test::storeSizes;
 
 struct MessageCounter : juce::ChangeListener
@@ -112,7 +116,8 @@ TEST (AboutPanel, AClickEscAndTheAutomaticCloseEachSendOneChangeMessage)
         MessageCounter messages (panel);
         EXPECT_TRUE (panel.autoClose);
         EXPECT_TRUE (panel.isTimerRunning());
-        ui::runMessageLoop (300);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return messages.count > 0; }, closeTimeoutMs));
+        ui::dispatchPendingMessages();
         EXPECT_EQ (messages.count, 1);
         EXPECT_FALSE (panel.autoClose);
         EXPECT_FALSE (panel.isTimerRunning());
@@ -237,8 +242,9 @@ TEST (AboutPanelInTheEditor, AnEditorClosedWithThePanelOpenOrJustClosedLeavesNot
         EXPECT_EQ (panel, nullptr);
         EXPECT_EQ (modal.getNumModalComponents(), 0);
         EXPECT_EQ (r.p.processor->getActiveEditor(), nullptr);
-        // Past its automatic close: nothing of it is left to tick.
-        ui::runMessageLoop (100);
+        // Gone with the editor, its timer with it: what was queued for it
+        // finds nothing to show again.
+        ui::dispatchPendingMessages();
         EXPECT_EQ (modal.getNumModalComponents(), 0);
 
         // The next editor opens without it.

@@ -706,7 +706,7 @@ TEST (GroupClassEnvelope, AHandleDragWritesTheMovedStagesClampedToTheirRange)
     EXPECT_EQ (reported[0].id, 99);
     EXPECT_FLOAT_EQ (reported[0].value, 1.0f);
     ui::mouseUp (graph, end.x, end.y, end.x + 30.0f, end.y);
-    ui::runMessageLoop (200); // the graph's release message changes nothing
+    ui::deliverQueuedMessages(); // the graph's release message changes nothing
     EXPECT_TRUE (rig.reports.take().empty());
     EXPECT_EQ (graph.release, 127.0f);
 }

@@ -39,6 +39,10 @@ struct SynthRig
         storeSizes (s.link(), {});
         open = std::make_unique<OpenEditor> (*s.processor);
         open->settle();
+        // The editor's own globals request answered and its events taken.
+        EXPECT_TRUE (ui::pumpUntil (
+            [this] { return ui::linkAndSimulatorQuiet (s.link(), s.sim, s.bus) && ui::noLinkEventQueued (s.link()); },
+            timeoutMs));
         s.sentToSynthesizer();
     }
 
@@ -281,6 +285,7 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
                     const juce::ScopedLock sl (r.link().storeLock);
                     EXPECT_EQ (r.link().settings.getSettingsByte (o.settingsByte), on ? 1 : 0);
                 }
+                ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
                 const auto file = fileBytes (settingsFilePath());
                 ASSERT_GT (file.getSize(), (size_t)o.settingsByte);
                 EXPECT_EQ (static_cast<const juce::uint8*> (file.getData())[o.settingsByte], on ? 1 : 0);
@@ -330,14 +335,14 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
     r.settle();
     EXPECT_EQ (r.openOverlays(), "");
     EXPECT_EQ (m.getRoutingId(), 0);
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
     ASSERT_TRUE (portFile.existsAsFile());
     const auto portText = fileBytes (portFile).toString();
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::inputName));
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));
     EXPECT_TRUE (settingsFilePath().existsAsFile());
     EXPECT_EQ (SynthRig::requestsOf (r.s.sentToSynthesizer(), globalsRequest), 1);
-    ui::runMessageLoop (20);
-    EXPECT_EQ (alive, nullptr);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return alive == nullptr; }, timeoutMs));
 }
 
 TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
@@ -351,6 +356,8 @@ TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
     }
     EXPECT_FALSE (r.link().midiPorts->inputOpen.load());
     r.open.reset();
+    // Written by the link's writer within a second of the choice.
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
     const auto portText = fileBytes (SettingsFolder::file (PortSelection::fileName)).toString();
     EXPECT_FALSE (portText.contains (vorlix::test::SynthSimulator::inputName));
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));

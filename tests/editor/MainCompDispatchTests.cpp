@@ -4,6 +4,7 @@
 // controls, and the tool windows' close and move tools with the one-shot
 // timers behind the sequencer window.
 #include "DispatchTestSupport.h"
+#include "support/TestHome.h"
 #include "controls/HorScrollClass.h"
 #include "controls/SevenSeg.h"
 #include "controls/StsBut.h"
@@ -26,6 +27,9 @@ using vorlix::test::fKey;
 
 constexpr juce::uint8 enter = KeyPlayClass::returnCode, esc = KeyPlayClass::escapeCode;
 constexpr juce::uint8 left = KeyPlayClass::leftCode, right = KeyPlayClass::rightCode;
+// The longest a test waits for the editor's short timers (50 ms) to tick: a loaded
+// machine delivers them late.
+constexpr int timerTimeoutMs = 10000;
 constexpr juce::uint8 up = KeyPlayClass::upCode, down = KeyPlayClass::downCode;
 constexpr int page = MainComp::pageRoutingId, sequencer = MainComp::sequencerRoutingId,
               banks = MainComp::banksRoutingId, write = MainComp::writeRoutingId, midi = MainComp::midiSetupRoutingId,
@@ -511,8 +515,7 @@ TEST (MainCompToolWindows, TheSequencerWindowOpensOnceMovesWithItsDragAndGoes50m
     EXPECT_TRUE (r.key (page, fKey (8)));
     EXPECT_EQ (&m.sequencerWindow->content(), content);
     EXPECT_EQ (m.pendingTimerCount(), 1);
-    ui::runMessageLoop (150);
-    EXPECT_EQ (m.pendingTimerCount(), 0);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, timerTimeoutMs));
     EXPECT_NE (m.sequencerWindow, nullptr);
     EXPECT_TRUE (m.sequencerOpen);
 
@@ -530,7 +533,7 @@ TEST (MainCompToolWindows, TheSequencerWindowOpensOnceMovesWithItsDragAndGoes50m
     EXPECT_FALSE (content->isVisible());
     EXPECT_NE (alive, nullptr);
     EXPECT_EQ (m.pendingTimerCount(), 1);
-    ui::runMessageLoop (150);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, timerTimeoutMs));
     EXPECT_EQ (alive, nullptr);
     EXPECT_EQ (m.sequencerWindow, nullptr);
     EXPECT_EQ (m.pendingTimerCount(), 0);
@@ -542,7 +545,7 @@ TEST (MainCompToolWindows, TheSequencerWindowOpensOnceMovesWithItsDragAndGoes50m
     EXPECT_TRUE (r.key (page, fKey (8)));
     EXPECT_TRUE (m.sequencerOpen);
     EXPECT_EQ (m.pendingTimerCount(), 2);
-    ui::runMessageLoop (150);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return m.pendingTimerCount() == 0; }, timerTimeoutMs));
     EXPECT_EQ (m.sequencerWindow, nullptr);
     EXPECT_FALSE (m.sequencerOpen);
     EXPECT_EQ (m.pendingTimerCount(), 0);

@@ -249,7 +249,7 @@ TEST (EditorMenus, FactoryPresetsAndInitialiseChangeOnlyTheCurrentBankAndSendNot
         // Refilled for its mode and value (which clears the selection).
         EXPECT_EQ (grid.fillValue, c.bank);
         EXPECT_EQ (grid.selectedRow, c.expected != nullptr ? -1 : 4);
-        rig.runFor (100.0);
+        ASSERT_TRUE (rig.runUntilQuiet());
         EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
     }
 }
@@ -304,7 +304,7 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
     ASSERT_EQ (grid.firstVisibleRow, 0);
     const auto editBuffer = rig.editBuffer();
     const float rowFiveY = 5.5f * (float)grid.rowHeight;
-    rig.runFor (200.0);
+    ASSERT_TRUE (rig.runUntilQuiet());
     rig.sim.clearLogs();
 
     struct Column
@@ -326,7 +326,7 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
         EXPECT_EQ (link.currentBank.load(), 2);
         EXPECT_EQ (link.currentProgram.load(), 0);
     }
-    rig.runFor (500.0);
+    ASSERT_TRUE (rig.runUntilQuiet());
     EXPECT_TRUE (rig.sim.channelMessages().empty());
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
 
@@ -339,8 +339,7 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
     EXPECT_EQ (showAndAnswer ([&] { ui::click (grid, 100.0f, rowFiveY); }).menus, 0);
     EXPECT_EQ (link.currentBank.load(), 2);
     EXPECT_EQ (link.currentProgram.load(), 5);
-    rig.runFor (500.0);
-    EXPECT_FALSE (rig.sim.channelMessages().empty());
+    EXPECT_TRUE (rig.runUntil ([&] { return !rig.sim.channelMessages().empty(); }));
 }
 
 TEST (EditorMenus, TransferItemsStartTheirTransfers)
@@ -404,7 +403,7 @@ TEST (EditorMenus, ProgramMenuCopiesAndPastesSendingNothingEditsPasteSendsTheEdi
     EXPECT_EQ (rig.posted->take(), (std::vector<int>{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (rig.editBuffer(), source);
 
-    rig.runFor (3000.0);
+    ASSERT_TRUE (rig.runUntilQuiet());
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);
 
     // EDIT's paste puts it into the edit buffer, which goes out as a dump.
@@ -707,7 +706,7 @@ TEST (EditorMenus, AnEditorClosedInsideAMenuOrAFileDialogIsLeftAlone)
             EXPECT_EQ (holderData (rig, b), holders[(size_t)b]) << b;
         EXPECT_EQ (rig.editBuffer(), editBuffer);
         EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
-        ui::runMessageLoop (20);
+        SynthRig::deliverQueuedMessages();
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 // again, what a bank transfer refuses, and each overlay closed by its own
 // button and by Esc, taken out at once and deleted on the next turn.
 #include "DispatchTestSupport.h"
+#include "support/TestHome.h"
 #include "controls/LCD_Comp.h"
 #include "controls/StsBut.h"
 #include "controls/StsGrid.h"
@@ -286,7 +287,7 @@ TEST (MainCompOverlays, EachOverlayClosedByItsOwnControlOrEscGoesOnTheNextTurn)
         ui::dispatchPendingMessages();
         EXPECT_EQ (r.openOverlays(), "");
         EXPECT_EQ (m.getRoutingId(), 0);
-        ui::runMessageLoop (20);
+        ui::deliverQueuedMessages (2);
         if (juce::String (c.opener) == "B")
         {
             ASSERT_NE (overlay, nullptr);
@@ -319,8 +320,7 @@ TEST (MainCompOverlays, ClosingTheAboutPanelStopsItsTimer)
 
     // Closing by itself after its time.
     m.toggleAboutPanel (30);
-    ui::runMessageLoop (150);
-    EXPECT_FALSE (m.aboutOpen);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return !m.aboutOpen; }, 10000));
     EXPECT_EQ (m.getRoutingId(), 0);
 }
 

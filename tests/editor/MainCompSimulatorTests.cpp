@@ -80,7 +80,9 @@ TEST_P (EditorWithSynth, WithoutAnAnswerTheEditorStaysOffLine)
     OpenEditor open (*s.processor);
     auto& strip = *open.main().keyboardStrip;
     ASSERT_TRUE (ui::pumpUntil ([&] { return synth.globalsRequests() == 1; }, timeoutMs));
-    ui::pumpMessages (300);
+    // Nothing more on its way, and every event the editor was sent taken.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (s.link(), s.sim, s.bus) && ui::noLinkEventQueued (s.link()); },
+                                timeoutMs));
     EXPECT_EQ (strip.getCaption(), KeyBrd::offlineText);
 
     s.sim.sendGlobalsDump();

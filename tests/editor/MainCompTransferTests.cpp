@@ -693,7 +693,7 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
             EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
             EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
-            ui::runMessageLoop (50);
+            EXPECT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (link, sim, bus); }, ui::SynthRig::quietTimeoutMs));
             EXPECT_EQ (sim.receivedDumpCount(), 0u);
             EXPECT_EQ (sim.requestCount(), 0u);
             EXPECT_EQ (link.midiPorts->getScheduler().messagesSent(), 0u);

@@ -8,6 +8,7 @@
 // that the test moves on, what the simulator received, files for the file
 // dialogs, and a look at the link events as they are posted.
 #include "ChoosePorts.h"
+#include "LinkQuiet.h"
 #include "MainCompTestSupport.h"
 #include "SynthSimulator.h"
 #include "controls/KeyBrd.h"
@@ -15,6 +16,7 @@
 #include "controls/ProgBar.h"
 #include "core/ProgramPacking.h"
 #include "library/FileChooserHook.h"
+#include "support/TestHome.h"
 
 #include <atomic>
 #include <chrono>
@@ -162,10 +164,15 @@ struct SynthRig
         storeSizes (link(), {});
         open = std::make_unique<OpenEditor> (*processor);
         open->settle();
-        // The answer to the editor's globals request is in before the test
-        // starts watching events.
+        // The start-up exchange is over before the test starts watching
+        // events: the processor and the editor each ask for the globals, and
+        // the second answer's LinkOnline may come long after the first put
+        // the link on line.
         if (withOutput)
-            runUntil ([this] { return main().keyboardStrip->getLinkState() == KeyBrd::onlineText; });
+        {
+            EXPECT_TRUE (runUntil ([this] { return main().keyboardStrip->getLinkState() == KeyBrd::onlineText; }));
+        }
+        EXPECT_TRUE (runUntilQuiet());
         posted = std::make_unique<PostedEventLog> (link());
     }
 
@@ -213,6 +220,21 @@ struct SynthRig
         return true;
     }
 
+    // Nothing is on its way between the link and the simulator, and the
+    // editor has taken every link event: what a check that nothing happened
+    // waits for, never a time.
+    bool quiet() { return linkAndSimulatorQuiet (link(), sim, bus) && noLinkEventQueued (link()); }
+
+    // Runs the clock and the message loop until quiet.
+    bool runUntilQuiet()
+    {
+        return runUntil ([this]
+        {
+            deliverQueuedMessages();
+            return quiet();
+        });
+    }
+
     // The clock and the message loop run on for a while.
     void runFor (double virtualMs, double stepMs = 20.0)
     {
@@ -245,6 +267,8 @@ struct SynthRig
     SynthSimulator sim{bus, options (clock)};
     // The longest a turn of runUntil waits for the simulator's wire.
     static constexpr int wireWaitMs = 2000;
+    // The longest a test waits for the link and the simulator to fall quiet.
+    static constexpr int quietTimeoutMs = 20000;
     std::unique_ptr<VorlixAudioProcessor> processor;
     std::unique_ptr<OpenEditor> open;
     std::unique_ptr<PostedEventLog> posted;

@@ -21,6 +21,7 @@ struct ProcessorSnapshot
     Bytes editBuffer;
     int current = 0;
     bool firstPending = false;
+    int editBufferProgram = -1;
     int events = 0;
 
     void take (Processor& p)
@@ -34,13 +35,15 @@ struct ProcessorSnapshot
         }
         current = link.currentHostProgram.load();
         firstPending = link.firstProgramPending.load();
+        editBufferProgram = link.editBufferHostProgram.load();
         const juce::ScopedLock sl (link.linkLock);
         events = link.linkEvents.size();
     }
 
     bool operator== (const ProcessorSnapshot& o) const
     {
-        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending && events == o.events;
+        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending
+            && editBufferProgram == o.editBufferProgram && events == o.events;
     }
 };
 
@@ -94,6 +97,7 @@ struct ProcessorHarness
         }
         link.currentHostProgram = known.current;
         link.firstProgramPending = known.firstPending;
+        link.editBufferHostProgram = known.editBufferProgram;
     }
 
     // The reset processor against one built afresh, with no file of the

@@ -88,7 +88,8 @@ struct SmallState
     int sequencerPlay = 0, sequencerRec = 0, volume = 0, lastSent[3] {};
     bool flags[9] {};
     juce::uint8 nrpnIn[4] {};
-    std::array<juce::uint8, MidiCntrState::numNotes> keysDown {}, held {};
+    std::array<juce::uint8, MidiCntrState::numNotes> keysDown {};
+    std::array<bool, 3 * HeldNotes::numChannels * HeldNotes::numNotes> held {};
     juce::String keyStatus;
     int events = 0, hostQueue = 0;
 
@@ -127,8 +128,11 @@ struct SmallState
         const juce::uint8 n[] = { link.nrpnInNumberMsb, link.nrpnInNumberLsb, link.nrpnInValueMsb, link.nrpnInValueLsb };
         std::copy (std::begin (n), std::end (n), nrpnIn);
         keysDown = link.keyNotesDown;
-        for (size_t i = 0; i < held.size(); ++i)
-            held[i] = link.heldNotes[i].load();
+        size_t place = 0;
+        for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
+            for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
+                for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
+                    held[place++] = notes->isHeld (heldChannel, heldNote);
         keyStatus = link.keyStatusText;
         const juce::ScopedLock sl (link.linkLock);
         events = link.linkEvents.size();
@@ -192,8 +196,11 @@ struct SmallState
         link.nrpnInValueMsb = nrpnIn[2];
         link.nrpnInValueLsb = nrpnIn[3];
         link.keyNotesDown = keysDown;
-        for (size_t i = 0; i < held.size(); ++i)
-            link.heldNotes[i] = held[i];
+        size_t place = 0;
+        for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
+            for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
+                for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
+                    notes->set (heldChannel, heldNote, held[place++]);
         link.keyStatusText = keyStatus;
     }
 };

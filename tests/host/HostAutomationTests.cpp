@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace vorlix::test
@@ -77,6 +78,52 @@ TEST_P (HostAutomation, AHostWriteReachesTheSynthesizerAndASynthChangeReachesThe
     EXPECT_FLOAT_EQ (values[0].opt, 20.0f / 127.0f);
     EXPECT_EQ (ends[0].index, osc1LevelHost);
     EXPECT_FLOAT_EQ (effect->getParameter (effect, osc1LevelHost), 20.0f / 127.0f);
+}
+
+// Both plug-ins in one host, on one synthesizer: each library keeps its own
+// statics, yet a change of either reaches its own parameter, whichever
+// selected a parameter last. (A short form sent after the other plug-in
+// selected its parameter would land on that one.)
+TEST (BothPluginsOnOneSynthesizer, AChangeOfEitherReachesItsOwnParameter)
+{
+    constexpr int otherHost = 10; // another panel parameter
+    const std::pair<const char*, const char*> orders[] = { { "VorlixInstrument", "VorlixControl" },
+                                                           { "VorlixControl", "VorlixInstrument" } };
+    for (const auto& [first, second] : orders)
+    {
+        SCOPED_TRACE (std::string (first) + " first");
+        VirtualMidiBus bus;
+        SynthSimulator sim { bus };
+        const auto socket = testHome().getChildFile ("both.sock").getFullPathName();
+        ASSERT_TRUE (bus.offerOn (socket));
+        ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
+        chooseSimulatorPorts();
+        RawVstHost a (pluginPath (first)), b (pluginPath (second));
+        ASSERT_TRUE (a.isLoaded()) << a.loadError();
+        ASSERT_TRUE (b.isLoaded()) << b.loadError();
+        const auto logSize = [&] { return sim.nrpnLog().size(); };
+        const auto set = [&] (RawVstHost& host, int h, int value)
+        {
+            const auto before = logSize();
+            host->setParameter (host.get(), h, (float) value / 127.0f);
+            return pumpUntil ([&] { return logSize() > before; }, timeoutMs);
+        };
+
+        ASSERT_TRUE (set (a, osc1LevelHost, 10));
+        ASSERT_TRUE (set (b, otherHost, 20));
+        const int otherNrpn = sim.nrpnLog().back().first;
+        ASSERT_NE (otherNrpn, osc1LevelNrpn);
+        ASSERT_TRUE (set (a, osc1LevelHost, 11)); // one value byte from the last: the shortest form, were it safe
+        ASSERT_TRUE (set (b, otherHost, 21));
+
+        std::map<int, int> synthesizer;
+        for (const auto& [number, value] : sim.nrpnLog())
+            synthesizer[number] = value;
+        EXPECT_EQ (synthesizer[osc1LevelNrpn], 11);
+        EXPECT_EQ (synthesizer[otherNrpn], 21);
+        EXPECT_EQ (synthesizer.size(), 2u);
+        ::unsetenv (MidiBackend::socketVariable);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostAutomation, ::testing::Values ("VorlixInstrument", "VorlixControl"),

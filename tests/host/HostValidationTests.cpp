@@ -237,7 +237,7 @@ TEST_P (HostValidation, PluginInfo)
     EXPECT_NE (e->setParameter, nullptr);
     EXPECT_EQ (e->initialDelay, 0);
     EXPECT_EQ (host->dispatch (effGetVstVersion), kVstVersion);
-    EXPECT_EQ (host->dispatch (effGetTailSize), 0);
+    EXPECT_EQ (host->dispatch (effGetTailSize), 1); // no tail
 
     // The names hosts show, within the lengths they allow.
     struct NameCase

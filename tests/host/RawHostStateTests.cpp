@@ -139,6 +139,47 @@ TEST_P (RawHostState, ProgramsHaveNamesAndSwitch)
     EXPECT_EQ (nameIn (imageOf (host->getChunk (programChunk))), "Renamed Program");
 }
 
+// The musician picks program 5 in the host's list of a new instance: the
+// first selection only makes it current (a project being restored keeps the
+// sound its chunk brought), so the second loads it; once loaded, choosing it
+// again keeps the edits made to it. A project saved with that sound keeps
+// it however often the host selects the program the project names.
+TEST_P (RawHostState, AProgramChosenTwiceLoadsWhileARestoredProjectKeepsItsSound)
+{
+    constexpr int program = 5;
+    constexpr int osc1LevelHost = 9; // id 23, 0-127
+    constexpr size_t osc1Level = 23;
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    const auto bank = fresh->getChunk (bankChunk);
+    const auto startUp = imageOf (fresh->getChunk (programChunk));
+    ASSERT_NE (slotOf (bank, program), startUp);
+
+    fresh->dispatch (effSetProgram, 0, program);
+    EXPECT_TRUE (sameBytes (imageOf (fresh->getChunk (programChunk)), startUp)) << "the first selection";
+    fresh->dispatch (effSetProgram, 0, program);
+    EXPECT_TRUE (sameBytes (imageOf (fresh->getChunk (programChunk)), slotOf (bank, program))) << "the second";
+
+    const int edit = (slotOf (bank, program)[osc1Level] + 40) % 128;
+    auto* effect = fresh->get();
+    effect->setParameter (effect, osc1LevelHost, (float) edit / 127.0f);
+    const auto edited = imageOf (fresh->getChunk (programChunk));
+    ASSERT_EQ (edited[osc1Level], edit);
+    fresh->dispatch (effSetProgram, 0, program);
+    EXPECT_TRUE (sameBytes (imageOf (fresh->getChunk (programChunk)), edited)) << "the edit stays";
+
+    const auto project = fresh->getChunk (bankChunk);
+    auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setChunk (bankChunk, project);
+    for (int selection = 1; selection <= 3; ++selection)
+    {
+        reopened->dispatch (effSetProgram, 0, program);
+        EXPECT_TRUE (sameBytes (imageOf (reopened->getChunk (programChunk)), edited)) << "selection " << selection;
+    }
+    EXPECT_EQ (reopened->dispatch (effGetProgram), program);
+}
+
 TEST_P (RawHostState, SetChunkRestoresAndShortChunksChangeNothing)
 {
     auto host = load();

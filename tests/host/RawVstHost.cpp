@@ -58,14 +58,27 @@ RawVstHost::RawVstHost (const std::string& path)
 
 RawVstHost::~RawVstHost()
 {
-    if (effect != nullptr)
-    {
-        dispatch (effClose);
-        std::lock_guard<std::mutex> l (registryLock);
-        registry.erase (effect);
-    }
+    close();
     // The plug-in's own message thread and statics go with the library; it
     // stays loaded, as most hosts keep a scanned plug-in loaded.
+}
+
+void RawVstHost::close()
+{
+    if (effect == nullptr)
+        return;
+    dispatch (effClose);
+    std::lock_guard<std::mutex> l (registryLock);
+    registry.erase (effect);
+    effect = nullptr;
+}
+
+void RawVstHost::unload()
+{
+    close();
+    if (library != nullptr)
+        dlclose (library);
+    library = nullptr;
 }
 
 intptr_t RawVstHost::dispatch (int opcode, int index, intptr_t value, void* ptr, float opt)

@@ -29,6 +29,13 @@ public:
     ~RawVstHost();
 
     bool isLoaded() const noexcept { return effect != nullptr; }
+
+    // effClose: the instance is gone; the library stays loaded, as most
+    // hosts keep a scanned plug-in loaded (the destructor does the same).
+    void close();
+    // Closes the instance when it is still open, then unloads the library
+    // (dlclose), as a host that removes the plug-in does.
+    void unload();
     const std::string& loadError() const noexcept { return error; }
 
     AEffect* operator->() const noexcept { return effect; }

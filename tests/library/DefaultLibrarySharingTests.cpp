@@ -3,9 +3,11 @@
 // CLEAR ALL alike, and an open library shows the other's records once it
 // has written.
 #include "LibraryWindowTestSupport.h"
+#include "core/StoppedPeer.h"
 #include "library/LibClass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace default_library_sharing_tests
@@ -109,10 +111,6 @@ TEST (DefaultLibrarySharing, EachWriteKeepsTheOtherInstancesChanges)
          rename (warm, "Soft Pad"),
          rename (bell, "Bright Bell"),
          {"Soft Pad", "Fat Bass", "Bright Bell"}},
-        {"a rename of a record the other deleted",
-         rename (bass, "Sub Bass"),
-         remove (bass),
-         {"Warm Pad", "Glass Bell", "Sub Bass"}},
         {"CLEAR ALL and an add", clear, add (theirs), {"Theirs"}},
         {"CLEAR ALL and a delete", clear, remove (warm), {}},
         {"CLEAR ALL by both", clear, clear, {}},
@@ -163,6 +161,112 @@ TEST (DefaultLibrarySharing, EachWriteKeepsTheOtherInstancesChanges)
     }
 }
 
+// Where both changed one record, the change made later stays, whichever
+// instance writes last: a later delete or rename wins over an earlier
+// rename, a later rename over an earlier delete, and no record is doubled.
+TEST (DefaultLibrarySharing, TheLaterChangeOfARecordStays)
+{
+    using Change = std::function<void (Library&)>;
+    const auto remove = [] (const juce::MemoryBlock& r) { return Change ([r] (Library& l) { l.remove (r); }); };
+    const auto rename = [] (const juce::MemoryBlock& r, const juce::String& name)
+    { return Change ([r, name] (Library& l) { l.rename (r, name); }); };
+
+    struct Case
+    {
+        const char* what;
+        Change earlier, later;
+        juce::StringArray expected; // in any order
+    };
+    const Case cases[] = {
+        {"a rename, then a delete", rename (bass, "Sub Bass"), remove (bass), {"Warm Pad", "Glass Bell"}},
+        {"a delete, then a rename", remove (bass), rename (bass, "Sub Bass"), {"Warm Pad", "Glass Bell", "Sub Bass"}},
+        {"two renames", rename (bass, "Sub Bass"), rename (bass, "Low Bass"), {"Warm Pad", "Glass Bell", "Low Bass"}},
+        {"the same rename by both", rename (bass, "Sub Bass"), rename (bass, "Sub Bass"),
+         {"Warm Pad", "Glass Bell", "Sub Bass"}},
+        {"two deletes", remove (bass), remove (bass), {"Warm Pad", "Glass Bell"}},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool earlierWritesFirst : {true, false})
+        {
+            SCOPED_TRACE (juce::String (c.what) + (earlierWritesFirst ? ", the earlier written first" : ", the later written first"));
+            defaultLibraryPath().getParentDirectory().deleteRecursively();
+            writeDefaultLibrary (Library().file());
+            DefaultLibraryFile fileA, fileB; // A changes first, B after
+            for (auto* f : {&fileA, &fileB})
+            {
+                ASSERT_TRUE (f->read().has_value());
+                f->accepted (true, Library().file());
+            }
+            Library a, b;
+            c.earlier (a);
+            const auto aMadeAt = SharedFile::timeNow();
+            c.later (b);
+            // Past the coarse clock of the files' times: B's change is
+            // later than A's write, whenever that runs.
+            const auto bMadeAt = SharedFile::timeNow() + 1000000000;
+            const auto wait = SharedFile::waitFor (SharedFile::lockWaitMs);
+            const auto saveA = [&] { return fileA.save (a.file(), nullptr, aMadeAt, wait, false); };
+            const auto saveB = [&] { return fileB.save (b.file(), nullptr, bMadeAt, wait, false); };
+            if (earlierWritesFirst)
+            {
+                EXPECT_FALSE (saveA() == DefaultLibraryFile::Saved::failed);
+                EXPECT_FALSE (saveB() == DefaultLibraryFile::Saved::failed);
+            }
+            else
+            {
+                EXPECT_FALSE (saveB() == DefaultLibraryFile::Saved::failed);
+                EXPECT_FALSE (saveA() == DefaultLibraryFile::Saved::failed);
+            }
+            auto names = namesOnDisk();
+            names.sort (false);
+            auto expected = c.expected;
+            expected.sort (false);
+            EXPECT_EQ (names, expected);
+        }
+    }
+}
+
+// With another host stopped while it holds the library's lock, showing
+// the library tab again and closing it return within moments; the change
+// the close could not write is the next opening's, and then the file's.
+TEST (DefaultLibrarySharing, AStoppedPeerKeepsTheLibraryTabFromWaiting)
+{
+    writeDefaultLibrary (Library().file());
+    constexpr double mostSeconds = 1.5;
+    const auto seconds = [] (auto start)
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    {
+        DefaultLibraryFile file;
+        DefaultLibraryWriter writer (file);
+        ASSERT_TRUE (file.read().has_value());
+        file.accepted (true, Library().file());
+        StoppedPeer peer;
+        ASSERT_TRUE (peer.holds) << "the peer never took the locks";
+
+        Library mine;
+        mine.rename (warm, "Kept Pad");
+        writer.submit (mine.file(), nullptr); // waits for the lock on its thread
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE (writer.takeNewRecords (mine.file()).has_value());
+        EXPECT_LT (seconds (start), mostSeconds) << "the tab shown again";
+
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ (writer.saveNow (mine.file()), DefaultLibraryFile::Saved::keptForLater);
+        EXPECT_LT (seconds (start), mostSeconds) << "the tab's close";
+        EXPECT_TRUE (namesOnDisk().contains ("Warm Pad"));
+    }
+    DefaultLibraryFile next;
+    const auto read = next.read();
+    ASSERT_TRUE (read.has_value());
+    Library library;
+    library.take (*read);
+    EXPECT_TRUE (library.records.size() == 3 && library.records[0] == renamed (warm, "Kept Pad"));
+    next.accepted (true, *read);
+    EXPECT_NE (next.save (*read), DefaultLibraryFile::Saved::failed);
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ({"Kept Pad", "Fat Bass", "Glass Bell"}));
+}
+
 // A rename keeps the record where it stands.
 TEST (DefaultLibrarySharing, ARenamedRecordKeepsItsPlace)
 {
@@ -196,7 +300,8 @@ TEST (DefaultLibrarySharing, AnOpenLibraryShowsTheOtherInstancesRecordsAfterItsW
     ASSERT_TRUE (pumpUntil ([] { return namesOnDisk().contains ("Mine"); }, 5000));
     libB.list().addProgram ("Theirs", record ("Theirs", 11));
     ASSERT_TRUE (pumpUntil ([&] { return libB.list().recordCount() == 5; }, 5000));
-    EXPECT_EQ (namesOnDisk(), juce::StringArray ({"Warm Pad", "Fat Bass", "Glass Bell", "Mine", "Theirs"}));
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ({"Warm Pad", "Fat Bass", "Glass Bell", "Mine", "Theirs"}))
+        << namesOnDisk().joinIntoString (", ");
     EXPECT_TRUE (sameBlock (libB.list().buildLibraryFile(), fileContent (defaultLibraryPath())));
 
     // A's next write brings B's record in.

@@ -820,6 +820,8 @@ TEST (DefaultLibraryOnDisk, AFailedWriteLeavesTheOldRecordsAtTheDefaultPath)
 
     {
         LibraryPanel p;
+        // The first start's settings and port files are written first.
+        ASSERT_TRUE (pumpUntil ([&] { return !p.rig.link().fileWritePending(); }, diskWithinMs));
         int tag = 80;
         for (const auto& meanwhile : {theirs, unreadable})
         {

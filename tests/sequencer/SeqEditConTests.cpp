@@ -224,10 +224,11 @@ TEST (SeqEditCon, TheStepsMenuSetsTheLengthAndTheWindowFollowsOnce)
         click (c.getLengthCaption(), 5, 5);
     }
     EXPECT_EQ (rig.byte (231), 24);
-    EXPECT_EQ (rig.nrpnHeard(), (Pairs{{171, 24}}));
+    // Looked at before the message loop runs again: its tick may come at
+    // any turn of it on a loaded machine.
     EXPECT_TRUE (c.isRefreshPending());
-    runMessageLoop (250);
-    EXPECT_FALSE (c.isRefreshPending());
+    EXPECT_EQ (rig.nrpnHeard(), (Pairs{{171, 24}}));
+    ASSERT_TRUE (pumpUntil ([&] { return !c.isRefreshPending(); }, 10000));
     EXPECT_EQ (c.getLengthCaption().getText(), "24");
     EXPECT_EQ (c.getLengthBar().getPosition(), 23);
     EXPECT_TRUE (c.getGrid().getBlock (0, 20)->isVisible());

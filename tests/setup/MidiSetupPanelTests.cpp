@@ -361,7 +361,8 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
             EXPECT_FALSE (MidiSetupActions::handleCode (panel, link, o.code, value));
             EXPECT_EQ (o.flag.load(), value == 1);
             EXPECT_EQ (link.settings.getSettingsByte (o.byte), value);
-            EXPECT_EQ (settingsFileByte (o.byte), value); // saved after each option
+            // Saved after each option, by the link's writer.
+            EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return settingsFileByte (o.byte) == value; }, 5000));
         }
     }
     rig.toggle (panel.computerKeysBox);
@@ -373,7 +374,7 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
     EXPECT_EQ (settingsFileByte (SettingsBlock::playNotesWithKeys), 0); // not saved yet
 
     EXPECT_TRUE (MidiSetupActions::handleCode (panel, link, 203, 0)); // OK: close
-    EXPECT_EQ (settingsFileByte (SettingsBlock::playNotesWithKeys), 1);
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return settingsFileByte (SettingsBlock::playNotesWithKeys) == 1; }, 5000));
     SettingsBlock saved;
     saved.takeLoadedData (readFileToBlock (settingsFilePath()));
     EXPECT_EQ (saved.getSettingsInt (SettingsBlock::timingMarker), 333);
@@ -416,6 +417,7 @@ TEST (MidiSetupPanel, EveryCloseWritesThePortFileAndTheFlagSurvivesANewStart)
         click (rig.panel->sysExLabel, 50, 8);
         dispatchPendingMessages();
         MidiSetupActions::writePortFile (*rig.link);
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ! rig.link->fileWritePending(); }, 5000));
         const auto file = portSelectionFilePath().loadFileAsString();
         EXPECT_EQ (file, juce::String ("NONE") + "\x0f" + "NONE" + "\x10" + "NONE" + "\x11" + "1" + "\x12");
     }
@@ -597,9 +599,9 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
         before.push_back (readFileToBlock (f));
     }
 
-    ReadOnlyFolder readOnly (SettingsFolder::location());
-    if (!readOnly.refusesWrites())
-        GTEST_SKIP() << "this thread writes into a read-only folder";
+    // The saves run on the link's writer thread: a file-size limit stops
+    // every thread's writes, where a folder read-only for one thread would not.
+    FileSizeLimit full;
 
     main.toggleMidiSetup();
     ASSERT_NE (main.midiSetup, nullptr);
@@ -607,11 +609,13 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     ASSERT_NE (clock, nullptr);
     click (*clock, 5.0f, 5.0f);
     open->settle();
-    EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::settingsNotSavedNotice);
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::settingsNotSavedNotice; }, 5000))
+        << main.keyboardStrip->getCaption();
     link.midiPorts->sysExBufferOption = 1; // the SysEx menu's choice, owed to the port file
     main.toggleMidiSetup();
     open->settle();
-    EXPECT_EQ (main.keyboardStrip->getCaption(), MidiCntrState::portNotSavedNotice);
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::portNotSavedNotice; }, 5000))
+        << main.keyboardStrip->getCaption();
 
     // A renamed program and the changed option are owed to the files. The
     // link's writer thread keeps its right to write into the folder: a

@@ -121,6 +121,17 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+void deliverQueuedMessages (int turns)
+{
+    for (int turn = 0; turn < turns; ++turn)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        while (! *delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+}
+
 void dispatchPendingMessages()
 {
     // A short turn of the loop delivers what is queued; timers due within it

@@ -56,4 +56,9 @@ void runMessageLoop (int milliseconds);
 // Delivers what is already queued on the message loop (change messages,
 // async updates) without waiting for timers.
 void dispatchPendingMessages();
+// Delivers every message queued so far, and then, turns - 1 times, what
+// those posted in turn: each turn ends when a marker posted behind the queue
+// has run, however long the machine takes. For a deletion or an update that
+// a handler posts for the next turn of the loop.
+void deliverQueuedMessages (int turns = 1);
 } // namespace vorlix::test

@@ -1,0 +1,40 @@
+#include "core/HeldNotes.h"
+
+void HeldNotes::follow (const juce::uint8* data, int size) noexcept
+{
+    constexpr int statusMask = 0xf0, channelMask = 0x0f, sevenBits = 0x7f;
+    constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90;
+    constexpr juce::uint8 systemStatus = 0xf0;
+    if (data == nullptr || size < 3 || data[0] >= systemStatus)
+        return;
+    const int group = data[0] & statusMask;
+    if (group == noteOnStatus || group == noteOffStatus)
+        set (data[0] & channelMask, data[1] & sevenBits, group == noteOnStatus && data[2] > 0);
+}
+
+void HeldNotes::set (int channel, int note, bool held) noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (note, numNotes))
+        return;
+    auto& word = words[(size_t) (channel * wordsPerChannel + note / wordBits)];
+    const auto bit = (juce::uint64) 1 << (note % wordBits);
+    if (held)
+        word.fetch_or (bit);
+    else
+        word.fetch_and (~bit);
+}
+
+bool HeldNotes::isHeld (int channel, int note) const noexcept
+{
+    if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (note, numNotes))
+        return false;
+    return (words[(size_t) (channel * wordsPerChannel + note / wordBits)].load() >> (note % wordBits) & 1) != 0;
+}
+
+bool HeldNotes::any() const noexcept
+{
+    for (const auto& word : words)
+        if (word.load (std::memory_order_relaxed) != 0)
+            return true;
+    return false;
+}

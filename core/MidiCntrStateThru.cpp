@@ -1,0 +1,181 @@
+// The thru filters of the synth link and what they leave held: the notes
+// host thru plays on the synthesizer and the notes synthesizer thru plays in
+// the host, each by channel and pitch, and how every one of them is ended
+// when thru can no longer end it itself (thru switched off, the host's
+// bypass, a suspend, the instance closing, a port gone).
+#include "core/MidiCntrState.h"
+
+namespace
+{
+constexpr int statusMask = 0xf0;
+constexpr int channelMask = 0x0f;
+constexpr int sevenBits = 0x7f;
+constexpr juce::uint8 sysExStart = 0xf0;
+constexpr int timingClock = 0xf8;
+constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, controllerStatus = 0xb0, programChangeStatus = 0xc0;
+
+enum Controller
+{
+    dataEntryMsb = 6,
+    bankSelectLsb = 32,
+    dataEntryLsb = 38,
+    nrpnLsb = 98,
+    nrpnMsb = 99,
+    allNotesOff = 123
+};
+}
+
+//==============================================================================
+// Ending what thru holds.
+
+void MidiCntrState::resetHeldNotes()
+{
+    releaseHeldNotes();
+    hostBoundMidi.clear();
+    // The host heard its notes start: their ends reach it with its next block.
+    endNotesInHost();
+}
+
+void MidiCntrState::releaseHeldNotes()
+{
+    // Off the audio thread the note-offs go behind what the blocks handed
+    // over: a note-on still waiting out the timing offset must not follow
+    // its own note-off.
+    if (midiPorts != nullptr && ! AudioThread::isCurrent())
+        midiPorts->getScheduler().followPass();
+    notesOnSynth.endAll ([this] (int channel, int note)
+    {
+        if (midiPorts == nullptr)
+            return;
+        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
+        if (midiPorts->outputOpen.load())
+            midiPorts->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
+        else
+            midiPorts->getScheduler().oweUnsent (noteOff, (int) sizeof (noteOff)); // for the next output
+    });
+}
+
+void MidiCntrState::endNotesInHost() noexcept
+{
+    notesInHost.endAll ([this] (int channel, int note) { noteOffsForHost.set (channel, note, true); });
+}
+
+void MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
+{
+    constexpr size_t eventBytes = HostBoundMidi::bufferBytesPerEvent + 3;
+    if (! noteOffsForHost.any())
+        return;
+    noteOffsForHost.endAll ([&] (int channel, int note)
+    {
+        if ((size_t) midi.data.size() + eventBytes > maxBytes)
+        {
+            noteOffsForHost.set (channel, note, true); // the next block's
+            return;
+        }
+        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
+        midi.addEvent (noteOff, (int) sizeof (noteOff), 0);
+    });
+}
+
+void MidiCntrState::passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    releaseHeldNotes();
+    midi.clear();
+    hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes);
+    midi.clear();
+    endNotesInHost();
+    if (numSamples > 0)
+        handNoteOffsToHost (midi, maxHandOverBytes);
+}
+
+//==============================================================================
+// The filters.
+
+bool MidiCntrState::routeToHost (const juce::MidiMessage& message)
+{
+    if (! filterIncoming (message))
+        return false;
+    queueHostMessage (message);
+    return true;
+}
+
+bool MidiCntrState::filterHostThru (const juce::MidiMessage& message)
+{
+    return filterHostThru (message.getRawData(), message.getRawDataSize());
+}
+
+bool MidiCntrState::filterHostThru (const juce::uint8* data, int size) noexcept
+{
+    if (data == nullptr || size < 1)
+        return false;
+    const int group = data[0] & statusMask;
+    const bool channelMessage = data[0] < sysExStart;
+
+    if (channelMessage && (group == noteOnStatus || group == noteOffStatus) && size >= 3)
+    {
+        notesOnSynth.follow (data, size);
+        return true;
+    }
+    if (channelMessage && group == controllerStatus && size >= 2)
+    {
+        const int controller = data[1];
+        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb
+            && controller != nrpnMsb && controller != bankSelectLsb;
+    }
+    return ! (channelMessage && group == programChangeStatus);
+}
+
+bool MidiCntrState::filterIncoming (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (data == nullptr || size < 1)
+        return false;
+    if (data[0] == sysExStart || data[0] == timingClock)
+        return false;
+    if (data[0] > sysExStart || size < 2)
+        return true;
+
+    const int group = data[0] & statusMask;
+    const int channel = (data[0] & channelMask) + 1;
+    const int first = data[1] & sevenBits;
+    const int second = size >= 3 ? data[2] & sevenBits : 0;
+
+    switch (group)
+    {
+        case noteOnStatus:
+        case noteOffStatus:
+            return true;
+
+        case controllerStatus:
+            switch (first)
+            {
+                case dataEntryMsb:
+                case dataEntryLsb:
+                case nrpnLsb:
+                case nrpnMsb:
+                    return false;
+                case bankSelectLsb:
+                    if (second != currentBank.load())
+                        selectProgramFromMidi (second, currentProgram.load());
+                    return true;
+                case allNotesOff:
+                {
+                    // The host gets every note off, which it understands
+                    // whatever it makes of controller 123.
+                    std::array<HostBoundMidi::Message, numNotes> offs;
+                    for (int note = 0; note < numNotes; ++note)
+                        offs[(size_t) note] = { 3, { (juce::uint8) (noteOffStatus | (channel - 1)), (juce::uint8) note, 0 } };
+                    hostBoundMidi.addAll (offs.data(), numNotes);
+                    return false;
+                }
+                default: return true;
+            }
+
+        case programChangeStatus:
+            selectProgramFromMidi (currentBank.load(), first);
+            return true;
+
+        default: return true;
+    }
+}
