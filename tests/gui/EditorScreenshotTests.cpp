@@ -685,8 +685,17 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
             if (sub.isEmpty())
                 return;
             input.moveTo (sub.getX() + 30, sub.getY() + 40); // into the sub-menu, along it
-            sleepFor (100);
-            input.clickAt (sub.getX() + 30, sub.getY() + menuBorder + 4 * menuItemHeight + menuItemHeight / 2);
+            // "User 5", clicked once the menu shows it under the pointer: a
+            // menu takes the item it highlights, which a loaded machine
+            // may not have moved yet when the click comes.
+            const juce::Point<int> target (sub.getX() + 30,
+                                           sub.getY() + menuBorder + 4 * menuItemHeight + menuItemHeight / 2);
+            input.moveTo (target.x, target.y);
+            const juce::Rectangle<int> targetRow (sub.getX() + menuBorder, target.y - menuItemHeight / 2 + 2,
+                                                  sub.getWidth() - 2 * menuBorder, menuItemHeight - 4);
+            settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, withSubMenu, targetRow).isEmpty(); },
+                           sleepFor, timeoutMs);
+            input.clickAt (target.x, target.y);
         };
         MenuChooser chooser (input, bank1, {0, bankMenuTop, bank1.width, bank1.height - bankMenuTop}, choose);
         input.clickAt (bankPanelMidiButton.x, bankPanelMidiButton.y);
@@ -972,14 +981,32 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     // Once the page is drawn (the window shows black before) and settled.
     const auto before = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
 
-    // Once the status line changed and the screen settled.
+    // Every screen from the click until the status line's notice has
+    // settled: the notice stands for a few seconds only, which a loaded
+    // machine's grabs can outlast, so it is looked for in each of them, and
+    // so is a veil over the page.
     input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
     input.moveTo (parkingSpot.x, parkingSpot.y);
-    const auto after = settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, before, statusLine).isEmpty(); },
-                                      idle, timeoutMs);
+    ScreenPixels after, last;
+    bool veiled = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        idle (50);
+        auto now = grabScreen();
+        if (now.empty())
+            continue;
+        veiled = veiled || !differingPart (now, before, pageArea).isEmpty();
+        const auto settled = now.argb == last.argb;
+        if (after.empty() && !differingPart (now, before, statusLine).isEmpty())
+            after = now;
+        last = std::move (now);
+        if (!after.empty() && settled)
+            break;
+    }
+    ASSERT_FALSE (after.empty()) << "the status line says nothing";
     EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
-    EXPECT_TRUE (differingPart (after, before, pageArea).isEmpty()) << "something veils the page";
-    EXPECT_FALSE (differingPart (after, before, statusLine).isEmpty()) << "the status line says nothing";
+    EXPECT_FALSE (veiled) << "something veils the page";
     editor->close();
 }
 
