@@ -29,7 +29,9 @@ const ButtonSpec tabSpecs[AppBar::numPanelTabs] = {
 constexpr int buttonTop = 3, buttonHeight = 16;
 constexpr int commandLeft = 40, commandWidth = 60;
 constexpr int labelGap = 8, labelWidth = 70;
-constexpr int tabLeft = 606, tabWidth = 80;
+// Five tabs of 76 end at 986, inside the bar of an editor at its opening
+// width of 1000 (the bar starts 5 pixels in): at 80 the last one was cut.
+constexpr int tabLeft = 606, tabWidth = 76;
 constexpr float captionHeight = 11.0f;
 constexpr float labelFontHeight = 12.0f;
 constexpr juce::uint32 labelBox = 0xff000000, labelFrame = 0xff9f9f9f;

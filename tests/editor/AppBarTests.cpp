@@ -65,9 +65,9 @@ const ChildSpec commandTable[] = {
 };
 
 const ChildSpec tabTable[] = {
-    {"GLIDE", 2005, {606, 3, 80, 16}, ""},      {"OSC / LFO", 2001, {686, 3, 80, 16}, ""},
-    {"MIXER", 2002, {766, 3, 80, 16}, ""},      {"ENVELOPES", 2006, {846, 3, 80, 16}, ""},
-    {"MODULATION", 2013, {926, 3, 80, 16}, ""},
+    {"GLIDE", 2005, {606, 3, 76, 16}, ""},      {"OSC / LFO", 2001, {682, 3, 76, 16}, ""},
+    {"MIXER", 2002, {758, 3, 76, 16}, ""},      {"ENVELOPES", 2006, {834, 3, 76, 16}, ""},
+    {"MODULATION", 2013, {910, 3, 76, 16}, ""},
 };
 
 void expectChildren (const juce::OwnedArray<StsBut>& buttons, const ChildSpec* table, int count)
@@ -169,6 +169,27 @@ TEST (AppBar, APageOfAnyWidthMovesNothingOnTheBar)
             now.push_back (child->getBounds());
         EXPECT_EQ (now, before);
     }
+}
+
+// At the width the editor first opens with, every child of the bar lies
+// whole within its width (the menu button is taller than the bar, as drawn),
+// and each caption fits its button in the button's font.
+TEST (AppBar, AtTheOpeningWidthEveryButtonAndTabIsWhole)
+{
+    BarRig rig;
+    juce::SharedResourcePointer<StsResor> skin;
+    coded::fill (*skin);
+    EditorPanel page (*rig.processor);
+    page.setSize (SettingsBlock::defaultWindowWidth, 540);
+    auto& bar = page.getTopBar();
+    for (auto* child : bar.getChildren())
+        EXPECT_TRUE (child->getX() >= 0 && child->getRight() <= bar.getWidth()) << child->getBounds().toString();
+    for (auto* buttons : {&bar.commandButtons, &bar.panelTabs})
+        for (auto* button : *buttons)
+        {
+            const juce::Font font ("Arial", button->fontHeight, juce::Font::plain);
+            EXPECT_LE (font.getStringWidthFloat (button->caption), (float)button->getWidth()) << button->caption;
+        }
 }
 
 // Clicking every command button leaves the page where it was; a tab moves it.
