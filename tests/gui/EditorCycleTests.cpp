@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <cstdlib>
 #include <vector>
 
 namespace vorlix::test
@@ -154,6 +155,33 @@ protected:
         input.release();
     }
 
+    // The plug-in's image cache keeps a skin picture that no editor holds
+    // until its check (every 2 s) finds it unused for 5 s: a closed editor's
+    // pictures go some 5 to 7 s after the close, sooner or later against the
+    // cycles as the machine is fast or slow. Both readings of the memory are
+    // taken once they went (the memory held still over a check and more,
+    // past the cache's rule), so that they hold the same pictures: none.
+    void waitForTheClosedEditorsPictures()
+    {
+        constexpr double cacheRuleMs = 5000.0 + 2000.0 + 500.0, stillMs = 2500.0, giveUpMs = 30000.0;
+        const auto held = [] { return sanitizerHeapBytes() >= 0 ? sanitizerHeapBytes() : residentBytes(); };
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto last = held();
+        auto stillSince = start;
+        for (;;)
+        {
+            editor->idle (250);
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (const auto h = held(); std::llabs (h - last) > 64 * 1024)
+            {
+                last = h;
+                stillSince = now;
+            }
+            if ((now - start >= cacheRuleMs && now - stillSince >= stillMs) || now - start >= giveUpMs)
+                return;
+        }
+    }
+
     XInput input;
     std::unique_ptr<SimulatorOnSocket> synth;
     std::unique_ptr<HostedEditor> editor;
@@ -201,10 +229,12 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
         editor->idle (quietMs);
         if (cycle == earlyCycle)
         {
+            waitForTheClosedEditorsPictures();
             earlyResident = residentBytes();
             earlyHeap = sanitizerHeapBytes();
         }
     }
+    waitForTheClosedEditorsPictures();
     const auto lastResident = residentBytes();
     const auto lastHeap = sanitizerHeapBytes();
 
