@@ -49,10 +49,6 @@ VorlixAudioProcessorEditor::~VorlixAudioProcessorEditor()
     vorlixProcessor.removeChangeListener (this);
     resizeCorner.reset();
     mainComp.reset();
-    // The skin's decoded pictures go with the window, not whenever JUCE's
-    // cache next times out: a closed editor holds none of them, and an
-    // editor still open elsewhere keeps the ones it shows.
-    juce::ImageCache::releaseUnusedImages();
 }
 
 void VorlixAudioProcessorEditor::paint (juce::Graphics& g)
