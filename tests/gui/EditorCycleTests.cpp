@@ -27,13 +27,14 @@ constexpr long long allowedGrowthBytes = 2 * 1024 * 1024;
 constexpr int settleTimeoutMs = 10000;
 // Idle calls after the sizes agree, in which nothing may change any more.
 constexpr int quietMs = 30;
-// Hosts call effEditIdle from their user interface's thread: a call that
-// takes longer than this freezes the host's window visibly. The longest
-// call repaints the widest editor whole (about 40 ms in a Release build);
-// AddressSanitizer's instrumented drawing takes about three times as long,
-// so its build gets the same headroom in proportion: on a loaded 2-core
-// machine that repaint alone took 1.3 s there. ThreadSanitizer's gets as
-// much.
+// Hosts call effEditIdle from their user interface's thread: a call held up
+// by a wait (a lock, a file, another process) freezes the host's window for
+// as long, and fails here. The longest honest call repaints the widest
+// editor whole: about 40 ms in a quiet Release build, but 1.1 s while the
+// whole test command ran beside it on a busy machine. AddressSanitizer's
+// instrumented drawing takes about three times as long (3.9 s there), so
+// its build gets the same headroom in proportion; ThreadSanitizer's gets as
+// much. The figures are printed with each run.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define VORLIX_SANITIZED_BUILD 1
 #elif defined(__has_feature)
@@ -42,9 +43,9 @@ constexpr int quietMs = 30;
  #endif
 #endif
 #if defined(VORLIX_SANITIZED_BUILD)
-constexpr double longestIdleAllowedMs = 3000.0;
+constexpr double longestIdleAllowedMs = 6000.0;
 #else
-constexpr double longestIdleAllowedMs = 1000.0;
+constexpr double longestIdleAllowedMs = 2000.0;
 #endif
 
 // The editor's limits: any width in this range, its own height.
