@@ -832,7 +832,7 @@ private:
     std::unique_ptr<SharedFile> settingsFile, bankFile;
     juce::MemoryBlock settingsAsSaved;
     juce::MemoryBlock bankImageAsLoaded;
-    std::mutex settingsSaving, banksSaving;
+    std::mutex settingsSaving, banksSaving, portsSaving;
     std::atomic<bool> settingsFailing { false }, banksFailing { false };
     SharedFileWriter fileWriter;
     int settingsWrite = -1, banksWrite = -1, portsWrite = -1, noticesWrite = -1;

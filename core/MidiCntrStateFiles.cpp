@@ -282,6 +282,7 @@ bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
 
 void MidiCntrState::savePorts (Saving how, SharedFile::Wait wait)
 {
+    const std::lock_guard<std::mutex> saving (portsSaving);
     if (portSelection == nullptr || (how == Saving::atClose && ! portSelection->hasMarked()))
         return;
     const auto result = portSelection->writeMarked (wait);
@@ -318,6 +319,9 @@ void MidiCntrState::setupMidiPorts()
 
 bool MidiCntrState::syncPortSelectionFile (int mode)
 {
+    // One write of the port file at a time: the writer's thread may be
+    // writing it as this one is asked for.
+    const std::lock_guard<std::mutex> saving (portsSaving);
     if (mode != 1)
         return portSelection->syncPortSelectionFile (mode);
     // A save asked for: written now, the wait for the lock bounded.

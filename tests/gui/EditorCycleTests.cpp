@@ -31,18 +31,25 @@ constexpr int quietMs = 30;
 // by a wait (a lock, a file, another process) freezes the host's window for
 // as long, and fails here. The longest honest call repaints the widest
 // editor whole: about 40 ms in a quiet Release build, but 1.1 s while the
-// whole test command ran beside it on a busy machine. AddressSanitizer's
-// instrumented drawing takes about three times as long (3.9 s there), so
-// its build gets the same headroom in proportion; ThreadSanitizer's gets as
-// much. The figures are printed with each run.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VORLIX_SANITIZED_BUILD 1
+// whole test command ran beside it on a busy machine. The sanitizers'
+// instrumented drawing is slower in proportion, and their builds get the
+// headroom in proportion: AddressSanitizer's took 3.9 s on a busy machine,
+// ThreadSanitizer's 7.3 s while the test command ran. The figures are
+// printed with each run.
+#if defined(__SANITIZE_THREAD__)
+ #define VORLIX_THREAD_SANITIZED_BUILD 1
+#elif defined(__SANITIZE_ADDRESS__)
+ #define VORLIX_ADDRESS_SANITIZED_BUILD 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
-  #define VORLIX_SANITIZED_BUILD 1
+ #if __has_feature(thread_sanitizer) // clang's way to say it
+  #define VORLIX_THREAD_SANITIZED_BUILD 1
+ #elif __has_feature(address_sanitizer)
+  #define VORLIX_ADDRESS_SANITIZED_BUILD 1
  #endif
 #endif
-#if defined(VORLIX_SANITIZED_BUILD)
+#if defined(VORLIX_THREAD_SANITIZED_BUILD)
+constexpr double longestIdleAllowedMs = 15000.0;
+#elif defined(VORLIX_ADDRESS_SANITIZED_BUILD)
 constexpr double longestIdleAllowedMs = 6000.0;
 #else
 constexpr double longestIdleAllowedMs = 2000.0;

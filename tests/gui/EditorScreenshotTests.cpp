@@ -38,7 +38,20 @@ namespace vorlix::test
 {
 namespace
 {
+// The longest wait for what a step shows. Under ThreadSanitizer one idle
+// call that repaints the page took 7 s while the whole test command ran, and
+// a resize takes a few of them: its build waits longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr int timeoutMs = 40000;
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) // clang's way to say it
+constexpr int timeoutMs = 40000;
+ #else
 constexpr int timeoutMs = 10000;
+ #endif
+#else
+constexpr int timeoutMs = 10000;
+#endif
 // Long enough for every paint, and for the key player's note of the last
 // key to fade (750 ms).
 constexpr int settleMs = 900;
