@@ -447,6 +447,15 @@ TEST (SharedFiles, TwoInstancesMergeAtTheFinestUnit)
             std::swap (a, b);
         a.reset();
         b.reset();
+        // A close that found the other instance writing past its short wait
+        // kept its change beside the file: the next start writes it in.
+        const auto kept = settingsFilePath().getParentDirectory().getChildFile (SharedFile::unsavedFolderName);
+        if (kept.getNumberOfChildFiles (juce::File::findFiles) > 0)
+        {
+            Link next;
+            EXPECT_TRUE (onDiskSoon ([&] { return kept.getNumberOfChildFiles (juce::File::findFiles) == 0; }))
+                << "the next start left what a close kept";
+        }
         c.check();
     }
 }
