@@ -294,6 +294,9 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
     for (const auto& w : writes)
     {
         SCOPED_TRACE (w.path.getFileName());
+        // The writer's start-up writes first, or one would put the file back
+        // between the delete and the folder.
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 30000));
         ASSERT_TRUE (w.path.deleteFile());
         ASSERT_TRUE (w.path.createDirectory());
         EXPECT_FALSE (w.save());
@@ -923,8 +926,17 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
         }
         const auto lockFile = folder.getChildFile (SharedFile::lockFolderName).getChildFile (bankDataFileName);
         EXPECT_EQ (::access (lockFile.getFullPathName().toRawUTF8(), F_OK), 0);
-        EXPECT_EQ (programNameInFile (3, 7), "A " + juce::String (round) + " nobody");
-        EXPECT_EQ (programNameInFile (4, 8), "B " + juce::String (round) + " nobody");
+        // Written by the closes, or (where one close found the other
+        // holding the file past its short wait) kept for the next start,
+        // which then writes it.
+        const auto a7 = "A " + juce::String (round) + " nobody", b8 = "B " + juce::String (round) + " nobody";
+        Link next;
+        {
+            const juce::ScopedLock sl (next.link->storeLock);
+            EXPECT_EQ (next.link->bankHolders[3]->getProgramName (7), a7);
+            EXPECT_EQ (next.link->bankHolders[4]->getProgramName (8), b8);
+        }
+        EXPECT_TRUE (onDiskSoon ([&] { return programNameInFile (3, 7) == a7 && programNameInFile (4, 8) == b8; }));
     }
 }
 
