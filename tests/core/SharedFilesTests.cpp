@@ -163,6 +163,15 @@ TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
         first.reset();
         second.reset();
 
+        // A close that found the other instance writing past its short wait
+        // kept its change beside the file: the next start writes it in.
+        const auto kept = settingsFilePath().getParentDirectory().getChildFile (SharedFile::unsavedFolderName);
+        if (kept.getNumberOfChildFiles (juce::File::findFiles) > 0)
+        {
+            Link next;
+            EXPECT_TRUE (onDiskSoon ([&] { return kept.getNumberOfChildFiles (juce::File::findFiles) == 0; }))
+                << "the next start left what a close kept";
+        }
         for (int p = 0; p < 16; ++p)
             EXPECT_EQ (programNameInFile (4, p), "Received " + juce::String (p));
         EXPECT_EQ (programNameInFile (20, 9), "Second's");
