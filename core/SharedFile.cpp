@@ -376,7 +376,11 @@ SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
 
     const auto unsaved = unsavedChanges();
     const auto folded = fold (onDisk, unsaved);
-    const bool foldedChanged = folded.bytes && (!onDisk.bytes || *folded.bytes != *onDisk.bytes);
+    // Compared by hand: JUCE's own comparison hands memcmp the null data of
+    // an empty block.
+    const auto sameBytes = [] (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    { return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0); };
+    const bool foldedChanged = folded.bytes && (!onDisk.bytes || !sameBytes (*folded.bytes, *onDisk.bytes));
     auto plan = merge (folded);
     if (!plan.bytes && foldedChanged)
         plan.bytes = folded.bytes;

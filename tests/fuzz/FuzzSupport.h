@@ -106,6 +106,9 @@ inline Bytes readFile (const juce::File& file)
 // once), into storage kept from input to input.
 inline void writeFile (const char* path, const juce::uint8* data, size_t size)
 {
+    // The settings folder is made by the plug-in's first write, which may
+    // not have happened yet.
+    juce::File (juce::String::fromUTF8 (path)).getParentDirectory().createDirectory();
     const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     check (fd >= 0, "the input's file opened");
     for (size_t done = 0; done < size;)
