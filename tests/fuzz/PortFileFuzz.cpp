@@ -12,6 +12,8 @@
 // Every input starts from the same link: a fresh one holding the names
 // below and option 0 (put back after each input); now and again the reset
 // link is compared with one built afresh and given the same.
+#include <chrono>
+#include <thread>
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
@@ -160,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     auto& ports = *link.midiPorts;
 
     const auto* file = h.path.c_str();
+    // The link's writer ends what the last input asked of it first.
+    for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     writeFile (file, input, size);
 
     link.syncPortSelectionFile (0);
