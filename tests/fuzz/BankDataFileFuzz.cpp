@@ -20,6 +20,7 @@
 // Every input starts from the same holders: factory content with a name
 // changed in each bank. The file stays on disk from input to input and is
 // rewritten in place, only where its bytes change.
+#include <algorithm>
 #include "FuzzSupport.h"
 
 #include "core/BankDataFile.h"
@@ -206,7 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     check (image.isEmpty() || (image.getSize() == read && std::memcmp (image.getData(), file.data(), read) == 0),
            "what is loaded is the file, of a longer one its start");
 
-    const bool rule = size / ProgramImage::size == sizeInSlots && size >= lastBankEnd;
+    // A head of zeros (the start marker's place) is a crash's, not a file's.
+    const auto markerBytes = std::min (size, (size_t) FactoryBankImage::markerLength);
+    const bool zeroedHead = std::all_of (file.data(), file.data() + markerBytes, [] (juce::uint8 b) { return b == 0; });
+    const bool rule = size / ProgramImage::size == sizeInSlots && size >= lastBankEnd && ! zeroedHead;
     check (taken == rule, "the size rule decides");
 
     if (! taken)
