@@ -176,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     {
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
         static const auto rewritten = fileOf (heldBefore);
+        // Rewritten by the link's writer, a moment after the load.
+        for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else
