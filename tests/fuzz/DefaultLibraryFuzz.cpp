@@ -534,14 +534,22 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (saved != DefaultLibraryFile::Saved::failed && saved != DefaultLibraryFile::Saved::noFolder,
            "a close in a folder it may write does not fail");
 
+    // A library at the path that is a link is written through it: the file
+    // it names (here, in this folder) is the one replaced.
+    std::string linkedName;
+    if (there != before.end() && S_ISLNK (there->second.kind))
+    {
+        const auto& target = there->second.linkTarget;
+        linkedName = target.substr (target.find_last_of ('/') == std::string::npos ? 0 : target.find_last_of ('/') + 1);
+    }
     std::vector<std::string> added;
     for (const auto& [name, entry] : after)
     {
         check (name[0] != '.', "no temporary file is left");
         const auto was = before.find (name);
-        if (was == before.end() && name != h.fileName)
+        if (was == before.end() && name != h.fileName && name != linkedName)
             added.push_back (name);
-        else if (name != h.fileName)
+        else if (name != h.fileName && name != linkedName)
             check (was->second == entry, "nothing else in the folder changes");
     }
     for (const auto& [name, entry] : before)
@@ -564,7 +572,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         // merged into, never moved aside.
         check (added.empty() && saved != DefaultLibraryFile::Saved::keptAside, "a library file is never moved aside");
         check (saved != DefaultLibraryFile::Saved::unchanged || after == before, "a merge that changes nothing writes nothing");
-        const auto at = after.find (h.fileName);
+        auto at = after.find (h.fileName);
+        if (at != after.end() && S_ISLNK (at->second.kind) && !linkedName.empty())
+            at = after.find (linkedName); // the file the link names
         check (at != after.end() && at->second.kind == S_IFREG && isLibraryFile (at->second.bytes),
                "a library file is on disk afterwards");
         const auto now = recordsOf (at->second.bytes), theirs = recordsOf (bytesOf (*readNow)),
