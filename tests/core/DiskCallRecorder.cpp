@@ -1,4 +1,5 @@
 #include "DiskCallRecorder.h"
+#include "NextCall.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -14,21 +15,7 @@ namespace
 thread_local bool recording = false;
 thread_local juce::StringArray* recorded = nullptr;
 
-template <typename Function>
-Function next (Function& cached, const char* name) noexcept
-{
-    // A sanitizer's interceptor where the build has one, else the C library's.
-    if (cached == nullptr)
-    {
-        char interceptor[64];
-        std::snprintf (interceptor, sizeof (interceptor), "__interceptor_%s", name);
-        if (auto* found = dlsym (RTLD_DEFAULT, interceptor))
-            cached = reinterpret_cast<Function> (found);
-        else
-            cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-    }
-    return cached;
-}
+using vorlix::test::nextCall;
 
 int (*nextFsync) (int) = nullptr;
 int (*nextRename) (const char*, const char*) = nullptr;
@@ -37,10 +24,10 @@ int (*nextMkdir) (const char*, mode_t) = nullptr;
 
 __attribute__ ((constructor (101))) void lookUpNextDiskCalls()
 {
-    next (nextFsync, "fsync");
-    next (nextRename, "rename");
-    next (nextRenameat, "renameat");
-    next (nextMkdir, "mkdir");
+    nextCall (nextFsync, "fsync");
+    nextCall (nextRename, "rename");
+    nextCall (nextRenameat, "renameat");
+    nextCall (nextMkdir, "mkdir");
 }
 
 void note (const juce::String& call)
@@ -93,27 +80,27 @@ VORLIX_EXPORT int fsync (int fd)
     // A descriptor a program started meanwhile would inherit is said so.
     if (dcr::recording)
         dcr::note ("fsync " + dcr::pathOf (fd) + ((::fcntl (fd, F_GETFD) & FD_CLOEXEC) != 0 ? "" : " (inherited)"));
-    return dcr::next (dcr::nextFsync, "fsync") (fd);
+    return dcr::nextCall (dcr::nextFsync, "fsync") (fd);
 }
 
 VORLIX_EXPORT int rename (const char* from, const char* to)
 {
     if (dcr::recording)
         dcr::note (juce::String ("rename ") + juce::String (juce::CharPointer_UTF8 (from)) + " " + juce::String (juce::CharPointer_UTF8 (to)));
-    return dcr::next (dcr::nextRename, "rename") (from, to);
+    return dcr::nextCall (dcr::nextRename, "rename") (from, to);
 }
 
 VORLIX_EXPORT int renameat (int fromFolder, const char* from, int toFolder, const char* to)
 {
     if (dcr::recording)
         dcr::note (juce::String ("rename ") + juce::String (juce::CharPointer_UTF8 (from)) + " " + juce::String (juce::CharPointer_UTF8 (to)));
-    return dcr::next (dcr::nextRenameat, "renameat") (fromFolder, from, toFolder, to);
+    return dcr::nextCall (dcr::nextRenameat, "renameat") (fromFolder, from, toFolder, to);
 }
 
 VORLIX_EXPORT int mkdir (const char* path, mode_t mode)
 {
     if (dcr::recording)
         dcr::note (juce::String ("mkdir ") + juce::String (juce::CharPointer_UTF8 (path)));
-    return dcr::next (dcr::nextMkdir, "mkdir") (path, mode);
+    return dcr::nextCall (dcr::nextMkdir, "mkdir") (path, mode);
 }
 }

@@ -1,4 +1,5 @@
 #include "FileReadCounter.h"
+#include "NextCall.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,23 +46,7 @@ void noteRead (int fd, long long count) noexcept
         watched.bytes += (unsigned long long) count;
 }
 
-// What each call passes on to: a sanitizer's interceptor where the build
-// has one (clang links its runtime into the executable itself, where
-// RTLD_NEXT would pass it by), or the C library's function.
-template <typename Function>
-Function next (Function& cached, const char* name) noexcept
-{
-    if (cached == nullptr)
-    {
-        char interceptor[64];
-        std::snprintf (interceptor, sizeof (interceptor), "__interceptor_%s", name);
-        if (auto* found = dlsym (RTLD_DEFAULT, interceptor))
-            cached = reinterpret_cast<Function> (found);
-        else
-            cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-    }
-    return cached;
-}
+using vorlix::test::nextCall;
 
 ssize_t (*nextRead) (int, void*, size_t) = nullptr;
 ssize_t (*nextPread) (int, void*, size_t, off_t) = nullptr;
@@ -70,10 +55,10 @@ ssize_t (*nextPreadv) (int, const struct iovec*, int, off_t) = nullptr;
 
 __attribute__ ((constructor (101))) void lookUpNextReads()
 {
-    next (nextRead, "read");
-    next (nextPread, "pread64");
-    next (nextReadv, "readv");
-    next (nextPreadv, "preadv64");
+    nextCall (nextRead, "read");
+    nextCall (nextPread, "pread64");
+    nextCall (nextReadv, "readv");
+    nextCall (nextPreadv, "preadv64");
 }
 }
 
@@ -118,7 +103,7 @@ VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
 {
     if (failsNow (fd))
         return -1;
-    const auto got = next (nextRead, "read") (fd, buffer, size);
+    const auto got = nextCall (nextRead, "read") (fd, buffer, size);
     noteRead (fd, got);
     return got;
 }
@@ -127,7 +112,7 @@ VORLIX_EXPORT ssize_t pread (int fd, void* buffer, size_t size, off_t offset)
 {
     if (failsNow (fd))
         return -1;
-    const auto got = next (nextPread, "pread64") (fd, buffer, size, offset);
+    const auto got = nextCall (nextPread, "pread64") (fd, buffer, size, offset);
     noteRead (fd, got);
     return got;
 }
@@ -141,7 +126,7 @@ VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
 {
     if (failsNow (fd))
         return -1;
-    const auto got = next (nextReadv, "readv") (fd, parts, count);
+    const auto got = nextCall (nextReadv, "readv") (fd, parts, count);
     noteRead (fd, got);
     return got;
 }
@@ -150,7 +135,7 @@ VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_
 {
     if (failsNow (fd))
         return -1;
-    const auto got = next (nextPreadv, "preadv64") (fd, parts, count, offset);
+    const auto got = nextCall (nextPreadv, "preadv64") (fd, parts, count, offset);
     noteRead (fd, got);
     return got;
 }

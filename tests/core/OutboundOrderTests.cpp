@@ -133,6 +133,27 @@ struct HostBlocks
     HostAudioThread audio;
 };
 
+// A busy host's block: a controller every 4 samples.
+std::vector<std::pair<juce::MidiMessage, int>> busyControllers()
+{
+    std::vector<std::pair<juce::MidiMessage, int>> busy;
+    for (int i = 0; i < 16; ++i)
+        busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
+    return busy;
+}
+
+// With the clock standing still, the host's busy blocks pile up on the
+// output until it drops some.
+void stallUntilADrop (HostBlocks& host, MidiOutScheduler& scheduler, const std::vector<std::pair<juce::MidiMessage, int>>& busy)
+{
+    for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
+    {
+        ASSERT_LT (k, 20000);
+        host.block (busy);
+        scheduler.runOnce();
+    }
+}
+
 void setTimingOffset (MidiCntrState& link, int ms)
 {
     juce::Array<int> offsets;
@@ -596,15 +617,8 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         ASSERT_TRUE (pumpUntil ([&] { return count (start) == 1; }, linkTimeoutMs));
 
         // The stall: the host's busy blocks pile up until the output drops them.
-        std::vector<std::pair<juce::MidiMessage, int>> busy;
-        for (int i = 0; i < 16; ++i)
-            busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
-        for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
-        {
-            ASSERT_LT (k, 20000);
-            host.block (busy);
-            scheduler.runOnce();
-        }
+        const auto busy = busyControllers();
+        ASSERT_NO_FATAL_FAILURE (stallUntilADrop (host, scheduler, busy));
         const auto before = scheduler.droppedOnAudioThread();
         host.block ({ { c.end, 0 } });
         scheduler.runOnce();
@@ -636,15 +650,8 @@ TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue
     setTimingOffset (link, 10);
     const int hostVolume = 2, hLevel = p.parameterToHost[(size_t) osc1Level];
 
-    std::vector<std::pair<juce::MidiMessage, int>> busy;
-    for (int i = 0; i < 16; ++i)
-        busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
-    for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
-    {
-        ASSERT_LT (k, 20000);
-        host.block (busy);
-        scheduler.runOnce();
-    }
+    const auto busy = busyControllers();
+    ASSERT_NO_FATAL_FAILURE (stallUntilADrop (host, scheduler, busy));
     // The automation, between blocks on the audio thread, as hosts send it:
     // every change of it is dropped.
     const auto before = scheduler.droppedOnAudioThread();

@@ -136,6 +136,18 @@ struct Link
     std::unique_ptr<MidiCntrState> link;
 };
 
+// A close that found another instance writing past its short wait kept its
+// change beside the file: where one did, a next start writes it in.
+void takeInWhatACloseKept()
+{
+    const auto kept = settingsFilePath().getParentDirectory().getChildFile (SharedFile::unsavedFolderName);
+    if (kept.getNumberOfChildFiles (juce::File::findFiles) == 0)
+        return;
+    Link next;
+    EXPECT_TRUE (onDiskSoon ([&] { return kept.getNumberOfChildFiles (juce::File::findFiles) == 0; }))
+        << "the next start left what a close kept";
+}
+
 // A bank of 6.5 minutes' receive in one instance, a rename in the other,
 // settings changed in both: whichever closes last, all of it is on disk.
 TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
@@ -163,15 +175,7 @@ TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
         first.reset();
         second.reset();
 
-        // A close that found the other instance writing past its short wait
-        // kept its change beside the file: the next start writes it in.
-        const auto kept = settingsFilePath().getParentDirectory().getChildFile (SharedFile::unsavedFolderName);
-        if (kept.getNumberOfChildFiles (juce::File::findFiles) > 0)
-        {
-            Link next;
-            EXPECT_TRUE (onDiskSoon ([&] { return kept.getNumberOfChildFiles (juce::File::findFiles) == 0; }))
-                << "the next start left what a close kept";
-        }
+        takeInWhatACloseKept();
         for (int p = 0; p < 16; ++p)
             EXPECT_EQ (programNameInFile (4, p), "Received " + juce::String (p));
         EXPECT_EQ (programNameInFile (20, 9), "Second's");
@@ -459,15 +463,7 @@ TEST (SharedFiles, TwoInstancesMergeAtTheFinestUnit)
             std::swap (a, b);
         a.reset();
         b.reset();
-        // A close that found the other instance writing past its short wait
-        // kept its change beside the file: the next start writes it in.
-        const auto kept = settingsFilePath().getParentDirectory().getChildFile (SharedFile::unsavedFolderName);
-        if (kept.getNumberOfChildFiles (juce::File::findFiles) > 0)
-        {
-            Link next;
-            EXPECT_TRUE (onDiskSoon ([&] { return kept.getNumberOfChildFiles (juce::File::findFiles) == 0; }))
-                << "the next start left what a close kept";
-        }
+        takeInWhatACloseKept();
         c.check();
     }
 }
@@ -532,6 +528,24 @@ struct ChildSide
     juce::String role;
 };
 
+// Two child instances, A and B, each with its change (its role names it),
+// told to close at the same moment; both have ended when this returns.
+void closeTwoChildrenAtOnce (const juce::String& roleA, const juce::String& roleB)
+{
+    for (const auto* name : { "A ready", "B ready", "go" })
+        signalFile (name).deleteFile();
+    ChildInstance a ("ClosesAtTheWord", roleA);
+    ChildInstance b ("ClosesAtTheWord", roleB);
+    ASSERT_TRUE (a.started && b.started);
+    ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
+    signalFile ("go").create();
+    for (auto* child : { &a, &b })
+    {
+        ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
+        EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
+    }
+}
+
 // A change reaches the disk by itself while the host runs, with no save or
 // close: a host killed (SIGKILL) after that loses nothing of it. A program
 // dump from the synthesizer into bank 3 slot 7, and a setting. The writer
@@ -592,18 +606,7 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
-        for (const auto* name : { "A ready", "B ready", "go" })
-            signalFile (name).deleteFile();
-        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round));
-        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round));
-        ASSERT_TRUE (a.started && b.started);
-        ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
-        signalFile ("go").create();
-        for (auto* child : { &a, &b })
-        {
-            ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
-            EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE (closeTwoChildrenAtOnce ("A " + juce::String (round), "B " + juce::String (round)));
         // Written by the closes, or (where one close found the other
         // holding a file past its short wait) kept for the next start,
         // which then writes it.
@@ -921,18 +924,7 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
-        for (const auto* name : { "A ready", "B ready", "go" })
-            signalFile (name).deleteFile();
-        ChildInstance a ("ClosesAtTheWord", "A " + juce::String (round) + " nobody");
-        ChildInstance b ("ClosesAtTheWord", "B " + juce::String (round) + " nobody");
-        ASSERT_TRUE (a.started && b.started);
-        ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
-        signalFile ("go").create();
-        for (auto* child : { &a, &b })
-        {
-            ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
-            EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE (closeTwoChildrenAtOnce ("A " + juce::String (round) + " nobody", "B " + juce::String (round) + " nobody"));
         const auto lockFile = folder.getChildFile (SharedFile::lockFolderName).getChildFile (bankDataFileName);
         EXPECT_EQ (::access (lockFile.getFullPathName().toRawUTF8(), F_OK), 0);
         // Written by the closes, or (where one close found the other
