@@ -157,6 +157,15 @@ release_plugins() {
     install_plugins
 }
 
+# A command under an X server of its own (xvfb-run's default screen). The
+# server never resets: by default Xvfb resets whenever its last client
+# leaves, and a test process connecting at that moment (ctest starts and
+# ends them all the time) is refused, or dropped half-way and killed by
+# SIGPIPE.
+under_xvfb() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+}
+
 # ctest in a build folder; fails when it finds no tests, and when a test was
 # skipped or disabled (every test must run: a skip hides a failure). Adds
 # the folder's summary line from ctest's JUnit report: tests run, passed,
@@ -166,7 +175,7 @@ run_tests() { # summary label, folder, then extra ctest arguments
     local report="$root/build/$dir/Testing/setup-results.xml"
     rm -f "$report"
     local rc=0
-    (cd "$root/build/$dir" && xvfb-run -a ctest --no-tests=error --output-on-failure -j "$jobs" --output-junit "$report" "$@") || rc=$?
+    (cd "$root/build/$dir" && under_xvfb ctest --no-tests=error --output-on-failure -j "$jobs" --output-junit "$report" "$@") || rc=$?
     # The leak checker's tracer, a clone of a test process, can be left
     # spinning for good after its test has passed: nothing of this folder's
     # tests may go on taking a core in the stages that follow.
@@ -264,7 +273,7 @@ case "$mode" in
         for picture in "${pictures[@]}"; do
             rm -f "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png"
         done
-        (cd "$root/build/release" && xvfb-run -a tests/gui/vorlix_gui_tests --gtest_filter='*Screenshot*')
+        (cd "$root/build/release" && under_xvfb tests/gui/vorlix_gui_tests --gtest_filter='*Screenshot*')
         mkdir -p "$root/docs"
         for picture in "${pictures[@]}"; do
             cp "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png" "$root/docs/${picture%%:*}.png"
@@ -279,7 +288,7 @@ case "$mode" in
         if [ -n "${DISPLAY:-}" ]; then
             build release --target bench
         else
-            xvfb-run -a cmake --build "$root/build/release" -j "$jobs" --target bench
+            under_xvfb cmake --build "$root/build/release" -j "$jobs" --target bench
         fi
         ;;
     *)

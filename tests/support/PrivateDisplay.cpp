@@ -53,9 +53,11 @@ PrivateDisplay::PrivateDisplay()
             dup2 (null, STDOUT_FILENO);
             dup2 (null, STDERR_FILENO);
         }
+        // Never reset: a server that resets as its last client leaves drops
+        // a client connecting at that moment.
         const auto fd = std::to_string (fds[1]);
         execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize, "-nolisten", "tcp",
-                (char*) nullptr);
+                "-noreset", (char*) nullptr);
         _exit (127);
     }
     close (fds[1]);
