@@ -184,6 +184,11 @@ TEST (SQP_winOnScreen, DeletingItMidPressOrMidRefreshLeavesNothingSoundingOrPend
     EXPECT_EQ (again.getStepBar().getPosition(), 0);
     EXPECT_EQ (again.noteOffset, 48);
     EXPECT_EQ (again.getLengthCaption().getText(), "31");
+    // The button held when the first window went is let go somewhere off
+    // the window, as the platform reports it after: JUCE's pointer holds no
+    // button for the next press (another test's, in this process).
+    peerMouse (*window, again, {-400, -400}, false);
+    EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isDragging());
     window.reset();
 }
 } // namespace
