@@ -151,10 +151,32 @@ pid_t startChild (const HostRun& run)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // A process group of its own, ended with it (see endRun).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup (&attributes, 0);
     pid_t pid = -1;
-    const auto failed = posix_spawn (&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    const auto failed = posix_spawn (&pid, self.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     return failed == 0 ? pid : -1;
+}
+
+// Whether the run's process has ended; if so, whatever it left running in
+// its group is ended too, and the process is reaped with its status. JUCE
+// forks a helper as an instance first opens its windows; under
+// ThreadSanitizer such a fork, made while another thread holds the
+// sanitizer's own allocator lock, never gets to its exec and spins for
+// good once its parent has gone. The group is killed before the reaping,
+// while the ended process still holds its number.
+bool endRun (pid_t pid, int& status)
+{
+    siginfo_t info {};
+    if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+        return false;
+    ::kill (-pid, SIGKILL);
+    return ::waitpid (pid, &status, 0) == pid;
 }
 
 // Runs every run, processesAtOnce at a time; each run that did not end
@@ -185,7 +207,7 @@ std::vector<std::string> failedRuns (const std::vector<HostRun>& runs)
         {
             auto& [pid, r] = *it;
             int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
+            if (endRun (pid, status))
             {
                 if (! r.killed && (! WIFEXITED (status) || WEXITSTATUS (status) != 0))
                     failures.push_back (runs[r.run].text() + ": " + describeStatus (status));
@@ -194,7 +216,7 @@ std::vector<std::string> failedRuns (const std::vector<HostRun>& runs)
             }
             if (! r.killed && std::chrono::steady_clock::now() - r.started > std::chrono::milliseconds (runTimeoutMs))
             {
-                ::kill (pid, SIGKILL);
+                ::kill (-pid, SIGKILL);
                 r.killed = true;
                 failures.push_back (runs[r.run].text() + ": hung for " + std::to_string (runTimeoutMs) + " ms");
             }
