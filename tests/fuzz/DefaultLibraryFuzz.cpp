@@ -540,7 +540,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     if (there != before.end() && S_ISLNK (there->second.kind))
     {
         const auto& target = there->second.linkTarget;
-        linkedName = target.substr (target.find_last_of ('/') == std::string::npos ? 0 : target.find_last_of ('/') + 1);
+        const auto slash = target.find_last_of ('/');
+        linkedName = target.substr (slash == std::string::npos ? 0 : slash + 1);
     }
     std::vector<std::string> added;
     for (const auto& [name, entry] : after)

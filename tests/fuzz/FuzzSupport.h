@@ -102,6 +102,15 @@ inline Bytes readFile (const juce::File& file)
     return Bytes (b, b + block.getSize());
 }
 
+// Waits (5 s at the most) until the link's writer has ended what was asked
+// of it: a file the writer is still to rewrite is not the input's yet.
+template <typename Link>
+void waitForTheWriter (Link& link)
+{
+    for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
+        ::usleep (1000);
+}
+
 // The same for a path known beforehand (a target resolves its files' paths
 // once), into storage kept from input to input.
 inline void writeFile (const char* path, const juce::uint8* data, size_t size)

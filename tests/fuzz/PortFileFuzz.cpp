@@ -12,8 +12,6 @@
 // Every input starts from the same link: a fresh one holding the names
 // below and option 0 (put back after each input); now and again the reset
 // link is compared with one built afresh and given the same.
-#include <chrono>
-#include <thread>
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
@@ -163,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
 
     const auto* file = h.path.c_str();
     // The link's writer ends what the last input asked of it first.
-    for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    waitForTheWriter (link);
     writeFile (file, input, size);
 
     link.syncPortSelectionFile (0);
@@ -177,8 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
         static const auto rewritten = fileOf (heldBefore);
         // Rewritten by the link's writer, a moment after the load.
-        for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        waitForTheWriter (link);
         check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else

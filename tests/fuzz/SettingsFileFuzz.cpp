@@ -11,8 +11,6 @@
 // Every input starts from a fresh link's settings and timing offsets (put
 // back after each input); now and again the reset link is compared with one
 // built afresh.
-#include <chrono>
-#include <thread>
 #include "FuzzSupport.h"
 
 #include "core/MidiCntrState.h"
@@ -173,8 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     auto& link = h.link;
     const auto* file = h.path.c_str();
     // The link's writer ends what the last input asked of it first.
-    for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    waitForTheWriter (link);
     writeFile (file, input, size);
 
     check (link.syncSettingsFile (0), "a load of an existing file reports no failure");
