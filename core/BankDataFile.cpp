@@ -123,12 +123,11 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
 }
 
 std::vector<SharedFile::Edit> changedPrograms (const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
-                                              const std::vector<juce::int64>& madeAt)
+                                              const std::vector<juce::int64>& madeAt, juce::int64 now)
 {
     std::vector<SharedFile::Edit> edits;
     if (mine.getSize() != (size_t) size)
         return edits;
-    const auto now = SharedFile::timeNow();
     const bool comparable = base.getSize() == mine.getSize();
     const auto programAt = [] (const juce::MemoryBlock& block, int p)
     { return static_cast<const char*> (block.getData()) + markerLength + p * ProgramImage::size; };
@@ -181,17 +180,45 @@ SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBloc
 SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
                                         bool repairing)
 {
-    return saveChangedPrograms (file, mine, changedPrograms (mine, base, {}), repairing,
+    return saveChangedPrograms (file, mine, changedPrograms (mine, base, {}, file.stampNow()), repairing,
                                 SharedFile::waitFor (SharedFile::lockWaitMs));
 }
 
-std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+namespace
 {
-    // Kept programs fold only into a sound file; a damaged one is written
-    // whole by the next write that repairs it.
+    // Whether each edit is one whole program of the file: a kept change of
+    // other ranges (a file of another layout, or damaged) would write past
+    // the banks or grow the file.
+    bool editsAreWholePrograms (const std::vector<SharedFile::Edit>& edits)
+    {
+        for (const auto& e : edits)
+        {
+            if (e.unit.size() != 1 || e.base.getSize() != (size_t) ProgramImage::size
+                || e.mine.getSize() != (size_t) ProgramImage::size)
+                return false;
+            const auto r = e.unit.front();
+            const auto from = r.getStart() - markerLength;
+            if (r.getLength() != ProgramImage::size || from < 0 || from % ProgramImage::size != 0
+                || from / ProgramImage::size >= programsInFile)
+                return false;
+        }
+        return true;
+    }
+
+    SharedFile::Folded folded (const juce::MemoryBlock& before, juce::MemoryBlock after)
+    {
+        if (after == before)
+            return {};
+        return { SharedFile::Folded::Outcome::applied, std::move (after) };
+    }
+}
+
+SharedFile::Folded foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+{
+    using Outcome = SharedFile::Folded::Outcome;
     const auto edits = SharedFile::editsFromBytes (change);
-    if (! edits)
-        return std::nullopt;
+    if (! edits || ! editsAreWholePrograms (*edits))
+        return { Outcome::refused, {} };
     if (! onDisk.present)
     {
         // No file: the banks a start then shows, the factory banks, are
@@ -199,10 +226,12 @@ std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk,
         juce::OwnedArray<Bank_Program> holders;
         createBankHolders (holders);
         loadAllBanks (holders, {});
-        return SharedFile::applyEdits (buildBankDataImage (holders), onDisk.changedAt, *edits);
+        return { Outcome::applied, SharedFile::applyEdits (buildBankDataImage (holders), onDisk.changedAt, *edits) };
     }
+    // Kept programs fold only into a sound file; over a damaged one they
+    // fold into what replaces it.
     if (! onDisk.bytes || onDisk.longer || ! isLoadable (*onDisk.bytes))
-        return std::nullopt;
-    return SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, *edits);
+        return { Outcome::waits, {} };
+    return folded (*onDisk.bytes, SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, *edits));
 }
 }

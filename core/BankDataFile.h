@@ -66,15 +66,17 @@ SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBloc
 
 // The programs mine changed since base, each as a unit with the time it was
 // made (madeAt: one per program of the file; a program without one counts
-// as changed now).
+// as changed now, the file's SharedFile::stampNow).
 std::vector<SharedFile::Edit> changedPrograms (const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
-                                              const std::vector<juce::int64>& madeAt);
+                                              const std::vector<juce::int64>& madeAt, juce::int64 now);
 // As above with the edits made already: where another instance changed the
 // same program, the later change stays (SharedFile::applyEdits).
 SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine,
                                         const std::vector<SharedFile::Edit>& edits, bool repairing, SharedFile::Wait wait);
-// A kept change (SharedFile::keepUnsaved: edits as bytes) folded into the file.
-std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
+// A kept change (SharedFile::keepUnsaved: edits as bytes) folded into the
+// file: refused unless each edit is one whole program of the layout; it
+// waits while the file is damaged.
+SharedFile::Folded foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
 
 // Fills holder b from bank b of a loadable image; otherwise user bank n and
 // factory bank n + 16 both from factory bank n of the built-in image.

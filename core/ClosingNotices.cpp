@@ -2,6 +2,7 @@
 
 #include "core/SettingsFolder.h"
 
+#include <cstring>
 #include <memory>
 
 namespace ClosingNotices
@@ -42,12 +43,39 @@ std::unique_ptr<SharedFile> file()
     return std::make_unique<SharedFile> (SettingsFolder::file (fileName), largestFile);
 }
 
+// One line of the file as text. Taken byte for byte where it is not UTF-8
+// or holds a NUL (a file damaged, or written by hand): a NUL would end the
+// text, and a rewrite would then drop every line after it.
+juce::String lineOf (const char* bytes, size_t size)
+{
+    if (std::memchr (bytes, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+    juce::String text;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto byte = (unsigned char) bytes[i];
+        text += byte == 0 || byte >= 0x80 ? juce::juce_wchar ('?') : (juce::juce_wchar) byte;
+    }
+    return text;
+}
+
 juce::StringArray textsOf (const SharedFile::Content& content)
 {
     juce::StringArray texts;
-    if (content.bytes && ! content.longer)
-        texts.addLines (juce::String::fromUTF8 (static_cast<const char*> (content.bytes->getData()),
-                                                (int) content.bytes->getSize()));
+    if (! content.bytes || content.longer)
+        return texts;
+    const auto* bytes = static_cast<const char*> (content.bytes->getData());
+    const auto size = content.bytes->getSize();
+    for (size_t start = 0; start < size;)
+    {
+        const auto* newline = static_cast<const char*> (std::memchr (bytes + start, '\n', size - start));
+        auto end = newline != nullptr ? (size_t) (newline - bytes) : size;
+        const auto next = end + 1;
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        texts.add (lineOf (bytes + start, end - start));
+        start = next;
+    }
     texts.removeEmptyStrings();
     return texts;
 }

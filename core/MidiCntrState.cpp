@@ -129,6 +129,7 @@ void MidiCntrState::initialise()
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
+    settingsFile->unsavedRefused = bankFile->unsavedRefused = [this] (const juce::String& text) { tellRefusedChange (text); };
     settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
     bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
     // The writer's waits for a lock give up as soon as the link closes.
@@ -204,7 +205,7 @@ void MidiCntrState::initialise()
     // change of the same unit (the later one stays).
     settings.changed = [this] (int offset, int count)
     {
-        const auto now = SharedFile::timeNow();
+        const auto now = settingsFile->stampNow();
         for (int i = juce::jmax (0, offset); i < offset + count && i < (int) settingsMadeAt.size(); ++i)
             settingsMadeAt[(size_t) i] = now;
         fileWriter.changed (settingsWrite);
@@ -212,7 +213,7 @@ void MidiCntrState::initialise()
     for (int b = 0; b < bankHolders.size(); ++b)
         bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
         {
-            const auto now = SharedFile::timeNow();
+            const auto now = bankFile->stampNow();
             const auto slotBytes = (juce::int64) ProgramImage::size;
             const auto last = juce::jmin ((juce::int64) BankDataFile::slotsPerBank, (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
             for (auto slot = juce::jmax ((juce::int64) 0, position / slotBytes); slot < last; ++slot)

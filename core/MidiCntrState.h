@@ -813,7 +813,12 @@ private:
     juce::StringArray closingNotices;
     // Said at the start: something other than a file at a file's path.
     void tellNotAFile (const SharedFile& file);
-    // The units' times of change (SharedFile::timeNow), under storeLock:
+    // What a start loaded in place of a damaged file, with the changes kept
+    // beside it folded in; none when they change nothing.
+    static std::optional<juce::MemoryBlock> withKeptChanges (const SharedFile& file, const juce::MemoryBlock& loaded);
+    // A kept change that does not fit its file (SharedFile::unsavedRefused).
+    void tellRefusedChange (const juce::String& text);
+    // The units' times of change (SharedFile::stampNow), under storeLock:
     // one per settings byte, one per program of the 32 banks.
     std::vector<juce::int64> settingsMadeAt, bankMadeAt;
     // A save asked for (the MIDI settings) also repairs a missing or

@@ -65,6 +65,11 @@ bool MidiCntrState::syncSettingsFile (int mode)
             settings.takeLoadedData (*content.bytes);
         else
             settings.setDefaultSettings();
+        // What a close kept for a damaged file goes into the defaults that
+        // replace it, and with them into the file.
+        if (! sound && content.bytes)
+            if (const auto kept = withKeptChanges (*settingsFile, settings.getBlock()))
+                settings.takeLoadedData (*kept);
         // As read, corrections included: no change of this instance's.
         settingsAsSaved = settings.getBlock();
     }
@@ -79,6 +84,28 @@ bool MidiCntrState::syncSettingsFile (int mode)
         fileWriter.changed (settingsWrite);
     }
     return true;
+}
+
+std::optional<juce::MemoryBlock> MidiCntrState::withKeptChanges (const SharedFile& file, const juce::MemoryBlock& loaded)
+{
+    // Over what a start loads in place of a damaged file, every kept change
+    // is the later one.
+    SharedFile::Content replacing;
+    replacing.present = true;
+    replacing.bytes = loaded;
+    auto folded = file.withUnsaved (std::move (replacing));
+    if (! folded.bytes || *folded.bytes == loaded)
+        return std::nullopt;
+    return std::move (folded.bytes);
+}
+
+void MidiCntrState::tellRefusedChange (const juce::String& text)
+{
+    // At close: said at the next opening, as a failed write is.
+    if (fileWriter.hurry().load())
+        closingNotices.addIfNotAlreadyThere (text);
+    else
+        addNotice (text);
 }
 
 void MidiCntrState::tellNotAFile (const SharedFile& file)
@@ -164,7 +191,7 @@ bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
         base = settingsAsSaved;
         madeAt = settingsMadeAt;
     }
-    const auto now = SharedFile::timeNow();
+    const auto now = settingsFile->stampNow();
     const auto edits = SharedFile::editsBetween (base, mine, settingsFileUnits(),
                                                  [&] (const SharedFile::Unit& unit) { return latestOf (unit, madeAt, now); });
     if (how == Saving::atClose && edits.empty() && ! settingsNeedRepair && soundAtLeast (settingsFile->path, SettingsBlock::size))
@@ -231,6 +258,10 @@ void MidiCntrState::loadBanksAtStart()
         const auto loaded = BankDataFile::loadWholeBanks (bankHolders, image);
         addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
                    + " banks loaded, " + keptAsText (kept));
+        // What a close kept for the file goes into the banks loaded in its
+        // place, and with them into the file.
+        if (const auto withKept = withKeptChanges (*bankFile, BankDataFile::buildBankDataImage (bankHolders)))
+            BankDataFile::loadAllBanks (bankHolders, *withKept);
     }
     else if (content.unreadable)
     {
@@ -265,7 +296,7 @@ bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
         mine = BankDataFile::buildBankDataImage (bankHolders);
         madeAt = bankMadeAt;
     }
-    const auto edits = BankDataFile::changedPrograms (mine, bankImageAsLoaded, madeAt);
+    const auto edits = BankDataFile::changedPrograms (mine, bankImageAsLoaded, madeAt, bankFile->stampNow());
     if (how == Saving::atClose && edits.empty() && ! banksNeedRepair && soundAtLeast (bankFile->path, BankDataFile::size))
         return true;
     const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, edits, how != Saving::change || banksNeedRepair.load(), wait);
@@ -297,6 +328,7 @@ void MidiCntrState::setupMidiPorts()
     portSelection = std::make_unique<PortSelection> (*midiPorts, this);
     // Its writes go through the writer: a start waits for no lock.
     portSelection->writeAsked = [this] { fileWriter.changed (portsWrite); };
+    portSelection->sharedFile().unsavedRefused = [this] (const juce::String& text) { tellRefusedChange (text); };
     if (portSelection->sharedFile().read().notAFile)
         addNotice (notAFileNotice (PortSelection::fileName));
     portSelection->setupMidiPorts();

@@ -319,7 +319,7 @@ void PortSelection::markForWrite()
 {
     portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
     const auto mine = fieldsToSave();
-    const auto now = SharedFile::timeNow();
+    const auto now = file->stampNow();
     const std::lock_guard<std::mutex> guard (writeLock);
     for (int i = 0; i < 4; ++i)
         if (mine[i] != (lastMarked.size() == 4 ? lastMarked[i] : fieldsAsSaved[i]))
@@ -392,7 +392,7 @@ bool PortSelection::keepUnsaved()
     return file->keepUnsaved (out.getMemoryBlock(), latest);
 }
 
-std::optional<juce::MemoryBlock> PortSelection::foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
+SharedFile::Folded PortSelection::foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
 {
     juce::MemoryInputStream in (change, false);
     const auto base = readFields (in), mine = readFields (in);
@@ -400,10 +400,10 @@ std::optional<juce::MemoryBlock> PortSelection::foldUnsaved (const SharedFile::C
     for (auto& t : madeAt)
         t = in.readInt64();
     if (mine.size() != 4)
-        return std::nullopt;
-    if (const auto plan = mergeFields (onDisk, base, mine, madeAt))
-        return plan->bytes;
-    return std::nullopt;
+        return { SharedFile::Folded::Outcome::refused, {} };
+    if (const auto plan = mergeFields (onDisk, base, mine, madeAt); plan && plan->bytes)
+        return { SharedFile::Folded::Outcome::applied, *plan->bytes };
+    return {};
 }
 
 int PortSelection::findNumber (const juce::String& name, bool isInput)

@@ -56,7 +56,7 @@ public:
     // What was marked and not yet written, kept for the next write of any
     // instance (SharedFile::keepUnsaved); true when nothing was to keep.
     bool keepUnsaved();
-    static std::optional<juce::MemoryBlock> foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
+    static SharedFile::Folded foldUnsaved (const SharedFile::Content& onDisk, const juce::MemoryBlock& change);
     std::function<void()> writeAsked;
     // Whether something marked is still to be written.
     bool hasMarked();

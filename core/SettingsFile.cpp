@@ -26,19 +26,20 @@ std::unique_ptr<SharedFile> makeSharedSettingsFile()
     auto file = std::make_unique<SharedFile> (settingsFilePath(), largestSettingsFile);
     // A change kept by a close that could not have the lock: its fields,
     // folded into a sound file as any write of them would be.
-    file->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> std::optional<juce::MemoryBlock>
+    file->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> SharedFile::Folded
     {
+        using Outcome = SharedFile::Folded::Outcome;
         const auto edits = SharedFile::editsFromBytes (change);
-        if (! edits)
-            return std::nullopt;
+        if (! edits || ! SharedFile::editsFit (*edits, SettingsBlock::size))
+            return { Outcome::refused, {} };
         // No file: the defaults a start then takes.
         const auto found = onDisk.present ? onDisk.bytes : std::optional<juce::MemoryBlock> (SettingsBlock().getBlock());
         if (! found || (onDisk.present && onDisk.longer) || found->getSize() < (size_t) SettingsBlock::size)
-            return std::nullopt;
+            return { Outcome::waits, {} };
         auto merged = SharedFile::applyEdits (*found, onDisk.changedAt, *edits);
         if (onDisk.present && merged == *found)
-            return std::nullopt;
-        return merged;
+            return {};
+        return { Outcome::applied, std::move (merged) };
     };
     return file;
 }

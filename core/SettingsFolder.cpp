@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace SettingsFolder
 {
@@ -43,18 +44,73 @@ void syncFolder (const juce::File& folder)
 }
 } // namespace
 
-bool makeFolder (const juce::File& folder)
+namespace
+{
+// The folder made with mode (less the umask), the missing levels above it
+// as any new folder.
+bool makeFolderWithMode (const juce::File& folder, mode_t mode)
 {
     if (folder.isDirectory())
         return true;
     // Each missing level made and synced into the level above it.
     const auto parent = folder.getParentDirectory();
-    if (parent != folder && ! makeFolder (parent))
+    if (parent != folder && ! makeFolderWithMode (parent, 0777))
         return false;
-    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), mode) != 0 && errno != EEXIST)
         return false;
     syncFolder (parent);
     return folder.isDirectory();
+}
+} // namespace
+
+bool makeFolder (const juce::File& folder)
+{
+    return makeFolderWithMode (folder, 0777);
+}
+
+namespace
+{
+// Who owns the folder an entry of ours lies in, where root makes it: the
+// user whose folder it is. None where that is root itself, or unknown.
+std::optional<std::pair<uid_t, gid_t>> ownerToGiveTo (const juce::File& folder)
+{
+    struct stat info {};
+    if (::geteuid() != 0 || ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == 0)
+        return std::nullopt;
+    return std::make_pair (info.st_uid, info.st_gid);
+}
+
+constexpr mode_t modeBits = 07777;
+} // namespace
+
+bool makePrivateFolder (const juce::File& folder)
+{
+    // Made 0700 at once, so that no other user opens a lock file in it
+    // before the mode is set; set again where the umask took more.
+    constexpr mode_t privateFolder = 0700;
+    if (! makeFolderWithMode (folder, privateFolder))
+        return false;
+    const auto name = folder.getFullPathName().toStdString();
+    struct stat info {};
+    if (::lstat (name.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+        return true;
+    if ((info.st_mode & modeBits) != privateFolder)
+        ::chmod (name.c_str(), privateFolder);
+    if (const auto owner = ownerToGiveTo (folder.getParentDirectory()))
+        ::lchown (name.c_str(), owner->first, owner->second);
+    return true;
+}
+
+void makePrivateFile (int fd, const juce::File& folder)
+{
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    constexpr mode_t privateFile = 0600;
+    if ((info.st_mode & modeBits) != privateFile)
+        ::fchmod (fd, privateFile);
+    if (const auto owner = ownerToGiveTo (folder))
+        ::fchown (fd, owner->first, owner->second);
 }
 
 juce::File location()
@@ -174,6 +230,15 @@ juce::File throughLinks (const juce::File& path)
 
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
 {
+    // The file's time of change, to the nanosecond of this write: the
+    // file system's own clock is coarser than a moment apart.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return writeFileAtomically (target, data, size, (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec);
+}
+
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size, juce::int64 changedAtNs)
+{
     const auto destination = throughLinks (target);
     const auto folder = destination.getParentDirectory();
     // A link's folder is never made: one that is missing is a drive not
@@ -188,12 +253,11 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     if (fd < 0)
         return false;
 
-    // The file's time of change, to the nanosecond of this write: the
-    // instances tell by it which of two changes of one unit came later,
-    // and the file system's own clock is coarser than a moment apart.
-    timespec now {};
-    ::clock_gettime (CLOCK_REALTIME, &now);
-    const timespec times[2] = { now, now };
+    // The instances tell by the file's time of change which of two
+    // changes of one unit came later.
+    constexpr juce::int64 second = 1000000000;
+    const timespec changedAt { (time_t) (changedAtNs / second), (long) (changedAtNs % second) };
+    const timespec times[2] = { changedAt, changedAt };
     bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size)
               && ::futimens (fd, times) == 0 && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;

@@ -21,6 +21,18 @@ juce::File ensureExists();
 // parent so that it outlasts a power cut; true when it is there.
 bool makeFolder (const juce::File& folder);
 
+// A folder of the user's alone (the lock files, the changes kept for a
+// later write): made as makeFolder does, then 0700 whatever the umask,
+// where this process owns it. Made by root in another user's folder (a host
+// run under sudo), it goes to that folder's owner, who keeps using it. One
+// that another user left behind stays as it is. True when it is there.
+bool makePrivateFolder (const juce::File& folder);
+
+// The same for a file just opened in such a folder (a lock file): 0600
+// where this process owns it, given to the folder's owner where root made
+// it in another user's folder.
+void makePrivateFile (int fd, const juce::File& folder);
+
 // Where a write of path lands: the file a link there points to (through
 // any links to links), else path itself.
 juce::File throughLinks (const juce::File& path);
@@ -40,6 +52,9 @@ juce::File file (const juce::String& name);
 // those of any new file (0666 less the umask). Returns false (and leaves
 // target untouched) on any failure.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
+// The same, the file's time of change set to changedAtNs (nanoseconds since
+// 1970) instead of now.
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size, juce::int64 changedAtNs);
 
 // The whole content of a regular file of at most maxSize bytes. A larger
 // file is refused unread, as are folders, devices, pipes and files that

@@ -28,16 +28,25 @@ namespace
 class SharedFileLock
 {
 public:
-    SharedFileLock (const std::string& lockFile, const juce::File& lockFolder, const SharedFile::Wait& wait)
+    // madeOwn: whether the lock folder and file were made the user's own
+    // already (by this file's writes), so that each is checked once.
+    SharedFileLock (const std::string& lockFile, const juce::File& lockFolder, const SharedFile::Wait& wait, bool& madeOwn)
     {
+        // A lock file that another user could open could be locked by that
+        // user, holding off every write of this one: the folder is 0700,
+        // the file 0600 (older ones made so as they are met).
+        if (! madeOwn)
+            SettingsFolder::makePrivateFolder (lockFolder);
         fd = openLockFile (lockFile);
-        if (fd < 0 && errno == ENOENT && SettingsFolder::makeFolder (lockFolder))
+        if (fd < 0 && errno == ENOENT && SettingsFolder::makePrivateFolder (lockFolder))
             fd = openLockFile (lockFile);
         // No lock file to be had (out of descriptors, a folder no file can
         // be made in): the write fails, is said, and is tried again. A write
         // without the lock could undo another instance's.
         if (fd < 0)
             return;
+        if (! std::exchange (madeOwn, true))
+            SettingsFolder::makePrivateFile (fd, lockFolder);
         // Polled rather than blocking, so that an instance stopped while it
         // holds the lock (a process frozen in a debugger) fails this write
         // instead of hanging the host.
@@ -77,7 +86,7 @@ private:
     // host once run as root) is opened for reading and locks as well.
     static int openLockFile (const std::string& name)
     {
-        const int fd = ::open (name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = ::open (name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
             return fd;
         const int readOnly = ::open (name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,6 +152,15 @@ bool copyWholeFile (const std::string& from, const std::string& to)
     ::close (in);
     if (!ok && out >= 0)
         ::unlink (to.c_str());
+    // The copy's name made durable too: the copy is what stays of the file
+    // once the write renames another over it.
+    if (ok)
+        if (const int folder = ::open (to.substr (0, to.rfind ('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folder >= 0)
+        {
+            ok = ::fsync (folder) == 0;
+            ::close (folder);
+        }
     return ok;
 }
 
@@ -226,7 +244,37 @@ juce::int64 SharedFile::timeNow()
 {
     timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);
-    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec + clockOffset.load();
+}
+
+namespace
+{
+// The newest stamp this process gave: the next is later, whatever the clock.
+std::atomic<juce::int64> lastStamp { 0 };
+
+juce::int64 modifiedNs (const struct stat& info)
+{
+    return (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+}
+} // namespace
+
+juce::int64 SharedFile::stampAfter (juce::int64 changedAt)
+{
+    auto last = lastStamp.load();
+    for (;;)
+    {
+        const auto stamp = std::max ({ timeNow(), changedAt + 1, last + 1 });
+        if (lastStamp.compare_exchange_weak (last, stamp))
+            return stamp;
+    }
+}
+
+juce::int64 SharedFile::stampNow() const
+{
+    struct stat info
+    {
+    };
+    return stampAfter (::stat (pathName.c_str(), &info) == 0 ? modifiedNs (info) : 0);
 }
 
 SharedFile::Content SharedFile::read() const
@@ -243,7 +291,7 @@ SharedFile::Content SharedFile::read() const
         return content;
     }
     content.present = true;
-    content.changedAt = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    content.changedAt = modifiedNs (info);
     if (!S_ISREG (info.st_mode))
     {
         content.notAFile = true;
@@ -273,7 +321,7 @@ std::vector<SharedFile::Unsaved> SharedFile::unsavedChanges() const
         while (const auto* entry = ::readdir (dir))
         {
             const std::string name = entry->d_name;
-            if (name.rfind (prefix, 0) != 0)
+            if (name.rfind (prefix, 0) != 0 || juce::String (name).endsWith (refusedSuffix))
                 continue;
             const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
             if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
@@ -286,23 +334,31 @@ std::vector<SharedFile::Unsaved> SharedFile::unsavedChanges() const
     return found;
 }
 
-SharedFile::Content SharedFile::fold (Content content, const std::vector<Unsaved>& changes) const
+SharedFile::Content SharedFile::fold (Content content, const std::vector<Unsaved>& changes,
+                                     std::vector<Folded::Outcome>& outcomes) const
 {
+    outcomes.assign (changes.size(), Folded::Outcome::waits);
     if (!foldUnsaved)
         return content;
     constexpr juce::int64 largestChange = 1 << 24;
-    for (const auto& change : changes)
+    for (size_t i = 0; i < changes.size(); ++i)
     {
-        const auto bytes = SettingsFolder::readWholeFile (unsavedFolder.getChildFile (change.name), largestChange);
+        // One that cannot be read now (a disk error) waits for a later write.
+        const auto bytes = SettingsFolder::readWholeFile (unsavedFolder.getChildFile (changes[i].name), largestChange);
         if (!bytes)
             continue;
-        if (auto folded = foldUnsaved (content, *bytes))
+        auto folded = foldUnsaved (content, *bytes);
+        outcomes[i] = folded.outcome;
+        if (folded.outcome == Folded::Outcome::applied)
         {
-            content.bytes = std::move (*folded);
+            content.bytes = std::move (folded.bytes);
             content.present = true;
             content.longer = false;
-            content.changedAt = juce::jmax (content.changedAt, change.madeAt);
         }
+        // The change made then is the file's latest now: an edit made
+        // before it, written later, does not undo it.
+        if (folded.outcome == Folded::Outcome::applied || folded.outcome == Folded::Outcome::unchanged)
+            content.changedAt = juce::jmax (content.changedAt, changes[i].madeAt);
     }
     return content;
 }
@@ -312,7 +368,28 @@ SharedFile::Content SharedFile::readWithUnsaved() const
     auto content = read();
     if (content.unreadable || content.notAFile)
         return content;
-    return fold (std::move (content), unsavedChanges());
+    return withUnsaved (std::move (content));
+}
+
+SharedFile::Content SharedFile::withUnsaved (Content content) const
+{
+    std::vector<Folded::Outcome> outcomes;
+    return fold (std::move (content), unsavedChanges(), outcomes);
+}
+
+juce::String SharedFile::refusedNotice (const juce::String& fileName, const juce::String& keptAs)
+{
+    return "A change kept for " + fileName + " does not fit the file and is not applied: kept as " + keptAs;
+}
+
+juce::String SharedFile::setAside (const Unsaved& change) const
+{
+    const auto from = unsavedFolder.getChildFile (change.name);
+    const auto to = unsavedFolder.getChildFile (change.name + refusedSuffix);
+    const auto keptAs = juce::String (unsavedFolderName) + "/" + to.getFileName();
+    if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+        return refusedNotice (path.getFileName(), juce::String (unsavedFolderName) + "/" + from.getFileName());
+    return refusedNotice (path.getFileName(), keptAs);
 }
 
 bool SharedFile::keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeAt)
@@ -320,6 +397,9 @@ bool SharedFile::keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeA
     static std::atomic<int> count { 0 };
     const auto name = path.getFileName() + "." + juce::String (madeAt) + "." + juce::String ((int) ::getpid()) + "."
                       + juce::String (++count);
+    // The user's own, as the lock files are.
+    if (!SettingsFolder::makePrivateFolder (unsavedFolder))
+        return false;
     return SettingsFolder::writeFileAtomically (unsavedFolder.getChildFile (name), change.getData(), change.getSize());
 }
 
@@ -355,7 +435,19 @@ void SharedFile::removeTemporaries() const
 
 SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
 {
-    const SharedFileLock lock (lockFileName, lockFolder, wait);
+    juce::StringArray refused;
+    const auto result = updateUnderLock (merge, wait, refused);
+    // Said once the lock is let go: the owner may write a file of its own
+    // to say it.
+    if (unsavedRefused)
+        for (const auto& notice : refused)
+            unsavedRefused (notice);
+    return result;
+}
+
+SharedFile::Result SharedFile::updateUnderLock (const Merge& merge, Wait wait, juce::StringArray& refused)
+{
+    const SharedFileLock lock (lockFileName, lockFolder, wait, lockMadeOwn);
     if (!lock.held)
         return lock.busy ? Result::busy : Result::failed;
 
@@ -374,8 +466,10 @@ SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
     if (onDisk.notAFile && !backups.move)
         return Result::notAFile;
 
+    using Outcome = Folded::Outcome;
     const auto unsaved = unsavedChanges();
-    const auto folded = fold (onDisk, unsaved);
+    std::vector<Outcome> outcomes;
+    const auto folded = fold (onDisk, unsaved, outcomes);
     // Compared by hand: JUCE's own comparison hands memcmp the null data of
     // an empty block.
     const auto sameBytes = [] (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
@@ -384,14 +478,48 @@ SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
     auto plan = merge (folded);
     if (!plan.bytes && foldedChanged)
         plan.bytes = folded.bytes;
-    const auto forgetUnsaved = [&]
+
+    // Over a damaged file, the changes that could not fold into it fold
+    // into what replaces it (the owner's own, as of now: where it changed
+    // a unit too, its change stays).
+    if (plan.bytes && plan.overDamaged && foldUnsaved)
     {
-        for (const auto& u : unsaved)
-            ::unlink (unsavedFolder.getChildFile (u.name).getFullPathName().toRawUTF8());
+        std::vector<Unsaved> waiting;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < unsaved.size(); ++i)
+            if (outcomes[i] == Outcome::waits)
+            {
+                waiting.push_back (unsaved[i]);
+                at.push_back (i);
+            }
+        if (!waiting.empty())
+        {
+            Content replacing;
+            replacing.present = true;
+            replacing.bytes = plan.bytes;
+            replacing.changedAt = stampAfter (0);
+            std::vector<Outcome> again;
+            auto repaired = fold (replacing, waiting, again);
+            plan.bytes = std::move (repaired.bytes);
+            for (size_t k = 0; k < at.size(); ++k)
+                outcomes[at[k]] = again[k];
+        }
+    }
+
+    // A change that does not fit the file is never applied, nor lost unsaid.
+    for (size_t i = 0; i < unsaved.size(); ++i)
+        if (outcomes[i] == Outcome::refused)
+            refused.add (setAside (unsaved[i]));
+    // The others go only once the file holds them: one that waits stays.
+    const auto forgetTakenIn = [&]
+    {
+        for (size_t i = 0; i < unsaved.size(); ++i)
+            if (outcomes[i] == Outcome::applied || outcomes[i] == Outcome::unchanged)
+                ::unlink (unsavedFolder.getChildFile (unsaved[i].name).getFullPathName().toRawUTF8());
     };
     if (!plan.bytes)
     {
-        forgetUnsaved();
+        forgetTakenIn();
         return Result::unchanged;
     }
 
@@ -411,15 +539,19 @@ SharedFile::Result SharedFile::update (const Merge& merge, Wait wait)
         }
     }
 
+    // The file's time of change is the stamp of this write: later than the
+    // file's before and than every kept change it takes in, whatever the
+    // clock did meanwhile.
     const auto& bytes = *plan.bytes;
-    if (!SettingsFolder::writeFileAtomically (path, bytes.getData(), bytes.getSize()))
+    const auto writtenAt = juce::jmax (stampAfter (onDisk.changedAt), folded.changedAt);
+    if (!SettingsFolder::writeFileAtomically (path, bytes.getData(), bytes.getSize(), writtenAt))
     {
         // What was moved aside goes back where the next start looks for it.
         if (movedTo != juce::File() && !sharedFileSomethingAt (pathName))
             std::rename (movedTo.getFullPathName().toRawUTF8(), pathName.c_str());
         return Result::failed;
     }
-    forgetUnsaved();
+    forgetTakenIn();
     return Result::written;
 }
 
@@ -585,6 +717,23 @@ juce::MemoryBlock SharedFile::applyEdits (const juce::MemoryBlock& onDisk, juce:
                 o[i] = static_cast<const juce::uint8*> (e.mine.getData())[k];
     }
     return out;
+}
+
+bool SharedFile::editsFit (const std::vector<Edit>& edits, int size)
+{
+    for (const auto& e : edits)
+    {
+        juce::int64 length = 0;
+        for (const auto& r : e.unit)
+        {
+            if (r.getStart() < 0 || r.getEnd() > size || r.isEmpty())
+                return false;
+            length += r.getLength();
+        }
+        if (e.unit.empty() || e.base.getSize() != (size_t) length || e.mine.getSize() != (size_t) length)
+            return false;
+    }
+    return true;
 }
 
 namespace

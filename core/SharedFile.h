@@ -97,6 +97,8 @@ public:
     // Beside them: changes an instance could not write as it closed (the
     // lock held by an instance that never let go), for the next write.
     static constexpr const char* unsavedFolderName = ".unsaved";
+    // Added to the name of a kept change that was refused.
+    static constexpr const char* refusedSuffix = ".refused";
     // How long a write of the writer's thread waits for another instance's
     // to finish; a close waits at most closeWaitMs for all its files.
     static constexpr int lockWaitMs = 10000;
@@ -114,8 +116,10 @@ public:
     // damaged file aside where the plan says so, and replaces the file.
     // merge runs on the caller's thread, under the lock: it must not wait
     // for anything but memory.
-    // Changes kept by keepUnsaved are folded in first (foldUnsaved), and
-    // go once the file is written. The first write of this object also
+    // Changes kept by keepUnsaved are folded in first (foldUnsaved; over a
+    // damaged file, into what replaces it), and go only once the file
+    // that holds them is written; one that waits stays, one refused is set
+    // aside and told (unsavedRefused). The first write of this object also
     // removes temporary files that a killed write left beside the file.
     Result update (const Merge& merge, Wait wait);
     Result update (const Merge& merge) { return update (merge, waitFor (lockWaitMs)); }
@@ -125,13 +129,31 @@ public:
     // process's alone) for the next write of any instance. madeAt: when
     // its latest part was made. False when it could not be kept.
     bool keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeAt);
-    // The owner's fold of one kept change into the file: the bytes it
-    // makes of them, or none when the change leaves them as they are.
-    using FoldUnsaved = std::function<std::optional<juce::MemoryBlock> (const Content& onDisk, const juce::MemoryBlock& change)>;
+    // What the owner's fold made of one kept change.
+    struct Folded
+    {
+        enum class Outcome
+        {
+            applied,   // bytes: the file with the change in it
+            unchanged, // the file holds it already, or a later change of its units
+            waits,     // the file is none it folds into (damaged): it stays kept
+            refused    // it does not fit the file's layout, or cannot be read
+        };
+        Outcome outcome = Outcome::unchanged;
+        juce::MemoryBlock bytes;
+    };
+    using FoldUnsaved = std::function<Folded (const Content& onDisk, const juce::MemoryBlock& change)>;
     FoldUnsaved foldUnsaved;
     // The file as read() gives it with every kept change folded in: what a
     // start loads.
     Content readWithUnsaved() const;
+    // content (what a start loaded in place of a damaged file) with every
+    // kept change folded in.
+    Content withUnsaved (Content content) const;
+    // Told of a kept change that is refused: it is set aside in the same
+    // folder under its name and ".refused", never applied nor removed.
+    std::function<void (const juce::String& notice)> unsavedRefused;
+    static juce::String refusedNotice (const juce::String& fileName, const juce::String& keptAs);
     // Whether there is something for a write to tidy: kept changes, or a
     // temporary file left by a killed write.
     bool needsTidying() const;
@@ -161,12 +183,27 @@ public:
     // when it was made at or after the file's last change, changedAt).
     static juce::MemoryBlock applyEdits (const juce::MemoryBlock& onDisk, juce::int64 changedAt,
                                          const std::vector<Edit>& edits);
+    // Whether each edit's ranges lie within a file of size bytes, and its
+    // bytes are as long as its ranges (a kept change checked before it is
+    // applied: applyEdits grows the file to a range past its end).
+    static bool editsFit (const std::vector<Edit>& edits, int size);
     static juce::MemoryBlock editsToBytes (const std::vector<Edit>& edits);
     static std::optional<std::vector<Edit>> editsFromBytes (const juce::MemoryBlock& bytes);
 
     // Now, on the scale of the files' times of change (nanoseconds since
-    // 1970), which every process shares.
+    // 1970), which every process shares: the system clock, plus clockOffset.
     static juce::int64 timeNow();
+    // How far this process's clock stands off the system's (nanoseconds):
+    // 0, but where a test sets it as a step of the system clock would.
+    inline static std::atomic<juce::int64> clockOffset { 0 };
+    // The stamp of a change of this file made now: never earlier than the
+    // file's own time of change, nor than a stamp this process gave before,
+    // so that a change made after another is the later one whatever the
+    // wall clock did meanwhile (a step back, a process whose clock is
+    // behind). A stat of the file: any thread but an audio one.
+    juce::int64 stampNow() const;
+    // The same, with the file's time of change as it was read.
+    static juce::int64 stampAfter (juce::int64 changedAt);
 
 
     const juce::File path;
@@ -181,7 +218,11 @@ private:
         juce::int64 madeAt;
     };
     std::vector<Unsaved> unsavedChanges() const;
-    Content fold (Content content, const std::vector<Unsaved>& changes) const;
+    // content with the changes folded in, and what became of each.
+    Content fold (Content content, const std::vector<Unsaved>& changes, std::vector<Folded::Outcome>& outcomes) const;
+    Result updateUnderLock (const Merge& merge, Wait wait, juce::StringArray& refused);
+    // A refused change moved out of the way of the writes (and said).
+    juce::String setAside (const Unsaved& change) const;
     void removeTemporaries() const;
 
     const juce::int64 readLimit;
@@ -191,6 +232,7 @@ private:
     const juce::File lockFolder, unsavedFolder;
     const std::string lockFileName;
     bool tidied = false;
+    bool lockMadeOwn = false; // the lock folder and file checked for their owner and modes
     std::optional<std::size_t> keptFingerprint; // of the damaged content last kept aside
 
     JUCE_DECLARE_NON_COPYABLE (SharedFile)

@@ -110,21 +110,30 @@ DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
         return;
     shared = std::make_unique<SharedFile> (path, StsFile::maxLibraryFileSize,
                                            SharedFile::Backups { backupStem, FileMan::libraryExtension, true });
-    shared->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> std::optional<juce::MemoryBlock>
+    shared->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> SharedFile::Folded
     {
+        using Outcome = SharedFile::Folded::Outcome;
         juce::MemoryInputStream in (change, false);
         const auto madeAt = in.readInt64();
         const auto baseSize = in.readInt();
-        if (baseSize < 0 || baseSize > in.getNumBytesRemaining() || ! onDisk.bytes || onDisk.longer || ! isLibraryFile (*onDisk.bytes))
-            return std::nullopt;
+        if (baseSize < 0 || baseSize > in.getNumBytesRemaining())
+            return { Outcome::refused, {} };
+        // Into a library file only; over anything else, into the library
+        // that replaces it.
+        if (! onDisk.bytes || onDisk.longer || ! isLibraryFile (*onDisk.bytes))
+            return { Outcome::waits, {} };
         juce::MemoryBlock base, mine;
         in.readIntoMemoryBlock (base, baseSize);
         in.readIntoMemoryBlock (mine);
         auto merged = mergeLibraries (base, mine, *onDisk.bytes, madeAt, onDisk.changedAt);
         if (libraryRecords (merged) == libraryRecords (*onDisk.bytes))
-            return std::nullopt;
-        return merged.isEmpty() ? StsFile::emptyLibraryFile() : merged;
+            return {};
+        return { Outcome::applied, merged.isEmpty() ? StsFile::emptyLibraryFile() : merged };
     };
+    // A kept change that cannot be read is said when a library window
+    // next opens.
+    shared->unsavedRefused = [] (const juce::String& notice)
+    { ClosingNotices::keep (ClosingNotices::Reader::library, { notice }, SharedFile::waitFor (SharedFile::closeWaitMs)); };
 }
 
 namespace
@@ -286,7 +295,12 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
 DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile,
                                                     std::optional<juce::MemoryBlock>* merged)
 {
-    return save (libraryFile, merged, SharedFile::timeNow(), SharedFile::waitFor (SharedFile::lockWaitMs), false);
+    return save (libraryFile, merged, stampNow(), SharedFile::waitFor (SharedFile::lockWaitMs), false);
+}
+
+juce::int64 DefaultLibraryFile::stampNow() const
+{
+    return shared != nullptr ? shared->stampNow() : SharedFile::timeNow();
 }
 
 DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& libraryFile,
@@ -427,7 +441,7 @@ void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done, juc
         queued = latest.has_value();
         latest = std::move (libraryFile);
         latestDone = std::move (done);
-        latestMadeAt = madeAt > 0 ? madeAt : SharedFile::timeNow();
+        latestMadeAt = madeAt > 0 ? madeAt : file.stampNow();
     }
     // A job already waiting takes the newer bytes when it runs.
     if (!queued)
@@ -488,5 +502,5 @@ DefaultLibraryFile::Saved DefaultLibraryWriter::saveNow (const juce::MemoryBlock
         const std::lock_guard<std::mutex> slotGuard (slot);
         latest.reset();
     }
-    return file.save (libraryFile, merged, madeAt > 0 ? madeAt : SharedFile::timeNow(), wait, true);
+    return file.save (libraryFile, merged, madeAt > 0 ? madeAt : file.stampNow(), wait, true);
 }

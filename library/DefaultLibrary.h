@@ -66,7 +66,9 @@ public:
     // receives the library as written, which the caller then shows. One
     // thread at a time.
     Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged = nullptr);
-    // As above, the change made at madeAt (SharedFile::timeNow), waiting for
+    // The stamp of a change of the library made now (SharedFile::stampNow).
+    juce::int64 stampNow() const;
+    // As above, the change made at madeAt (stampNow), waiting for
     // the lock as wait allows; keepIfBusy: a change that could not have the
     // lock is kept for the next write of any instance.
     Saved save (const juce::MemoryBlock& libraryFile, std::optional<juce::MemoryBlock>* merged, juce::int64 madeAt,

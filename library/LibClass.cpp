@@ -209,7 +209,7 @@ void LibClass::takeMergedLibrary (const juce::MemoryBlock& submitted, const juce
 void LibClass::scheduleDefaultLibrarySave()
 {
     // When the change was made, for the merge with another instance's.
-    lastLibraryChange = SharedFile::timeNow();
+    lastLibraryChange = defaultLibrary.stampNow();
     if (isTimerRunning())
         return;
     const auto sinceLast = juce::Time::getMillisecondCounter() - lastDefaultLibrarySave;

@@ -166,7 +166,7 @@ private:
     };
     ShowWatcher showWatcher { *this };
     juce::uint32 lastDefaultLibrarySave = 0;
-    juce::int64 lastLibraryChange = 0; // SharedFile::timeNow of the last change
+    juce::int64 lastLibraryChange = 0; // the stamp of the last change (DefaultLibraryFile::stampNow)
     int pendingRecord = -1;
     juce::MemoryBlock pendingRecordBytes;
 

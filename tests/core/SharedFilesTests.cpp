@@ -18,10 +18,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace shared_files_tests
@@ -62,6 +64,19 @@ juce::String programNameInFile (int bank, int program)
     EXPECT_TRUE (BankDataFile::isLoadable (image));
     BankDataFile::loadAllBanks (holders, image);
     return holders[bank]->getProgramName (program);
+}
+
+// Whether the bank-data file is sound and holds a program of that name
+// there: for a file that may still be damaged.
+bool programInFileIs (int bank, int program, const juce::String& name)
+{
+    const auto image = BankDataFile::loadBankDataFile();
+    if (! BankDataFile::isLoadable (image))
+        return false;
+    juce::OwnedArray<Bank_Program> holders;
+    BankDataFile::createBankHolders (holders);
+    BankDataFile::loadAllBanks (holders, image);
+    return holders[bank]->getProgramName (program) == name;
 }
 
 int settingsByteInFile (int offset)
@@ -919,6 +934,9 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
     const auto folder = SettingsFolder::location();
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
     ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0777), 0);
+    // As an older version (or a host run as that user) left them: a folder
+    // others may enter, lock files they may read.
+    ASSERT_EQ (::chmod (folder.getChildFile (SharedFile::lockFolderName).getFullPathName().toRawUTF8(), 0755), 0);
     for (const auto& lock : folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
         ASSERT_EQ (::chmod (lock.getFullPathName().toRawUTF8(), 0444), 0);
     for (int round = 0; round < rounds; ++round)
@@ -1222,6 +1240,531 @@ TEST (SharedFiles, OutOfDescriptorsAWriteFailsThenLands)
     }
     EXPECT_NE (programNameInFile (9, 9), "After Shortage");
     EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (9, 9) == "After Shortage"; }));
+}
+
+//==============================================================================
+// This process's clock set back by so many seconds while it lives, as a
+// step of the system clock would set it.
+struct ClockStepBack
+{
+    explicit ClockStepBack (juce::int64 seconds) { SharedFile::clockOffset = -seconds * 1000000000; }
+    ~ClockStepBack() { SharedFile::clockOffset = 0; }
+};
+
+// A step back of the system clock between two instances' changes of one
+// unit: the change made after the step is still the later one, while both
+// run and after both closed.
+TEST (SharedFiles, ALaterChangeStaysAfterTheClockStepsBack)
+{
+    struct Unit
+    {
+        const char* what;
+        std::function<void (Link&, const juce::String&)> change;
+        std::function<bool (const juce::String&)> inFile;
+    };
+    const Unit units[] = {
+        { "a program", [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
+          [] (const juce::String& v) { return programNameInFile (31, 15) == v; } },
+        { "a settings field", [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
+          [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); } },
+    };
+    for (const juce::int64 seconds : { 5, 3600 })
+        for (const auto& u : units)
+        {
+            SCOPED_TRACE (juce::String (u.what) + ", the clock " + juce::String (seconds) + " s back");
+            freshFolder();
+            {
+                Link setUp;
+            }
+            auto a = std::make_unique<Link>();
+            auto b = std::make_unique<Link>();
+            u.change (*a, "1111");
+            ASSERT_TRUE (onDiskSoon ([&] { return u.inFile ("1111"); }));
+            const ClockStepBack step (seconds);
+            u.change (*b, "2222");
+            EXPECT_TRUE (onDiskSoon ([&] { return u.inFile ("2222"); })) << "the later change was dropped";
+            a.reset();
+            b.reset();
+            takeInWhatACloseKept();
+            EXPECT_TRUE (u.inFile ("2222")) << "after both closed";
+        }
+}
+
+TEST (SharedFilesChild, DISABLED_ChildChangesBehindTheClock)
+{
+    const ChildSide side;
+    if (! side.running())
+        GTEST_SKIP();
+    const ClockStepBack behind (side.role.getLargeIntValue());
+    Link instance;
+    side.say ("ready");
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
+    receiveProgram (*instance.link, 3, 7, "Later");
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! instance.link->fileWritePending(); }, 30000));
+    side.say ("written");
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("close")));
+}
+
+// Two host processes change one program, the second in a process whose
+// clock stands behind (5 s, an hour): its change, made after the first
+// was on disk, stays while both run and after both closed.
+TEST (SharedFiles, AProcessWhoseClockIsBehindKeepsItsLaterChange)
+{
+    for (const int behind : { 5, 3600 })
+    {
+        SCOPED_TRACE ("the second process " + juce::String (behind) + " s behind");
+        freshFolder();
+        {
+            Link setUp;
+        }
+        for (const auto* name : { "ready", "go", "written", "close" })
+            signalFile (name).deleteFile();
+        Link first;
+        ChildInstance second ("ChangesBehindTheClock", juce::String (behind));
+        ASSERT_TRUE (second.started);
+        ASSERT_TRUE (waitForFile (signalFile ("ready")));
+        receiveProgram (*first.link, 3, 7, "Earlier");
+        ASSERT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Earlier"; }));
+        signalFile ("go").create();
+        ASSERT_TRUE (waitForFile (signalFile ("written")));
+        EXPECT_EQ (programNameInFile (3, 7), "Later") << "while both run";
+
+        // The first writes again, another program of the same bank.
+        receiveProgram (*first.link, 3, 8, "Another");
+        EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 8) == "Another"; }));
+        EXPECT_EQ (programNameInFile (3, 7), "Later");
+
+        signalFile ("close").create();
+        ASSERT_TRUE (second.process.waitForProcessToFinish (60000));
+        EXPECT_EQ (second.process.getExitCode(), 0u) << second.process.readAllProcessOutput();
+        first.link.reset();
+        takeInWhatACloseKept();
+        EXPECT_EQ (programNameInFile (3, 7), "Later") << "after both closed";
+    }
+}
+
+//==============================================================================
+juce::File unsavedFolder()
+{
+    return SettingsFolder::location().getChildFile (SharedFile::unsavedFolderName);
+}
+
+int keptChanges()
+{
+    return unsavedFolder().getNumberOfChildFiles (juce::File::findFiles);
+}
+
+// A change of one program kept beside the bank-data file as a close keeps
+// it when another host holds the file, made now over the file as it is.
+void keepProgramChange (int bank, int program, const juce::String& name)
+{
+    const auto base = readFileToBlock (bankDataFilePath());
+    juce::OwnedArray<Bank_Program> holders;
+    BankDataFile::createBankHolders (holders);
+    ASSERT_TRUE (BankDataFile::loadAllBanks (holders, base));
+    holders[bank]->setProgramName (program, name);
+    const auto file = BankDataFile::makeSharedFile();
+    const auto edits = BankDataFile::changedPrograms (BankDataFile::buildBankDataImage (holders), base, {}, file->stampNow());
+    ASSERT_EQ (edits.size(), 1u);
+    ASSERT_TRUE (file->keepUnsaved (SharedFile::editsToBytes (edits), edits[0].madeAt));
+}
+
+// The same for one field of the settings.
+void keepSettingsChange (int offset, int value)
+{
+    const auto base = readFileToBlock (settingsFilePath());
+    SettingsBlock settings;
+    settings.takeLoadedData (base);
+    settings.setSettingsInt (offset, value);
+    const auto file = makeSharedSettingsFile();
+    const auto madeAt = file->stampNow();
+    const auto edits = SharedFile::editsBetween (base, settings.getBlock(), settingsFileUnits(),
+                                                 [&] (const SharedFile::Unit&) { return madeAt; });
+    ASSERT_EQ (edits.size(), 1u);
+    ASSERT_TRUE (file->keepUnsaved (SharedFile::editsToBytes (edits), madeAt));
+}
+
+// A close that could not have the lock kept its change; the file was then
+// damaged (cut short). The next start shows the change, puts it into the
+// sound file it writes in place of the damaged one (copied aside first),
+// and only then lets the kept change go.
+TEST (SharedFiles, AKeptChangeReachesADamagedFileAtTheNextStart)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> keep;
+        juce::File file;
+        size_t cutTo;
+        std::function<bool (MidiCntrState&)> shown;
+        std::function<bool()> inFile;
+    };
+    const Case cases[] = {
+        { "a program of a bank the cut file holds whole", [] { keepProgramChange (3, 7, "Kept Whole"); }, bankDataFilePath(),
+          1000000, [] (MidiCntrState& l) { return l.bankHolders[3]->getProgramName (7) == "Kept Whole"; },
+          [] { return programInFileIs (3, 7, "Kept Whole"); } },
+        { "a program of a bank cut off", [] { keepProgramChange (20, 9, "Kept Cut Off"); }, bankDataFilePath(), 1000000,
+          [] (MidiCntrState& l) { return l.bankHolders[20]->getProgramName (9) == "Kept Cut Off"; },
+          [] { return programInFileIs (20, 9, "Kept Cut Off"); } },
+        { "a settings field", [] { keepSettingsChange (SettingsBlock::editorWidth, 1234); }, settingsFilePath(),
+          (size_t) SettingsBlock::size - 1,
+          [] (MidiCntrState& l) { return l.settings.getSettingsInt (SettingsBlock::editorWidth) == 1234; },
+          [] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshFolder();
+        {
+            Link setUp;
+        }
+        ASSERT_NO_FATAL_FAILURE (c.keep());
+        auto damaged = readFileToBlock (c.file);
+        damaged.setSize (c.cutTo);
+        ASSERT_TRUE (writeBlockToFile (c.file, damaged));
+        {
+            Link next;
+            {
+                const juce::ScopedLock sl (next.link->storeLock);
+                EXPECT_TRUE (c.shown (*next.link));
+            }
+            EXPECT_TRUE (onDiskSoon ([&] { return c.inFile() && keptChanges() == 0; }))
+                << "in the file: " << c.inFile() << ", kept changes left: " << keptChanges();
+        }
+        EXPECT_TRUE (c.inFile()) << "after the close";
+        const auto copies = keptAside();
+        ASSERT_EQ (copies.size(), 1);
+        EXPECT_TRUE (readFileToBlock (copies[0]) == damaged);
+    }
+}
+
+// Kept changes that do not fit the file's layout (a program past its end,
+// bytes of the wrong length, a range across two programs, bytes that are
+// no kept change) are refused: said, set aside under a name of their own,
+// and the file keeps its size and every byte.
+TEST (SharedFiles, AKeptChangeThatDoesNotFitIsSaidAndChangesNothing)
+{
+    const auto programAt = [] (int start, int length, size_t bytes)
+    {
+        SharedFile::Edit e;
+        e.unit = { juce::Range<int>::withStartAndLength (start, length) };
+        e.base = juce::MemoryBlock (bytes, true);
+        e.mine = juce::MemoryBlock (bytes, true);
+        e.mine.fillWith (0x55);
+        e.madeAt = SharedFile::timeNow();
+        return SharedFile::editsToBytes ({ e });
+    };
+    constexpr int program5 = FactoryBankImage::markerLength + 5 * ProgramImage::size;
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        juce::MemoryBlock kept;
+    };
+    const Case cases[] = {
+        { "a program past the bank-data file's end", bankDataFilePath(),
+          programAt (2101174 - ProgramImage::size, ProgramImage::size, ProgramImage::size) },
+        { "a program's range with fewer bytes", bankDataFilePath(), programAt (program5, ProgramImage::size, 100) },
+        { "a range across two programs", bankDataFilePath(),
+          programAt (program5 + ProgramImage::size / 2, ProgramImage::size, ProgramImage::size) },
+        { "bytes that are no kept change", bankDataFilePath(), juce::MemoryBlock ("not a change", 12) },
+        { "a settings field past the file's end", settingsFilePath(), programAt (SettingsBlock::size - 2, 4, 4) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshFolder();
+        {
+            Link setUp;
+        }
+        const auto before = readFileToBlock (c.file);
+        ASSERT_TRUE (SharedFile (c.file, 1 << 24).keepUnsaved (c.kept, SharedFile::timeNow()));
+        {
+            Link next;
+            juce::StringArray said;
+            const auto refused = [&]
+            {
+                const auto found = unsavedFolder().findChildFiles (juce::File::findFiles, false, "*" + juce::String (SharedFile::refusedSuffix));
+                return found.size() == 1 ? found[0] : juce::File();
+            };
+            EXPECT_TRUE (vorlix::test::pumpUntil ([&]
+                                                  {
+                                                      said.addArray (next.link->takeNotices());
+                                                      return refused() != juce::File()
+                                                             && said.contains (SharedFile::refusedNotice (
+                                                                 c.file.getFileName(), juce::String (SharedFile::unsavedFolderName) + "/" + refused().getFileName()));
+                                                  },
+                                                  onDiskWithinMs))
+                << said.joinIntoString ("; ");
+            EXPECT_EQ (keptChanges(), 1) << "set aside, not removed";
+            EXPECT_TRUE (readFileToBlock (refused()) == c.kept);
+        }
+        const auto after = readFileToBlock (c.file);
+        EXPECT_EQ (after.getSize(), before.getSize());
+        EXPECT_TRUE (after == before);
+    }
+}
+
+// A kept change goes only once a write has put it into the file: a write
+// that fails loses none of it, and the next one takes it in.
+TEST (SharedFiles, AKeptChangeOutlivesAFailingWrite)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    ASSERT_NO_FATAL_FAILURE (keepProgramChange (6, 2, "Kept Through"));
+    const auto file = BankDataFile::makeSharedFile();
+    const auto mine = readFileToBlock (bankDataFilePath()); // this writer changed nothing of its own
+    {
+        vorlix::test::FileSizeLimit full (300);
+        EXPECT_EQ (BankDataFile::saveChangedPrograms (*file, mine, {}, false, SharedFile::waitFor (1000)),
+                   SharedFile::Result::failed);
+    }
+    EXPECT_EQ (keptChanges(), 1) << "lost with the write that failed";
+    EXPECT_NE (programNameInFile (6, 2), "Kept Through");
+    EXPECT_EQ (BankDataFile::saveChangedPrograms (*file, mine, {}, false, SharedFile::waitFor (1000)),
+               SharedFile::Result::written);
+    EXPECT_EQ (programNameInFile (6, 2), "Kept Through");
+    EXPECT_EQ (keptChanges(), 0);
+}
+
+// An edit of this writer's made before a kept change of the same program,
+// and written after it: the kept change is the later one and stays.
+TEST (SharedFiles, AnEarlierEditDoesNotUndoALaterKeptChange)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    const auto base = readFileToBlock (bankDataFilePath());
+    const auto file = BankDataFile::makeSharedFile();
+    juce::OwnedArray<Bank_Program> holders;
+    BankDataFile::createBankHolders (holders);
+    ASSERT_TRUE (BankDataFile::loadAllBanks (holders, base));
+    holders[2]->setProgramName (4, "Earlier Edit");
+    const auto mine = BankDataFile::buildBankDataImage (holders);
+    const auto edits = BankDataFile::changedPrograms (mine, base, {}, file->stampNow());
+    ASSERT_NO_FATAL_FAILURE (keepProgramChange (2, 4, "Later Kept"));
+    EXPECT_EQ (BankDataFile::saveChangedPrograms (*file, mine, edits, false, SharedFile::waitFor (1000)),
+               SharedFile::Result::written);
+    EXPECT_EQ (programNameInFile (2, 4), "Later Kept");
+    EXPECT_EQ (keptChanges(), 0);
+}
+
+// The position of the first call at or after from that is call, or starts
+// with it where it ends in '*'; -1 for none.
+int callAt (const juce::StringArray& calls, const juce::String& call, int from = 0)
+{
+    for (int i = juce::jmax (0, from); i < calls.size(); ++i)
+        if (calls[i] == call || (call.endsWithChar ('*') && calls[i].startsWith (call.dropLastCharacters (1))))
+            return i;
+    return -1;
+}
+
+// A damaged file's copy, and its name in the folder, are on the disk before
+// the write renames the new file over the damaged one: a power cut between
+// them leaves the damaged file's bytes somewhere.
+TEST (SharedFiles, ADamagedFilesCopyIsOnDiskBeforeTheWriteReplacesIt)
+{
+    freshFolder();
+    {
+        Link setUp;
+    }
+    auto damaged = readFileToBlock (bankDataFilePath());
+    damaged.setSize (1000000);
+    ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), damaged));
+    juce::OwnedArray<Bank_Program> holders;
+    BankDataFile::createBankHolders (holders);
+    BankDataFile::loadAllBanks (holders, {});
+    const auto file = BankDataFile::makeSharedFile();
+    juce::StringArray calls;
+    {
+        vorlix::test::DiskCallRecorder recorder;
+        ASSERT_EQ (BankDataFile::saveChangedPrograms (*file, BankDataFile::buildBankDataImage (holders), {}, true,
+                                                      SharedFile::waitFor (1000)),
+                   SharedFile::Result::written);
+        calls = recorder.calls();
+    }
+    const auto folder = SettingsFolder::location().getFullPathName();
+    const auto copy = folder + "/" + bankDataFileName + ".damaged";
+    const auto trace = calls.joinIntoString ("\n");
+    const auto copySynced = callAt (calls, "fsync " + copy);
+    const auto folderSynced = callAt (calls, "fsync " + folder, copySynced);
+    const auto replaced = callAt (calls, "rename " + folder + "/." + bankDataFileName + ".*");
+    ASSERT_GE (copySynced, 0) << trace;
+    EXPECT_GT (folderSynced, copySynced) << trace;
+    EXPECT_GT (replaced, folderSynced) << trace;
+    EXPECT_TRUE (calls[juce::jmax (0, replaced)].endsWith (" " + bankDataFilePath().getFullPathName())) << trace;
+    EXPECT_TRUE (readFileToBlock (juce::File (copy)) == damaged);
+}
+
+//==============================================================================
+mode_t modeOf (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+uid_t ownerOf (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_uid : (uid_t) -1;
+}
+
+constexpr uid_t nobody = 65534;
+
+// What became of a try at a lock file by user nobody: this process forked,
+// the child taking that user's ids (only root can).
+enum class Nobody
+{
+    tookTheLock,
+    couldNotOpen,
+    couldNotLock,
+    notSwitched
+};
+
+Nobody nobodyTriesToLock (const juce::File& lockFile)
+{
+    const auto name = lockFile.getFullPathName().toStdString();
+    const auto pid = ::fork();
+    if (pid == 0)
+    {
+        if (::setgroups (0, nullptr) != 0 || ::setresgid (nobody, nobody, nobody) != 0
+            || ::setresuid (nobody, nobody, nobody) != 0)
+            ::_exit ((int) Nobody::notSwitched);
+        int fd = ::open (name.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open (name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            ::_exit ((int) Nobody::couldNotOpen);
+        ::_exit ((int) (::flock (fd, LOCK_EX | LOCK_NB) == 0 ? Nobody::tookTheLock : Nobody::couldNotLock));
+    }
+    int status = 0;
+    while (pid > 0 && ::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return pid > 0 && WIFEXITED (status) ? (Nobody) WEXITSTATUS (status) : Nobody::notSwitched;
+}
+
+// The umask while it lives.
+struct Umask
+{
+    explicit Umask (mode_t mask) : previous (::umask (mask)) {}
+    ~Umask() { ::umask (previous); }
+    mode_t previous;
+};
+
+// The lock files and the kept changes are the user's alone, whatever the
+// umask: 0700 folders, 0600 lock files (those an older version left made
+// so at the next write), so that no other user can take a lock and hold
+// every write of this one off. Run as root, a forked child that becomes
+// user nobody tries to take one, and cannot; as another user, the modes
+// are what is checked.
+TEST (SharedFiles, NoOtherUserCanTakeALock)
+{
+    freshFolder();
+    const Umask anyoneMayWrite (0);
+    const auto locks = SettingsFolder::location().getChildFile (SharedFile::lockFolderName);
+    const auto settingsLock = locks.getChildFile (settingsFileName);
+    {
+        Link user;
+        receiveProgram (*user.link, 1, 1, "Locked");
+        user.setInt (SettingsBlock::editorWidth, 1234);
+        ASSERT_TRUE (onDiskSoon ([] { return programInFileIs (1, 1, "Locked") && settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
+    }
+    ASSERT_NO_FATAL_FAILURE (keepSettingsChange (SettingsBlock::keyboardY, 640));
+    EXPECT_EQ (modeOf (locks), 0700u);
+    EXPECT_EQ (modeOf (unsavedFolder()), 0700u);
+    const auto lockFiles = locks.findChildFiles (juce::File::findFiles, false);
+    EXPECT_GE (lockFiles.size(), 2);
+    for (const auto& f : lockFiles)
+        EXPECT_EQ (modeOf (f), 0600u) << f.getFileName();
+
+    if (::geteuid() == 0)
+    {
+        // Nobody can lock a file of root's that anyone may open: the child
+        // does what it says.
+        const auto open = vorlix::test::testHome().getChildFile ("anyone's.lock");
+        ASSERT_TRUE (open.create().wasOk());
+        ASSERT_EQ (::chmod (open.getFullPathName().toRawUTF8(), 0644), 0);
+        ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_EQ (nobodyTriesToLock (open), Nobody::tookTheLock);
+        EXPECT_EQ (nobodyTriesToLock (settingsLock), Nobody::couldNotOpen);
+    }
+
+    // As an older version left them: made the user's own by the next write.
+    ASSERT_EQ (::chmod (locks.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (settingsLock.getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        Link next; // takes in the kept change
+        EXPECT_TRUE (onDiskSoon ([] { return keptChanges() == 0 && settingsIntInFile (SettingsBlock::keyboardY) == 640; }));
+    }
+    EXPECT_EQ (modeOf (locks), 0700u);
+    EXPECT_EQ (modeOf (settingsLock), 0600u);
+    if (::geteuid() == 0)
+    {
+        EXPECT_EQ (nobodyTriesToLock (settingsLock), Nobody::couldNotOpen);
+    }
+}
+
+// A host run as root (under sudo) in another user's settings folder makes
+// the lock files that user's own, so that the user's next host still locks
+// and writes.
+TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
+{
+    freshFolder();
+    const auto folder = SettingsFolder::ensureExists();
+    ASSERT_TRUE (folder.isDirectory());
+    const auto locks = folder.getChildFile (SharedFile::lockFolderName);
+    const auto settingsLock = locks.getChildFile (settingsFileName);
+    if (::geteuid() != 0)
+    {
+        // Only root makes files for another user: here, this user's own.
+        {
+            Link user;
+            user.setInt (SettingsBlock::editorWidth, 1234);
+            ASSERT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
+        }
+        EXPECT_EQ (ownerOf (locks), ::geteuid());
+        EXPECT_EQ (ownerOf (settingsLock), ::geteuid());
+        return;
+    }
+    ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    {
+        Link asRoot;
+        asRoot.setInt (SettingsBlock::editorWidth, 1234);
+        ASSERT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
+    }
+    EXPECT_EQ (ownerOf (locks), nobody);
+    EXPECT_EQ (modeOf (locks), 0700u);
+    EXPECT_EQ (ownerOf (settingsLock), nobody);
+    EXPECT_EQ (modeOf (settingsLock), 0600u);
+    EXPECT_EQ (nobodyTriesToLock (settingsLock), Nobody::tookTheLock);
+}
+
+//==============================================================================
+// Stray bytes in the notices file (a NUL, bytes that are no text, a cut
+// character) cost no notice: each line is said, and taking one out of the
+// file keeps all the others.
+TEST (SharedFiles, StrayBytesInTheNoticesFileCostNoNotice)
+{
+    freshFolder();
+    const std::string bytes = std::string ("editor: First\n") + std::string ("editor: With \0 inside\n", 22)
+                              + "editor: Not text \xff\xfe\n" + "editor: Cut \xc3\r\n" + "library: For the library\n"
+                              + "editor: Last\n";
+    ASSERT_TRUE (SettingsFolder::writeFileAtomically (SettingsFolder::file (ClosingNotices::fileName), bytes.data(), bytes.size()));
+    const auto status = ClosingNotices::Reader::statusLine;
+    EXPECT_EQ (ClosingNotices::waiting (status),
+               juce::StringArray ({ "First", "With ? inside", "Not text ??", "Cut ?", "Last" }));
+    ASSERT_FALSE (SharedFile::failure (ClosingNotices::forget (status, { "First" }, SharedFile::waitFor (1000))));
+    EXPECT_EQ (ClosingNotices::waiting (status), juce::StringArray ({ "With ? inside", "Not text ??", "Cut ?", "Last" }));
+    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({ "For the library" }));
+    ASSERT_FALSE (SharedFile::failure (
+        ClosingNotices::forget (status, { "With ? inside", "Not text ??", "Cut ?", "Last" }, SharedFile::waitFor (1000))));
+    EXPECT_TRUE (ClosingNotices::waiting (status).isEmpty());
+    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({ "For the library" }));
 }
 }
 } // namespace shared_files_tests
