@@ -928,14 +928,15 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
 #endif
     freshFolder();
     {
-        Link setUp; // its lock files are this user's
+        Link setUp; // its lock files are root's
     }
-    // The other user may make files in the folder, and say where it got.
+    // The folder is the other user's (who says in the test's HOME where it
+    // got); what root made in it is what a host run as root left behind.
     const auto folder = SettingsFolder::location();
-    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
     ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0777), 0);
-    // As an older version (or a host run as that user) left them: a folder
-    // others may enter, lock files they may read.
+    // As an older version left them: a folder others may enter, lock files
+    // they may read.
     ASSERT_EQ (::chmod (folder.getChildFile (SharedFile::lockFolderName).getFullPathName().toRawUTF8(), 0755), 0);
     for (const auto& lock : folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
         ASSERT_EQ (::chmod (lock.getFullPathName().toRawUTF8(), 0444), 0);
@@ -1709,8 +1710,8 @@ TEST (SharedFiles, NoOtherUserCanTakeALock)
 }
 
 // A host run as root (under sudo) in another user's settings folder makes
-// the lock files that user's own, so that the user's next host still locks
-// and writes.
+// the lock files that user's own, those an older root run left there too,
+// so that the user's next host still locks and writes.
 TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
 {
     freshFolder();
@@ -1732,16 +1733,29 @@ TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
     }
     ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    // Made by this root run, then as an older version's root run left them
+    // (root's, others may enter and read).
+    for (const bool leftBehind : { false, true })
     {
-        Link asRoot;
-        asRoot.setInt (SettingsBlock::editorWidth, 1234);
-        ASSERT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
+        SCOPED_TRACE (leftBehind ? "left behind by an older root run" : "made by this root run");
+        if (leftBehind)
+        {
+            ASSERT_EQ (::lchown (locks.getFullPathName().toRawUTF8(), 0, 0), 0);
+            ASSERT_EQ (::chmod (locks.getFullPathName().toRawUTF8(), 0755), 0);
+            ASSERT_EQ (::chown (settingsLock.getFullPathName().toRawUTF8(), 0, 0), 0);
+            ASSERT_EQ (::chmod (settingsLock.getFullPathName().toRawUTF8(), 0444), 0);
+        }
+        {
+            Link asRoot;
+            asRoot.setInt (SettingsBlock::editorWidth, leftBehind ? 4321 : 1234);
+            ASSERT_TRUE (onDiskSoon ([&] { return settingsIntInFile (SettingsBlock::editorWidth) == (leftBehind ? 4321 : 1234); }));
+        }
+        EXPECT_EQ (ownerOf (locks), nobody);
+        EXPECT_EQ (modeOf (locks), 0700u);
+        EXPECT_EQ (ownerOf (settingsLock), nobody);
+        EXPECT_EQ (modeOf (settingsLock), 0600u);
+        EXPECT_EQ (nobodyTriesToLock (settingsLock), Nobody::tookTheLock);
     }
-    EXPECT_EQ (ownerOf (locks), nobody);
-    EXPECT_EQ (modeOf (locks), 0700u);
-    EXPECT_EQ (ownerOf (settingsLock), nobody);
-    EXPECT_EQ (modeOf (settingsLock), 0600u);
-    EXPECT_EQ (nobodyTriesToLock (settingsLock), Nobody::tookTheLock);
 }
 
 //==============================================================================
