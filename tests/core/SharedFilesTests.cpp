@@ -930,10 +930,14 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
     {
         Link setUp; // its lock files are root's
     }
-    // The folder is the other user's (who says in the test's HOME where it
-    // got); what root made in it is what a host run as root left behind.
+    // Run as root, the folder is the other user's (who says in the test's
+    // HOME where it got); what root made in it is what a host run as root
+    // left behind.
     const auto folder = SettingsFolder::location();
-    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    if (::geteuid() == 0)
+    {
+        ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
     ASSERT_EQ (::chmod (vorlix::test::testHome().getFullPathName().toRawUTF8(), 0777), 0);
     // As an older version left them: a folder others may enter, lock files
     // they may read.
