@@ -469,7 +469,9 @@ TEST (NrpnMemory, EachMemoryOfADeviceInAProcessCountsUntilItGoes)
     ASSERT_EQ (host.open ("device"), 0);
     EXPECT_EQ (host.form (0, 36, 14), lsbAlone);
     EXPECT_EQ (formSize (*second, 15), lsbAlone);
-    EXPECT_EQ (formSize (*other, 16), lsbAlone); // its own device's record stands
+    // Another number on the first device leaves the other's record as it was.
+    EXPECT_EQ (formSize (*second, 40, 16), fullForm);
+    EXPECT_EQ (formSize (*other, 17), lsbAlone);
 }
 
 // A host frozen in a debugger, or by a signal, in the middle of a send:
@@ -581,7 +583,7 @@ TEST (NrpnMemory, AWallClockStepDoesNotLengthenTheWaitForAStoppedHolder)
     // The wait is a second; measured against the stepped wall clock it
     // would be 61. No machine, however loaded, keeps a thread from running
     // for the 29 s between the two.
-    EXPECT_LT (waited, std::chrono::seconds (30));
+    EXPECT_LT (waited.count(), 30000);
     EXPECT_TRUE (holder.resume());
 }
 
