@@ -227,7 +227,10 @@ MidiCntrState::~MidiCntrState()
     // Nothing from the synthesizer may reach the store once it is saved and
     // freed; what audio threads handed over still lands first.
     if (midiPorts != nullptr)
+    {
         midiPorts->getScheduler().setKeptUpHandler (nullptr);
+        midiPorts->removeListener (this);
+    }
     stopMidiInput();
     audioJobs.stop();
     audioJobs.run();
@@ -1061,6 +1064,17 @@ void MidiCntrState::selectMidiOutput (int menuNumber)
     askPortFileWrite();
 }
 bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
+
+void MidiCntrState::nrpnMemoryReset()
+{
+    if (nrpnRefusalSaid)
+        return;
+    const auto refusal = NrpnMemory::segmentRefusal();
+    if (refusal.isEmpty())
+        return;
+    nrpnRefusalSaid = true;
+    addNotice (refusal);
+}
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
 
 //==============================================================================

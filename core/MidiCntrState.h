@@ -66,7 +66,8 @@
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
                       public juce::Timer,
-                      public juce::ChangeBroadcaster
+                      public juce::ChangeBroadcaster,
+                      private MIDI_PORTS_Control::Listener
 {
 public:
     static constexpr int numBanks = 32;
@@ -811,6 +812,10 @@ private:
                     const char* damagedNotKept, std::atomic<bool>& failing, int write);
     // The close's notices, written together at its end.
     juce::StringArray closingNotices;
+    // An output was chosen or lost: where its shared NRPN memory was
+    // refused, that is said (once: it holds for every output).
+    void nrpnMemoryReset() override;
+    bool nrpnRefusalSaid = false; // message thread
     // Said at the start: something other than a file at a file's path.
     void tellNotAFile (const SharedFile& file);
     // What a start loaded in place of a damaged file, with the changes kept

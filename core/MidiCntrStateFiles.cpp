@@ -325,6 +325,7 @@ void MidiCntrState::savePorts (Saving how, SharedFile::Wait wait)
 void MidiCntrState::setupMidiPorts()
 {
     midiPorts = std::make_unique<MIDI_PORTS_Control> (kind, std::move (pendingBackend), portClock);
+    midiPorts->addListener (this);
     portSelection = std::make_unique<PortSelection> (*midiPorts, this);
     // Its writes go through the writer: a start waits for no lock.
     portSelection->writeAsked = [this] { fileWriter.changed (portsWrite); };

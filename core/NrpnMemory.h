@@ -5,6 +5,11 @@
 #include <atomic>
 #include <memory>
 
+namespace nrpn_segment
+{
+class Mapping;
+}
+
 // What a synthesizer's NRPN registers hold, as far as the senders to it
 // know: the parameter number a sender selected last (controllers 99 and 98),
 // on which channel, and the value's two bytes (6 and 38). A parameter change
@@ -26,10 +31,18 @@
 // in its full form, which is always right. A memory for an empty key is one
 // sender's own (a scheduler before it has an output, tests).
 //
+// The segment is this user's alone: made with mode 0600, and one found
+// already is used only where this user owns it, no one else may read or
+// write it, and its size and marks are this layout's. Any other is refused
+// (segmentRefusal says why): another user could otherwise move the
+// registers, or cut the segment short under the host. The last user of a
+// segment removes it.
+//
 // Only the sending thread of a port layer holds a memory's lock; no audio
 // thread ever does. No lock of another process is waited for long: a sender
 // that finds the registers held by a stopped process sends full forms
-// without them, and one that cannot reach the table shares nothing.
+// without them, and one that cannot reach the table shares nothing. Every
+// wait is measured on the monotonic clock.
 class NrpnMemory
 {
 public:
@@ -71,26 +84,36 @@ public:
     private:
         NrpnMemory& owner;
         Registers* held;
+        bool wentAround = false; // sent without the shared registers
     };
 
     // Whether other senders to the device see what this one sends: false
     // for a memory of one sender's own, and where sharing cannot be known.
-    bool isShared() const noexcept { return slot >= 0; }
+    bool isShared() const noexcept;
     // Whether a short form may ever be chosen from this memory.
     bool canKnow() const noexcept { return knows; }
 
     NrpnMemory (const NrpnMemory&) = delete;
     NrpnMemory& operator= (const NrpnMemory&) = delete;
 
-    // The segment's name for the calling user: tests remove it to start
-    // from a fresh one.
+    // The segment's name for the calling user, or the one useSegmentName
+    // gave.
     static juce::String segmentName();
+    // Tests: memories made from now on use the segment of this name (one
+    // of their own, which no other test and no host shares); an empty name
+    // goes back to the user's own. Memories made before keep theirs.
+    static void useSegmentName (const juce::String& name);
+    // The status line's words for the segment this library refused the last
+    // time it looked for one (another user's, open to others, of another
+    // size or layout); empty where it was used or never looked for.
+    static juce::String segmentRefusal();
 
 private:
-    NrpnMemory (int slotIndex, bool canKnowValues) noexcept;
+    NrpnMemory (int slotIndex, bool canKnowValues, std::shared_ptr<nrpn_segment::Mapping> segment) noexcept;
 
     const int slot; // in the shared table; -1: this sender's own registers
     const bool knows;
+    const std::shared_ptr<nrpn_segment::Mapping> mapping; // while slot >= 0
     Registers own;
     // The shared registers were held by another sender for longer than any
     // send takes, the last time they were asked for.

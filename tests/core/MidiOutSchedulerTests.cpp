@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace midi_out_scheduler_tests
 {
@@ -794,8 +795,11 @@ TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
         SynthOutput one, two;
         const bool shared = c.deviceA.isNotEmpty() && c.deviceA == c.deviceB;
         MidiOutScheduler a (clock, MidiOutScheduler::Threading::manual), b (clock, MidiOutScheduler::Threading::manual);
-        a.setOutput (&one, c.deviceA);
-        b.setOutput (shared ? &one : &two, c.deviceB);
+        // Named for this process: test programs running at once share the
+        // user's memory of the devices.
+        const auto named = [] (const juce::String& device) { return device.isEmpty() ? device : device + "-" + juce::String ((int) ::getpid()); };
+        a.setOutput (&one, named (c.deviceA));
+        b.setOutput (shared ? &one : &two, named (c.deviceB));
         std::map<int, int> lastValues;
         for (const auto& step : c.steps)
         {

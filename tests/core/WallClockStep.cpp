@@ -1,0 +1,37 @@
+#include "WallClockStep.h"
+#include "NextCall.h"
+
+#include <ctime>
+
+namespace wall_clock_step
+{
+namespace
+{
+thread_local long long stepSeconds = 0;
+
+int (*nextClockGettime) (clockid_t, timespec*) = nullptr;
+
+__attribute__ ((constructor (101))) void lookUpNextClockCall()
+{
+    vorlix::test::nextCall (nextClockGettime, "clock_gettime");
+}
+}
+}
+namespace wcs = wall_clock_step;
+
+namespace vorlix::test
+{
+WallClockStep::WallClockStep (std::chrono::seconds by) { wcs::stepSeconds = by.count(); }
+WallClockStep::~WallClockStep() { wcs::stepSeconds = 0; }
+}
+
+extern "C"
+{
+__attribute__ ((visibility ("default"))) int clock_gettime (clockid_t clock, timespec* time) noexcept
+{
+    const int result = vorlix::test::nextCall (wcs::nextClockGettime, "clock_gettime") (clock, time);
+    if (result == 0 && wcs::stepSeconds != 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
+        time->tv_sec += (time_t) wcs::stepSeconds;
+    return result;
+}
+}
