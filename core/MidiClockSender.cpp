@@ -42,6 +42,14 @@ struct MidiClockSender::Span
     {
         return std::max ((double) from, std::ceil ((p - origin) * samplesPerQuarterNote - sampleSlack));
     }
+
+    // That sample, but for a position already passed, lies before sample
+    // end: the same rounding, without its cost (a block mostly has nothing
+    // to place).
+    bool before (double p, double origin, int end) const noexcept
+    {
+        return (p - origin) * samplesPerQuarterNote - sampleSlack <= end - 1.0;
+    }
 };
 
 MidiClockSender::MidiClockSender()
@@ -79,14 +87,8 @@ double MidiClockSender::tickLengthFor (double bpm, double sampleRate) noexcept
     return tickLength;
 }
 
-size_t MidiClockSender::maxBytesForBlock (const Position& position, int n, double sampleRate) const noexcept
+size_t MidiClockSender::maxBytesForBlock (int n, double sampleRate, double tickLength) const noexcept
 {
-    const auto hostBpm = position.getBpm();
-    const double bpm = hostBpm ? *hostBpm : knownBpm;
-    const double tickLength = tickLengthFor (bpm, sampleRate);
-    if (n <= 0 || tickLength == 0.0)
-        return 0;
-
     // What one event costs in a juce::MidiBuffer beside its bytes.
     constexpr size_t perEvent = sizeof (juce::int32) + sizeof (juce::uint16);
     constexpr size_t oneByte = perEvent + 1, songPosition = perEvent + 3;
@@ -98,10 +100,10 @@ size_t MidiClockSender::maxBytesForBlock (const Position& position, int n, doubl
     // again), and those the host moved on past by less than the jump
     // tolerance or by a tempo change inside the last block: they go out at
     // the block's first sample.
-    const double quarterNotesPerSample = (bpm / secondsPerMinute) / sampleRate;
-    const double tempoShift = std::max (0.0, (quarterNotesPerSample - lastQuarterNotesPerSample) * lastPlayedSamples);
-    const double clocks = std::floor ((n + sampleRate * defaultJumpTolerance) / tickLength)
-                          + std::ceil (tempoShift * ticksPerQuarterNote) + 3.0;
+    double clocks = std::floor ((n + sampleRate * defaultJumpTolerance) / tickLength) + 3.0;
+    const double tempoShift = (1.0 / tickLength - lastQuarterNotesPerSample * ticksPerQuarterNote) * lastPlayedSamples;
+    if (tempoShift > 0.0)
+        clocks += std::ceil (tempoShift);
     return (size_t) clocks * oneByte + transportBytes;
 }
 
@@ -126,7 +128,8 @@ void MidiClockSender::findNextTick (double p, double tickLength) noexcept
     nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
 }
 
-void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate)
+void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate,
+                               size_t room)
 {
     if (buffer == nullptr || n <= 0)
         return;
@@ -142,7 +145,7 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
         return;
 
     const double tickLength = tickLengthFor (bpm, sr);
-    if (tickLength == 0.0 || ! hasTickNumber (c))
+    if (tickLength == 0.0 || ! hasTickNumber (c) || maxBytesForBlock (n, sr, tickLength) > room)
         return;
     knownBpm = bpm;
 
@@ -206,12 +209,8 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
     // A host that does not split its block at the loop end jumps back to
     // the loop start on the sample where the loop end falls.
     int wrapAt = n;
-    if (span.hasLoop && c < span.loopEnd)
-    {
-        const double loopEndAt = span.sampleAtOrAfter (span.loopEnd, c, 0);
-        if (loopEndAt < n)
-            wrapAt = (int) loopEndAt;
-    }
+    if (span.hasLoop && c < span.loopEnd && span.before (span.loopEnd, c, n))
+        wrapAt = (int) span.sampleAtOrAfter (span.loopEnd, c, 0);
 
     double origin = c;
     runSpan (span, origin, 0, wrapAt, *buffer);
@@ -239,14 +238,18 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
 
 void MidiClockSender::runSpan (const Span& span, double origin, int from, int to, juce::MidiBuffer& buffer)
 {
+    if (from >= to)
+        return;
     const auto sampleAtOrAfter = [&] (double p) { return span.sampleAtOrAfter (p, origin, from); };
     const double end = to;
 
     // Continue on the sample of the tick that starts its sixteenth, ahead of
     // that tick, so that the synthesizer plays on from the song position
     // with it. (Ticks are added after the other messages of their sample.)
-    const double continueAt = sampleAtOrAfter (nextSixteenth);
-    if ((pendingFlags & continuePending) != 0 && continueAt < end)
+    // Once it has gone, its sixteenth lies behind.
+    const bool continuing = (pendingFlags & continuePending) != 0;
+    const double continueAt = continuing ? sampleAtOrAfter (nextSixteenth) : from;
+    if (continuing && continueAt < end)
     {
         buffer.addEvent (continueMessage, (int) continueAt);
         pendingFlags &= (juce::uint8) ~continuePending;
@@ -257,9 +260,10 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
     // Only while the end lies ahead: a transport at or past it plays on
     // without looping, and a stop there would leave the synthesizer
     // standing while the host runs.
-    if (span.hasLoop && (pendingFlags & loopStopSent) == 0)
+    const double stopBefore = span.loopEnd - 1.0 / ticksPerQuarterNote;
+    if (span.hasLoop && (pendingFlags & loopStopSent) == 0 && span.before (stopBefore, origin, to))
     {
-        const double stopAt = std::max (continueAt, sampleAtOrAfter (span.loopEnd - 1.0 / ticksPerQuarterNote));
+        const double stopAt = std::max (continueAt, sampleAtOrAfter (stopBefore));
         if (stopAt < end && stopAt * span.quarterNotesPerSample + origin < span.loopEnd)
         {
             buffer.addEvent (stopMessage, (int) stopAt);
@@ -273,10 +277,10 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
     // all the same, so that switching them on resumes in place.
     for (;; ++nextTick)
     {
-        const double at = sampleAtOrAfter ((double) nextTick / ticksPerQuarterNote);
-        if (! (at < end))
+        const double tick = (double) nextTick / ticksPerQuarterNote;
+        if (! span.before (tick, origin, to))
             break;
         if (enabled)
-            buffer.addEvent (clockMessage, (int) at);
+            buffer.addEvent (clockMessage, (int) sampleAtOrAfter (tick));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 // The instrument build's MIDI clock: timing clock (24 per quarter note),
 // song position, stop and continue for the synthesizer, derived block by
 // block from the host's transport. It never sends start: a synthesizer told
@@ -49,13 +51,12 @@ public:
     // A tempo or sample rate that is not above 0, a tick shorter than one
     // sample, a position that is not a finite number, an empty block or no
     // buffer: nothing is added and nothing changes, so the clock picks up
-    // where it was once the host reports a usable transport again.
-    void process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate);
-
-    // The most bytes that process can add to a juce::MidiBuffer for this
-    // block: one timing clock per tick and the few transport messages. A
-    // caller whose buffer must not grow compares it with the room it has.
-    size_t maxBytesForBlock (const Position& position, int n, double sampleRate) const noexcept;
+    // where it was once the host reports a usable transport again. The same
+    // for a block whose messages might need more than room bytes of the
+    // buffer (an absurd tempo in a huge block): a caller whose buffer must
+    // not grow gives the room it has.
+    void process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate,
+                  size_t room = std::numeric_limits<size_t>::max());
 
     // Song position x quarter notes, rounded up to a sixteenth and held to
     // what the message can carry, at that sample position.
@@ -83,6 +84,9 @@ private:
     // the loop's length).
     struct Span;
 
+    // The most bytes that process can add to a juce::MidiBuffer for a
+    // block: one timing clock per tick and the few transport messages.
+    size_t maxBytesForBlock (int n, double sampleRate, double tickLength) const noexcept;
     bool isJump (double x, double tolerance) const noexcept;
     // Samples per timing clock; 0 when there is none to count by (no tempo
     // or rate, or a tick shorter than one sample or beyond 32 bits).

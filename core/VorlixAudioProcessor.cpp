@@ -218,9 +218,8 @@ void VorlixAudioProcessor::runClock (int n)
     // absurd tempo in a huge block must not make the buffer grow here.
     // A block without a time answer sends nothing, as one whose answer
     // has nothing to count by.
-    if (ports != nullptr && ports->outputOpen.load() && lastPosition.hasValue()
-        && clockSender->maxBytesForBlock (*lastPosition, n, rate) <= (size_t) clockBufferBytes)
-        clockSender->process (*lastPosition, &clockBuffer, n, rate);
+    if (ports != nullptr && ports->outputOpen.load() && lastPosition.hasValue())
+        clockSender->process (*lastPosition, &clockBuffer, n, rate, (size_t) clockBufferBytes);
 
     if (! clockBuffer.isEmpty())
     {

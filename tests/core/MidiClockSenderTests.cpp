@@ -431,7 +431,8 @@ TEST (MidiClockSender, NoBufferDoesNothing)
 }
 
 // A transport the sender cannot count by (the literal tick arithmetic would
-// divide by zero or overflow) gives nothing and leaves the sender as it was:
+// divide by zero or overflow), or a block whose messages might outgrow the
+// room the caller has, gives nothing and leaves the sender as it was:
 // stopped at 2.0 with continue pending.
 TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
 {
@@ -442,6 +443,7 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         const char* name;
         double bpm, ppq, sampleRate;
         int n;
+        size_t room = std::numeric_limits<size_t>::max(); // of the buffer, in bytes
     };
     const Case cases[] = {
         { "tempo 0", 0.0, 5.0, 48000.0, 512 },
@@ -459,13 +461,15 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         { "position too far for a sample count", 120.0, 1.0e15, 48000.0, 512 },
         { "empty block", 120.0, 5.0, 48000.0, 0 },
         { "negative block", 120.0, 5.0, 48000.0, -512 },
+        { "a block the buffer's room may not hold", 1200.0, 5.0, 48000.0, 4096, 256 },
     };
 
-    const auto messagesOf = [] (MidiClockSender& sender, const Position& p, int n, double rate)
+    const auto messagesOf = [] (MidiClockSender& sender, const Position& p, int n, double rate,
+                                size_t room = std::numeric_limits<size_t>::max())
     {
         juce::MidiBuffer buffer;
         buffer.ensureSize (reservedBytes);
-        sender.process (p, &buffer, n, rate);
+        sender.process (p, &buffer, n, rate, room);
         std::vector<Event> out;
         for (const auto meta : buffer)
             out.push_back ({ meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes) });
@@ -489,7 +493,7 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         bad.setIsLooping (true);
         bad.setLoopPoints (LoopPoints { 0.0, 5.0 });
         for (int block = 0; block < 3; ++block)
-            EXPECT_TRUE (messagesOf (sender, bad, c.n, c.sampleRate).empty());
+            EXPECT_TRUE (messagesOf (sender, bad, c.n, c.sampleRate, c.room).empty());
 
         // Not moved, so no second stop; started, so continue at once.
         EXPECT_TRUE (messagesOf (sender, stoppedAt2, 512, 48000.0).empty());
