@@ -97,13 +97,14 @@ protected:
         host->dispatch (effSetBlockSize, 0, blockSize);
         host->dispatch (effMainsChanged, 0, 1);
         host->dispatch (effStartProcess);
-        // Stopped blocks until the clock's stop at 0 is heard: the output is
-        // open and the clock runs.
+        // Stopped blocks until the clock's stop and song position 0 are
+        // heard: the output is open and the clock runs.
         ASSERT_TRUE (pumpUntil ([this]
         {
             process();
-            return ! sim.transportMessages().empty();
+            return sim.transportMessages().size() >= 2;
         }, timeoutMs));
+        ASSERT_EQ (sim.transportMessages(), (std::vector<Bytes> { stop, songPosition (0) }));
     }
 
     void TearDown() override
