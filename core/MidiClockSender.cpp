@@ -43,9 +43,9 @@ struct MidiClockSender::Span
         return std::max ((double) from, std::ceil ((p - origin) * samplesPerQuarterNote - sampleSlack));
     }
 
-    // That sample, but for a position already passed, lies before sample
-    // end: the same rounding, without its cost (a block mostly has nothing
-    // to place).
+    // Whether that sample (leaving the floor for a position already passed
+    // aside) lies before sample end: the same rounding, found without its
+    // cost, as a block mostly has nothing to place.
     bool before (double p, double origin, int end) const noexcept
     {
         return (p - origin) * samplesPerQuarterNote - sampleSlack <= end - 1.0;

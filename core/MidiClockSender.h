@@ -24,7 +24,10 @@
 // position from there, those it already passed at the block's first sample.
 // A host that leaves the position out is where the blocks so far left it,
 // counted by their samples and tempo; one that leaves the tempo out plays at
-// the last tempo it gave (120 BPM before any).
+// the last tempo it gave (120 BPM before any). A host that does not split
+// its block at a loop's end jumps back to the loop start inside the block:
+// the loop start's song position and continue go out on that sample, as
+// they would at the start of the next block.
 //
 // Runs on the audio thread only. process allocates nothing as long as the
 // buffer has room for the block's messages, and takes no lock; its work
@@ -78,10 +81,10 @@ private:
     static constexpr juce::uint8 loopStopSent = 1;
     static constexpr double defaultJumpTolerance = 0.001; // seconds of music
 
-    // One block as the clock counts it: its tempo and rate, its loop, and
-    // the song position at its sample 0 (from a loop's wrap on, the
-    // position the samples after it would have had without the wrap, less
-    // the loop's length).
+    // A block's tempo, rate and loop as the clock counts by them. Where its
+    // samples lie in the song is given beside it, as the position of its
+    // sample 0: from a loop's wrap inside the block on, a loop's length
+    // before where it would lie without the wrap.
     struct Span;
 
     // The most bytes that process can add to a juce::MidiBuffer for a
