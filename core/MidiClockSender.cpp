@@ -18,12 +18,39 @@ constexpr double sampleSlack = 1.0e-4;
 // no tick to count by.
 constexpr double largestTickNumber = 4.0e15;
 
+bool hasTickNumber (double position) noexcept
+{
+    return std::abs (position) * MidiClockSender::ticksPerQuarterNote <= largestTickNumber;
+}
+
 // a / b rounded up, b above 0, for either sign of a (a count-in lies before 0).
 juce::int64 divideRoundingUp (juce::int64 a, juce::int64 b) noexcept
 {
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 }
+
+struct MidiClockSender::Span
+{
+    double quarterNotesPerSample = 0.0, samplesPerQuarterNote = 0.0;
+    bool hasLoop = false;
+    double loopStart = 0.0, loopEnd = 0.0;
+
+    // The first sample at or after position p, in a block whose sample 0
+    // lies at origin; from for a position already passed.
+    double sampleAtOrAfter (double p, double origin, int from) const noexcept
+    {
+        return std::max ((double) from, std::ceil ((p - origin) * samplesPerQuarterNote - sampleSlack));
+    }
+
+    // Whether that sample (leaving the floor for a position already passed
+    // aside) lies before sample end: the same rounding, found without its
+    // cost, as a block mostly has nothing to place.
+    bool before (double p, double origin, int end) const noexcept
+    {
+        return (p - origin) * samplesPerQuarterNote - sampleSlack <= end - 1.0;
+    }
+};
 
 MidiClockSender::MidiClockSender()
     : continueMessage (juce::MidiMessage::midiContinue()),
@@ -38,7 +65,8 @@ MidiClockSender::~MidiClockSender() = default;
 void MidiClockSender::restart() noexcept
 {
     wasPlaying = false;
-    lastSongPosition = -999.0; // a jump from anywhere: the position is sent
+    tellPosition = true;
+    lastPlayedSamples = 0.0;
     pendingFlags = continuePending;
 }
 
@@ -59,26 +87,27 @@ double MidiClockSender::tickLengthFor (double bpm, double sampleRate) noexcept
     return tickLength;
 }
 
-size_t MidiClockSender::maxBytesForBlock (const juce::AudioPlayHead::CurrentPositionInfo& position, int n,
-                                          double sampleRate) noexcept
+size_t MidiClockSender::maxBytesForBlock (int n, double sampleRate, double tickLength) const noexcept
 {
-    const double tickLength = tickLengthFor (position.bpm, sampleRate);
-    if (n <= 0 || tickLength == 0.0)
-        return 0;
-
     // What one event costs in a juce::MidiBuffer beside its bytes.
     constexpr size_t perEvent = sizeof (juce::int32) + sizeof (juce::uint16);
     constexpr size_t oneByte = perEvent + 1, songPosition = perEvent + 3;
-    // A stop and a song position at the start, a continue and a loop stop later.
-    constexpr size_t transportBytes = oneByte + songPosition + oneByte + oneByte;
+    // A stop and a song position at the start, a continue and a loop stop
+    // later; at a loop's end inside the block the same again.
+    constexpr size_t transportBytes = 2 * (oneByte + songPosition + oneByte + oneByte);
 
-    // The block's own ticks, and those a host that moved on by less than
-    // the jump tolerance skipped: they go out at the block's first sample.
-    const double clocks = std::floor ((n + sampleRate * defaultJumpTolerance) / tickLength) + 2.0;
+    // The block's own ticks (one more where the loop start begins them
+    // again), and those the host moved on past by less than the jump
+    // tolerance or by a tempo change inside the last block: they go out at
+    // the block's first sample.
+    double clocks = std::floor ((n + sampleRate * defaultJumpTolerance) / tickLength) + 3.0;
+    const double tempoShift = (1.0 / tickLength - lastQuarterNotesPerSample * ticksPerQuarterNote) * lastPlayedSamples;
+    if (tempoShift > 0.0)
+        clocks += std::ceil (tempoShift);
     return (size_t) clocks * oneByte + transportBytes;
 }
 
-void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer)
+void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer, int sample)
 {
     auto sixteenths = std::ceil (x * sixteenthsPerQuarterNote);
     // A count-in before the song's start, or a song longer than the message
@@ -89,87 +118,140 @@ void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer)
         sixteenths = largestSongPosition;
 
     songPositionMessage = juce::MidiMessage::songPositionPointer ((int) sixteenths);
-    buffer.addEvent (songPositionMessage, 0);
+    buffer.addEvent (songPositionMessage, sample);
 }
 
-void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& position,
-                               juce::MidiBuffer* buffer, int n, double sampleRate)
+void MidiClockSender::findNextTick (double p, double tickLength) noexcept
+{
+    nextTick = (juce::int64) std::ceil (p * ticksPerQuarterNote - sampleSlack / tickLength);
+    const auto sixteenth = std::max ((juce::int64) 0, divideRoundingUp (nextTick, ticksPerSixteenth));
+    nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
+}
+
+void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate,
+                               size_t room)
 {
     if (buffer == nullptr || n <= 0)
         return;
 
-    const double bpm = position.bpm;
-    const double c = position.ppqPosition;
+    // Without a tempo the last one holds; without a position the host is
+    // where the blocks so far left it.
+    const auto hostBpm = position.getBpm();
+    const auto hostPosition = position.getPpqPosition();
+    const double bpm = hostBpm ? *hostBpm : knownBpm;
+    const double c = hostPosition ? *hostPosition : lastSongPosition;
     const double sr = sampleRate;
     if (! (bpm > 0.0) || ! (sr > 0.0) || ! std::isfinite (c))
         return;
 
     const double tickLength = tickLengthFor (bpm, sr);
-    if (tickLength == 0.0 || ! (std::abs (c) * ticksPerQuarterNote <= largestTickNumber))
+    if (tickLength == 0.0 || ! hasTickNumber (c) || maxBytesForBlock (n, sr, tickLength) > room)
         return;
+    knownBpm = bpm;
 
-    const double b = (bpm / secondsPerMinute) / sr; // quarter notes per sample
-    const double samplesPerQuarterNote = (secondsPerMinute / bpm) * sr;
+    Span span;
+    span.quarterNotesPerSample = (bpm / secondsPerMinute) / sr;
+    span.samplesPerQuarterNote = (secondsPerMinute / bpm) * sr;
+    const double b = span.quarterNotesPerSample;
     const double tolerance = (sr * jumpTolerance) * b;
 
-    if (! (position.isPlaying || position.isRecording))
+    if (! (position.getIsPlaying() || position.getIsRecording()))
     {
-        if (wasPlaying || isJump (c, tolerance))
+        if (wasPlaying || tellPosition || isJump (c, tolerance))
         {
             buffer->addEvent (stopMessage, 0);
             sendSongPosition (c, *buffer);
         }
         lastSongPosition = c;
+        lastPlayedSamples = 0.0;
         pendingFlags = continuePending;
         wasPlaying = false;
+        tellPosition = false;
         return;
     }
 
-    // The first tick of the song at or after the block's start, and the
-    // first sixteenth that starts on or after it; during a count-in before
-    // the song's start, the start (what the song position says then).
-    const auto findNextTick = [&]
-    {
-        nextTick = (juce::int64) std::ceil (c * ticksPerQuarterNote - sampleSlack / tickLength);
-        const auto sixteenth = std::max ((juce::int64) 0, divideRoundingUp (nextTick, ticksPerSixteenth));
-        nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
-    };
+    // A tempo change inside the last block moves this block's start from
+    // where the last tempo led, towards where this block's tempo would have
+    // led over the whole of it, and no further.
+    const double tempoShift = (b - lastQuarterNotesPerSample) * lastPlayedSamples;
+    const bool jumped = tellPosition || c < lastSongPosition + std::min (0.0, tempoShift) - tolerance
+                        || c > lastSongPosition + std::max (0.0, tempoShift) + tolerance;
+    tellPosition = false;
 
     if (! wasPlaying)
     {
         // Just started: the synthesizer continues from the next sixteenth,
         // told where that is only when the host moved while it stood.
-        const bool moved = isJump (c, tolerance);
-        findNextTick();
-        if (moved)
+        findNextTick (c, tickLength);
+        if (jumped)
             sendSongPosition (nextSixteenth, *buffer);
     }
-    else if (isJump (c, tolerance))
+    else if (jumped)
     {
         // Moved or looped while running. After a loop stop the synthesizer
         // stands already; otherwise it is stopped first.
-        findNextTick();
+        findNextTick (c, tickLength);
         if (pendingFlags == 0)
             buffer->addEvent (stopMessage, 0);
         sendSongPosition (nextSixteenth, *buffer);
         pendingFlags = continuePending;
     }
 
-    // The first sample of this block at or after position p (the first one
-    // for a position already passed).
-    const auto sampleAtOrAfter = [&] (double p)
+    // A loop whose end is not after its start, or lies where no tick can be
+    // counted, is none: the host plays straight on.
+    if (const auto loop = position.getLoopPoints(); loop && position.getIsLooping())
     {
-        return std::max (0.0, std::ceil ((p - c) * samplesPerQuarterNote - sampleSlack));
-    };
-    const double end = n;
+        span.loopStart = loop->ppqStart;
+        span.loopEnd = loop->ppqEnd;
+        span.hasLoop = span.loopEnd > span.loopStart && hasTickNumber (span.loopStart) && hasTickNumber (span.loopEnd);
+    }
+
+    // A host that does not split its block at the loop end jumps back to
+    // the loop start on the sample where the loop end falls.
+    int wrapAt = n;
+    if (span.hasLoop && c < span.loopEnd && span.before (span.loopEnd, c, n))
+        wrapAt = (int) span.sampleAtOrAfter (span.loopEnd, c, 0);
+
+    double origin = c;
+    runSpan (span, origin, 0, wrapAt, *buffer);
+    if (wrapAt < n)
+    {
+        // As after a host that splits its block there: stopped (a tick
+        // ahead of the loop end, or here when that stop could not go), told
+        // the loop start's own song position and continued from it.
+        findNextTick (span.loopStart, tickLength);
+        if (pendingFlags == 0)
+            buffer->addEvent (stopMessage, wrapAt);
+        sendSongPosition (nextSixteenth, *buffer, wrapAt);
+        pendingFlags = continuePending;
+        // The samples from the wrap on lie a loop's length before where
+        // they would have been without it.
+        origin = c - (span.loopEnd - span.loopStart);
+        runSpan (span, origin, wrapAt, n, *buffer);
+    }
+
+    lastSongPosition = n * b + origin;
+    lastQuarterNotesPerSample = b;
+    lastPlayedSamples = n;
+    wasPlaying = true;
+}
+
+void MidiClockSender::runSpan (const Span& span, double origin, int from, int to, juce::MidiBuffer& buffer)
+{
+    if (from >= to)
+        return;
+    const auto sampleAtOrAfter = [&] (double p) { return span.sampleAtOrAfter (p, origin, from); };
+    const double end = to;
 
     // Continue on the sample of the tick that starts its sixteenth, ahead of
     // that tick, so that the synthesizer plays on from the song position
     // with it. (Ticks are added after the other messages of their sample.)
-    const double continueAt = sampleAtOrAfter (nextSixteenth);
-    if ((pendingFlags & continuePending) != 0 && continueAt < end)
+    // Once it has gone, its sixteenth lies behind.
+    const bool continuing = (pendingFlags & continuePending) != 0;
+    const double continueAt = continuing ? sampleAtOrAfter (nextSixteenth) : from;
+    if (continuing && continueAt < end)
     {
-        buffer->addEvent (continueMessage, (int) continueAt);
+        buffer.addEvent (continueMessage, (int) continueAt);
         pendingFlags &= (juce::uint8) ~continuePending;
     }
 
@@ -178,31 +260,27 @@ void MidiClockSender::process (const juce::AudioPlayHead::CurrentPositionInfo& p
     // Only while the end lies ahead: a transport at or past it plays on
     // without looping, and a stop there would leave the synthesizer
     // standing while the host runs.
-    const bool hasLoop = position.isLooping && position.ppqLoopStart != position.ppqLoopEnd;
-    if (hasLoop && (pendingFlags & loopStopSent) == 0)
+    const double stopBefore = span.loopEnd - 1.0 / ticksPerQuarterNote;
+    if (span.hasLoop && (pendingFlags & loopStopSent) == 0 && span.before (stopBefore, origin, to))
     {
-        const double stopAt = std::max (continueAt,
-                                         sampleAtOrAfter (position.ppqLoopEnd - 1.0 / ticksPerQuarterNote));
-        if (stopAt < end && stopAt * b + c < position.ppqLoopEnd)
+        const double stopAt = std::max (continueAt, sampleAtOrAfter (stopBefore));
+        if (stopAt < end && stopAt * span.quarterNotesPerSample + origin < span.loopEnd)
         {
-            buffer->addEvent (stopMessage, (int) stopAt);
+            buffer.addEvent (stopMessage, (int) stopAt);
             pendingFlags |= loopStopSent;
         }
     }
 
-    // Every tick whose position the block reaches, counted on from the last
+    // Every tick whose position the span reaches, counted on from the last
     // one sent: none is sent twice or skipped where one block's position
     // continues the previous one's. While clocks are off they are counted
     // all the same, so that switching them on resumes in place.
     for (;; ++nextTick)
     {
-        const double at = sampleAtOrAfter ((double) nextTick / ticksPerQuarterNote);
-        if (! (at < end))
+        const double tick = (double) nextTick / ticksPerQuarterNote;
+        if (! span.before (tick, origin, to))
             break;
         if (enabled)
-            buffer->addEvent (clockMessage, (int) at);
+            buffer.addEvent (clockMessage, (int) sampleAtOrAfter (tick));
     }
-
-    lastSongPosition = n * b + c;
-    wasPlaying = true;
 }

@@ -521,12 +521,23 @@ void MidiOutScheduler::MessageRun::flush()
 
 namespace
 {
+// A song position follows the real-time messages its source handed over
+// before it, as a continue follows its song position: a synthesizer told
+// a position while it still runs would jump there in mid-play, ahead of
+// the stop and the ticks before it.
+bool followsRealtime (const juce::uint8* data, int size) noexcept
+{
+    constexpr juce::uint8 songPosition = 0xf2;
+    return isRealtime (data, size) || (size >= 1 && data[0] == songPosition);
+}
+
 // An event's due time in a buffer handed over at startMs; the source's
-// order holds it at after at least, a real-time message at realtimeAfter.
+// order holds it at after at least, a real-time message (and a song
+// position) at realtimeAfter.
 double eventDue (const juce::MidiMessageMetadata& event, double startMs, double samplesPerMs, double after,
                  double realtimeAfter) noexcept
 {
-    const auto floor = isRealtime (event.data, event.numBytes) ? realtimeAfter : after;
+    const auto floor = followsRealtime (event.data, event.numBytes) ? realtimeAfter : after;
     return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), floor);
 }
 }

@@ -37,7 +37,10 @@
 // continue follows its song position, a stop the ticks handed over before
 // it) but hold back nothing it sends after them but real-time messages, and
 // once due they wait for nothing but the wire: they go between a SysEx's
-// pieces, ahead of any channel or SysEx message still queued.
+// pieces, ahead of any channel or SysEx message still queued. A song
+// position in a buffer follows the real-time messages its source handed
+// over before it (the stop, and the ticks before that), however far ahead
+// of their time the buffers come.
 //
 // Nothing is dropped on the way: a sender that finds the hand-over ring
 // full empties it into the sending thread's queue itself, under the lock;

@@ -94,7 +94,6 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
     if (kind == PluginKind::instrument)
         clockBuffer.ensureSize ((size_t) clockBufferBytes);
 
-    lastPosition.resetToDefault();
     setLatencySamples (0);
     synthLink.volume = defaultVolume;
 
@@ -217,9 +216,10 @@ void VorlixAudioProcessor::runClock (int n)
     // The clock runs only towards an open output, and only when its
     // messages fit the room reserved at construction (clear keeps it): an
     // absurd tempo in a huge block must not make the buffer grow here.
-    if (ports != nullptr && ports->outputOpen.load()
-        && MidiClockSender::maxBytesForBlock (lastPosition, n, rate) <= (size_t) clockBufferBytes)
-        clockSender->process (lastPosition, &clockBuffer, n, rate);
+    // A block without a time answer sends nothing, as one whose answer
+    // has nothing to count by.
+    if (ports != nullptr && ports->outputOpen.load() && lastPosition.hasValue())
+        clockSender->process (*lastPosition, &clockBuffer, n, rate, (size_t) clockBufferBytes);
 
     if (! clockBuffer.isEmpty())
     {
@@ -227,7 +227,7 @@ void VorlixAudioProcessor::runClock (int n)
         {
             ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), rate);
             // A stopped block carries the stop itself when one was due.
-            clockStopOwed = lastPosition.isPlaying || lastPosition.isRecording;
+            clockStopOwed = lastPosition->getIsPlaying() || lastPosition->getIsRecording();
         }
         clockBuffer.clear();
     }
@@ -299,18 +299,18 @@ void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-
 void VorlixAudioProcessor::readTransport()
 {
     // Inside the block: the host answers with the position of the block it
-    // is processing, which the clock places this block's messages by.
-    auto* head = getPlayHead();
-    if (head == nullptr || ! head->getCurrentPosition (lastPosition))
-        lastPosition.resetToDefault();
+    // is processing, which the clock places this block's messages by. What
+    // the host leaves out stays unknown (the clock counts on without it);
+    // no answer at all leaves nothing to count by. Without a play head the
+    // transport stands.
+    if (auto* head = getPlayHead())
+        lastPosition = head->getPosition();
+    else
+        lastPosition = juce::AudioPlayHead::PositionInfo();
 }
-
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 //==============================================================================
 int VorlixAudioProcessor::getCurrentProgram()

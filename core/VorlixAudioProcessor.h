@@ -215,8 +215,9 @@ public:
     //==========================================================================
     // The host's transport as read at the start of the block being
     // processed (the instrument): the clock places that block's messages
-    // by it.
-    juce::AudioPlayHead::CurrentPositionInfo lastPosition;
+    // by it. Empty when the host gave no answer for the block (a null one,
+    // or one without a sample rate).
+    juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition { juce::AudioPlayHead::PositionInfo() };
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
     juce::Array<juce::uint8> gestureOpen;

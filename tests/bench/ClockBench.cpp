@@ -25,23 +25,25 @@ void BM_ClockSenderBlock (benchmark::State& state)
     juce::MidiBuffer buffer;
     buffer.ensureSize (reservedBytes);
 
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.bpm = 120.0;
-    position.isPlaying = true;
-    position.isLooping = true;
-    position.ppqLoopStart = loopStart;
-    position.ppqLoopEnd = loopEnd;
-    const double quarterNotesPerBlock = n * position.bpm / 60.0 / sampleRate;
+    constexpr double bpm = 120.0;
+    juce::AudioPlayHead::PositionInfo position;
+    position.setBpm (bpm);
+    position.setIsPlaying (true);
+    position.setIsLooping (true);
+    position.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStart, loopEnd });
+    const double quarterNotesPerBlock = n * bpm / 60.0 / sampleRate;
+    double ppq = 0.0;
 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         buffer.clear();
+        position.setPpqPosition (ppq);
         sender.process (position, &buffer, n, sampleRate);
         benchmark::DoNotOptimize (buffer);
-        position.ppqPosition += quarterNotesPerBlock;
-        if (position.ppqPosition >= loopEnd)
-            position.ppqPosition -= loopEnd - loopStart;
+        ppq += quarterNotesPerBlock;
+        if (ppq >= loopEnd)
+            ppq -= loopEnd - loopStart;
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -18,7 +18,8 @@ namespace midi_clock_sender_tests
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-using Position = juce::AudioPlayHead::CurrentPositionInfo;
+using Position = juce::AudioPlayHead::PositionInfo;
+using LoopPoints = juce::AudioPlayHead::LoopPoints;
 
 const Bytes stopBytes { 0xfc };
 const Bytes continueBytes { 0xfb };
@@ -73,7 +74,9 @@ constexpr int reservedBytes = 2048; // what the processor reserves for one block
 // a block's start is counted in whole samples from the last relocation, and
 // a block never runs past the loop end: the next one starts back at the loop
 // start, unless the block started at or past the loop end: a host plays on
-// from there. Every message is collected with its sample from the first block.
+// from there. A host that does not split its blocks there jumps back to the
+// loop start inside the block, on the loop end's sample. Every message is
+// collected with its sample from the first block.
 class Host
 {
 public:
@@ -108,7 +111,7 @@ public:
         while (samples > 0)
         {
             auto n = std::min ((juce::int64) blockSize, samples);
-            if (playing && looping && samplesToLoopEnd() > 0)
+            if (splitsAtLoopEnd && playing && looping && samplesToLoopEnd() > 0)
                 n = std::min (n, samplesToLoopEnd());
             block ((int) n);
             samples -= n;
@@ -145,6 +148,7 @@ public:
     MidiClockSender sender;
     std::vector<Event> events;
     size_t allocationsInProcess = 0;
+    bool splitsAtLoopEnd = true;
 
 private:
     double samplesPerQuarter() const { return sampleRate * 60.0 / bpm; }
@@ -156,13 +160,13 @@ private:
 
     void block (int n)
     {
+        const double start = ppq();
         Position position;
-        position.bpm = bpm;
-        position.ppqPosition = ppq();
-        position.isPlaying = playing;
-        position.isLooping = looping;
-        position.ppqLoopStart = loopStart;
-        position.ppqLoopEnd = loopEnd;
+        position.setBpm (bpm);
+        position.setPpqPosition (start);
+        position.setIsPlaying (playing);
+        position.setIsLooping (looping);
+        position.setLoopPoints (LoopPoints { loopStart, loopEnd });
 
         buffer.clear();
         {
@@ -179,7 +183,7 @@ private:
         now += n;
         if (playing)
         {
-            const bool insideLoop = position.ppqPosition < loopEnd;
+            const bool insideLoop = start < loopEnd;
             since += n;
             if (looping && insideLoop && ppq() >= loopEnd)
                 locate (loopStart + (ppq() - loopEnd));
@@ -287,6 +291,26 @@ TEST (MidiClockSender, TransportScenariosGiveTheSameMessagesForEveryBlockSize)
     }
 }
 
+// A host that jumps back to the loop start inside its block, on the loop
+// end's sample, gets what one that splits its block there gets: a loop's
+// messages and ticks on the same samples, whatever the block size.
+TEST (MidiClockSender, AHostWrappingInsideItsBlocksGetsTheMessagesOfOneThatSplitsThem)
+{
+    for (const auto& scenario : scenarios())
+    {
+        for (int blockSize : blockSizes)
+        {
+            SCOPED_TRACE (juce::String (scenario.name) + ", blocks of " + juce::String (blockSize));
+            Host host (48000.0, blockSize);
+            host.splitsAtLoopEnd = false;
+            scenario.script (host);
+            EXPECT_EQ (host.messagesOtherThanClock(), scenario.messages);
+            EXPECT_EQ (host.clockSamples(), scenario.clocks);
+            EXPECT_EQ (host.allocationsInProcess, 0u);
+        }
+    }
+}
+
 TEST (MidiClockSender, WithoutTimingClocksEveryOtherMessageStays)
 {
     for (const auto& scenario : scenarios())
@@ -302,16 +326,21 @@ TEST (MidiClockSender, WithoutTimingClocksEveryOtherMessageStays)
 
 TEST (MidiClockSender, MessagesOfOneSampleLeaveInOrder)
 {
-    Host host (48000.0, 512);
-    host.locate (4.0);
-    host.loop (4.0, 8.0);
-    host.run (1000);
-    host.play();
-    host.run (96000 + 2000);
-    EXPECT_EQ (host.messagesAt (0), (std::vector<Bytes> { stopBytes, songPosition (16) }));
-    EXPECT_EQ (host.messagesAt (1000), (std::vector<Bytes> { continueBytes, clockBytes }));
-    EXPECT_EQ (host.messagesAt (96000), (std::vector<Bytes> { stopBytes, clockBytes }));
-    EXPECT_EQ (host.messagesAt (97000), (std::vector<Bytes> { songPosition (16), continueBytes, clockBytes }));
+    for (const bool splits : { true, false })
+    {
+        SCOPED_TRACE (splits ? "blocks split at the loop end" : "the loop wrapped inside a block");
+        Host host (48000.0, 512);
+        host.splitsAtLoopEnd = splits;
+        host.locate (4.0);
+        host.loop (4.0, 8.0);
+        host.run (1000);
+        host.play();
+        host.run (96000 + 2000);
+        EXPECT_EQ (host.messagesAt (0), (std::vector<Bytes> { stopBytes, songPosition (16) }));
+        EXPECT_EQ (host.messagesAt (1000), (std::vector<Bytes> { continueBytes, clockBytes }));
+        EXPECT_EQ (host.messagesAt (96000), (std::vector<Bytes> { stopBytes, clockBytes }));
+        EXPECT_EQ (host.messagesAt (97000), (std::vector<Bytes> { songPosition (16), continueBytes, clockBytes }));
+    }
 }
 
 //==============================================================================
@@ -365,7 +394,7 @@ TEST (MidiClockSender, WithoutPlayHeadTheDefaultPositionStopsOnceAtZero)
 {
     MidiClockSender sender;
     juce::MidiBuffer buffer;
-    const Position none; // 120 bpm, stopped at 0
+    const Position none; // stopped, nothing else known: at 0 and 120 bpm
     sender.process (none, &buffer, 512, 48000.0);
     std::vector<Bytes> first;
     for (const auto meta : buffer)
@@ -387,7 +416,9 @@ TEST (MidiClockSender, NoBufferDoesNothing)
 {
     MidiClockSender sender;
     Position running;
-    running.isPlaying = true;
+    running.setBpm (120.0);
+    running.setPpqPosition (0.0);
+    running.setIsPlaying (true);
     sender.process (running, nullptr, 512, 48000.0);
 
     // Still the first block: song position, continue and the first tick.
@@ -400,7 +431,8 @@ TEST (MidiClockSender, NoBufferDoesNothing)
 }
 
 // A transport the sender cannot count by (the literal tick arithmetic would
-// divide by zero or overflow) gives nothing and leaves the sender as it was:
+// divide by zero or overflow), or a block whose messages might outgrow the
+// room the caller has, gives nothing and leaves the sender as it was:
 // stopped at 2.0 with continue pending.
 TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
 {
@@ -411,6 +443,7 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         const char* name;
         double bpm, ppq, sampleRate;
         int n;
+        size_t room = std::numeric_limits<size_t>::max(); // of the buffer, in bytes
     };
     const Case cases[] = {
         { "tempo 0", 0.0, 5.0, 48000.0, 512 },
@@ -428,13 +461,15 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         { "position too far for a sample count", 120.0, 1.0e15, 48000.0, 512 },
         { "empty block", 120.0, 5.0, 48000.0, 0 },
         { "negative block", 120.0, 5.0, 48000.0, -512 },
+        { "a block the buffer's room may not hold", 1200.0, 5.0, 48000.0, 4096, 256 },
     };
 
-    const auto messagesOf = [] (MidiClockSender& sender, const Position& p, int n, double rate)
+    const auto messagesOf = [] (MidiClockSender& sender, const Position& p, int n, double rate,
+                                size_t room = std::numeric_limits<size_t>::max())
     {
         juce::MidiBuffer buffer;
         buffer.ensureSize (reservedBytes);
-        sender.process (p, &buffer, n, rate);
+        sender.process (p, &buffer, n, rate, room);
         std::vector<Event> out;
         for (const auto meta : buffer)
             out.push_back ({ meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes) });
@@ -446,24 +481,24 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         SCOPED_TRACE (c.name);
         MidiClockSender sender;
         Position stoppedAt2;
-        stoppedAt2.ppqPosition = 2.0;
+        stoppedAt2.setBpm (120.0);
+        stoppedAt2.setPpqPosition (2.0);
         ASSERT_EQ (messagesOf (sender, stoppedAt2, 512, 48000.0),
                    (std::vector<Event> { stopAt (0), songPositionAt (0, 8) }));
 
         Position bad;
-        bad.bpm = c.bpm;
-        bad.ppqPosition = c.ppq;
-        bad.isPlaying = true;
-        bad.isLooping = true;
-        bad.ppqLoopStart = 0.0;
-        bad.ppqLoopEnd = 5.0;
+        bad.setBpm (c.bpm);
+        bad.setPpqPosition (c.ppq);
+        bad.setIsPlaying (true);
+        bad.setIsLooping (true);
+        bad.setLoopPoints (LoopPoints { 0.0, 5.0 });
         for (int block = 0; block < 3; ++block)
-            EXPECT_TRUE (messagesOf (sender, bad, c.n, c.sampleRate).empty());
+            EXPECT_TRUE (messagesOf (sender, bad, c.n, c.sampleRate, c.room).empty());
 
         // Not moved, so no second stop; started, so continue at once.
         EXPECT_TRUE (messagesOf (sender, stoppedAt2, 512, 48000.0).empty());
         Position runningAt2 = stoppedAt2;
-        runningAt2.isPlaying = true;
+        runningAt2.setIsPlaying (true);
         EXPECT_EQ (messagesOf (sender, runningAt2, 512, 48000.0),
                    (std::vector<Event> { continueAt (0), { 0, clockBytes } }));
     }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -36,7 +39,8 @@ bool isTransport (const Bytes& m) { return m == tick || m == stop || m == resume
 
 // The transport as a host reports it for the block it is about to process:
 // its position follows a sample counter from the last relocation or tempo
-// change, so it is the block's own, to the sample.
+// change, so it is the block's own, to the sample. A host may leave out the
+// position or the tempo, or give no answer at all.
 class HostTransport : public juce::AudioPlayHead
 {
 public:
@@ -44,9 +48,13 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (! answers)
+            return {};
         PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq());
+        if (givesTempo)
+            info.setBpm (bpm);
+        if (givesPosition)
+            info.setPpqPosition (ppq());
         info.setIsPlaying (playing);
         info.setIsLooping (looping);
         info.setLoopPoints (LoopPoints { loopStart, loopEnd });
@@ -64,37 +72,67 @@ public:
         locate (ppq());
         bpm = newBpm;
     }
-    void loop (double start, double end)
+    // The tempo becomes newBpm once the host has played this many samples,
+    // inside whichever block holds that sample.
+    void changeTempoAt (juce::int64 sample, double newBpm) { tempoChanges.push_back ({ sample, newBpm }); }
+    // wraps: the host jumps back to the loop start at the loop end; else it
+    // only reports the loop and plays straight on.
+    void loop (double start, double end, bool wraps = true)
     {
         looping = true;
         loopStart = start;
         loopEnd = end;
+        wrapsAtLoopEnd = wraps;
     }
-    // Samples from the current position to the loop end (rounded up).
+    // Samples from the current position to the loop end (rounded up; the
+    // most there are while the host does not loop back).
     juce::int64 samplesToLoopEnd() const
     {
+        if (! (looping && wrapsAtLoopEnd))
+            return std::numeric_limits<juce::int64>::max();
         return (juce::int64) std::ceil ((loopEnd - anchor) * 60.0 * sampleRate / bpm) - since;
     }
-    // After a block of n samples: on by n, and back to the loop start when
-    // the block reached the loop end (a host splits its block there).
+    // After a block of n samples: on by n, with the tempo changes inside
+    // it; back at the loop start from the sample of the loop end when the
+    // block reached it (a host that splits its block there starts the next
+    // one at the loop start).
     void advance (int n)
     {
         if (! playing)
             return;
-        const bool insideLoop = looping && ppq() < loopEnd;
-        since += n;
-        if (insideLoop && samplesToLoopEnd() <= 0)
+        const bool insideLoop = looping && wrapsAtLoopEnd && ppq() < loopEnd;
+        const auto toLoopEnd = samplesToLoopEnd();
+        for (juce::int64 left = n; left > 0;)
+        {
+            auto step = left;
+            const bool changeInside = nextChange < tempoChanges.size() && tempoChanges[nextChange].first < played + step;
+            if (changeInside)
+                step = tempoChanges[nextChange].first - played;
+            since += step;
+            played += step;
+            left -= step;
+            if (changeInside)
+                setTempo (tempoChanges[nextChange++].second);
+        }
+        if (insideLoop && toLoopEnd <= n)
+        {
             locate (loopStart);
+            since = n - toLoopEnd;
+        }
     }
 
     const double sampleRate;
     double bpm = 120.0;
     bool playing = false;
+    bool givesPosition = true, givesTempo = true, answers = true;
 
 private:
     double anchor = 0.0;
     juce::int64 since = 0;
-    bool looping = false;
+    juce::int64 played = 0; // while playing
+    std::vector<std::pair<juce::int64, double>> tempoChanges;
+    size_t nextChange = 0;
+    bool looping = false, wrapsAtLoopEnd = true;
     double loopStart = 0.0, loopEnd = 0.0;
 };
 
@@ -150,7 +188,15 @@ struct ClockRig
     // One block of n samples with these host events (message, position).
     void block (int n, const std::vector<std::pair<juce::MidiMessage, int>>& events = {}, bool bypassed = false)
     {
-        clock.set (blockStartMs());
+        blockHandedOverAt (blockStartMs(), n, events, bypassed);
+    }
+
+    // The same, handed over at ms: a host that hands several blocks at
+    // once hands the later ones ahead of their time.
+    void blockHandedOverAt (double ms, int n, const std::vector<std::pair<juce::MidiMessage, int>>& events = {},
+                            bool bypassed = false)
+    {
+        moveClockTo (ms);
         juce::AudioBuffer<float> audio (channels, n);
         audio.clear();
         midi.clear();
@@ -166,14 +212,14 @@ struct ClockRig
     }
 
     // Blocks covering n samples, their lengths from next (cut at the loop
-    // end while the host loops).
+    // end while the host loops, unless cutAtLoopEnd is off).
     void play (juce::int64 samples, const std::function<int()>& next)
     {
         while (samples > 0)
         {
             auto n = std::min ((juce::int64) next(), samples);
             const auto toLoopEnd = transport.samplesToLoopEnd();
-            if (transport.playing && toLoopEnd > 0)
+            if (cutAtLoopEnd && transport.playing && toLoopEnd > 0)
                 n = std::min (n, toLoopEnd);
             block ((int) n);
             samples -= n;
@@ -183,8 +229,22 @@ struct ClockRig
     // Whatever is due by then leaves.
     void sendDueBy (double ms)
     {
-        clock.set (ms);
+        moveClockTo (ms);
         scheduler().runOnce();
+    }
+
+    // With exactTimes each message on the way leaves at its own due time,
+    // else everything due leaves at ms.
+    void moveClockTo (double ms)
+    {
+        while (exactTimes)
+        {
+            const double next = clock.nowMs() + scheduler().runOnce();
+            if (! (next < ms))
+                break;
+            clock.set (next);
+        }
+        clock.set (ms);
     }
 
     std::vector<std::pair<double, Bytes>> transportHeard()
@@ -222,6 +282,8 @@ struct ClockRig
     juce::int64 played = 0;
     std::mutex lock;
     std::vector<std::pair<double, Bytes>> heard;
+    bool cutAtLoopEnd = true;
+    bool exactTimes = false;
 };
 
 long count (const std::vector<Bytes>& messages, const Bytes& m)
@@ -243,6 +305,31 @@ std::function<int()> cycle (std::vector<int> lengths)
 std::function<int()> randomLengths (juce::int64 seed)
 {
     return [random = juce::Random (seed)]() mutable { return 1 + random.nextInt (ClockRig::maxBlock); };
+}
+
+std::vector<Bytes> withoutTicks (const std::vector<Bytes>& messages)
+{
+    std::vector<Bytes> others;
+    std::copy_if (messages.begin(), messages.end(), std::back_inserter (others), [] (const Bytes& m) { return m != tick; });
+    return others;
+}
+
+// Song positions that reached the synthesizer while it ran (after a
+// continue, before the next stop): it would jump there in mid-play.
+long songPositionsWhileRunning (const std::vector<Bytes>& messages)
+{
+    bool running = false;
+    long found = 0;
+    for (const auto& m : messages)
+    {
+        if (m == resume)
+            running = true;
+        else if (m == stop)
+            running = false;
+        else if (isSongPosition (m) && running)
+            ++found;
+    }
+    return found;
 }
 
 //==============================================================================
@@ -532,6 +619,282 @@ TEST (ProcessorClock, TheStopThatEndsTheClockLeavesAfterEveryTickHandedOver)
         EXPECT_EQ (count (after, resume), 1) << "continued";
         EXPECT_EQ (count (after, stop), 0) << "no second stop";
     }
+}
+
+//==============================================================================
+// A host that leaves the position, the tempo or both out of its answer
+// (some give only their sample count): the clock counts on from where the
+// blocks so far left the song, at the last tempo the host gave (120 BPM
+// before any), and the synthesizer plays straight through, counting the
+// host's beats.
+TEST (ProcessorClock, AHostWithoutPositionOrTempoPlaysStraightThrough)
+{
+    constexpr double rate = 48000.0;
+    constexpr juce::int64 fourSeconds = 4 * 48000;
+    constexpr int firstBlock = 512;
+    struct Case
+    {
+        const char* name;
+        double bpm;
+        bool position, tempo, tempoInFirstBlockOnly;
+    };
+    const Case cases[] = {
+        { "no position", 150.0, false, true, false },
+        { "neither position nor tempo", 120.0, false, false, false },
+        { "the tempo in the first block only", 150.0, true, true, true },
+        { "no position, the tempo in the first block only", 150.0, false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRig rig (rate);
+        rig.transport.bpm = c.bpm;
+        rig.transport.givesPosition = c.position;
+        rig.transport.givesTempo = c.tempo;
+        rig.transport.playing = true;
+        rig.block (firstBlock);
+        if (c.tempoInFirstBlockOnly)
+            rig.transport.givesTempo = false;
+        rig.play (fourSeconds - firstBlock, cycle ({ 480, 512, 544 }));
+        rig.sendDueBy (rig.blockStartMs() + 1000.0);
+
+        const auto heard = rig.transportMessages();
+        EXPECT_EQ (count (heard, resume), 1);
+        EXPECT_EQ (count (heard, stop), 0);
+        EXPECT_LE (songPositions (heard), 1);
+        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+    }
+}
+
+//==============================================================================
+// The host changes its tempo inside a block, where a plug-in hears only
+// each block's tempo at its start: the next block starts off the place the
+// old tempo led to, by no more than the change explains. That is no jump:
+// the synthesizer is neither stopped nor moved, and counts the host's beats.
+TEST (ProcessorClock, ATempoChangeInsideABlockIsNoJump)
+{
+    constexpr double rate = 48000.0;
+    constexpr juce::int64 twoSeconds = 2 * 48000;
+    struct Case
+    {
+        const char* name;
+        int block;
+        double bpm;
+        std::vector<std::pair<juce::int64, double>> changes; // (sample, BPM)
+        juce::int64 samples;
+    };
+    // 60 to 240 BPM over two seconds, as a host ramps it: a step every 32 samples.
+    constexpr int rampStep = 32;
+    std::vector<std::pair<juce::int64, double>> ramp;
+    for (juce::int64 s = rampStep; s <= twoSeconds; s += rampStep)
+        ramp.push_back ({ s, 60.0 + 180.0 * (double) s / (double) twoSeconds });
+    const Case cases[] = {
+        { "120 to 130 BPM at sample 1024 of 2048", 2048, 120.0, { { 10 * 2048 + 1024, 130.0 } }, 40 * 2048 },
+        { "120 to 150 BPM at sample 256 of 512", 512, 120.0, { { 40 * 512 + 256, 150.0 } }, 160 * 512 },
+        { "140 to 70 BPM at sample 512 of 1024", 1024, 140.0, { { 20 * 1024 + 512, 70.0 } }, 80 * 1024 },
+        { "60 to 240 BPM over 2 s in blocks of 4096", 4096, 60.0, ramp, twoSeconds + twoSeconds / 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRig rig (rate);
+        rig.transport.bpm = c.bpm;
+        for (const auto& [sample, bpm] : c.changes)
+            rig.transport.changeTempoAt (sample, bpm);
+        rig.transport.playing = true;
+        rig.play (c.samples, cycle ({ c.block }));
+        rig.sendDueBy (rig.blockStartMs() + 1000.0);
+
+        const auto heard = rig.transportMessages();
+        EXPECT_EQ (count (heard, stop), 0);
+        EXPECT_EQ (count (heard, resume), 1);
+        EXPECT_LE (songPositions (heard), 1);
+        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+    }
+}
+
+//==============================================================================
+// A host that loops without splitting its block at the loop end jumps back
+// inside the block. On every pass, as with a host that splits: a stop a
+// tick ahead of the loop end, then the loop start's own song position and
+// a continue on the loop start's sample, so that the synthesizer stands for
+// that tick only; every tick of the pass in between.
+TEST (ProcessorClock, ALoopWrappedInsideABlockContinuesAtTheLoopStartEveryPass)
+{
+    constexpr double rate = 48000.0, bpm = 120.0;
+    constexpr int passes = 5;
+    const double tickMs = 60.0 * msPerSecond / (bpm * ticksPerQuarterNote);
+    const double sampleMs = msPerSecond / rate;
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        std::function<int()> lengths;
+    };
+    const Case cases[] = {
+        { "4 beats from 0 in blocks of 512", 0.0, 4.0, cycle ({ 512 }) },
+        { "3.3 beats from 0 in blocks of 512", 0.0, 3.3, cycle ({ 512 }) },
+        { "4 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 6.0, randomLengths (17) },
+        { "3.3 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 5.3, randomLengths (23) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRig rig (rate);
+        rig.exactTimes = true;
+        rig.cutAtLoopEnd = false;
+        rig.transport.locate (c.start);
+        rig.transport.loop (c.start, c.end);
+        rig.block (512);
+        rig.transport.playing = true;
+        const double samplesPerPass = (c.end - c.start) * 60.0 / bpm * rate;
+        rig.play ((juce::int64) ((passes + 0.5) * samplesPerPass), c.lengths);
+        rig.sendDueBy (rig.blockStartMs() + 1000.0);
+
+        // Stopped at the loop start; then, pass by pass: continue, the
+        // pass's ticks before its last, the stop with that tick, the loop
+        // start again.
+        const auto loopStart = songPosition ((int) (c.start * 4.0));
+        const auto firstTickAtOrAfter = [] (double p) { return (long) std::ceil (p * ticksPerQuarterNote - 1.0e-9); };
+        const auto ticksPerPass = firstTickAtOrAfter (c.end) - firstTickAtOrAfter (c.start);
+        std::vector<Bytes> expected { stop, loopStart };
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            expected.push_back (resume);
+            expected.insert (expected.end(), (size_t) ticksPerPass - 1, tick);
+            expected.insert (expected.end(), { stop, tick, loopStart });
+        }
+        expected.push_back (resume);
+        const auto heard = rig.transportHeard();
+        const auto messages = rig.transportMessages();
+        ASSERT_GE (messages.size(), expected.size());
+        EXPECT_EQ (std::vector<Bytes> (messages.begin(), messages.begin() + (std::ptrdiff_t) expected.size()), expected);
+        EXPECT_EQ (withoutTicks (std::vector<Bytes> (messages.begin() + (std::ptrdiff_t) expected.size(), messages.end())),
+                   std::vector<Bytes> {});
+
+        // From each loop stop to the continue after it: a tick at most.
+        const auto firstResume = std::find_if (heard.begin(), heard.end(), [] (const auto& e) { return e.second == resume; });
+        for (auto it = firstResume; it != heard.end(); ++it)
+        {
+            if (it->second != stop)
+                continue;
+            const auto next = std::find_if (it, heard.end(), [] (const auto& e) { return e.second == resume; });
+            ASSERT_NE (next, heard.end()) << "a stop without a continue";
+            EXPECT_LE (next->first - it->first, tickMs + sampleMs + 1.0e-6) << "stood at " << it->first - heard.front().first << " ms";
+        }
+    }
+}
+
+//==============================================================================
+// Loop points that make no loop (the end before the start, or one that is
+// no finite number) with the host's loop switched on: the host plays
+// straight on, and so does the synthesizer.
+TEST (ProcessorClock, LoopPointsThatMakeNoLoopChangeNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr juce::int64 fourSeconds = 4 * 48000; // 8 beats, through 4.0 and 8.0
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double start, end;
+    };
+    const Case cases[] = {
+        { "the end before the start", 8.0, 4.0 },
+        { "the start not a number", nan, 4.0 },
+        { "the end not a number", 2.0, nan },
+        { "the start infinite", -infinity, 4.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClockRig rig (rate);
+        rig.transport.loop (c.start, c.end, false);
+        rig.transport.playing = true;
+        rig.play (fourSeconds, cycle ({ 512 }));
+        rig.sendDueBy (rig.blockStartMs() + 1000.0);
+
+        const auto heard = rig.transportMessages();
+        EXPECT_EQ (withoutTicks (heard), (std::vector<Bytes> { songPosition (0), resume }));
+        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+    }
+}
+
+//==============================================================================
+// A host that hands its blocks over several at once (each group at its
+// first block's time): their messages wait behind each other, and still
+// reach the synthesizer in the clock's order, as from a host that hands
+// each block in its time. At a jump while running: every tick before it,
+// the stop, the song position, the continue; never a song position while
+// the synthesizer runs.
+TEST (ProcessorClock, BlocksHandedOverTogetherKeepTheClocksOrder)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, blocks = 128;
+    // Jumps while running, before these blocks, to these positions: at
+    // every place in a group of four and of eight.
+    const std::map<int, double> jumps { { 13, 10.2 }, { 22, 2.0 }, { 35, 33.7 }, { 44, 5.25 },
+                                        { 58, 17.9 }, { 66, 1.0 }, { 79, 40.0 }, { 89, 3.1 },
+                                        { 103, 12.6 }, { 116, 7.0 } };
+    const auto run = [&] (int together)
+    {
+        ClockRig rig (rate);
+        rig.transport.playing = true;
+        double groupStart = rig.blockStartMs();
+        for (int i = 0; i < blocks; ++i)
+        {
+            if (const auto jump = jumps.find (i); jump != jumps.end())
+                rig.transport.locate (jump->second);
+            if (i % together == 0)
+                groupStart = rig.blockStartMs();
+            rig.blockHandedOverAt (groupStart, block);
+        }
+        rig.sendDueBy (rig.blockStartMs() + 1000.0);
+        EXPECT_EQ (rig.scheduler().droppedOnAudioThread(), 0u);
+        return rig.transportMessages();
+    };
+
+    const auto inTime = run (1);
+    EXPECT_EQ (count (inTime, stop), (long) jumps.size());
+    EXPECT_EQ (songPositionsWhileRunning (inTime), 0);
+    for (const int together : { 4, 8 })
+    {
+        SCOPED_TRACE (juce::String (together) + " blocks at once");
+        const auto heard = run (together);
+        EXPECT_EQ (songPositionsWhileRunning (heard), 0);
+        EXPECT_EQ (heard, inTime);
+    }
+}
+
+//==============================================================================
+// A host whose time answer is missing for a few blocks while it plays (a
+// null answer, or one with a sample rate of 0): nothing is sent for them,
+// no stop and no song position 0; once the host answers again, the
+// synthesizer is moved to where it plays then.
+TEST (ProcessorClock, BlocksWithoutATimeAnswerSendNothing)
+{
+    constexpr int block = 512, before = 20, without = 3;
+    ClockRig rig (48000.0);
+    rig.transport.playing = true;
+    rig.play (before * block, cycle ({ block }));
+    rig.transport.answers = false;
+    rig.play (without * block, cycle ({ block }));
+    rig.sendDueBy (rig.blockStartMs());
+    const auto heardBefore = rig.transportMessages();
+    EXPECT_EQ (withoutTicks (heardBefore), (std::vector<Bytes> { songPosition (0), resume }));
+    EXPECT_EQ (count (heardBefore, tick), 11) << "ticks 0 to 10 of the blocks answered";
+
+    rig.transport.answers = true;
+    const int sixteenth = (int) std::ceil (rig.transport.ppq() * 4.0);
+    rig.play (before * block, cycle ({ block }));
+    rig.sendDueBy (rig.blockStartMs() + 1000.0);
+    EXPECT_EQ (withoutTicks (rig.transportMessages()),
+               (std::vector<Bytes> { songPosition (0), resume, stop, songPosition (sixteenth), resume }));
 }
 }
 } // namespace processor_clock_tests

@@ -36,10 +36,11 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (p.getInputChannelName (0), "1");
         EXPECT_EQ (p.getOutputChannelName (1), "2");
 
-        EXPECT_EQ (p.lastPosition.bpm, 120.0);
-        EXPECT_EQ (p.lastPosition.timeSigNumerator, 4);
-        EXPECT_EQ (p.lastPosition.timeSigDenominator, 4);
-        EXPECT_FALSE (p.lastPosition.isPlaying);
+        // No transport read yet: standing, nothing else known.
+        ASSERT_TRUE (p.lastPosition.hasValue());
+        EXPECT_FALSE (p.lastPosition->getIsPlaying());
+        EXPECT_FALSE (p.lastPosition->getPpqPosition().hasValue());
+        EXPECT_FALSE (p.lastPosition->getBpm().hasValue());
 
         // The link as the processor leaves it, with the processor registered.
         EXPECT_EQ (s.link().volume.load(), 100);

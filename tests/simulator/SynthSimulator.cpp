@@ -327,6 +327,7 @@ struct SynthSimulator::Impl
         if (byte >= firstRealtime)
         {
             transportLog.push_back ({ byte });
+            arrivalLog.push_back ({ byte });
             return;
         }
         if (byte == sysExStart)
@@ -365,6 +366,7 @@ struct SynthSimulator::Impl
                 if (channelMessage.size() == songPositionSize)
                 {
                     transportLog.push_back (channelMessage);
+                    arrivalLog.push_back (channelMessage);
                     channelMessage.clear();
                 }
             }
@@ -456,6 +458,7 @@ struct SynthSimulator::Impl
         if (receiveChannel != 0 && receiveChannel != channel)
             return;
         channelLog.push_back (m);
+        arrivalLog.push_back (m);
 
         switch (m[0] & statusMask)
         {
@@ -542,6 +545,7 @@ struct SynthSimulator::Impl
     std::vector<std::pair<int, int>> nrpnApplied;
     std::vector<Bytes> channelLog;
     std::vector<Bytes> transportLog;
+    std::vector<Bytes> arrivalLog; // channel and transport messages
     std::set<std::pair<int, int>> sounding;
 
     std::mutex queueLock;
@@ -803,6 +807,12 @@ std::vector<SynthSimulator::Bytes> SynthSimulator::transportMessages() const
 {
     std::lock_guard<std::mutex> guard (impl->lock);
     return impl->transportLog;
+}
+
+std::vector<SynthSimulator::Bytes> SynthSimulator::receivedInOrder() const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    return impl->arrivalLog;
 }
 
 std::vector<SynthSimulator::ReceivedDump> SynthSimulator::receivedDumps() const

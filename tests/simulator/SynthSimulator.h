@@ -160,6 +160,10 @@ public:
     // Timing clock, start, continue, stop (one byte each) and song position
     // (F2 lsb msb), as they arrived; clearLogs leaves them.
     std::vector<Bytes> transportMessages() const;
+    // The channel messages and the transport messages above in one list, as
+    // they arrived: where a note fell among the clock's ticks. clearLogs
+    // leaves it, as it leaves the transport messages.
+    std::vector<Bytes> receivedInOrder() const;
     // Every program and edit-buffer dump received.
     std::vector<ReceivedDump> receivedDumps() const;
     size_t receivedDumpCount() const;
