@@ -43,7 +43,14 @@ void MidiCntrState::releaseHeldNotes()
     // its own note-off.
     if (midiPorts != nullptr && ! AudioThread::isCurrent())
         midiPorts->getScheduler().followPass();
-    notesOnSynth.endAll ([this] (int channel, int note)
+    // What thru started, and whatever else may sound at the synthesizer
+    // (a note-on of another sender, one still on its way): what the output
+    // dropped or sent need not be what thru passed on.
+    HeldNotes ending;
+    notesOnSynth.endAll ([&ending] (int channel, int note) { ending.set (channel, note, true); });
+    if (midiPorts != nullptr)
+        ending.addAll (midiPorts->getScheduler().notesThatMaySound());
+    ending.endAll ([this] (int channel, int note)
     {
         if (midiPorts == nullptr)
             return;
@@ -60,21 +67,24 @@ void MidiCntrState::endNotesInHost() noexcept
     notesInHost.endAll ([this] (int channel, int note) { noteOffsForHost.set (channel, note, true); });
 }
 
-void MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
+bool MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
 {
     constexpr size_t eventBytes = HostBoundMidi::bufferBytesPerEvent + 3;
     if (! noteOffsForHost.any())
-        return;
+        return true;
+    bool all = true;
     noteOffsForHost.endAll ([&] (int channel, int note)
     {
         if ((size_t) midi.data.size() + eventBytes > maxBytes)
         {
             noteOffsForHost.set (channel, note, true); // the next block's
+            all = false;
             return;
         }
         const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
         midi.addEvent (noteOff, (int) sizeof (noteOff), 0);
     });
+    return all;
 }
 
 void MidiCntrState::passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept
