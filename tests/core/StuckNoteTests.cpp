@@ -284,7 +284,8 @@ public:
 
 struct Traffic
 {
-    int hostNotes = 0;  // a block, toggled on two channels
+    int hostNotes = 0;  // a block, toggled on hostChannels channels
+    int hostChannels = 2;
     int synthNotes = 0; // a block, the synthesizer's, toggled on two channels
     int automation = 0; // host parameter changes between two blocks
 };
@@ -341,7 +342,7 @@ private:
 
     double blockMs() const { return rig.numSamples * 1000.0 / rate; }
 
-    Key someKey() { return { 1 + random.nextInt (2), firstNote + random.nextInt (notesPlayed) }; }
+    Key someKey (int channels = 2) { return { 1 + random.nextInt (channels), firstNote + random.nextInt (notesPlayed) }; }
 
     // One block: the host's notes (each a note-on, or the note-off of a
     // note it holds, some as a note-on of velocity 0) at random places in
@@ -357,7 +358,7 @@ private:
         std::sort (places.begin(), places.end());
         for (const auto place : places)
         {
-            const auto [channel, note] = someKey();
+            const auto [channel, note] = someKey (t.hostChannels);
             const auto m = ! hostPlays.held.count ({ channel, note }) ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127)))
                            : random.nextBool()                     ? juce::MidiMessage::noteOff (channel, note)
                                                                    : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
@@ -445,7 +446,11 @@ private:
                 } resume { rig.s.sim };
                 blocksFor (stallMs, t, false);
             }
-            blocksFor (recoveringMs, t, true);
+            // The host plays on, on its first channel only: a note of the
+            // other that the stall left sounding keeps sounding.
+            auto recovering = t;
+            recovering.hostChannels = 1;
+            blocksFor (recoveringMs, recovering, true);
             EXPECT_TRUE (settle (false)) << "stall " << stall;
             for (const auto& key : rig.s.sim.soundingNotes())
                 figures.soundingReleased += hostPlays.held.count (key) == 0 ? 1 : 0;
