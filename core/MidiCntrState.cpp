@@ -1438,6 +1438,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     std::optional<AudioPass> pass;
     if (! AudioThread::isCurrent())
         pass.emplace (*this);
+    bypassedBefore = false;
 
     if (kind == PluginKind::instrument)
     {

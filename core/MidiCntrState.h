@@ -212,11 +212,14 @@ public:
     // heard start through synthesizer thru get theirs with its next block.
     // Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes host thru holds on the synthesizer, behind
-    // what the blocks sent, each once. Any thread (an audio thread's go
-    // through the port layer's ring, and are sent again should it drop
-    // them); without an output they wait for the next one.
-    void releaseHeldNotes();
+    // The note-offs of the notes host thru holds on the synthesizer, and of
+    // every other note that may sound there, behind what the blocks sent,
+    // each once. Any thread (an audio thread's go through the port layer's
+    // ring, and are sent again should it drop them); without an output they
+    // wait for the next one. A note whose note-off is already on its way
+    // gets another unless onTheirWay is false (one bypassed block after
+    // another).
+    void releaseHeldNotes (bool onTheirWay = true);
     // The notes synthesizer thru started in the host are ended there: their
     // note-offs go first into what the host gets next (handNoteOffsToHost).
     // Any thread; no lock.
@@ -877,6 +880,7 @@ private:
     std::atomic<bool> inputStopped { false };
     bool thruWasOn = false; // the audio thread's: thru in the block before
     bool hostThruWasOn = false; // the same for synthesizer thru
+    bool bypassedBefore = false; // the same: the block before was bypassed
     std::atomic<int> callbacksRunning { 0 };
 
     // The largest value the edit buffer stores of each id an incoming NRPN

@@ -355,11 +355,13 @@ public:
 
     // The notes that may sound at the synthesizer: those whose last note
     // message handed over (or owed) by any sender was a note-on, whether it
-    // has left yet, was dropped or still waits. Ending each of them (a
-    // note-off to a silent note is harmless) leaves nothing sounding. Any
-    // thread. (When the output is lost, the notes it was sent to start and
-    // not to end are owed a note-off for the next one.)
+    // has left yet, was dropped or still waits; and those the output was
+    // sent to start and not (yet) to end. Ending each of them (a note-off to
+    // a silent note is harmless) leaves nothing sounding. Any thread. (When
+    // the output is lost, the notes it was sent to start and not to end are
+    // owed a note-off for the next one.)
     const HeldNotes& notesThatMaySound() const noexcept { return sounding; }
+    const HeldNotes& notesSentToSound() const noexcept { return sentSounding; }
 
     // Not on an audio thread: what the calling thread sends next is due no
     // earlier than what an audio block's pass handed over last, and its

@@ -267,6 +267,35 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
     }
 }
 
+// A hold pedal pressed through thru when the output is lost, and released
+// by the host meanwhile: the next output hears it released.
+TEST (StuckNotes, APedalReleasedWhileTheOutputIsLostIsReleasedOnTheNextOutput)
+{
+    for (const int pedal : { 64, 66, 69 })
+    {
+        SCOPED_TRACE (pedal);
+        ThruRig rig;
+        auto& ports = *rig.link().midiPorts;
+        const auto heard = [&] (int value)
+        {
+            const SynthSimulator::Bytes m { 0xb1, (juce::uint8) pedal, (juce::uint8) value };
+            return pumpUntil ([&]
+            {
+                const auto messages = rig.s.sim.channelMessages();
+                return std::find (messages.begin(), messages.end(), m) != messages.end();
+            }, linkTimeoutMs);
+        };
+        rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 127) });
+        ASSERT_TRUE (heard (127));
+
+        const int output = ports.openOutputNumber;
+        ports.closePort (false, output);
+        rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 0) });
+        ASSERT_TRUE (ports.openMidiPort (false, output, nullptr));
+        EXPECT_TRUE (heard (0));
+    }
+}
+
 //==============================================================================
 // The random sessions: the host plays notes through thru on two channels and
 // automates parameters between its blocks, the synthesizer plays notes to
