@@ -320,7 +320,6 @@ MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s, Wake w) noexcept : 
 
 MidiOutScheduler::WakeBatch::~WakeBatch()
 {
-    openBatch = outer;
     for (auto* b = outer; b != nullptr; b = b->outer)
     {
         if (&b->owner == &owner)
@@ -328,10 +327,14 @@ MidiOutScheduler::WakeBatch::~WakeBatch()
             // (The outer one gathers.)
             b->earliestDue = std::min (b->earliestDue, earliestDue);
             b->handed = b->handed || handed;
+            openBatch = outer;
             return;
         }
     }
+    // Still open while its records go in: what the ring then takes one by
+    // one counts as handed over here, and waits for this decision.
     owner.publishGathered (*this);
+    openBatch = outer;
     if (wake == Wake::byNextPass)
     {
         if (! handed)
