@@ -11,7 +11,9 @@
 // is served as from any other thread, and what it sends is neither dropped
 // nor refused for being on that thread. Host automation alone takes the
 // pass's road there too (VorlixAudioProcessor::setParameter): hosts deliver
-// it on that thread right before a block, which must never wait for a lock.
+// it on that thread right before a block, which must never wait for a lock
+// nor for a system call; what would wake another thread for it is left to
+// the block (MidiCntrState::AudioPass).
 namespace AudioThread
 {
 namespace detail

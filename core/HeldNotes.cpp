@@ -12,6 +12,16 @@ void HeldNotes::follow (const juce::uint8* data, int size) noexcept
         set (data[0] & channelMask, data[1] & sevenBits, group == noteOnStatus && data[2] > 0);
 }
 
+void HeldNotes::followWithEndings (const juce::uint8* data, int size) noexcept
+{
+    constexpr int statusMask = 0xf0, channelMask = 0x0f, controllerStatus = 0xb0, allSoundOff = 120, allNotesOff = 123;
+    follow (data, size);
+    if (data == nullptr || size < 3 || (data[0] & statusMask) != controllerStatus || (data[1] != allSoundOff && data[1] != allNotesOff))
+        return;
+    for (int word = 0; word < wordsPerChannel; ++word)
+        words[(size_t) ((data[0] & channelMask) * wordsPerChannel + word)].store (0);
+}
+
 void HeldNotes::set (int channel, int note, bool held) noexcept
 {
     if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (note, numNotes))
@@ -37,4 +47,11 @@ bool HeldNotes::any() const noexcept
         if (word.load (std::memory_order_relaxed) != 0)
             return true;
     return false;
+}
+
+void HeldNotes::addAll (const HeldNotes& other) noexcept
+{
+    for (size_t i = 0; i < words.size(); ++i)
+        if (const auto bits = other.words[i].load (std::memory_order_relaxed); bits != 0)
+            words[i].fetch_or (bits);
 }

@@ -23,6 +23,11 @@ public:
     void set (int channel, int note, bool held) noexcept;
     bool isHeld (int channel, int note) const noexcept;
     bool any() const noexcept;
+    // Every note other holds is held here too.
+    void addAll (const HeldNotes& other) noexcept;
+    // A message that passed: as follow, and all notes off (123) or all sound
+    // off (120) ends every note of its channel.
+    void followWithEndings (const juce::uint8* data, int size) noexcept;
 
     // Every held note, each handed to end (channel 0-15, note) once, and
     // forgotten.

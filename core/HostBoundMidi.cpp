@@ -52,6 +52,64 @@ juce::uint64 written (juce::uint64 index) noexcept { return 2 * index + 2; }
 HostBoundMidi::HostBoundMidi (MidiOutScheduler::Clock& c)
     : clock (c), slots (new Slot[(size_t) capacity]), taken ((size_t) capacity)
 {
+    owedPedals.fill (noValue);
+}
+
+void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
+{
+    constexpr int statusMask = 0xf0, channelMask = 0x0f, sevenBits = 0x7f;
+    constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, controllerStatus = 0xb0;
+    if (sizeOf (event) < 3)
+        return;
+    const auto byte = [event] (int i) { return (int) ((event >> (firstByteShift + bitsPerByte * i)) & byteMask); };
+    const int group = byte (0) & statusMask, channel = byte (0) & channelMask;
+    if (group == noteOffStatus || (group == noteOnStatus && byte (2) == 0))
+    {
+        owedNoteOffs.set (channel, byte (1) & sevenBits, true);
+        endingsOwed = true;
+        return;
+    }
+    if (group != controllerStatus)
+        return;
+    for (size_t p = 0; p < pedals.size(); ++p)
+    {
+        if (byte (1) == pedals[p])
+        {
+            owedPedals[(size_t) channel * pedals.size() + p] = (juce::uint8) (byte (2) & sevenBits);
+            endingsOwed = true;
+        }
+    }
+}
+
+int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all) noexcept
+{
+    constexpr int noteOffStatus = 0x80, controllerStatus = 0xb0;
+    constexpr size_t cost = bufferBytesPerEvent + maxMessageBytes;
+    int count = 0;
+    all = true;
+    const auto add = [&] (juce::uint8 status, juce::uint8 first, juce::uint8 second)
+    {
+        if (used + cost > maxBytes)
+            return all = false;
+        const juce::uint8 bytes[] = { status, first, second };
+        dest.addEvent (bytes, (int) sizeof (bytes), 0);
+        used += cost;
+        ++count;
+        return true;
+    };
+    owedNoteOffs.endAll ([&] (int channel, int note)
+    {
+        if (! add ((juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0))
+            owedNoteOffs.set (channel, note, true); // the next block's
+    });
+    for (size_t i = 0; i < owedPedals.size(); ++i)
+    {
+        const auto channel = (int) (i / pedals.size());
+        if (owedPedals[i] != noValue && add ((juce::uint8) (controllerStatus | channel), pedals[i % pedals.size()], owedPedals[i]))
+            owedPedals[i] = noValue;
+    }
+    endingsOwed = ! all;
+    return count;
 }
 
 juce::uint32 HostBoundMidi::stampNow() const
@@ -134,18 +192,35 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
         taken[(size_t) count++] = { i, event };
     }
     readIndex = end;
-    if (count == 0)
+    if (count == 0 && ! endingsOwed)
         return 0;
 
-    // Only the traffic of the last keepMs before the newest message.
-    const auto newest = stampOf (taken[(size_t) count - 1].event);
+    // Only the traffic of the last keepMs before the newest message; what
+    // the older messages ended is owed.
     int first = 0;
-    while (msBetween (stampOf (taken[(size_t) first].event), newest) > keepMs)
-        ++first;
+    if (count > 0)
+    {
+        const auto newest = stampOf (taken[(size_t) count - 1].event);
+        for (; msBetween (stampOf (taken[(size_t) first].event), newest) > keepMs; ++first)
+            oweEnding (taken[(size_t) first].event);
+    }
+    size_t used = 0;
+    int owedHanded = 0;
+    if (endingsOwed)
+    {
+        bool all = true;
+        owedHanded = handOwedEndings (dest, maxBytes, used, all);
+        if (! all)
+        {
+            if (first < count)
+                readIndex = taken[(size_t) first].index; // they wait behind what was owed
+            return owedHanded;
+        }
+    }
 
     // As much as the host's buffer takes without growing; the rest waits.
     int last = first;
-    for (size_t used = 0; last < count; ++last)
+    for (; last < count; ++last)
     {
         const auto cost = (size_t) sizeOf (taken[(size_t) last].event) + bufferBytesPerEvent;
         if (used + cost > maxBytes)
@@ -155,7 +230,7 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     if (last < count)
         readIndex = taken[(size_t) last].index;
     if (last == first)
-        return 0;
+        return owedHanded;
 
     const auto firstStamp = stampOf (taken[(size_t) first].event);
     const auto span = msBetween (firstStamp, stampOf (taken[(size_t) last - 1].event));
@@ -186,5 +261,5 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
         std::memcpy (record + sizeof (juce::int32), &lengthField, sizeof (lengthField));
         dest.data.addArray (static_cast<const juce::uint8*> (record), (int) bufferBytesPerEvent + length);
     }
-    return last - first;
+    return owedHanded + last - first;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/HeldNotes.h"
 #include "core/MidiOutScheduler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -23,7 +25,11 @@
 //
 // Bounds:
 // - Only the traffic of the last keepMs before the newest message reaches
-//   the host: older messages are dropped when the block takes them.
+//   the host: older messages are dropped when the block takes them. What
+//   they ended still ends in the host: the note-offs among them, and the
+//   last value of each hold pedal (64, 66, 69), go first, ahead of the
+//   messages kept (a note-off to a note the host no longer holds is
+//   harmless, a note it never hears end is not).
 // - capacity messages wait at most. When more arrive before a block takes
 //   them, the oldest are overwritten: the newest traffic matters most, as
 //   with the keepMs rule, and the writers never wait for the audio thread.
@@ -66,9 +72,11 @@ public:
     // Empties what waits into dest for a block of numSamples samples: the
     // messages of the last keepMs before the newest, each at the position
     // numSamples / (last - first + 1) * (stamp - first), rounded half to
-    // even and kept inside the block. At most maxBytes of dest's storage are
-    // used; what does not fit waits. A block of 0 samples takes nothing.
-    // Returns the number of messages handed over.
+    // even and kept inside the block, behind what the older ones ended (at
+    // position 0). At most maxBytes of dest's storage are used; what does
+    // not fit waits (the messages kept wait while anything the older ones
+    // ended does). A block of 0 samples takes nothing. Returns the number of
+    // messages handed over.
     int handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes);
 
     // The reader early in its block: starts fetching what handOver reads
@@ -79,6 +87,13 @@ public:
 
     // Messages that the writers overwrote before a block took them.
     juce::uint64 overwritten() const noexcept { return lost.load(); }
+    // The reader: more waits than the ring holds, so that the oldest
+    // messages are lost unread (whatever they ended included).
+    bool overflowing() const noexcept
+    {
+        const auto from = std::max (readIndex, discardBefore.load (std::memory_order_acquire));
+        return writeIndex.load (std::memory_order_acquire) - from > (juce::uint64) capacity;
+    }
 
 private:
     struct Slot
@@ -95,6 +110,11 @@ private:
 
     juce::uint32 stampNow() const;
     void write (juce::uint32 stamp, const juce::uint8* data, int size);
+    // A message too old for the host: what it ends is owed.
+    void oweEnding (juce::uint64 event) noexcept;
+    // What is owed into dest at position 0, within maxBytes (used counts
+    // them); returns how many, and whether all went.
+    int handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all) noexcept;
 
     MidiOutScheduler::Clock& clock;
     std::unique_ptr<Slot[]> slots;
@@ -106,6 +126,16 @@ private:
 
     juce::uint64 readIndex = 0;  // the reader's own
     std::vector<Taken> taken;    // the reader's scratch, allocated once
+
+    // The reader's own: what messages too old for the host ended there and
+    // is still to be handed over. The pedals' values by channel and pedal
+    // (noValue: none).
+    static constexpr int numChannels = 16;
+    static constexpr std::array<juce::uint8, 3> pedals { 64, 66, 69 };
+    static constexpr juce::uint8 noValue = 0xff;
+    HeldNotes owedNoteOffs;
+    std::array<juce::uint8, numChannels * pedals.size()> owedPedals;
+    bool endingsOwed = false;
 
     JUCE_DECLARE_NON_COPYABLE (HostBoundMidi)
 };

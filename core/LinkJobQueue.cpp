@@ -45,14 +45,23 @@ void LinkJobQueue::start()
             if (run() > 0)
                 lastJob = now;
             const bool lingering = now - lastJob < std::chrono::milliseconds (lingerMs);
+            const bool blocks = blocksExpected.load();
             wakeOnPush.store (! lingering, std::memory_order_relaxed);
             signal.prepareToSleep();
-            if (stopping.load() || ! isEmpty())
+            // (A change of blocksExpected after the announcement wakes it.)
+            if (stopping.load() || ! isEmpty() || blocks != blocksExpected.load())
                 signal.cancelSleep();
             else
-                signal.sleep (lingering ? (double) pollMs : std::numeric_limits<double>::infinity());
+                signal.sleep (lingering ? (double) pollMs : blocks ? (double) blockPollMs : std::numeric_limits<double>::infinity());
         }
     });
+}
+
+void LinkJobQueue::expectBlocks (bool expected) noexcept
+{
+    // The worker chooses the length of its sleep anew.
+    if (blocksExpected.exchange (expected) != expected)
+        signal.wake();
 }
 
 void LinkJobQueue::stop()
@@ -189,7 +198,7 @@ void LinkJobQueue::wakeIfNeeded() noexcept
         signal.wake();
 }
 
-LinkJobQueue::WakeBatch::WakeBatch (LinkJobQueue& q) noexcept : owner (q), outer (openBatch)
+LinkJobQueue::WakeBatch::WakeBatch (LinkJobQueue& q, Wake w) noexcept : owner (q), outer (openBatch), wake (w)
 {
     openBatch = this;
 }
@@ -207,7 +216,19 @@ LinkJobQueue::WakeBatch::~WakeBatch()
         }
     }
     owner.publishGathered (*this);
-    if (pushed)
+    if (wake == Wake::byNextPass)
+    {
+        if (! pushed)
+            return;
+        // While blocks come the worker sleeps blockPollMs at most: the next
+        // pass's end wakes it, or it looks by itself should none follow.
+        if (owner.blocksExpected.load())
+            owner.wakeOwed.store (true, std::memory_order_relaxed);
+        else
+            owner.wakeIfNeeded();
+        return;
+    }
+    if (pushed || (owner.wakeOwed.load (std::memory_order_relaxed) && owner.wakeOwed.exchange (false)))
         owner.wakeIfNeeded();
 }
 

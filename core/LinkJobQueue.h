@@ -17,7 +17,11 @@
 // order they were pushed (so does run()). While jobs come it looks for new
 // ones every pollMs; lingerMs after the last it sleeps until a push wakes
 // it, which costs that one push a system call: an idle instance's worker
-// never wakes, and a busy audio thread makes none. A full ring drops the job
+// never wakes, and a busy audio thread makes none. While the host processes
+// blocks (expectBlocks) it sleeps no longer than blockPollMs instead, so that
+// a pusher between two blocks may leave its wake to the next block's end
+// (WakeBatch's Wake::byNextPass) and still be served should no block follow.
+// A full ring drops the job
 // and counts it: the audio thread must not wait, and a ring of `capacity`
 // jobs that the worker has not emptied for that long means the worker is
 // held up. Nothing is dropped unsaid: the pusher's thread tells the owner
@@ -42,6 +46,7 @@ public:
     static constexpr int capacity = 4096; // jobs; a power of two
     static constexpr int pollMs = 5;
     static constexpr int lingerMs = 250;
+    static constexpr int blockPollMs = 50;
 
     // Handler runs on the worker thread (or whoever calls run); the thread
     // starts with start(). onDropped gets each dropped job on the thread that
@@ -57,6 +62,10 @@ public:
     // Any thread; false when the ring is full (the job is dropped).
     bool push (const Job& job) noexcept;
 
+    // Any thread but an audio thread: whether the host runs blocks from now
+    // on (prepared), or has stopped (suspended).
+    void expectBlocks (bool expected) noexcept;
+
     // As push, for a caller that does not need to know whether the job
     // found room: inside a WakeBatch of this queue on this thread the job is
     // gathered, and enters the ring with the others when the scope ends (a
@@ -70,12 +79,25 @@ public:
     // WakeBatch). A push inside the scope lets what was handed before it go
     // first. Scopes nest; an inner one of the same queue leaves both to the
     // outer.
+    //
+    // Wake::byNextPass, for a thread that runs blocks, between two of them
+    // (host automation): the jobs enter the ring when the scope ends, but
+    // the wake, a system call, is left to the end of the next block's pass
+    // (a scope of Wake::atEnd), which makes its own anyway. While the host
+    // has stopped processing (see expectBlocks) no block may follow: the
+    // scope wakes the worker itself.
     class WakeBatch
     {
     public:
         static constexpr int gatheredJobs = 64;
 
-        explicit WakeBatch (LinkJobQueue& queue) noexcept;
+        enum class Wake
+        {
+            atEnd,
+            byNextPass
+        };
+
+        explicit WakeBatch (LinkJobQueue& queue, Wake wake = Wake::atEnd) noexcept;
         ~WakeBatch();
 
         WakeBatch (const WakeBatch&) = delete;
@@ -92,6 +114,7 @@ public:
 
         LinkJobQueue& owner;
         WakeBatch* const outer;
+        const Wake wake;
         bool pushed = false;
         int count = 0;
         Gathered gathered[gatheredJobs];
@@ -112,8 +135,8 @@ public:
     void prefetchNext (int count) const noexcept;
     // Times the worker has woken from a sleep.
     juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
-    // The worker sleeps until a push wakes it, no longer lingering (tests
-    // wait for it).
+    // The worker sleeps until a push wakes it, or blockPollMs while blocks
+    // are expected: no longer lingering (tests wait for it).
     bool sleepsUntilWoken() const noexcept { return signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed); }
 
 private:
@@ -143,7 +166,9 @@ private:
 
     std::mutex runLock;
     WakeSignal signal;
-    std::atomic<bool> wakeOnPush { false }; // the worker sleeps for good, not for pollMs
+    std::atomic<bool> wakeOnPush { false }; // the worker sleeps for good (or blockPollMs), not for pollMs
+    std::atomic<bool> blocksExpected { false };
+    std::atomic<bool> wakeOwed { false }; // a scope of Wake::byNextPass left its wake to the next pass
     std::atomic<bool> stopping { false };
     std::thread worker;
 

@@ -1422,12 +1422,29 @@ void MidiCntrState::prefetchForBlock() noexcept
         midiPorts->getScheduler().prefetchForSends();
 }
 
-MidiCntrState::AudioPass::AudioPass (MidiCntrState& link) noexcept : jobs (link.audioJobs)
+namespace
+{
+constexpr LinkJobQueue::WakeBatch::Wake jobsWake (MidiCntrState::AudioPass::Kind kind) noexcept
+{
+    return kind == MidiCntrState::AudioPass::Kind::block ? LinkJobQueue::WakeBatch::Wake::atEnd
+                                                         : LinkJobQueue::WakeBatch::Wake::byNextPass;
+}
+}
+
+MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept : jobs (link.audioJobs, jobsWake (kind))
 {
     // The threads the pass hands work to are woken (if they sleep) once, at
-    // its end.
+    // its end, or at the next block's.
     if (link.midiPorts != nullptr)
-        sends.emplace (link.midiPorts->getScheduler());
+        sends.emplace (link.midiPorts->getScheduler(), kind == Kind::block ? MidiOutScheduler::WakeBatch::Wake::atEnd
+                                                                          : MidiOutScheduler::WakeBatch::Wake::byNextPass);
+}
+
+void MidiCntrState::expectBlocks (bool expected) noexcept
+{
+    audioJobs.expectBlocks (expected);
+    if (midiPorts != nullptr)
+        midiPorts->getScheduler().expectBlocks (expected);
 }
 
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
@@ -1436,6 +1453,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     std::optional<AudioPass> pass;
     if (! AudioThread::isCurrent())
         pass.emplace (*this);
+    bypassedBefore = false;
 
     if (kind == PluginKind::instrument)
     {
@@ -1490,11 +1508,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     }
 
     // The host's own MIDI never comes back out of the plug-in. Note-offs
-    // owed to the host go first: they end notes it heard before.
+    // owed to the host go first: they end notes it heard before, and what
+    // waits for it waits for them. Messages lost unread may have ended any
+    // note it heard start.
     midi.clear();
-    if (numSamples > 0)
-        handNoteOffsToHost (midi, maxHandOverBytes);
-    if (hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size()) > 0)
+    if (hostBoundMidi.overflowing())
+        endNotesInHost();
+    if (numSamples > 0 && handNoteOffsToHost (midi, maxHandOverBytes)
+        && hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size()) > 0)
         for (const auto event : midi)
             notesInHost.follow (event.data, event.numBytes); // what the host heard start, and end
 }

@@ -213,11 +213,14 @@ public:
     // heard start through synthesizer thru get theirs with its next block.
     // Not on the audio thread.
     void resetHeldNotes();
-    // The note-offs of the notes host thru holds on the synthesizer, behind
-    // what the blocks sent, each once. Any thread (an audio thread's go
-    // through the port layer's ring, and are sent again should it drop
-    // them); without an output they wait for the next one.
-    void releaseHeldNotes();
+    // The note-offs of the notes host thru holds on the synthesizer, and of
+    // every other note that may sound there, behind what the blocks sent,
+    // each once. Any thread (an audio thread's go through the port layer's
+    // ring, and are sent again should it drop them); without an output they
+    // wait for the next one. A note whose note-off is already on its way
+    // gets another unless onTheirWay is false (one bypassed block after
+    // another).
+    void releaseHeldNotes (bool onTheirWay = true);
     // The notes synthesizer thru started in the host are ended there: their
     // note-offs go first into what the host gets next (handNoteOffsToHost).
     // Any thread; no lock.
@@ -417,13 +420,25 @@ public:
 
     // One audio block's pass, for its length: the calling thread is an
     // audio thread (AudioThread::Scope), and what the pass sends and hands
-    // the worker is gathered and handed over when it ends. The processor
-    // opens one for its whole block; passHostMidi opens its own when it runs
-    // on a thread that is not in a pass.
+    // the worker is gathered and handed over when it ends, with the wake of
+    // the threads that take it. The processor opens one for its whole block;
+    // passHostMidi opens its own when it runs on a thread that is not in a
+    // pass.
+    //
+    // betweenBlocks: host automation on a thread that runs blocks, between
+    // two of them. It takes the pass's road, and leaves the wake (a system
+    // call) to the next block's end; while the host has stopped processing
+    // (expectBlocks) it wakes the threads itself.
     class AudioPass
     {
     public:
-        explicit AudioPass (MidiCntrState& link) noexcept;
+        enum class Kind
+        {
+            block,
+            betweenBlocks
+        };
+
+        explicit AudioPass (MidiCntrState& link, Kind kind = Kind::block) noexcept;
 
         AudioPass (const AudioPass&) = delete;
         AudioPass& operator= (const AudioPass&) = delete;
@@ -433,6 +448,12 @@ public:
         LinkJobQueue::WakeBatch jobs;
         std::optional<MidiOutScheduler::WakeBatch> sends;
     };
+
+    // Whether the host runs blocks from now on (prepared) or has stopped
+    // (suspended): while it does, the threads that take a block's work look
+    // for it now and then by themselves (see AudioPass). Not on an audio
+    // thread.
+    void expectBlocks (bool expected) noexcept;
 
     // Host to synthesizer: false for controllers 6, 38, 98, 99 and 32 and
     // for program changes; notes set and clear their held-note flags.
@@ -726,8 +747,9 @@ private:
     void stopMidiInput();
 
     // Note-offs owed to the host into midi, within maxBytes of its storage;
-    // what does not fit waits for the next block. The audio thread.
-    void handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept;
+    // what does not fit waits for the next block. False when some wait. The
+    // audio thread.
+    bool handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept;
 
     // Routes a message from the synthesizer to the host instead of the link
     // (instrument build, "THRU: MIDI In Port -> Host"): filterIncoming, then
@@ -868,6 +890,7 @@ private:
     std::atomic<bool> inputStopped { false };
     bool thruWasOn = false; // the audio thread's: thru in the block before
     bool hostThruWasOn = false; // the same for synthesizer thru
+    bool bypassedBefore = false; // the same: the block before was bypassed
     std::atomic<int> callbacksRunning { 0 };
 
     // The largest value the edit buffer stores of each id an incoming NRPN

@@ -5,6 +5,8 @@
 // bypass, a suspend, the instance closing, a port gone).
 #include "core/MidiCntrState.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int statusMask = 0xf0;
@@ -36,14 +38,26 @@ void MidiCntrState::resetHeldNotes()
     endNotesInHost();
 }
 
-void MidiCntrState::releaseHeldNotes()
+void MidiCntrState::releaseHeldNotes (bool onTheirWay)
 {
     // Off the audio thread the note-offs go behind what the blocks handed
     // over: a note-on still waiting out the timing offset must not follow
     // its own note-off.
     if (midiPorts != nullptr && ! AudioThread::isCurrent())
         midiPorts->getScheduler().followPass();
-    notesOnSynth.endAll ([this] (int channel, int note)
+    // What thru started, and whatever else may sound at the synthesizer
+    // (a note-on of another sender, one still on its way, one the output
+    // was sent last): what the output dropped or sent need not be what thru
+    // passed on.
+    HeldNotes ending;
+    notesOnSynth.endAll ([&ending] (int channel, int note) { ending.set (channel, note, true); });
+    if (midiPorts != nullptr)
+    {
+        ending.addAll (midiPorts->getScheduler().notesThatMaySound());
+        if (onTheirWay)
+            ending.addAll (midiPorts->getScheduler().notesSentToSound());
+    }
+    ending.endAll ([this] (int channel, int note)
     {
         if (midiPorts == nullptr)
             return;
@@ -60,26 +74,31 @@ void MidiCntrState::endNotesInHost() noexcept
     notesInHost.endAll ([this] (int channel, int note) { noteOffsForHost.set (channel, note, true); });
 }
 
-void MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
+bool MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
 {
     constexpr size_t eventBytes = HostBoundMidi::bufferBytesPerEvent + 3;
     if (! noteOffsForHost.any())
-        return;
+        return true;
+    bool all = true;
     noteOffsForHost.endAll ([&] (int channel, int note)
     {
         if ((size_t) midi.data.size() + eventBytes > maxBytes)
         {
             noteOffsForHost.set (channel, note, true); // the next block's
+            all = false;
             return;
         }
         const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
         midi.addEvent (noteOff, (int) sizeof (noteOff), 0);
     });
+    return all;
 }
 
 void MidiCntrState::passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    releaseHeldNotes();
+    // The note-offs of the first bypassed block may still wait out the
+    // timing offset in the next: they are not sent again.
+    releaseHeldNotes (! std::exchange (bypassedBefore, true));
     midi.clear();
     hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes);
     midi.clear();

@@ -24,6 +24,9 @@ class MidiEventFifo
 
 public:
     static constexpr size_t cellBytes = 56;
+    // A record's place in the order of hand-over (Reader::order): its first
+    // cell's position, shifted, plus its index among a batch's records.
+    static constexpr int orderShift = 9;
 
     class Batch;
 
@@ -141,6 +144,7 @@ public:
         friend class MidiEventFifo;
         // The smallest record takes a byte beside its length.
         static constexpr size_t maxRecords = capacityBytes / (lengthBytes + 1);
+        static_assert (maxRecords < ((size_t) 1 << orderShift), "a batch's records are told apart in their order");
 
         size_t used = 0; // the records, each behind its length
         size_t count = 0;
@@ -184,10 +188,15 @@ public:
 
         size_t remaining() const noexcept { return left; }
 
+        // The record's place in the order of hand-over: what was handed over
+        // before it has a smaller one, what after it a larger one (see
+        // orderOfNext).
+        juce::uint64 order() const noexcept { return handedAt; }
+
     private:
         friend class MidiEventFifo;
         Reader (MidiEventFifo& f, juce::uint64 start, size_t size, size_t startOffset = 0)
-            : fifo (f), position (start), offset (startOffset), left (size) {}
+            : fifo (f), position (start), offset (startOffset), left (size), handedAt (start << orderShift) {}
 
         // The next size bytes, as a reader of their own; this one goes on
         // after them.
@@ -205,6 +214,7 @@ public:
         juce::uint64 position;
         size_t offset = 0;
         size_t left;
+        juce::uint64 handedAt;
     };
 
     // Any thread: reserves room for a record of recordBytes, lets fill write
@@ -279,9 +289,10 @@ public:
             if (packed)
             {
                 // A batch's records, each behind its length.
-                while (reader.remaining() >= lengthBytes)
+                for (juce::uint64 index = 0; reader.remaining() >= lengthBytes; ++index)
                 {
                     auto record = reader.take (reader.get<juce::uint32>());
+                    record.handedAt = (readPosition << orderShift) + index;
                     handle (record);
                     ++taken;
                 }
@@ -310,6 +321,11 @@ public:
         const auto written = writePosition.load (std::memory_order_relaxed);
         return written > freed ? (size_t) (written - freed) : 0;
     }
+
+    // Any thread: no record handed over from now on has a smaller order
+    // (Reader::order) than this, and every record handed over before has a
+    // smaller one.
+    juce::uint64 orderOfNext() const noexcept { return writePosition.load (std::memory_order_acquire) << orderShift; }
 
     // A writer about to push: starts fetching the next count cells it would
     // take, to be written (see Prefetch).

@@ -137,6 +137,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
 
 void MidiOutScheduler::sleepUntilDue (double sleepMs)
 {
+    const bool blocks = blocksExpected.load();
     {
         std::lock_guard<std::mutex> guard (workLock);
         const double t = clock.nowMs();
@@ -145,6 +146,8 @@ void MidiOutScheduler::sleepUntilDue (double sleepMs)
         const bool lingering = output != nullptr && t - lastHandOverMs < lingerMs;
         if (lingering)
             sleepMs = std::min (sleepMs, busyPollMs);
+        else if (blocks && output != nullptr)
+            sleepMs = std::min (sleepMs, blockPollMs);
         wakeForDueBefore.store (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
                                 std::memory_order_relaxed);
         wakeForRoom.store (output != nullptr, std::memory_order_relaxed);
@@ -155,7 +158,8 @@ void MidiOutScheduler::sleepUntilDue (double sleepMs)
         std::lock_guard<std::mutex> guard (workLock);
         handedOverMeanwhile = ! fifo.isEmptyForReader();
     }
-    if (handedOverMeanwhile || woken.load() || closing.load())
+    // (A change of blocksExpected after the announcement wakes it.)
+    if (handedOverMeanwhile || woken.load() || closing.load() || blocks != blocksExpected.load())
         signal.cancelSleep();
     else
         signal.sleep (std::min (sleepMs, clock.longestSleepMs()));
@@ -225,11 +229,13 @@ __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_
 {
     // The record as the ring would have held it, to look into (a rare road:
     // the room on the stack costs nothing otherwise).
+    // Whatever is handed over from now on comes after it.
+    const auto at = fifo.orderOfNext();
     MidiEventFifo::Batch copy;
     if (copy.add (recordBytes, fill))
-        copy.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size); });
+        copy.forEach ([this, at] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size, at); });
     else
-        noteDropped (nullptr, 0);
+        noteDropped (nullptr, 0, at);
 }
 
 template <typename Fill>
@@ -307,28 +313,54 @@ namespace
 __attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
 }
 
-MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s) noexcept : owner (s), outer (openBatch)
+MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s, Wake w) noexcept : owner (s), outer (openBatch), wake (w)
 {
     openBatch = this;
 }
 
 MidiOutScheduler::WakeBatch::~WakeBatch()
 {
-    openBatch = outer;
-    if (! handed)
-        return;
     for (auto* b = outer; b != nullptr; b = b->outer)
     {
         if (&b->owner == &owner)
         {
             // (The outer one gathers.)
             b->earliestDue = std::min (b->earliestDue, earliestDue);
-            b->handed = true;
+            b->handed = b->handed || handed;
+            openBatch = outer;
             return;
         }
     }
+    // Still open while its records go in: what the ring then takes one by
+    // one counts as handed over here, and waits for this decision.
     owner.publishGathered (*this);
-    owner.wakeIfNeeded (earliestDue);
+    openBatch = outer;
+    if (wake == Wake::byNextPass)
+    {
+        if (! handed)
+            return;
+        // While blocks come the sending thread sleeps blockPollMs at most:
+        // the next pass's end decides, or it looks by itself should none follow.
+        if (owner.blocksExpected.load())
+        {
+            auto owedDue = owner.owedWakeDue.load (std::memory_order_relaxed);
+            while (earliestDue < owedDue
+                   && ! owner.owedWakeDue.compare_exchange_weak (owedDue, earliestDue, std::memory_order_relaxed))
+            {
+            }
+        }
+        else
+        {
+            owner.wakeIfNeeded (earliestDue);
+        }
+        return;
+    }
+    constexpr auto none = std::numeric_limits<double>::infinity();
+    auto due = handed ? earliestDue : none;
+    if (owner.owedWakeDue.load (std::memory_order_relaxed) != none)
+        due = std::min (due, owner.owedWakeDue.exchange (none, std::memory_order_relaxed));
+    if (handed || due != none)
+        owner.wakeIfNeeded (due);
 }
 
 MidiOutScheduler::WakeBatch* MidiOutScheduler::gatheringBatch() const noexcept
@@ -379,6 +411,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 {
     if (data == nullptr || size <= 0)
         return true;
+    sounding.follow (data, size);
     const auto due = finiteOrZero (dueMs);
     return sendOrdered (isRealtime (data, size) ? inRealtimeOrder (due) : inSourceOrder (due), data, size);
 }
@@ -429,6 +462,7 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
 {
     if (data == nullptr || size <= 0)
         return;
+    owner.sounding.follow (data, size);
     const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
                                              : owner.inSourceOrder (finiteOrZero (dueMs));
     const size_t bytes = perEventBytes + (size_t) size;
@@ -580,8 +614,11 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     double latest = after, latestRealtime = realtimeAfter;
     for (const auto event : buffer)
     {
-        auto& last = isRealtime (event.data, event.numBytes) ? latestRealtime : latest;
+        const bool realtime = isRealtime (event.data, event.numBytes);
+        auto& last = realtime ? latestRealtime : latest;
         last = std::max (last, eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
+        if (! realtime)
+            sounding.follow (event.data, event.numBytes);
     }
     inSourceOrder (latest);
     inRealtimeOrder (latestRealtime);
@@ -643,7 +680,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
 {
     if (AudioThread::isCurrent())
     {
-        noteDropped (nullptr, 0); // a long message: nothing to send again
+        noteDropped (nullptr, 0, 0); // a long message: nothing to send again
         return false;
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
@@ -705,17 +742,18 @@ MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (real
 //==============================================================================
 // What an audio thread's drops took.
 
-__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size) noexcept
+__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size,
+                                                                     OwedMessages::Order at) noexcept
 {
     juce::uint64 messages = 1;
     const auto kind = size >= 1 ? (juce::uint8) (record[0] & ~fromAudioThread) : (juce::uint8) 0;
     if (kind == eventsRecord && size >= eventsHeaderBytes)
     {
         messages = 0;
-        forEachMessageOf (record, size, [this, &messages] (double due, const juce::uint8* data, int length)
+        forEachMessageOf (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
         {
             ++messages;
-            owed.dropped (data, (size_t) length, due);
+            owed.dropped (data, (size_t) length, at);
         });
     }
     else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
@@ -769,12 +807,16 @@ int MidiOutScheduler::drainFifo()
         const auto kind = (juce::uint8) (marked & ~fromAudioThread);
         if (discardUntilOutput)
         {
-            // Made for the output that was lost.
+            // Made for the output that was lost; what it ends is owed to the next.
             if (kind == heapRecord)
             {
                 (void) r.get<double>();
                 (void) r.get<juce::uint32>();
                 delete r.get<std::vector<juce::uint8>*>();
+            }
+            else if (kind == eventsRecord)
+            {
+                oweRecord (r, r.order());
             }
             ++dropped;
             return;
@@ -791,11 +833,11 @@ int MidiOutScheduler::drainFifo()
             {
                 record[0] = marked;
                 r.get (record + 1, size - 1);
-                noteDropped (record, size);
+                noteDropped (record, size, r.order());
             }
             else
             {
-                noteDropped (nullptr, 0);
+                noteDropped (nullptr, 0, r.order());
             }
             return;
         }
@@ -805,6 +847,7 @@ int MidiOutScheduler::drainFifo()
             {
                 Pending p;
                 p.kind = eventsRecord;
+                p.handedAt = r.order();
                 p.due = r.get<double>();
                 p.bytes.resize (r.get<juce::uint32>());
                 r.get (p.bytes.data(), p.bytes.size());
@@ -815,6 +858,7 @@ int MidiOutScheduler::drainFifo()
         {
             Pending p;
             p.kind = parameterRecord;
+            p.handedAt = r.order();
             p.due = r.get<double>();
             p.parameterId = r.get<juce::int32>();
             p.nrpnNumber = r.get<juce::int32>();
@@ -826,6 +870,7 @@ int MidiOutScheduler::drainFifo()
         {
             Pending p;
             p.kind = sysExRecord;
+            p.handedAt = r.order();
             p.due = r.get<double>();
             p.chunkSize = (int) r.get<juce::uint32>();
             p.bytes.resize (r.get<juce::uint32>());
@@ -835,6 +880,7 @@ int MidiOutScheduler::drainFifo()
         else if (kind == heapRecord)
         {
             Pending p;
+            p.handedAt = r.order();
             p.due = r.get<double>();
             p.chunkSize = (int) r.get<juce::uint32>();
             p.kind = p.chunkSize > 0 ? sysExRecord : eventsRecord;
@@ -864,12 +910,18 @@ void MidiOutScheduler::write (const juce::uint8* data, int size)
         // chooses a form between the two.
         NrpnMemory::Hold hold (*nrpnMemory);
         hold.registers().number = -1;
-        output->sendMessageNow (data, size);
+        sendNow (data, size);
     }
     else
     {
-        output->sendMessageNow (data, size);
+        sendNow (data, size);
     }
+}
+
+void MidiOutScheduler::sendNow (const juce::uint8* data, int size)
+{
+    output->sendMessageNow (data, size);
+    sentSounding.followWithEndings (data, size);
     ++sent;
 }
 
@@ -884,7 +936,7 @@ void MidiOutScheduler::emitParameter (const Pending& p)
     const int size = NrpnMemory::formFor (hold.registers(), p.nrpnNumber, p.value, p.channel, form);
     for (int offset = 0; offset < size; offset += NrpnMemory::controllerBytes)
     {
-        sendOwedBefore (p.due, form + offset, NrpnMemory::controllerBytes);
+        sendOwedBefore (p.handedAt, form + offset, NrpnMemory::controllerBytes);
         output->sendMessageNow (form + offset, NrpnMemory::controllerBytes);
         ++sent;
     }
@@ -899,15 +951,11 @@ void MidiOutScheduler::emit (const Pending& p)
     else if (p.kind == repairRecord)
     {
         repairQueued = false;
-        owed.sendAll ([this] (const juce::uint8* bytes, int n)
-        {
-            output->sendMessageNow (bytes, n);
-            ++sent;
-        });
+        owed.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
     }
     else
     {
-        sendOwedBefore (p.due, p.bytes.data(), (int) p.bytes.size());
+        sendOwedBefore (p.handedAt, p.bytes.data(), (int) p.bytes.size());
         write (p.bytes.data(), (int) p.bytes.size());
     }
 }
@@ -1014,13 +1062,9 @@ double MidiOutScheduler::runOnce()
     return std::max (0.0, next - t);
 }
 
-void MidiOutScheduler::sendOwedBefore (double due, const juce::uint8* data, int size)
+void MidiOutScheduler::sendOwedBefore (OwedMessages::Order at, const juce::uint8* data, int size)
 {
-    owed.sendBefore (due, data, size, [this] (const juce::uint8* bytes, int n)
-    {
-        output->sendMessageNow (bytes, n);
-        ++sent;
-    });
+    owed.sendBefore (at, data, size, [this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
 }
 
 void MidiOutScheduler::queueRepair (double t)
@@ -1036,14 +1080,45 @@ void MidiOutScheduler::queueRepair (double t)
 
 void MidiOutScheduler::oweWaiting()
 {
-    const auto owe = [this] (const Pending& p)
+    // Whatever is handed over from now on comes after them.
+    const auto at = fifo.orderOfNext();
+    const auto owe = [this, at] (const Pending& p)
     {
         if (p.kind == eventsRecord)
-            owed.dropped (p.bytes.data(), p.bytes.size(), p.due);
+            owed.dropped (p.bytes.data(), p.bytes.size(), at);
     };
     std::for_each (pending.begin(), pending.end(), owe);
     std::for_each (realtime.begin(), realtime.end(), owe);
     repairQueued = false;
+    if (output != nullptr)
+        return;
+    // The output is lost: what it was sent to start and not to end ends on
+    // the next.
+    constexpr int noteOffStatus = 0x80;
+    sentSounding.endAll ([this, at] (int channel, int note)
+    {
+        sounding.set (channel, note, false);
+        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
+        owed.dropped (noteOff, sizeof (noteOff), at);
+    });
+}
+
+void MidiOutScheduler::oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at)
+{
+    for (auto count = r.get<juce::uint32>(); count > 0; --count)
+    {
+        (void) r.get<double>();
+        juce::uint8 bytes[3];
+        const size_t length = r.get<juce::uint32>();
+        for (size_t left = length; left > 0;) // a long message owes nothing: only passed over
+        {
+            const auto n = std::min (left, sizeof (bytes));
+            r.get (bytes, n);
+            left -= n;
+        }
+        if (length <= sizeof (bytes))
+            owed.dropped (bytes, length, at);
+    }
 }
 
 //==============================================================================
@@ -1072,6 +1147,13 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     activeSysEx.reset(); // a cut one was withdrawn already: nothing of it is owed
     wireFreeAt = 0.0;
     wakeSender();
+}
+
+void MidiOutScheduler::expectBlocks (bool expected) noexcept
+{
+    // The sending thread chooses the length of its sleep anew.
+    if (blocksExpected.exchange (expected) != expected)
+        signal.wake();
 }
 
 void MidiOutScheduler::wakeSender()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioThread.h"
+#include "core/HeldNotes.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
 #include "core/NrpnMemory.h"
@@ -87,6 +88,10 @@ public:
     // thread's latency has always had while traffic flows.
     static constexpr double lingerMs = 250.0;
     static constexpr double busyPollMs = 1.0;
+    // The longest it sleeps while the host processes blocks (expectBlocks):
+    // a wake left to the next block's end (WakeBatch::Wake::byNextPass) is
+    // made no later than this should no block follow.
+    static constexpr double blockPollMs = 50.0;
 
     enum class Threading
     {
@@ -174,10 +179,23 @@ public:
     //
     // Scopes nest; an inner one of the same scheduler leaves the decision,
     // and the gathering, to the outer.
+    //
+    // Wake::byNextPass, for a thread that runs blocks, between two of them
+    // (host automation): the records enter the ring when the scope ends,
+    // but the wake, a system call, is left to the end of the next block's
+    // pass (a scope of Wake::atEnd), which decides on one anyway. While the
+    // host has stopped processing (see expectBlocks) no block may follow:
+    // the scope decides itself.
     class WakeBatch
     {
     public:
-        explicit WakeBatch (MidiOutScheduler& scheduler) noexcept;
+        enum class Wake
+        {
+            atEnd,
+            byNextPass
+        };
+
+        explicit WakeBatch (MidiOutScheduler& scheduler, Wake wake = Wake::atEnd) noexcept;
         ~WakeBatch();
 
         WakeBatch (const WakeBatch&) = delete;
@@ -187,6 +205,7 @@ public:
         friend class MidiOutScheduler;
         MidiOutScheduler& owner;
         WakeBatch* const outer;
+        const Wake wake;
         double earliestDue = std::numeric_limits<double>::infinity();
         bool handed = false;
         bool publishing = false; // what the ring refuses goes on its own, not back here
@@ -216,6 +235,11 @@ public:
     // in flight, a sender that found the output open just before. Those
     // were made for the lost output and must not leave on another.
     int clearPending();
+
+    // Any thread but an audio thread: whether the host runs blocks from now
+    // on (prepared), or has stopped (suspended). While it does the sending
+    // thread sleeps blockPollMs at most.
+    void expectBlocks (bool expected) noexcept;
 
     // Any thread. The synthesizer may hold other values than the parameter
     // changes sent so far left it with (it took a dump or changed program
@@ -317,8 +341,10 @@ public:
     // forgotten here. Dropped note-offs, hold pedals and channel-wide
     // endings are not among them: the sending thread sends them again
     // itself (OwedMessages), once the output keeps up and before anything
-    // later on the same note or controller. So are those dropped by
-    // clearPending, once an output is set again.
+    // handed over after them on the same note or controller; and what was
+    // handed over before them and would undo them (a note-on whose note-off
+    // was dropped) never leaves. So are those dropped by clearPending, once
+    // an output is set again.
     Dropped takeDropped();
 
     // A channel message that could not be handed over (no output was open):
@@ -326,8 +352,19 @@ public:
     // controller. Any thread; no lock, no allocation.
     void oweUnsent (const juce::uint8* data, int size) noexcept
     {
-        owed.dropped (data, (size_t) juce::jmax (0, size), -std::numeric_limits<double>::infinity());
+        sounding.follow (data, size);
+        owed.dropped (data, (size_t) juce::jmax (0, size), fifo.orderOfNext());
     }
+
+    // The notes that may sound at the synthesizer: those whose last note
+    // message handed over (or owed) by any sender was a note-on, whether it
+    // has left yet, was dropped or still waits; and those the output was
+    // sent to start and not (yet) to end. Ending each of them (a note-off to
+    // a silent note is harmless) leaves nothing sounding. Any thread. (When
+    // the output is lost, the notes it was sent to start and not to end are
+    // owed a note-off for the next one.)
+    const HeldNotes& notesThatMaySound() const noexcept { return sounding; }
+    const HeldNotes& notesSentToSound() const noexcept { return sentSounding; }
 
     // Not on an audio thread: what the calling thread sends next is due no
     // earlier than what an audio block's pass handed over last, and its
@@ -371,6 +408,7 @@ private:
     {
         double due = 0.0;
         juce::uint64 order = 0;
+        OwedMessages::Order handedAt = 0; // its place in the order of hand-over (the ring's)
         RecordKind kind = eventsRecord;
         int chunkSize = 0; // sysEx: piece size; 0 sends whole
         int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
@@ -432,21 +470,28 @@ private:
     size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
     template <typename Fill>
     void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
-    void noteDropped (const juce::uint8* record, size_t size) noexcept;
+    void noteDropped (const juce::uint8* record, size_t size, OwedMessages::Order at) noexcept;
     void tellIfKeptUp();
     // Keeping up with owed note-offs or controllers: they leave behind
     // everything waiting now (a note-on waiting for its time must not follow
     // its own note-off), and before anything later on the same note.
     void queueRepair (double t);
-    // Before a message due at due: what is owed from before it on its note
-    // or controller.
-    void sendOwedBefore (double due, const juce::uint8* data, int size);
+    // Before a message handed over at `at`: what is owed from before it on
+    // its note, controller or channel (and, after it, what it would undo:
+    // see OwedMessages::sendBefore).
+    void sendOwedBefore (OwedMessages::Order at, const juce::uint8* data, int size);
     // Records the channel messages among the waiting ones as owed (they are
-    // being dropped).
+    // being dropped), and, once the output is lost, a note-off for every
+    // note that may sound.
     void oweWaiting();
+    // The messages of an events record a sender handed over, each as if
+    // dropped at `at`.
+    void oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at);
     void emit (const Pending& p);
     void emitParameter (const Pending& p);
     void write (const juce::uint8* data, int size);
+    // Every message that reaches the output, but a parameter change's.
+    void sendNow (const juce::uint8* data, int size);
     void sendNextPiece (double t);
     void forgetParameter() noexcept;
     void cutActive();
@@ -503,6 +548,8 @@ private:
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
     // What the audio thread's drops took since the last takeDropped.
     OwedMessages owed;
+    HeldNotes sounding;     // see notesThatMaySound
+    HeldNotes sentSounding; // what the output was sent to start and not to end (the sending thread's)
     // A repairRecord waits in pending: the owed note-offs and controllers
     // leave when it does (workLock).
     bool repairQueued = false;
@@ -519,6 +566,10 @@ private:
     WakeSignal signal;
     std::atomic<double> wakeForDueBefore { -std::numeric_limits<double>::infinity() };
     std::atomic<bool> wakeForRoom { false };
+    std::atomic<bool> blocksExpected { false };
+    // The earliest due time a scope of Wake::byNextPass left its wake for
+    // (infinity: none).
+    std::atomic<double> owedWakeDue { std::numeric_limits<double>::infinity() };
     bool handedOverSinceLook = false; // guarded by workLock
     double lastHandOverMs = -std::numeric_limits<double>::infinity(); // the sending thread's
     std::atomic<bool> woken { false }; // the output or the tracked queue changed: look again at once

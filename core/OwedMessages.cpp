@@ -1,23 +1,6 @@
 #include "core/OwedMessages.h"
 
-OwedMessages::OwedMessages() noexcept
-{
-    for (auto& channel : controllers)
-        for (auto& value : channel)
-            value.store (noValue, std::memory_order_relaxed);
-    for (auto& due : noteOffDue)
-        due.store (noDue, std::memory_order_relaxed);
-    for (auto& due : controllerDue)
-        due.store (noDue, std::memory_order_relaxed);
-}
-
-void OwedMessages::keepEarliest (std::atomic<double>& due, double candidate) noexcept
-{
-    auto current = due.load (std::memory_order_relaxed);
-    while (candidate < current && ! due.compare_exchange_weak (current, candidate, std::memory_order_relaxed))
-    {
-    }
-}
+#include <algorithm>
 
 int OwedMessages::controllerPlace (int controller) noexcept
 {
@@ -27,9 +10,31 @@ int OwedMessages::controllerPlace (int controller) noexcept
     return -1;
 }
 
-void OwedMessages::dropped (const juce::uint8* data, size_t size, double due) noexcept
+void OwedMessages::mark (Slot& slot, Order at, int value) noexcept
 {
-    if (data == nullptr || size < 2 || data[0] >= systemStatus)
+    at = std::min (at, orderMask);
+    auto state = slot.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        const auto latest = state & orderMask;
+        // The value of the drop handed over last is the one owed.
+        const auto owedValue = at >= latest ? (juce::uint64) (value & sevenBits) << valueShift : state & valueMask;
+        const auto next = owedBit | owedValue | std::max (latest, at);
+        if (slot.compare_exchange_weak (state, next, std::memory_order_acq_rel, std::memory_order_relaxed))
+            break;
+    }
+    auto latest = latestDrop.load (std::memory_order_relaxed);
+    while (latest < at && ! latestDrop.compare_exchange_weak (latest, at, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+    // A read-modify-write: the sending thread that clears the flag sees
+    // every slot marked before it, whichever drop it reads the flag from.
+    channelMessagesOwed.exchange (true, std::memory_order_acq_rel);
+}
+
+void OwedMessages::dropped (const juce::uint8* data, size_t size, Order at) noexcept
+{
+    if (data == nullptr || size < 2 || data[0] < noteOffStatus || data[0] >= systemStatus)
         return;
     const int group = data[0] & statusMask;
     const int channel = data[0] & channelMask;
@@ -40,25 +45,10 @@ void OwedMessages::dropped (const juce::uint8* data, size_t size, double due) no
     if (group == controllerStatus && data[1] == volumeController)
         volumeOwed.store (true, std::memory_order_relaxed);
 
-    const bool noteOff = group == noteOffStatus || (group == noteOnStatus && data[2] == 0);
-    if (noteOff)
-    {
-        const int note = data[1] & sevenBits;
-        keepEarliest (noteOffDue[(size_t) (channel * numNotes + note)], due);
-        noteOffs[(size_t) (channel * wordsPerChannel + note / wordBits)].fetch_or ((juce::uint64) 1 << (note % wordBits),
-                                                                                  std::memory_order_relaxed);
-    }
-    else if (group == controllerStatus && controllerPlace (data[1]) >= 0)
-    {
-        keepEarliest (controllerDue[(size_t) channel], due);
-        controllers[(size_t) channel][(size_t) controllerPlace (data[1])].store ((juce::uint8) (data[2] & sevenBits),
-                                                                               std::memory_order_relaxed);
-    }
-    else
-    {
-        return;
-    }
-    channelMessagesOwed.store (true, std::memory_order_release);
+    if (group == noteOffStatus || (group == noteOnStatus && data[2] == 0))
+        mark (noteSlot (channel, data[1] & sevenBits), at, 0);
+    else if (const int place = group == controllerStatus ? controllerPlace (data[1]) : -1; place >= 0)
+        mark (controllers[(size_t) channel][(size_t) place], at, data[2]);
 }
 
 void OwedMessages::droppedParameter (int parameterId) noexcept
@@ -79,65 +69,103 @@ OwedMessages::Repair OwedMessages::take()
     return taken;
 }
 
-void OwedMessages::emitNoteOffs (int channel, int word, juce::uint64 bits, const Emit& emit)
+bool OwedMessages::takeOwed (Slot& slot, juce::uint64& state) noexcept
 {
-    for (; bits != 0; bits &= bits - 1)
-    {
-        const int note = word * wordBits + __builtin_ctzll (bits);
-        noteOffDue[(size_t) (channel * numNotes + note)].store (noDue, std::memory_order_relaxed);
-        const juce::uint8 off[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-        emit (off, (int) sizeof (off));
-    }
+    // The drop's order stays: a message handed over before it that leaves
+    // later still owes it again.
+    state = slot.load (std::memory_order_acquire);
+    while ((state & owedBit) != 0)
+        if (slot.compare_exchange_weak (state, state & ~owedBit, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    return false;
 }
 
-void OwedMessages::emitController (int channel, int place, const Emit& emit, double before)
+void OwedMessages::settle (Slot& slot, Order at, bool undoes, const juce::uint8* message, const Emit& emit)
 {
-    if (controllerDue[(size_t) channel].load (std::memory_order_relaxed) >= before)
-        return; // nothing owed from before the message
-    const auto value = controllers[(size_t) channel][(size_t) place].exchange (noValue, std::memory_order_relaxed);
-    if (value == noValue)
-        return;
-    const juce::uint8 bytes[] = { (juce::uint8) (controllerStatus | channel), heldControllers[(size_t) place], value };
+    auto state = slot.load (std::memory_order_acquire);
+    for (;;)
+    {
+        if ((state & orderMask) > at)
+        {
+            // Dropped after it: it stays owed, and if the message undoes it,
+            // it is owed again whether or not it has left (it must follow).
+            if (! undoes || (state & owedBit) != 0)
+                return;
+            if (slot.compare_exchange_weak (state, state | owedBit, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                channelMessagesOwed.exchange (true, std::memory_order_acq_rel);
+                return;
+            }
+            continue;
+        }
+        if ((state & owedBit) == 0)
+            return;
+        if (slot.compare_exchange_weak (state, state & ~owedBit, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+        // A drop came meanwhile: look again.
+    }
+    const juce::uint8 bytes[] = { message[0], message[1], (juce::uint8) ((state & valueMask) >> valueShift) };
     emit (bytes, (int) sizeof (bytes));
 }
 
-void OwedMessages::forEachOwedBefore (double due, const juce::uint8* data, int size, const Emit& emit)
+void OwedMessages::examine (Order at, const juce::uint8* data, int size, const Emit& emit)
 {
     // Only a channel message (not a piece of a SysEx) has anything owed before it.
     if (data == nullptr || size < 2 || data[0] < noteOffStatus || data[0] >= systemStatus)
         return;
     const int group = data[0] & statusMask;
     const int channel = data[0] & channelMask;
-    // A channel-wide ending owed goes before anything later on its channel.
-    for (size_t place = 0; place < heldControllers.size(); ++place)
-        if (heldControllers[place] >= firstChannelWideEnding)
-            emitController (channel, (int) place, emit, due);
+    const bool noteOn = group == noteOnStatus && size >= 3 && data[2] > 0;
+    const int place = group == controllerStatus && size >= 3 ? controllerPlace (data[1]) : -1;
+    const bool pedal = place >= 0 && heldControllers[(size_t) place] < firstChannelWideEnding;
+
+    // A channel-wide ending owed goes before anything later on its channel;
+    // a note-on undoes all notes off and all sound off, a pedal's value a
+    // reset of the controllers.
+    for (size_t p = 0; p < heldControllers.size(); ++p)
+    {
+        const int controller = heldControllers[p];
+        if (controller < firstChannelWideEnding)
+            continue;
+        const bool undoes = controller == resetAllControllers ? pedal : noteOn;
+        const juce::uint8 ending[] = { (juce::uint8) (controllerStatus | channel), (juce::uint8) controller };
+        settle (controllers[(size_t) channel][p], at, undoes, ending, emit);
+    }
     if (group == noteOnStatus || group == noteOffStatus || group == polyPressureStatus)
     {
         const int note = data[1] & sevenBits;
-        const auto bit = (juce::uint64) 1 << (note % wordBits);
-        auto& word = noteOffs[(size_t) (channel * wordsPerChannel + note / wordBits)];
-        if ((word.load (std::memory_order_relaxed) & bit) != 0 && noteOffDue[(size_t) (channel * numNotes + note)].load() < due
-            && (word.fetch_and (~bit, std::memory_order_relaxed) & bit) != 0)
-            emitNoteOffs (channel, note / wordBits, bit, emit);
+        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note };
+        settle (noteSlot (channel, note), at, noteOn, noteOff, emit);
     }
-    else if (group == controllerStatus && size >= 3)
+    else if (pedal)
     {
-        if (const int place = controllerPlace (data[1]); place >= 0)
-            emitController (channel, place, emit, due);
+        const juce::uint8 controller[] = { (juce::uint8) (controllerStatus | channel), heldControllers[(size_t) place] };
+        settle (controllers[(size_t) channel][(size_t) place], at, true, controller, emit);
     }
 }
 
 void OwedMessages::forEachOwed (const Emit& emit)
 {
     // Cleared first: a drop noted meanwhile is owed again.
-    channelMessagesOwed.store (false, std::memory_order_relaxed);
+    if (! channelMessagesOwed.exchange (false, std::memory_order_acq_rel))
+        return;
+    juce::uint64 state;
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int word = 0; word < wordsPerChannel; ++word)
-            emitNoteOffs (channel, word, noteOffs[(size_t) (channel * wordsPerChannel + word)].exchange (0, std::memory_order_acq_rel), emit);
+        for (int note = 0; note < numNotes; ++note)
+        {
+            if (! takeOwed (noteSlot (channel, note), state))
+                continue;
+            const juce::uint8 off[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
+            emit (off, (int) sizeof (off));
+        }
         for (size_t place = 0; place < heldControllers.size(); ++place)
-            emitController (channel, (int) place, emit);
-        controllerDue[(size_t) channel].store (noDue, std::memory_order_relaxed);
+        {
+            if (! takeOwed (controllers[(size_t) channel][place], state))
+                continue;
+            const juce::uint8 bytes[] = { (juce::uint8) (controllerStatus | channel), heldControllers[place],
+                                          (juce::uint8) ((state & valueMask) >> valueShift) };
+            emit (bytes, (int) sizeof (bytes));
+        }
     }
 }

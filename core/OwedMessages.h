@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -16,13 +15,23 @@
 //   channel-wide endings (all sound off 120, reset all controllers 121, all
 //   notes off 123). The sending thread sends them again itself: all of them
 //   once the output keeps up (sendAll), and one of them sooner, right
-//   before anything that came after it on the same note (channel and pitch)
-//   or the same controller (channel and number), or anything at all on its
-//   channel for a channel-wide ending (sendBefore): so the note-off sent
-//   again never ends a note played after it, and a pedal's later value is
-//   the one that stays.
+//   before anything handed over after it on the same note (channel and
+//   pitch) or the same controller (channel and number), or anything at all
+//   on its channel for a channel-wide ending (sendBefore): so the note-off
+//   sent again never ends a note played after it, and a pedal's later value
+//   is the one that stays.
+//   What was handed over before such a drop and leaves only after it would
+//   undo it: a note-on whose note-off, or whose channel's all notes off or
+//   all sound off, was dropped after it; a pedal's value whose later value,
+//   or whose channel's reset, was dropped after it. Its owed message leaves
+//   after it, sent again should it have left already (a note-on let go
+//   after its own note-off was sent again would sound for ever).
 // - Parameter changes, program changes (or bank selects) and volume changes:
 //   the owner sends their latest values again once told (take).
+//
+// Which came first is told by the order in which messages were handed over
+// (MidiEventFifo::Reader::order), not by when they are due: two messages of
+// one sender may be due at the same moment.
 //
 // Noting a drop takes no lock and allocates nothing (an audio thread drops);
 // the rest runs on the sending thread (sendBefore, sendAll) or any thread
@@ -32,14 +41,18 @@ class OwedMessages
 public:
     static constexpr int numParameters = 1024;
 
-    OwedMessages() noexcept;
+    // A place in the order of hand-over: what was handed over before a drop
+    // has a smaller one than the drop, what was handed over after it one no
+    // smaller.
+    using Order = juce::uint64;
+
+    OwedMessages() noexcept = default;
 
     OwedMessages (const OwedMessages&) = delete;
     OwedMessages& operator= (const OwedMessages&) = delete;
 
-    // One dropped message of one to three bytes, and when it was due (what
-    // is due later came after it).
-    void dropped (const juce::uint8* data, size_t size, double due) noexcept;
+    // One dropped message of one to three bytes, and its place in the order.
+    void dropped (const juce::uint8* data, size_t size, Order at) noexcept;
     void droppedParameter (int parameterId) noexcept;
 
     // What the owner repairs: the parameter changes (each id once), whether
@@ -56,16 +69,17 @@ public:
     // Whether a message of the first kind is owed (one load).
     bool anyToSend() const noexcept { return channelMessagesOwed.load (std::memory_order_acquire); }
 
-    // Sending thread: the owed messages that must leave before the message
-    // data, due at due, each handed to write (bytes, size) once: those
-    // dropped from before it on its note, controller or channel. (What was
-    // due no later than a drop may have come before it, a note-on of the
-    // note-off dropped: the repair of sendAll, behind it, ends that one.)
+    // Sending thread, for the message data handed over at `at`, right before
+    // it leaves: hands write (bytes, size) each owed message dropped before
+    // it on its note, its controller or its channel, once; and what was
+    // dropped after it and it would undo is owed again, to leave after it
+    // (see above).
     template <typename Write>
-    void sendBefore (double due, const juce::uint8* data, int size, Write&& write)
+    void sendBefore (Order at, const juce::uint8* data, int size, Write&& write)
     {
-        if (anyToSend())
-            forEachOwedBefore (due, data, size, { &write, &call<Write> });
+        if (at >= latestDrop.load (std::memory_order_acquire) && ! anyToSend())
+            return; // nothing dropped after it, nothing owed
+        examine (at, data, size, { &write, &call<Write> });
     }
 
     // Sending thread: every owed message of the first kind, each once.
@@ -83,16 +97,23 @@ private:
     static constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, polyPressureStatus = 0xa0, controllerStatus = 0xb0,
                          programChangeStatus = 0xc0, systemStatus = 0xf0;
     static constexpr int bankSelectLsb = 32, volumeController = 7;
-    // Controllers that end every note of their channel: all sound off, reset
-    // all controllers, all notes off.
-    static constexpr int firstChannelWideEnding = 120;
     static constexpr int wordBits = 64;
-    static constexpr int wordsPerChannel = numNotes / wordBits;
 
-    // The controllers whose loss leaves something held, and their places.
+    // The controllers whose loss leaves something held, and their places:
+    // the hold pedals, then the channel-wide endings.
     static constexpr std::array<juce::uint8, 6> heldControllers { 64, 66, 69, 120, 121, 123 };
+    static constexpr int firstChannelWideEnding = 120, resetAllControllers = 121;
     static int controllerPlace (int controller) noexcept;
-    static constexpr juce::uint8 noValue = 0xff;
+
+    // What one note or controller owes, in one word so that the sending
+    // thread decides on it in one step while drops go on: whether it is
+    // owed, the value owed (a controller's), and the order of its latest
+    // drop (0: none).
+    static constexpr juce::uint64 owedBit = (juce::uint64) 1 << 63;
+    static constexpr int valueShift = 56;
+    static constexpr juce::uint64 valueMask = (juce::uint64) sevenBits << valueShift;
+    static constexpr juce::uint64 orderMask = ((juce::uint64) 1 << valueShift) - 1;
+    using Slot = std::atomic<juce::uint64>;
 
     struct Emit
     {
@@ -105,20 +126,23 @@ private:
     {
         (*static_cast<std::remove_reference_t<Write>*> (write)) (bytes, size);
     }
-    void forEachOwedBefore (double due, const juce::uint8* data, int size, const Emit& emit);
-    static void keepEarliest (std::atomic<double>& due, double candidate) noexcept;
-    void forEachOwed (const Emit& emit);
-    void emitNoteOffs (int channel, int word, juce::uint64 bits, const Emit& emit);
-    void emitController (int channel, int place, const Emit& emit, double before = noDue);
-    static constexpr double noDue = std::numeric_limits<double>::infinity();
 
-    std::array<std::atomic<juce::uint64>, numChannels * wordsPerChannel> noteOffs {};
-    // The earliest due time of what is owed: of each note's note-off, of
-    // each channel's controllers.
-    std::array<std::atomic<double>, numChannels * numNotes> noteOffDue;
-    std::array<std::atomic<double>, numChannels> controllerDue;
-    // The value owed of each held controller on each channel; noValue: none.
-    std::array<std::array<std::atomic<juce::uint8>, heldControllers.size()>, numChannels> controllers;
+    void mark (Slot& slot, Order at, int value) noexcept;
+    // For a message handed over at `at`: sends what the slot owes from
+    // drops before it (message: the owed message's first two bytes). A drop
+    // after it stays owed, and is owed again when the message undoes it.
+    void settle (Slot& slot, Order at, bool undoes, const juce::uint8* message, const Emit& emit);
+    static bool takeOwed (Slot& slot, juce::uint64& state) noexcept;
+    void examine (Order at, const juce::uint8* data, int size, const Emit& emit);
+    void forEachOwed (const Emit& emit);
+
+    Slot& noteSlot (int channel, int note) noexcept { return notes[(size_t) (channel * numNotes + note)]; }
+
+    std::array<Slot, numChannels * numNotes> notes {};
+    std::array<std::array<Slot, heldControllers.size()>, numChannels> controllers {};
+    // The latest order of any drop of the first kind: what was handed over
+    // at or after it has nothing to fear (one load on the sending thread).
+    std::atomic<Order> latestDrop { 0 };
     std::atomic<bool> channelMessagesOwed { false };
 
     std::array<std::atomic<juce::uint64>, numParameters / wordBits> parameters {};

@@ -138,10 +138,12 @@ void VorlixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     synthLink.blockSize = samplesPerBlock;
     setLatencySamples (0);
     resetPlaybackState();
+    synthLink.expectBlocks (true);
 }
 
 void VorlixAudioProcessor::releaseResources()
 {
+    synthLink.expectBlocks (false);
     resetPlaybackState();
 }
 
@@ -711,9 +713,11 @@ void VorlixAudioProcessor::setParameter (int h, float x)
 {
     if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
         return;
-    std::optional<AudioThread::Scope> betweenBlocks;
+    // Between two blocks on a thread that runs them: the block's road, and
+    // the block's wake (see AudioPass).
+    std::optional<MidiCntrState::AudioPass> betweenBlocks;
     if (! AudioThread::isCurrent() && runsBlocks())
-        betweenBlocks.emplace();
+        betweenBlocks.emplace (synthLink, MidiCntrState::AudioPass::Kind::betweenBlocks);
     const int id = hostToParameter[(size_t) h];
     const int v = valueFromHost (id, x);
 

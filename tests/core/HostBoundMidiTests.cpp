@@ -109,6 +109,47 @@ TEST (HostBoundMidi, OnlyTheLast500MsBeforeTheNewestReachTheHost)
     EXPECT_EQ (all[1].bytes[1], 3);
 }
 
+// Messages too old for the host still end there what they ended: the
+// note-offs among them, at their own pitch and channel, and each hold
+// pedal's last value go first, at the block's start, ahead of what is kept
+// (here one message, 600 ms later). A note-on too old ends nothing.
+TEST (HostBoundMidi, WhatMessagesTooOldForTheHostEndedStillEndsThere)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Bytes> tooOld;
+        Bytes kept;
+        std::vector<Bytes> expected;
+    };
+    const Bytes other { 0x91, 30, 100 };
+    const Case cases[] = {
+        { "a note-off", { { 0x90, 60, 100 }, { 0x80, 60, 0 } }, other, { { 0x80, 60, 0 }, other } },
+        { "a note-on of velocity 0", { { 0x90, 60, 0 } }, other, { { 0x80, 60, 0 }, other } },
+        { "a note-off above note 63 on the last channel", { { 0x8f, 100, 64 } }, other, { { 0x8f, 100, 0 }, other } },
+        { "a note-off, then the same note kept", { { 0x80, 72, 0 } }, { 0x90, 72, 90 }, { { 0x80, 72, 0 }, { 0x90, 72, 90 } } },
+        { "a note-on alone", { { 0x90, 60, 100 } }, other, { other } },
+        { "the sustain pedal's last value", { { 0xb0, 64, 127 }, { 0xb0, 64, 0 } }, other, { { 0xb0, 64, 0 }, other } },
+        { "sostenuto and hold", { { 0xb2, 66, 0 }, { 0xb3, 69, 10 }, { 0xb3, 74, 5 } }, other,
+          { { 0xb2, 66, 0 }, { 0xb3, 69, 10 }, other } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Ring ring;
+        ring.clock.set (1000);
+        for (const auto& m : c.tooOld)
+            ASSERT_TRUE (ring.midi.add (m.data(), (int) m.size()));
+        ring.clock.set (1600);
+        ASSERT_TRUE (ring.midi.add (c.kept.data(), (int) c.kept.size()));
+        std::vector<Handed> expected;
+        for (const auto& m : c.expected)
+            expected.push_back ({ m, 0 });
+        EXPECT_EQ (handed (ring.block (512)), expected);
+        EXPECT_TRUE (ring.block (512).isEmpty()) << "handed once";
+    }
+}
+
 TEST (HostBoundMidi, ABlockOfNoSamplesTakesNothingAndTheNextGetsAll)
 {
     Ring ring;

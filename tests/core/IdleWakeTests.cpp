@@ -4,8 +4,10 @@
 #include "core/LinkJobQueue.h"
 #include "core/MidiOutScheduler.h"
 #include "AllocationGuard.h"
+#include "LockGuard.h"
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
+#include "SystemCallGuard.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,92 @@ TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
         ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) count && ran.load() == count; }, 10000));
         EXPECT_LT (output.timesSoFar().front() - endedAt, lateOnALoadedMachineMs);
     }
+}
+
+// A host that processes blocks on a thread automates between them on the
+// same thread. Its automation makes no system call there, the wake of the
+// sleeping threads included: while the host processes, the wake is the next
+// block's (which makes its own anyway), and should no block follow, the
+// threads look by themselves. Once the host has suspended the instance,
+// automation on that thread wakes them at once. Either way the values reach
+// the synthesizer.
+TEST (IdleWake, AutomationBetweenBlocksMakesNoSystemCallAndStillArrives)
+{
+    vorlix::test::SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    auto& scheduler = link.midiPorts->getScheduler();
+    constexpr int rate = 48000, blockSize = 256, osc1Level = 23;
+    const int hLevel = p.parameterToHost[(size_t) osc1Level];
+    p.setRateAndBufferSizeDetails (rate, blockSize);
+    p.prepareToPlay (rate, blockSize);
+    const auto levelAtSynthesizer = [&]
+    {
+        const auto image = s.sim.getEditBuffer();
+        return ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level);
+    };
+    const auto automate = [&] (int value) { p.setParameter (hLevel, (float) value / 127.0f); };
+
+    std::atomic<int> stage { 0 };
+    size_t calls = 0, locks = 0;
+    bool slept = false;
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto block = [&]
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // the host's pace
+        };
+        // Blocks that hand nothing over: both threads stop looking for work.
+        block();
+        for (int k = 0; k < 10000 && ! slept; ++k)
+        {
+            block();
+            slept = scheduler.sleepsUntilWoken() && link.audioJobs.sleepsUntilWoken();
+        }
+        for (int round = 0; round < 20; ++round)
+        {
+            {
+                vorlix::test::SystemCallGuard guardCalls;
+                vorlix::test::LockGuard guardLocks;
+                for (int k = 0; k < 8; ++k)
+                    automate (10 + round + k);
+                calls += guardCalls.count();
+                locks += guardLocks.count();
+            }
+            block();
+        }
+        // The last automation, and no block after it.
+        {
+            vorlix::test::SystemCallGuard guardCalls;
+            automate (100);
+            calls += guardCalls.count();
+        }
+        stage = 1;
+        while (stage.load() == 1)
+            std::this_thread::yield();
+        // Suspended: the same thread's automation is served at once.
+        automate (110);
+        stage = 3;
+    });
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return stage.load() == 1; }, 60000));
+    EXPECT_TRUE (slept);
+    EXPECT_EQ (calls, 0u);
+    if (vorlix::test::LockGuard::available())
+    {
+        EXPECT_EQ (locks, 0u);
+    }
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return levelAtSynthesizer() == 100; }, vorlix::test::linkTimeoutMs));
+
+    p.releaseResources();
+    EXPECT_TRUE (asleep (scheduler, link.audioJobs));
+    stage = 2;
+    host.join();
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return levelAtSynthesizer() == 110; }, vorlix::test::linkTimeoutMs));
 }
 }
 } // namespace idle_wake_tests

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <random>
@@ -1442,9 +1445,11 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
 }
 
 // A dropped message that would leave a note sounding or a pedal held is sent
-// again by the scheduler itself, once: after what was waiting before it (its
-// note's note-on among them), and before anything later on the same note,
-// the same controller or, for a channel-wide ending, the same channel.
+// again by the scheduler itself, once, at its own pitch, controller and
+// channel: after what was waiting before it (its note's note-on among them),
+// and before anything handed over later on the same note, the same
+// controller or, for a channel-wide ending, the same channel, also when that
+// is due at the same moment (a later block of the same host).
 TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
 {
     const Bytes filler { 0xb2, 74, 1 }; // another channel, another controller
@@ -1452,8 +1457,11 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
     {
         const char* name;
         Bytes before, dropped;
-        std::optional<Bytes> later; // a later block's, handed over once the ring has room again
+        std::optional<Bytes> later; // handed over once the ring has room again
         std::vector<Bytes> expectedTail;
+        // The later message: another sender's, due after the dropped one, or
+        // the blocks' own, due at the same moment (the clock stood still).
+        bool laterFromTheBlocks = false;
     };
     const Case cases[] = {
         { "note-off", { 0x90, 60, 100 }, { 0x80, 60, 0 }, {}, { { 0x80, 60, 0 } } },
@@ -1467,6 +1475,26 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
           { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } } },
         { "all notes off before the channel's next note", { 0x91, 60, 100 }, { 0xb1, 123, 0 }, Bytes { 0x91, 62, 100 },
           { { 0xb1, 123, 0 }, { 0x91, 62, 100 } } },
+        { "note-off above note 63", { 0x90, 100, 100 }, { 0x80, 100, 0 }, {}, { { 0x80, 100, 0 } } },
+        { "note-off of the highest note on the last channel", { 0x9f, 127, 100 }, { 0x8f, 127, 0 }, {}, { { 0x8f, 127, 0 } } },
+        { "note-off of note 64, then the same note at the same moment", { 0x90, 64, 100 }, { 0x80, 64, 0 },
+          Bytes { 0x90, 64, 90 }, { { 0x80, 64, 0 }, { 0x90, 64, 90 } }, true },
+        { "note-off, then the same pitch on another channel at the same moment", { 0x90, 60, 100 }, { 0x80, 60, 0 },
+          Bytes { 0x91, 60, 90 }, { { 0x91, 60, 90 }, { 0x80, 60, 0 } }, true },
+        { "sustain released, then pressed again at the same moment", { 0xb0, 64, 127 }, { 0xb0, 64, 0 },
+          Bytes { 0xb0, 64, 100 }, { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } }, true },
+        { "sostenuto released", { 0xb0, 66, 127 }, { 0xb0, 66, 0 }, {}, { { 0xb0, 66, 0 } } },
+        { "sostenuto released, then pressed again at the same moment", { 0xb0, 66, 127 }, { 0xb0, 66, 0 },
+          Bytes { 0xb0, 66, 100 }, { { 0xb0, 66, 0 }, { 0xb0, 66, 100 } }, true },
+        { "hold released", { 0xb3, 69, 127 }, { 0xb3, 69, 0 }, {}, { { 0xb3, 69, 0 } } },
+        { "hold released, then pressed again at the same moment", { 0xb3, 69, 127 }, { 0xb3, 69, 0 },
+          Bytes { 0xb3, 69, 100 }, { { 0xb3, 69, 0 }, { 0xb3, 69, 100 } }, true },
+        { "all sound off before the channel's next controller", { 0x91, 60, 100 }, { 0xb1, 120, 0 }, Bytes { 0xb1, 74, 5 },
+          { { 0xb1, 120, 0 }, { 0xb1, 74, 5 } }, true },
+        { "reset all controllers before the channel's next pitch bend", { 0xb1, 64, 127 }, { 0xb1, 121, 0 },
+          Bytes { 0xe1, 0, 64 }, { { 0xb1, 121, 0 }, { 0xe1, 0, 64 } }, true },
+        { "all notes off before the channel's next note at the same moment", { 0x91, 60, 100 }, { 0xb1, 123, 0 },
+          Bytes { 0x91, 62, 100 }, { { 0xb1, 123, 0 }, { 0x91, 62, 100 } }, true },
     };
     for (const auto& c : cases)
     {
@@ -1490,7 +1518,12 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
             ASSERT_FALSE (scheduler.sendMessage (clock.nowMs() + 100.0, c.dropped.data(), (int) c.dropped.size()));
         }
         scheduler.runOnce(); // the ring has room again
-        if (c.later)
+        if (c.later && c.laterFromTheBlocks)
+        {
+            const AudioThread::Scope pass;
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 100.0, c.later->data(), (int) c.later->size()));
+        }
+        else if (c.later)
         {
             ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
         }
@@ -1508,6 +1541,124 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
         EXPECT_EQ (std::vector<Bytes> (heard.begin() + 1, heard.end()), c.expectedTail);
         scheduler.runOnce();
         EXPECT_EQ (output.take(), std::vector<Bytes> {}) << "sent again once only";
+    }
+}
+
+// An output that stalls on a write until it is opened again, as a device
+// whose input is full makes its driver wait: the sending thread waits with it.
+class StallingOutput : public MidiOutputPort
+{
+public:
+    void sendMessageNow (const juce::uint8* data, int size) override
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        stalled = ! open;
+        changed.notify_all();
+        changed.wait (guard, [this] { return open; });
+        stalled = false;
+        heard.emplace_back (data, data + size);
+    }
+
+    void setOpen (bool isOpen)
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            open = isOpen;
+        }
+        changed.notify_all();
+    }
+
+    // Returns once a write waits (false after 10 s).
+    bool waitUntilStalled()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return changed.wait_for (guard, std::chrono::seconds (10), [this] { return stalled; });
+    }
+
+    std::vector<Bytes> take()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (heard, {});
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = true, stalled = false;
+    std::vector<Bytes> heard;
+};
+
+// The output stalls in the middle of a send while the blocks hand over a
+// note-on (or a pedal's press), fill the ring and lose the message that ends
+// it. Once the output takes messages again the owed ending is sent before
+// the ring's records have reached the queue: the note-on, which was handed
+// over before its ending, leaves after it, and the ending goes once more
+// behind it. Whatever the order, the last word is the ending.
+TEST (MidiOutScheduler, AStartLeavingAfterItsOwedEndingHasTheEndingSentAgainBehindIt)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes start, end;
+        // Whether a message touches what the case starts and ends.
+        std::function<bool (const Bytes&)> touches;
+    };
+    const auto note = [] (int channel, int pitch)
+    {
+        return [channel, pitch] (const Bytes& m)
+        {
+            const int group = m[0] & 0xf0;
+            return (m[0] & 0x0f) == channel
+                   && (((group == 0x80 || group == 0x90) && m[1] == pitch) || (group == 0xb0 && (m[1] == 120 || m[1] == 123)));
+        };
+    };
+    const auto pedal = [] (int channel, int controller)
+    {
+        return [channel, controller] (const Bytes& m)
+        {
+            return m[0] == (0xb0 | channel) && (m[1] == controller || m[1] == 121);
+        };
+    };
+    const Case cases[] = {
+        { "note-off", { 0x90, 72, 100 }, { 0x80, 72, 0 }, note (0, 72) },
+        { "all notes off", { 0x91, 40, 100 }, { 0xb1, 123, 0 }, note (1, 40) },
+        { "all sound off", { 0x91, 40, 100 }, { 0xb1, 120, 0 }, note (1, 40) },
+        { "sustain", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, pedal (0, 64) },
+        { "sostenuto", { 0xb0, 66, 127 }, { 0xb0, 66, 0 }, pedal (0, 66) },
+        { "hold", { 0xb4, 69, 127 }, { 0xb4, 69, 0 }, pedal (4, 69) },
+        { "a pedal, then reset all controllers", { 0xb0, 64, 127 }, { 0xb0, 121, 0 }, pedal (0, 64) },
+    };
+    const Bytes filler { 0xb2, 74, 1 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualClock clock;
+        StallingOutput output;
+        MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
+        scheduler.setOutput (&output);
+        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs(), filler.data(), 3));
+        output.setOpen (false);
+        std::thread sending ([&] { scheduler.runOnce(); });
+        ASSERT_TRUE (output.waitUntilStalled());
+        {
+            const AudioThread::Scope pass;
+            EXPECT_TRUE (scheduler.sendMessage (clock.nowMs(), c.start.data(), (int) c.start.size()));
+            while (scheduler.sendMessage (clock.nowMs(), filler.data(), 3))
+            {
+            }
+            EXPECT_FALSE (scheduler.sendMessage (clock.nowMs(), c.end.data(), (int) c.end.size()));
+        }
+        output.setOpen (true);
+        sending.join();
+        for (int step = 0; step < 8; ++step)
+        {
+            clock.advance (1.0);
+            scheduler.runOnce();
+        }
+        auto heard = output.take();
+        heard.erase (std::remove_if (heard.begin(), heard.end(), [&] (const Bytes& m) { return ! c.touches (m); }), heard.end());
+        ASSERT_FALSE (heard.empty());
+        EXPECT_EQ (heard.back(), c.end);
     }
 }
 

@@ -56,7 +56,9 @@ enum Controller
     bankSelect = 32,
     dataEntryLsb = 38,
     nrpnLsb = 98,
-    nrpnMsb = 99
+    nrpnMsb = 99,
+    allSoundOff = 120,
+    allNotesOff = 123
 };
 
 juce::uint8 statusFor (Status kind, int channel) noexcept
@@ -297,6 +299,10 @@ struct SynthSimulator::Impl
 
     void receive (const juce::uint8* data, int size)
     {
+        {
+            std::unique_lock<std::mutex> guard (readLock);
+            readSignal.wait (guard, [this] { return ! readingStopped; });
+        }
         // A request is logged and its answer put on the wire in one step:
         // whoever sees the one finds the other.
         std::lock_guard<std::mutex> guard (lock);
@@ -469,13 +475,24 @@ struct SynthSimulator::Impl
                 else
                     sounding.erase ({ channel, m[1] });
                 break;
-            case controller: handleController (m[1], m[2]); break;
+            case controller:
+                if (m[1] == allSoundOff || m[1] == allNotesOff)
+                    endChannel (channel);
+                handleController (m[1], m[2]);
+                break;
             case programChange:
                 if (pendingBank < numBanks && m[1] < programsPerBank)
                     editBuffer = store[(size_t) (pendingBank * programsPerBank + m[1])];
                 break;
             default: break;
         }
+    }
+
+    // Needs lock.
+    void endChannel (int channel)
+    {
+        for (auto it = sounding.begin(); it != sounding.end();)
+            it = it->first == channel ? sounding.erase (it) : std::next (it);
     }
 
     // Needs lock.
@@ -548,6 +565,11 @@ struct SynthSimulator::Impl
     std::vector<Bytes> arrivalLog; // channel and transport messages
     std::set<std::pair<int, int>> sounding;
 
+    // What stopReading holds up, apart from the rest.
+    std::mutex readLock;
+    std::condition_variable readSignal;
+    bool readingStopped = false;
+
     std::mutex queueLock;
     std::condition_variable queueSignal;
     std::deque<Outgoing> queue;
@@ -580,6 +602,7 @@ SynthSimulator::SynthSimulator (VirtualMidiBus& b, Options options)
 
 SynthSimulator::~SynthSimulator()
 {
+    resumeReading();
     impl->stop();
     bus.removeDevice (impl->outputId);
     bus.removeDevice (impl->inputId);
@@ -758,6 +781,22 @@ void SynthSimulator::waitForRoom (size_t maxWaiting)
 {
     std::unique_lock<std::mutex> guard (impl->queueLock);
     impl->queueSignal.wait (guard, [&] { return impl->quit || impl->queue.size() <= maxWaiting; });
+}
+
+//==============================================================================
+void SynthSimulator::stopReading()
+{
+    std::lock_guard<std::mutex> guard (impl->readLock);
+    impl->readingStopped = true;
+}
+
+void SynthSimulator::resumeReading()
+{
+    {
+        std::lock_guard<std::mutex> guard (impl->readLock);
+        impl->readingStopped = false;
+    }
+    impl->readSignal.notify_all();
 }
 
 //==============================================================================

@@ -146,6 +146,13 @@ public:
     void setFaults (const Faults& faults);
     Faults getFaults() const;
 
+    // The synthesizer stops reading what the plug-in sends: each write to
+    // "SIM Out" waits (the plug-in's sending thread with it) until
+    // resumeReading, as a device whose input buffer is full makes its
+    // driver wait. The destructor resumes.
+    void stopReading();
+    void resumeReading();
+
     //==========================================================================
     // What arrived, oldest first.
     std::vector<Request> requests() const;
@@ -155,7 +162,8 @@ public:
     // Every channel message received on its channel (NRPN controllers included).
     std::vector<Bytes> channelMessages() const;
     // The notes sounding now: (channel 1-16, note) of every note on it heard
-    // on its receive channel without a note off since, in order.
+    // on its receive channel without a note off (or its channel's all notes
+    // off or all sound off) since, in order.
     std::vector<std::pair<int, int>> soundingNotes() const;
     // Timing clock, start, continue, stop (one byte each) and song position
     // (F2 lsb msb), as they arrived; clearLogs leaves them.
