@@ -1,6 +1,5 @@
 #include "core/BankDataFile.h"
 
-#include "core/BankFolder.h"
 #include "core/BankName.h"
 #include "core/FactoryBankImage.h"
 #include "core/SettingsFile.h"
@@ -88,7 +87,6 @@ bool isLoadable (const juce::MemoryBlock& image) noexcept
 
 bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image)
 {
-    [[maybe_unused]] BankFolder scope;
     const auto count = juce::jmin (holders.size(), numBanks);
 
     if (isLoadable (image))
@@ -116,7 +114,6 @@ int loadWholeBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryB
 {
     const auto whole = juce::jmin (wholeBanks (image), holders.size());
     loadAllBanks (holders, {});
-    [[maybe_unused]] BankFolder scope;
     for (int b = 0; b < whole; ++b)
         holders[b]->loadBankFromImage (b, image);
     return whole;

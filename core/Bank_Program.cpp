@@ -1,6 +1,5 @@
 #include "core/Bank_Program.h"
 
-#include "core/BankFolder.h"
 #include "core/FactoryBankImage.h"
 #include "core/ProgramPacking.h"
 #include "core/TVI_Program.h"
@@ -48,7 +47,6 @@ void Bank_Program::appendFactoryBank (int bank)
 {
     if (bank < 0 || bank >= FactoryBankImage::numBanks)
         return;
-    [[maybe_unused]] BankFolder scope;
     data.addArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (bank), FactoryBankImage::bankSize);
     tellDataChanged (0, data.size());
 }

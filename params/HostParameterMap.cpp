@@ -1,4 +1,4 @@
-#include "core/ProgramImage.h"
+#include "params/ProgramLayout.h"
 #include "params/ParameterModel.h"
 
 namespace ParameterModel

@@ -2,17 +2,10 @@
 
 #include "core/SeqPolyModel.h"
 
-namespace
-{
-constexpr int markerY = 16, markerWidth = 2, markerHeight = 20;
-} // namespace
-
 Sqp_Horizontal_Control::Sqp_Horizontal_Control (SeqPolyModel* m, int owner, int trackIndex)
     : ownerId (owner), track (trackIndex), model (m)
 {
     setInterceptsMouseClicks (false, false);
-    marker.setBounds (0, markerY, markerWidth, markerHeight);
-    addAndMakeVisible (marker);
     renderRuler();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sequencer/runnerClass.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SeqPolyModel;
@@ -34,7 +32,6 @@ public:
     int ownerId;
     int track;
     SeqPolyModel* const model;
-    runnerClass marker;
     int lastStepShown = -1;
     juce::Image rulerImage;
 

@@ -433,6 +433,15 @@ TEST (ProgramSearch, ShiftPlaysNotesWithComputerKeysOnAndTypesNothing)
         EXPECT_TRUE (pumpUntil ([&] { return rig.p.sim.soundingNotes().size() == 1; }, linkTimeoutMs));
     }
     EXPECT_TRUE (pumpUntil ([&] { return rig.p.sim.soundingNotes().empty(); }, linkTimeoutMs));
+
+    // Shift+Space arrives as the at sign, which silences every note.
+    held.insert ('C');
+    EXPECT_TRUE (rig.overlay.keyPressed (juce::KeyPress ('C', juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (pumpUntil ([&] { return rig.p.sim.soundingNotes().size() == 1; }, linkTimeoutMs));
+    EXPECT_TRUE (
+        rig.overlay.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (pumpUntil ([&] { return rig.p.sim.soundingNotes().empty(); }, linkTimeoutMs));
+    EXPECT_EQ (rig.overlay.getQuery(), "Ba");
 }
 
 TEST (ProgramSearch, ShiftWithComputerKeysOffTypesAsAnyAltKey)

@@ -67,15 +67,6 @@ TEST (Sqp_Horizontal_Control, NumbersBeyondTheSequenceAreDimmed)
     }
 }
 
-TEST (Sqp_Horizontal_Control, ItsMarkerStaysGreyAtTheLeftEnd)
-{
-    RulerRig r (64);
-    EXPECT_EQ (r.ruler.marker.getBounds(), juce::Rectangle<int> (0, 16, 2, 20));
-    r.rig.model().stepScroll = 20;
-    const auto image = paintComponent (r.ruler);
-    EXPECT_EQ (pixelAt (image, 1, 17), runnerClass::defaultColour);
-}
-
 struct ScrollLog : sVer_Listener
 {
     void verticalOffsetChanged (int row) override { calls.push_back ("row " + std::to_string (row)); }
