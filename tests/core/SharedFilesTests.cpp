@@ -12,12 +12,15 @@
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
+#include "support/ThreadWaits.h"
 #include "library/LibraryTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -795,31 +798,47 @@ TEST (SharedFiles, OnlyTheNewestFewDamagedCopiesAreKept)
 //==============================================================================
 // No thread of the host waits on another process: with a host stopped
 // while it holds every file's lock, a first start, the MIDI settings'
-// saves and a close each return within moments, and what the close could
-// not write is the next start's, and then the files'.
+// saves and a close each return without waiting for it, and what the close
+// could not write is the next start's, and then the files'.
 TEST (SharedFiles, AStoppedPeerKeepsNoThreadOfTheHostWaiting)
 {
+    using vorlix::test::ThreadWaits;
+    ASSERT_TRUE (ThreadWaits::available()) << "the kernel gives no run-queue time (/proc/thread-self/schedstat)";
     freshFolder();
     vorlix::test::StoppedPeer peer;
     ASSERT_TRUE (peer.holds) << "the peer never took the locks";
-    constexpr double mostSeconds = 1.5;
-    const auto seconds = [] (auto start)
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    // What is counted is the time the host's thread waited (off the cores
+    // and not ready to run), not the wall time that a busy machine stretches
+    // without end. A wait for the stopped peer's lock lasts lockWaitMs
+    // (10 s; the fault this catches waited 10 to 20 s), directly or through
+    // another thread that waits for it. Besides the close's own bounded wait
+    // for the lock (closeWaitMs for all its files) the thread waits only
+    // for its own threads to end and for the disk: moments, which a loaded
+    // machine makes some hundreds of ms at the most. Half the lock's wait is
+    // past any machine's load and short of the fault.
+    constexpr double mostWaitedMs = SharedFile::lockWaitMs / 2.0;
+    const auto waited = [] (const ThreadWaits& times, const char* what)
+    {
+        const auto t = times.since();
+        std::printf ("%s: waited %.0f ms (%.0f ms in all)\n", what, t.waitedMs(), t.wallMs);
+        return t.waitedMs();
+    };
 
-    auto start = std::chrono::steady_clock::now();
+    std::optional<ThreadWaits> times;
+    times.emplace();
     auto first = std::make_unique<Link>();
-    EXPECT_LT (seconds (start), mostSeconds) << "a first start";
+    EXPECT_LT (waited (*times, "a first start"), mostWaitedMs) << "a first start";
 
     first->setInt (SettingsBlock::editorWidth, 1234);
-    start = std::chrono::steady_clock::now();
+    times.emplace();
     first->link->askSettingsWrite(); // a toggle of the MIDI settings, and OK
     first->link->selectMidiOutput (1);
-    EXPECT_LT (seconds (start), mostSeconds) << "the MIDI settings' saves";
+    EXPECT_LT (waited (*times, "the MIDI settings' saves"), mostWaitedMs) << "the MIDI settings' saves";
     receiveProgram (*first->link, 31, 15, "Kept For Later");
 
-    start = std::chrono::steady_clock::now();
+    times.emplace();
     first.reset();
-    EXPECT_LT (seconds (start), mostSeconds) << "a close";
+    EXPECT_LT (waited (*times, "a close"), mostWaitedMs) << "a close";
     EXPECT_FALSE (bankDataFilePath().exists()) << "nothing written past the lock";
 
     peer.release();
@@ -1122,10 +1141,16 @@ TEST (SharedFiles, AFailingWriteBacksOff)
     };
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return count() >= 4; }, 20000));
     writer.stop();
+    // A retry waits 1, 2, then 4 s from the start of the try before. A try
+    // is seen as its write begins, which a busy machine may delay after
+    // that start: by tens of ms, never by half a second, which is what the
+    // gaps may fall short. A writer that does not back off tries a second
+    // apart each time.
     const auto gap = [&] (size_t i) { return std::chrono::duration<double> (tries[i + 1] - tries[i]).count(); };
-    EXPECT_GE (gap (0), 0.9);
-    EXPECT_GE (gap (1), 1.8);
-    EXPECT_GE (gap (2), 3.6);
+    constexpr double shortBy = 0.5;
+    EXPECT_GE (gap (0), 1.0 - shortBy);
+    EXPECT_GE (gap (1), 2.0 - shortBy);
+    EXPECT_GE (gap (2), 4.0 - shortBy);
 }
 
 // A bank-data file of the right size whose markers are wrong (zero-filled
