@@ -16,6 +16,7 @@
 #include "library/LibraryTestSupport.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shared_files_tests
@@ -1151,6 +1153,89 @@ TEST (SharedFiles, AFailingWriteBacksOff)
     EXPECT_GE (gap (0), 1.0 - shortBy);
     EXPECT_GE (gap (1), 2.0 - shortBy);
     EXPECT_GE (gap (2), 4.0 - shortBy);
+}
+
+// A flush runs each write asked for at once, its second not waited out,
+// and returns once it ended: one asked while the same file's write runs
+// runs after it; a write that fails runs once and is asked again for later;
+// a flush with nothing asked, before the start or after the stop returns
+// at once.
+TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
+{
+    struct Writes
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int started = 0, ended = 0;
+        bool fail = false, holdFirst = false, released = false;
+    };
+    for (const auto* what : { "asked within the second", "asked while its write runs", "failing" })
+    {
+        SCOPED_TRACE (what);
+        const juce::String c (what);
+        SharedFileWriter writer;
+        Writes w;
+        w.fail = c == "failing";
+        w.holdFirst = c == "asked while its write runs";
+        int n = -1;
+        n = writer.add ([&]
+        {
+            std::unique_lock<std::mutex> guard (w.lock);
+            ++w.started;
+            w.changed.notify_all();
+            if (w.holdFirst && w.started == 1)
+                w.changed.wait (guard, [&] { return w.released; });
+            ++w.ended;
+            if (w.fail)
+            {
+                guard.unlock();
+                writer.failed (n);
+            }
+        });
+        const auto ended = [&]
+        {
+            const std::lock_guard<std::mutex> guard (w.lock);
+            return w.ended;
+        };
+        writer.flush(); // before the start: nothing runs it
+        EXPECT_EQ (ended(), 0);
+        writer.start();
+        writer.flush(); // nothing asked
+        EXPECT_EQ (ended(), 0);
+
+        writer.changed (n); // the first write runs at once anyway
+        if (w.holdFirst)
+        {
+            {
+                std::unique_lock<std::mutex> guard (w.lock);
+                w.changed.wait (guard, [&] { return w.started == 1; });
+            }
+            writer.changed (n);
+            // Let go before the flush looks or after: either way both writes
+            // have ended when it returns.
+            std::thread release ([&]
+            {
+                const std::lock_guard<std::mutex> guard (w.lock);
+                w.released = true;
+                w.changed.notify_all();
+            });
+            writer.flush();
+            release.join();
+            EXPECT_EQ (ended(), 2) << "the write that ran and the one asked meanwhile";
+        }
+        else
+        {
+            writer.flush();
+            EXPECT_EQ (ended(), 1);
+            writer.changed (n); // within the second of the last
+            writer.flush();
+            EXPECT_EQ (ended(), 2) << "not waited out";
+        }
+        EXPECT_EQ (writer.busy(), w.fail) << "a failing write is asked again for later";
+        writer.stop();
+        writer.flush(); // after the stop
+        EXPECT_EQ (ended(), 2);
+    }
 }
 
 // A bank-data file of the right size whose markers are wrong (zero-filled
