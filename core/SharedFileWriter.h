@@ -55,7 +55,8 @@ public:
     // out, and this returns once each has ended (one that fails is asked
     // again for later, as always). Nothing to wait for before start or
     // after stop. For a caller that must read what the writes leave (a
-    // test that writes the files itself next); any thread but the writer's.
+    // test that writes the files itself next): any thread but the
+    // writer's, holding no lock that a write takes.
     void flush();
 
 private:
