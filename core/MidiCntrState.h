@@ -547,6 +547,9 @@ public:
     bool saveBankDataFile();
     // Whether a write of the shared files is asked for or running.
     bool fileWritePending() const { return fileWriter.busy(); }
+    // The writes of the shared files asked for by now run at once; returns
+    // once they have ended (see SharedFileWriter::flush).
+    void flushFileWrites() { fileWriter.flush(); }
     void initNrpnMap();
 
     void setupMidiPorts();

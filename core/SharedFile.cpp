@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -124,11 +125,14 @@ bool copyWholeFile (const std::string& from, const std::string& to)
                         ? ::open (to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
                         : -1;
     bool ok = out >= 0;
-    constexpr size_t pieceSize = 1 << 16;
-    std::vector<char> piece (ok ? pieceSize : 0);
+    // Pieces of up to 64 KB, no larger than the file and a byte (a damaged
+    // settings or port file is a few bytes): left unset, as read fills them.
+    constexpr size_t largestPiece = 1 << 16;
+    const auto pieceSize = ok ? std::min (largestPiece, (size_t) std::max ((off_t) 0, info.st_size) + 1) : 0;
+    std::unique_ptr<char[]> piece (new char[pieceSize]);
     while (ok)
     {
-        const auto got = ::read (in, piece.data(), pieceSize);
+        const auto got = ::read (in, piece.get(), pieceSize);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -138,7 +142,7 @@ bool copyWholeFile (const std::string& from, const std::string& to)
         }
         for (ssize_t done = 0; ok && done < got;)
         {
-            const auto written = ::write (out, piece.data() + done, (size_t)(got - done));
+            const auto written = ::write (out, piece.get() + done, (size_t)(got - done));
             if (written < 0 && errno == EINTR)
                 continue;
             ok = written > 0;

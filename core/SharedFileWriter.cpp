@@ -1,5 +1,7 @@
 #include "core/SharedFileWriter.h"
 
+#include <algorithm>
+
 SharedFileWriter::~SharedFileWriter()
 {
     stop();
@@ -63,6 +65,7 @@ void SharedFileWriter::stop()
         stopping = true;
     }
     wake.notify_one();
+    writeEnded.notify_all();
     if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
         thread.join();
 }
@@ -76,6 +79,33 @@ bool SharedFileWriter::busy() const
         if (f.asked)
             return true;
     return false;
+}
+
+void SharedFileWriter::flush()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    if (! thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
+        return;
+    // The count of ended writes each file must reach: its next write for
+    // one asked for, after the one running now where it runs. Until then
+    // it is due at once; a write that fails and is asked again is not.
+    std::vector<unsigned long long> until;
+    for (size_t n = 0; n < files.size(); ++n)
+    {
+        auto& f = files[n];
+        until.push_back (f.ended + (f.asked ? 1 : 0) + (running == (int) n ? 1 : 0));
+        f.flushTo = std::max (f.flushTo, until.back());
+    }
+    wake.notify_one();
+    writeEnded.wait (guard, [&]
+    {
+        if (stopping)
+            return true;
+        for (size_t n = 0; n < files.size(); ++n)
+            if (files[n].ended < until[n])
+                return false;
+        return true;
+    });
 }
 
 void SharedFileWriter::run()
@@ -95,7 +125,10 @@ void SharedFileWriter::run()
             auto wait = interval;
             for (int k = 1; k < f.failures && wait < std::chrono::milliseconds (longestRetryMs); ++k)
                 wait *= 2;
-            const auto when = f.written ? f.lastStart + std::min (wait, std::chrono::milliseconds (longestRetryMs)) : Clock::time_point();
+            // A write a flush waits for is due at once.
+            const bool owedToAFlush = f.ended < f.flushTo;
+            const auto when = f.written && ! owedToAFlush ? f.lastStart + std::min (wait, std::chrono::milliseconds (longestRetryMs))
+                                                          : Clock::time_point();
             if (next < 0 || when < due)
             {
                 next = (int)n;
@@ -122,5 +155,7 @@ void SharedFileWriter::run()
         f.write();
         guard.lock();
         running = -1;
+        ++f.ended;
+        writeEnded.notify_all();
     }
 }

@@ -51,6 +51,14 @@ public:
     // Whether a write is asked for or running.
     bool busy() const;
 
+    // Every write asked for by now runs at once, its interval not waited
+    // out, and this returns once each has ended (one that fails is asked
+    // again for later, as always). Nothing to wait for before start or
+    // after stop. For a caller that must read what the writes leave (a
+    // test that writes the files itself next): any thread but the
+    // writer's, holding no lock that a write takes.
+    void flush();
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -61,12 +69,14 @@ private:
         bool written = false; // once: lastStart holds when
         Clock::time_point lastStart;
         int failures = 0;
+        unsigned long long ended = 0; // writes ended so far
+        unsigned long long flushTo = 0; // a flush waits until ended reaches it: due at once until then
     };
 
     void run();
 
     mutable std::mutex lock;
-    std::condition_variable wake;
+    std::condition_variable wake, writeEnded;
     std::vector<File> files;
     bool stopping = false;
     std::atomic<bool> hurrying { false };

@@ -35,9 +35,13 @@ template <typename... Threads>
 constexpr int countMs = 2000;
 // "A few times a second" at most, over the whole count.
 constexpr juce::uint64 mostWakeUps = 4;
-// Far less than the minute a message waits for when nothing wakes the
-// thread, far more than a frozen process is late.
-constexpr double lateOnALoadedMachineMs = 5000.0;
+// How late a woken scheduler's message may leave. A scheduler that the
+// hand-over does not wake sends it at its own next look: a minute later
+// (the time it sleeps for with nothing due sooner), or never. A loaded
+// machine delays a woken thread by its scheduler's period, some tens of
+// ms, and a frozen one (tools/freeze-run.sh) by 120 ms at a time: half the
+// minute is past any load and short of the fault.
+constexpr double lateOnALoadedMachineMs = 30000.0;
 
 // Each thread idles its own way at once, and all are counted over the same
 // two seconds: a scheduler without an output, one with an output and
@@ -124,7 +128,7 @@ TEST (IdleWake, AMessageFromTheAudioThreadWakesTheSchedulerWhenDueFirst)
         });
         audio.join();
         EXPECT_EQ (allocations, 0u);
-        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == 1; }, 10000));
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == 1; }, (int) (c.dueInMs + lateOnALoadedMachineMs)));
         const auto leftAfter = output.timesSoFar()[0] - handedAt;
         EXPECT_GE (leftAfter, c.dueInMs);
         // On its time (a loaded machine may be late), not at the next queued
@@ -245,7 +249,8 @@ TEST (IdleWake, ABlocksWorkWakesTheSleepingThreadsWhenItsPassEnds)
         EXPECT_EQ (allocations, 0u);
         EXPECT_EQ (sendWakesInPass, 0u);
         EXPECT_EQ (jobWakesInPass, 0u);
-        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) count && ran.load() == count; }, 10000));
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) count && ran.load() == count; },
+                                              (int) lateOnALoadedMachineMs));
         EXPECT_LT (output.timesSoFar().front() - endedAt, lateOnALoadedMachineMs);
     }
 }

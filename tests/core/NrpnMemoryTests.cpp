@@ -11,6 +11,7 @@
 #include "SynthLinkTestSupport.h"
 #include "WallClockStep.h"
 #include "support/TestHome.h"
+#include "support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -510,11 +511,15 @@ TEST (NrpnMemory, ASenderStoppedHoldingTheRegistersIsNeverWaitedForForGood)
 
     // Waited for once, then not known: the full form.
     EXPECT_EQ (formSize (*mine, 12), 12);
-    // From then on not waited for while the holder stays stopped.
-    const auto start = std::chrono::steady_clock::now();
+    // From then on not waited for while the holder stays stopped: what
+    // counts is the time this thread waited (off the cores, not ready to
+    // run), to which a busy machine adds nothing here. A wait for the
+    // holder lasts a second each time; half of one is past any machine's
+    // load and short of the fault.
+    const vorlix::test::ThreadWaits times;
     EXPECT_EQ (formSize (*mine, 13), 12);
     EXPECT_EQ (formSize (*mine, 14), 12);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (500));
+    EXPECT_LT (times.since().waitedMs(), 500.0);
 
     ::kill (holder, SIGKILL);
     ASSERT_EQ (::waitpid (holder, &status, 0), holder);

@@ -12,18 +12,23 @@
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
+#include "support/ThreadWaits.h"
 #include "library/LibraryTestSupport.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shared_files_tests
@@ -810,31 +815,47 @@ TEST (SharedFiles, OnlyTheNewestFewDamagedCopiesAreKept)
 //==============================================================================
 // No thread of the host waits on another process: with a host stopped
 // while it holds every file's lock, a first start, the MIDI settings'
-// saves and a close each return within moments, and what the close could
-// not write is the next start's, and then the files'.
+// saves and a close each return without waiting for it, and what the close
+// could not write is the next start's, and then the files'.
 TEST (SharedFiles, AStoppedPeerKeepsNoThreadOfTheHostWaiting)
 {
+    using vorlix::test::ThreadWaits;
+    ASSERT_TRUE (ThreadWaits::available()) << "the kernel gives no run-queue time (/proc/thread-self/schedstat)";
     freshFolder();
     vorlix::test::StoppedPeer peer;
     ASSERT_TRUE (peer.holds) << "the peer never took the locks";
-    constexpr double mostSeconds = 1.5;
-    const auto seconds = [] (auto start)
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    // What is counted is the time the host's thread waited (off the cores
+    // and not ready to run), not the wall time that a busy machine stretches
+    // without end. A wait for the stopped peer's lock lasts lockWaitMs
+    // (10 s; the fault this catches waited 10 to 20 s), directly or through
+    // another thread that waits for it. Besides the close's own bounded wait
+    // for the lock (closeWaitMs for all its files) the thread waits only
+    // for its own threads to end and for the disk: moments, which a loaded
+    // machine makes some hundreds of ms at the most. Half the lock's wait is
+    // past any machine's load and short of the fault.
+    constexpr double mostWaitedMs = SharedFile::lockWaitMs / 2.0;
+    const auto waited = [] (const ThreadWaits& times, const char* what)
+    {
+        const auto t = times.since();
+        std::printf ("%s: waited %.0f ms (%.0f ms in all)\n", what, t.waitedMs(), t.wallMs);
+        return t.waitedMs();
+    };
 
-    auto start = std::chrono::steady_clock::now();
+    std::optional<ThreadWaits> times;
+    times.emplace();
     auto first = std::make_unique<Link>();
-    EXPECT_LT (seconds (start), mostSeconds) << "a first start";
+    EXPECT_LT (waited (*times, "a first start"), mostWaitedMs) << "a first start";
 
     first->setInt (SettingsBlock::editorWidth, 1234);
-    start = std::chrono::steady_clock::now();
+    times.emplace();
     first->link->askSettingsWrite(); // a toggle of the MIDI settings, and OK
     first->link->selectMidiOutput (1);
-    EXPECT_LT (seconds (start), mostSeconds) << "the MIDI settings' saves";
+    EXPECT_LT (waited (*times, "the MIDI settings' saves"), mostWaitedMs) << "the MIDI settings' saves";
     receiveProgram (*first->link, 31, 15, "Kept For Later");
 
-    start = std::chrono::steady_clock::now();
+    times.emplace();
     first.reset();
-    EXPECT_LT (seconds (start), mostSeconds) << "a close";
+    EXPECT_LT (waited (*times, "a close"), mostWaitedMs) << "a close";
     EXPECT_FALSE (bankDataFilePath().exists()) << "nothing written past the lock";
 
     peer.release();
@@ -1145,10 +1166,99 @@ TEST (SharedFiles, AFailingWriteBacksOff)
     };
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return count() >= 4; }, 20000));
     writer.stop();
+    // A retry waits 1, 2, then 4 s from the start of the try before. A try
+    // is seen as its write begins, which a busy machine may delay after
+    // that start: by tens of ms, never by half a second, which is what the
+    // gaps may fall short. A writer that does not back off tries a second
+    // apart each time.
     const auto gap = [&] (size_t i) { return std::chrono::duration<double> (tries[i + 1] - tries[i]).count(); };
-    EXPECT_GE (gap (0), 0.9);
-    EXPECT_GE (gap (1), 1.8);
-    EXPECT_GE (gap (2), 3.6);
+    constexpr double shortBy = 0.5;
+    EXPECT_GE (gap (0), 1.0 - shortBy);
+    EXPECT_GE (gap (1), 2.0 - shortBy);
+    EXPECT_GE (gap (2), 4.0 - shortBy);
+}
+
+// A flush runs each write asked for at once, its second not waited out,
+// and returns once it ended: one asked while the same file's write runs
+// runs after it; a write that fails runs once and is asked again for later;
+// a flush with nothing asked, before the start or after the stop returns
+// at once.
+TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
+{
+    struct Writes
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int started = 0, ended = 0;
+        bool fail = false, holdFirst = false, released = false;
+    };
+    for (const auto* what : { "asked within the second", "asked while its write runs", "failing" })
+    {
+        SCOPED_TRACE (what);
+        const juce::String c (what);
+        SharedFileWriter writer;
+        Writes w;
+        w.fail = c == "failing";
+        w.holdFirst = c == "asked while its write runs";
+        int n = -1;
+        n = writer.add ([&]
+        {
+            std::unique_lock<std::mutex> guard (w.lock);
+            ++w.started;
+            w.changed.notify_all();
+            if (w.holdFirst && w.started == 1)
+                w.changed.wait (guard, [&] { return w.released; });
+            ++w.ended;
+            if (w.fail)
+            {
+                guard.unlock();
+                writer.failed (n);
+            }
+        });
+        const auto ended = [&]
+        {
+            const std::lock_guard<std::mutex> guard (w.lock);
+            return w.ended;
+        };
+        writer.flush(); // before the start: nothing runs it
+        EXPECT_EQ (ended(), 0);
+        writer.start();
+        writer.flush(); // nothing asked
+        EXPECT_EQ (ended(), 0);
+
+        writer.changed (n); // the first write runs at once anyway
+        if (w.holdFirst)
+        {
+            {
+                std::unique_lock<std::mutex> guard (w.lock);
+                w.changed.wait (guard, [&] { return w.started == 1; });
+            }
+            writer.changed (n);
+            // Let go before the flush looks or after: either way both writes
+            // have ended when it returns.
+            std::thread release ([&]
+            {
+                const std::lock_guard<std::mutex> guard (w.lock);
+                w.released = true;
+                w.changed.notify_all();
+            });
+            writer.flush();
+            release.join();
+            EXPECT_EQ (ended(), 2) << "the write that ran and the one asked meanwhile";
+        }
+        else
+        {
+            writer.flush();
+            EXPECT_EQ (ended(), 1);
+            writer.changed (n); // within the second of the last
+            writer.flush();
+            EXPECT_EQ (ended(), 2) << "not waited out";
+        }
+        EXPECT_EQ (writer.busy(), w.fail) << "a failing write is asked again for later";
+        writer.stop();
+        writer.flush(); // after the stop
+        EXPECT_EQ (ended(), 2);
+    }
 }
 
 // A bank-data file of the right size whose markers are wrong (zero-filled

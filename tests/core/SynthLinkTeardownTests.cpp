@@ -166,20 +166,23 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     while (! listener.entered.load())
         std::this_thread::yield();
 
+    // The close waits for the handling to end, however late the releaser
+    // lets it: timed from before the releaser starts, the close cannot end
+    // sooner than its hold, on any machine.
     constexpr int holdMs = 200;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     std::thread releaser ([&]
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
         listener.released = true;
     });
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     link.reset();
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     releaser.join();
     midi.join();
 
     EXPECT_FALSE (driver->started.load());
-    EXPECT_GE (took, holdMs - 20);
+    EXPECT_GE (took, holdMs);
     EXPECT_EQ (listener.calls.load(), 2); // the dump's handling ran to its end first
     EXPECT_EQ (savedSlot (3, 4), image);
 }

@@ -408,11 +408,11 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
         // steps, so every piece of a dump may leave up to a step late, and
         // the editor sees a dump gone up to a step late. The clock steps
         // wait for the sending thread, but only so long: on a loaded machine
-        // a few more steps may pass before it looks (a doubled pause or a
-        // dump left behind would still be far outside).
+        // a step may pass before it looks, and each such step (counted by
+        // the clock) may make what was due then a step later. A doubled
+        // pause or a dump left behind is far outside.
         const int numBanks = c.lastBank - c.firstBank + 1;
-        constexpr int stepsOfLoad = 8;
-        const double allowedMs = ((c.largeChunks ? 1 : 19) + 3 + stepsOfLoad) * c.stepMs;
+        const double allowedMs = ((c.largeChunks ? 1 : 19) + 3) * c.stepMs;
         const auto log = rig.sim.receivedDumps();
         ASSERT_EQ (log.size(), (size_t)numBanks * 16);
         for (size_t i = 0; i < log.size(); ++i)
@@ -429,8 +429,9 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
                 continue;
             const double idle = log[i].completedMs - log[i - 1].completedMs - dumpWireMs;
             const double pause = program == 0 ? 1000.0 : 0.0;
+            const auto unseen = rig.clock.unseenSteps (log[i - 1].completedMs - allowedMs, log[i].completedMs);
             EXPECT_GE (idle, pause - c.stepMs);
-            EXPECT_LE (idle, pause + allowedMs);
+            EXPECT_LE (idle, pause + allowedMs + unseen * c.stepMs) << unseen << " steps unseen";
         }
         for (int b = c.firstBank; b <= c.lastBank; ++b)
             for (int p = 0; p < 16; ++p)

@@ -18,6 +18,7 @@
 #include "library/FileChooserHook.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace vorlix::test
 {
@@ -122,7 +124,8 @@ public:
 
     // Moves the clock on, then returns once a sending thread has read the
     // new time and has nothing more to do before it (it waits for the next
-    // move), or after maxWaitMs.
+    // move), or after maxWaitMs: a step that a sending thread kept from a
+    // core (a busy machine) did not look at is counted (unseenSteps).
     void step (double ms, int maxWaitMs = 200)
     {
         VirtualSimClock::waitUntil (VirtualSimClock::nowMs() + ms, ms);
@@ -130,8 +133,17 @@ public:
         const auto step = ++steps;
         ++moves;
         moved.notify_all();
-        if (lookedAfter >= 0)
-            looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; });
+        if (lookedAfter >= 0
+            && ! looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; }))
+            unseen.push_back (VirtualSimClock::nowMs());
+    }
+
+    // The steps that no sending thread looked at before the next (their
+    // times), from..to: each may leave what was due then a step later.
+    int unseenSteps (double fromMs, double toMs) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int) std::count_if (unseen.begin(), unseen.end(), [&] (double t) { return t >= fromMs && t <= toMs; });
     }
 
 private:
@@ -140,6 +152,7 @@ private:
     std::atomic<juce::int64> steps { 0 };
     juce::int64 moves = 0; // steps and wire waits; guarded by mutex
     mutable juce::int64 lookedAfter = -1; // the last step a sending thread waited after; guarded by mutex
+    std::vector<double> unseen; // guarded by mutex
     // The clock a thread read last and the step it read then.
     static inline thread_local std::pair<const SteppedClock*, juce::int64> seenHere { nullptr, 0 };
 };

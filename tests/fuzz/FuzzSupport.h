@@ -102,13 +102,14 @@ inline Bytes readFile (const juce::File& file)
     return Bytes (b, b + block.getSize());
 }
 
-// Waits (5 s at the most) until the link's writer has ended what was asked
-// of it: a file the writer is still to rewrite is not the input's yet.
+// Has the link's writer do now what was asked of it, and end it: a file
+// the writer is still to rewrite is not the input's yet. A write that fails
+// is asked again for later: it is run now too, a few times at the most.
 template <typename Link>
-void waitForTheWriter (Link& link)
+void flushTheWriter (Link& link)
 {
-    for (int i = 0; i < 5000 && link.fileWritePending(); ++i)
-        ::usleep (1000);
+    for (int i = 0; i < 3 && link.fileWritePending(); ++i)
+        link.flushFileWrites();
 }
 
 // The same for a path known beforehand (a target resolves its files' paths

@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
 
     const auto* file = h.path.c_str();
     // The link's writer ends what the last input asked of it first.
-    waitForTheWriter (link);
+    flushTheWriter (link);
     writeFile (file, input, size);
 
     link.syncPortSelectionFile (0);
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         check (names == heldBefore && option == startOption, "a file too short changes nothing");
         static const auto rewritten = fileOf (heldBefore);
         // Rewritten by the link's writer, a moment after the load.
-        waitForTheWriter (link);
+        flushTheWriter (link);
         check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
     }
     else

@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     auto& link = h.link;
     const auto* file = h.path.c_str();
     // The link's writer ends what the last input asked of it first.
-    waitForTheWriter (link);
+    flushTheWriter (link);
     writeFile (file, input, size);
 
     check (link.syncSettingsFile (0), "a load of an existing file reports no failure");

@@ -90,6 +90,7 @@ struct SmallState
     juce::uint8 nrpnIn[4] {};
     std::array<juce::uint8, MidiCntrState::numNotes> keysDown {};
     std::array<bool, 3 * HeldNotes::numChannels * HeldNotes::numNotes> held {};
+    bool anyHeld[3] {}; // of each set of held notes: whether held holds one
     juce::String keyStatus;
     int events = 0, hostQueue = 0;
 
@@ -128,11 +129,14 @@ struct SmallState
         const juce::uint8 n[] = { link.nrpnInNumberMsb, link.nrpnInNumberLsb, link.nrpnInValueMsb, link.nrpnInValueLsb };
         std::copy (std::begin (n), std::end (n), nrpnIn);
         keysDown = link.keyNotesDown;
-        size_t place = 0;
+        size_t place = 0, set = 0;
         for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
+        {
+            anyHeld[set++] = notes->any();
             for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
                 for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
                     held[place++] = notes->isHeld (heldChannel, heldNote);
+        }
         keyStatus = link.keyStatusText;
         const juce::ScopedLock sl (link.linkLock);
         events = link.linkEvents.size();
@@ -196,11 +200,19 @@ struct SmallState
         link.nrpnInValueMsb = nrpnIn[2];
         link.nrpnInValueLsb = nrpnIn[3];
         link.keyNotesDown = keysDown;
-        size_t place = 0;
+        // Note by note only where notes are held, now or in this state:
+        // each input's reset would otherwise set every note of every
+        // channel, three times over.
+        size_t place = 0, set = 0;
+        constexpr size_t notesPerSet = (size_t) HeldNotes::numChannels * HeldNotes::numNotes;
         for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
-            for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
-                for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
-                    notes->set (heldChannel, heldNote, held[place++]);
+        {
+            if (anyHeld[set++] || notes->any())
+                for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
+                    for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
+                        notes->set (heldChannel, heldNote, held[place + (size_t) (heldChannel * HeldNotes::numNotes + heldNote)]);
+            place += notesPerSet;
+        }
         link.keyStatusText = keyStatus;
     }
 };
@@ -248,6 +260,15 @@ struct Harness
 {
     Harness()
     {
+        // What the input changes is put back after it; the link's own
+        // writer, which would write the banks and settings changed within a
+        // second, stays out of it (the files are not what this target reads).
+        {
+            const juce::ScopedLock sl (link.storeLock);
+            link.settings.changed = nullptr;
+            for (auto* holder : link.bankHolders)
+                holder->dataChanged = nullptr;
+        }
         emptyQueues (link);
         events.codes.clear();
         known.take (link);

@@ -6,10 +6,12 @@
 // host's; the editor keeps its width limits and its own height; the
 // resident memory after cycle 50 is within 2 MB of that after cycle 5;
 // nothing the host keeps of the plug-in changes and nothing goes to the
-// synthesizer that the user did not play.
+// synthesizer that the user did not play; no idle call of the host's waits
+// for anything but the X server.
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
 #include "support/TestHome.h"
+#include "support/ThreadWaits.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -28,32 +30,19 @@ constexpr int settleTimeoutMs = 10000;
 // Idle calls after the sizes agree, in which nothing may change any more.
 constexpr int quietMs = 30;
 // Hosts call effEditIdle from their user interface's thread: a call held up
-// by a wait (a lock, a file, another process) freezes the host's window for
-// as long, and fails here. The longest honest call repaints the widest
-// editor whole: about 40 ms in a quiet Release build, but 1.1 s while the
-// whole test command ran beside it on a busy machine. The sanitizers'
-// instrumented drawing is slower in proportion, and their builds get the
-// headroom in proportion: AddressSanitizer's took 3.9 s on a busy machine,
-// ThreadSanitizer's 7.3 s while the test command ran. The figures are
-// printed with each run.
-#if defined(__SANITIZE_THREAD__)
- #define VORLIX_THREAD_SANITIZED_BUILD 1
-#elif defined(__SANITIZE_ADDRESS__)
- #define VORLIX_ADDRESS_SANITIZED_BUILD 1
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) // clang's way to say it
-  #define VORLIX_THREAD_SANITIZED_BUILD 1
- #elif __has_feature(address_sanitizer)
-  #define VORLIX_ADDRESS_SANITIZED_BUILD 1
- #endif
-#endif
-#if defined(VORLIX_THREAD_SANITIZED_BUILD)
-constexpr double longestIdleAllowedMs = 15000.0;
-#elif defined(VORLIX_ADDRESS_SANITIZED_BUILD)
-constexpr double longestIdleAllowedMs = 6000.0;
-#else
-constexpr double longestIdleAllowedMs = 2000.0;
-#endif
+// by a wait (a lock, a condition, a sleep, a file, another process) freezes
+// the host's window for as long, and fails here. What is counted is the
+// time the call waited, off the cores and not ready to run, leaving out its
+// waits for the X server's answers while it draws (support/ThreadWaits.h,
+// gui/DisplayWaits.h). A busy machine stretches an honest call's wall time
+// without end (2.2 s while the whole test command ran on two cores) and its
+// waits for the server (0.4 s, four cycles at once on two busy cores), but
+// not this: honest calls wait 0.1 ms at most for anything else, loaded or
+// not. A call held up by a real wait waits its length (a lock held across
+// another process's write, a writer's file: a second and more); a 300 ms
+// sleep, condition wait or lock held by another thread, planted in the
+// editor's layout, each failed this check. The times are printed.
+constexpr double longestIdleWaitAllowedMs = 100.0;
 
 // The editor's limits: any width in this range, its own height.
 constexpr int minWidth = 454, maxWidth = 2760;
@@ -105,6 +94,7 @@ protected:
     {
         if (!haveXDisplay())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_TRUE (ThreadWaits::available()) << "the kernel gives no run-queue time (/proc/thread-self/schedstat)";
         ASSERT_TRUE (input.isActive()) << "the X server has no XTest extension";
         settingsFilePath().deleteFile();
         synth = std::make_unique<SimulatorOnSocket>();
@@ -260,7 +250,9 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
     if (lastHeap >= 0)
         std::printf ("; heap in use %.2f MB, then %.2f MB (%+.3f MB)", megabytes (earlyHeap), megabytes (lastHeap),
                      megabytes (lastHeap - earlyHeap));
-    std::printf ("; longest open %.0f ms, idle %.0f ms, close %.0f ms\n", editor->longestOpenMs, editor->longestIdleMs,
+    std::printf ("; longest open %.0f ms, idle %.0f ms (waiting for the X server %.0f ms, for anything else %.1f ms), "
+                 "close %.0f ms\n",
+                 editor->longestOpenMs, editor->longestIdleMs, editor->longestIdleDisplayWaitMs, editor->longestIdleWaitMs,
                  editor->longestCloseMs);
     RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));
     RecordProperty ("residentAfterLastCycle", std::to_string (lastResident));
@@ -271,7 +263,7 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
         EXPECT_LE (lastHeap - earlyHeap, allowedGrowthBytes);
     else
         EXPECT_LE (lastResident - earlyResident, allowedGrowthBytes);
-    EXPECT_LT (editor->longestIdleMs, longestIdleAllowedMs) << "an idle call held the host up";
+    EXPECT_LT (editor->longestIdleWaitMs, longestIdleWaitAllowedMs) << "an idle call waited, holding the host up";
 }
 
 INSTANTIATE_TEST_SUITE_P (

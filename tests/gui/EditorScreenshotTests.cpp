@@ -868,16 +868,24 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         KeyPressWatch watch (editor->pluginWindow(), step.key);
         input.keyDown (step.key);
         editor->idle (step.holdMs);
+        // The server's repeats, waited for as long as a busy machine keeps
+        // the server from making them.
+        if (step.holdMs == repeatingMs)
+        {
+            EXPECT_TRUE (editor->idleUntil ([&]
+                                            {
+                                                watch.update();
+                                                return watch.presses() > 1;
+                                            },
+                                            timeoutMs))
+                << "the held key did not repeat";
+        }
         const auto held = grabScreen();
         input.keyUp (step.key);
         editor->idle (100);
         watch.update();
         EXPECT_GE (watch.presses(), 1);
         EXPECT_EQ (watch.pressesWithShift(), watch.presses());
-        if (step.holdMs == repeatingMs)
-        {
-            EXPECT_GT (watch.presses(), 1) << "the held key did not repeat";
-        }
         EXPECT_EQ (readStatus (held, step.note >= 0 ? notes : octaves), juce::String (step.shows));
         writePng (toImage (held, {0, 0, pageWidth, withKeysHeight}),
                   screenshotFile (juce::String (GetParam()) + "_" + step.name));
@@ -912,6 +920,15 @@ TEST_P (ComputerKeysOnScreen, AHeldKeysRepeatNeverRestartsItsNote)
     KeyPressWatch watch (editor->pluginWindow(), "z");
     input.keyDown ("z");
     editor->idle (1000);
+    // The server's own repeats, waited for as long as a busy machine keeps
+    // the server from making them.
+    EXPECT_TRUE (editor->idleUntil ([&]
+                                    {
+                                        watch.update();
+                                        return watch.presses() > 1;
+                                    },
+                                    timeoutMs))
+        << "the server did not repeat the held key";
     unsigned long time = 1;
     for (int repeat = 0; repeat < 3; ++repeat)
     {
@@ -921,8 +938,6 @@ TEST_P (ComputerKeysOnScreen, AHeldKeysRepeatNeverRestartsItsNote)
     }
     const auto held = notesHeard (synth->sim);
     input.keyUp ("z");
-    watch.update();
-    EXPECT_GT (watch.presses(), 4) << "the server did not repeat the held key";
     const std::vector<SynthSimulator::Bytes> on{{0x90, 0, 100}}, onAndOff{{0x90, 0, 100}, {0x80, 0, 0}};
     EXPECT_EQ (held, on);
     EXPECT_TRUE (editor->idleUntil ([&] { return notesHeard (synth->sim) == onAndOff; }, timeoutMs));

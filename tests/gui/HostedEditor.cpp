@@ -1,9 +1,11 @@
 #include "gui/HostedEditor.h"
 
 #include "ChoosePorts.h"
+#include "DisplayWaits.h"
 #include "core/MidiBackend.h"
 #include "host/RawVstHost.h"
 #include "support/TestHome.h"
+#include "support/ThreadWaits.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -103,7 +105,7 @@ public:
         do
         {
             if (window != nullptr)
-                timedDispatch (effEditIdle, nullptr, longestIdleMs);
+                timedIdle ([this] { host.dispatch (effEditIdle, 0, 0, nullptr); });
             std::this_thread::sleep_for (std::chrono::milliseconds (rawIdleIntervalMs));
         } while (std::chrono::steady_clock::now() < end);
     }
@@ -141,7 +143,7 @@ struct TimedIdle
 {
     AEffect* effect;
     AEffectDispatcherProc original;
-    double* longest;
+    HostedEditor* editor;
 };
 
 std::mutex timedIdleLock;
@@ -150,18 +152,17 @@ std::vector<TimedIdle> timedIdles;
 intptr_t timingDispatcher (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
 {
     AEffectDispatcherProc original = nullptr;
-    double* longest = nullptr;
+    HostedEditor* editor = nullptr;
     {
         const std::lock_guard<std::mutex> guard (timedIdleLock);
         for (const auto& t : timedIdles)
             if (t.effect == effect)
-                std::tie (original, longest) = std::tie (t.original, t.longest);
+                std::tie (original, editor) = std::tie (t.original, t.editor);
     }
     if (opcode != effEditIdle)
         return original (effect, opcode, index, value, ptr, opt);
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = original (effect, opcode, index, value, ptr, opt);
-    *longest = juce::jmax (*longest, millisecondsSince (start));
+    intptr_t result = 0;
+    editor->timedIdle ([&] { result = original (effect, opcode, index, value, ptr, opt); });
     return result;
 }
 
@@ -190,7 +191,7 @@ public:
         if (auto* e = effect())
         {
             const std::lock_guard<std::mutex> guard (timedIdleLock);
-            timedIdles.push_back ({e, e->dispatcher, &longestIdleMs});
+            timedIdles.push_back ({e, e->dispatcher, this});
             e->dispatcher = timingDispatcher;
         }
     }
@@ -285,6 +286,18 @@ private:
 const char* hostName (HostKind kind)
 {
     return kind == HostKind::juce ? "JuceHost" : "RawHost";
+}
+
+void HostedEditor::timedIdle (const std::function<void()>& idleCall)
+{
+    const ThreadWaits times;
+    const DisplayWaits onDisplay;
+    idleCall();
+    const auto t = times.since();
+    const auto onTheServer = juce::jmin (onDisplay.waitedMs(), t.waitedMs());
+    longestIdleMs = juce::jmax (longestIdleMs, t.wallMs);
+    longestIdleDisplayWaitMs = juce::jmax (longestIdleDisplayWaitMs, onTheServer);
+    longestIdleWaitMs = juce::jmax (longestIdleWaitMs, t.waitedMs() - onTheServer);
 }
 
 bool HostedEditor::idleUntil (const std::function<bool()>& condition, int timeoutMs)

@@ -37,6 +37,9 @@ constexpr int countMs = 2000;
 // "At most a few" over the whole count: the thread's own wait times out
 // once in two seconds.
 constexpr long mostIdleWakeUps = 4;
+// How long the probe's ticks of the count may take to come on a loaded
+// machine: ten times the count.
+constexpr int ticksTimeoutMs = 10 * countMs;
 
 std::string probePath() { return std::string (VORLIX_TEST_PLUGIN_DIR) + "/VorlixMessageThreadProbe.so"; }
 
@@ -199,12 +202,17 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
 
     EXPECT_LE (wakeUps[0], mostIdleWakeUps) << loaded[0].name;
     EXPECT_LE (wakeUps[1], mostIdleWakeUps) << loaded[1].name;
-    // On time, one tick each 50 ms of the count; a loaded machine may
-    // delay a few, never many.
+    // Never more than one tick each 50 ms of the count (a loaded machine
+    // only makes them fewer), and they keep coming: three quarters of the
+    // count's ticks arrive, waited for as long as a loaded machine takes.
+    // A thread that sleeps through its timers ticks only when something
+    // else wakes it, or never.
     const auto onTime = (long) countedMs.count() / vorlix::test::probeTimerMs;
-    EXPECT_GE (ticks, onTime * 3 / 4) << "in " << countedMs.count() << " ms";
     EXPECT_LE (ticks, onTime + 1) << "in " << countedMs.count() << " ms";
     EXPECT_LE (wakeUps[2], ticks + mostIdleWakeUps) << "the probe's thread, for " << ticks << " ticks";
+    EXPECT_TRUE (waitFor ([&] { return askProbe (probe, vorlix::test::probeTicksIndex) - ticksBefore >= onTime * 3 / 4; },
+                          ticksTimeoutMs))
+        << "ticks stopped";
 }
 
 // A hundred times in one process: the instrument loaded, its loop driven

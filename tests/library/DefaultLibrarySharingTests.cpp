@@ -4,11 +4,14 @@
 // has written.
 #include "LibraryWindowTestSupport.h"
 #include "core/StoppedPeer.h"
+#include "support/ThreadWaits.h"
 #include "library/LibClass.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace default_library_sharing_tests
 {
@@ -228,14 +231,27 @@ TEST (DefaultLibrarySharing, TheLaterChangeOfARecordStays)
 }
 
 // With another host stopped while it holds the library's lock, showing
-// the library tab again and closing it return within moments; the change
-// the close could not write is the next opening's, and then the file's.
+// the library tab again and closing it return without waiting for it; the
+// change the close could not write is the next opening's, and then the
+// file's.
 TEST (DefaultLibrarySharing, AStoppedPeerKeepsTheLibraryTabFromWaiting)
 {
+    ASSERT_TRUE (ThreadWaits::available()) << "the kernel gives no run-queue time (/proc/thread-self/schedstat)";
     writeDefaultLibrary (Library().file());
-    constexpr double mostSeconds = 1.5;
-    const auto seconds = [] (auto start)
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    // What is counted is the time the message thread waited (off the cores
+    // and not ready to run), not the wall time that a busy machine stretches
+    // without end. A wait for the stopped peer's lock lasts lockWaitMs
+    // (10 s); besides the close's own bounded wait for it (closeWaitMs) the
+    // thread waits only for the writer's thread and the disk: moments, some
+    // hundreds of ms on a loaded machine at the most. Half the lock's wait is
+    // past any machine's load and short of the fault.
+    constexpr double mostWaitedMs = SharedFile::lockWaitMs / 2.0;
+    const auto waited = [] (const ThreadWaits& times, const char* what)
+    {
+        const auto t = times.since();
+        std::printf ("%s: waited %.0f ms (%.0f ms in all)\n", what, t.waitedMs(), t.wallMs);
+        return t.waitedMs();
+    };
     {
         DefaultLibraryFile file;
         DefaultLibraryWriter writer (file);
@@ -247,13 +263,14 @@ TEST (DefaultLibrarySharing, AStoppedPeerKeepsTheLibraryTabFromWaiting)
         Library mine;
         mine.rename (warm, "Kept Pad");
         writer.submit (mine.file(), nullptr); // waits for the lock on its thread
-        auto start = std::chrono::steady_clock::now();
+        std::optional<ThreadWaits> times;
+        times.emplace();
         EXPECT_FALSE (writer.takeNewRecords (mine.file()).has_value());
-        EXPECT_LT (seconds (start), mostSeconds) << "the tab shown again";
+        EXPECT_LT (waited (*times, "the tab shown again"), mostWaitedMs) << "the tab shown again";
 
-        start = std::chrono::steady_clock::now();
+        times.emplace();
         EXPECT_EQ (writer.saveNow (mine.file()), DefaultLibraryFile::Saved::keptForLater);
-        EXPECT_LT (seconds (start), mostSeconds) << "the tab's close";
+        EXPECT_LT (waited (*times, "the tab's close"), mostWaitedMs) << "the tab's close";
         EXPECT_TRUE (namesOnDisk().contains ("Warm Pad"));
     }
     DefaultLibraryFile next;

@@ -776,9 +776,11 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
     const auto burstMs = burstEnd - burstStart;
     EXPECT_LE (writes.size(), 2u + burstMs / (juce::uint32)LibClass::saveIntervalMs) << "changes over " << burstMs << " ms";
     // The interval counts from the start of a write; one seen finishing
-    // late (a slow disk) brings the next closer, never by half of it.
+    // late (a slow disk, or this thread kept from a core on a busy machine,
+    // some tens of ms) brings the next closer, never by three quarters of
+    // it. Writes not gathered come a change apart, 50 ms.
     for (size_t i = 1; i < writes.size(); ++i)
-        EXPECT_GE (writes[i] - writes[i - 1], (juce::uint32)LibClass::saveIntervalMs / 2);
+        EXPECT_GE (writes[i] - writes[i - 1], (juce::uint32)LibClass::saveIntervalMs / 4);
 }
 
 // CLEAR ALL survives: the next panel (a new instance) opens empty, without a

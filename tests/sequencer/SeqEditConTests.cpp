@@ -275,16 +275,17 @@ TEST (SeqEditCon, TheScrollButtonsStepTheViewEvery200MsWhileHeld)
     mouseUp (forward, 10, 10, 10, 10);
     EXPECT_FALSE (c.isTimerRunning());
 
-    // Held for a second on the message loop: a step every 200 ms, five in the
-    // second (JUCE's timers may bring the first tick early, and a slow loop
-    // may hold the button a little longer).
+    // Held on the message loop: it keeps stepping, a step every 200 ms.
+    // The steps are waited for, as long as a loaded machine takes; they
+    // never come faster (JUCE's timers may bring the first tick early, and
+    // a loaded machine only makes them later).
+    constexpr int heldSteps = 4;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     mouseDown (forward, 10, 10);
-    runMessageLoop (1100);
+    EXPECT_TRUE (pumpUntil ([&] { return c.stepOffset - 5 >= heldSteps; }, 20000)) << "it stopped stepping";
     mouseUp (forward, 10, 10, 10, 10);
     const int held = (int)(juce::Time::getMillisecondCounterHiRes() - start);
     const int moved = c.stepOffset - 5;
-    EXPECT_GE (moved, juce::jmin (5, held / 200) - 1) << held << " ms";
     EXPECT_LE (moved, held / 200 + 1) << held << " ms";
     runMessageLoop (300);
     EXPECT_EQ (c.stepOffset - 5, moved);

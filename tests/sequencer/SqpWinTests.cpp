@@ -80,9 +80,11 @@ TEST (SQP_winOnScreen, OpensAtTheSavedSizeShowsItsContentAndMovesWithItsDrag)
     EXPECT_EQ (rig.model().stepAreaWidth, 990);
     EXPECT_TRUE (content.getGrid().getBlock (0, 4)->isShowing());
 
-    // What the screen shows, for a person to look at.
+    // What the screen shows, for a person to look at, beside the other
+    // screenshots in the build folder.
     const auto shot = window->createComponentSnapshot (window->getLocalBounds());
-    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const auto folder = juce::File (VORLIX_SCREENSHOT_DIR);
+    folder.createDirectory();
     EXPECT_TRUE (writePng (shot, folder.getChildFile ("sqp_win_snapshot.png")));
     if (juce::File ("/usr/bin/import").existsAsFile())
     {
