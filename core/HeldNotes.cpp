@@ -1,17 +1,5 @@
 #include "core/HeldNotes.h"
 
-void HeldNotes::follow (const juce::uint8* data, int size) noexcept
-{
-    constexpr int statusMask = 0xf0, channelMask = 0x0f, sevenBits = 0x7f;
-    constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90;
-    constexpr juce::uint8 systemStatus = 0xf0;
-    if (data == nullptr || size < 3 || data[0] >= systemStatus)
-        return;
-    const int group = data[0] & statusMask;
-    if (group == noteOnStatus || group == noteOffStatus)
-        set (data[0] & channelMask, data[1] & sevenBits, group == noteOnStatus && data[2] > 0);
-}
-
 void HeldNotes::followWithEndings (const juce::uint8* data, int size) noexcept
 {
     constexpr int statusMask = 0xf0, channelMask = 0x0f, controllerStatus = 0xb0, allSoundOff = 120, allNotesOff = 123;

@@ -16,8 +16,22 @@ public:
 
     // A message that passed thru: a note-on (velocity above 0) holds its
     // note, a note-off or a note-on of velocity 0 ends it; anything else
-    // changes nothing.
-    void follow (const juce::uint8* data, int size) noexcept;
+    // changes nothing. Inline: a block follows every message it passes on
+    // or hands over.
+    void follow (const juce::uint8* data, int size) noexcept
+    {
+        // Note-off and note-on (0x80-0x9f) share their top three bits.
+        constexpr juce::uint8 noteStatusMask = 0xe0, noteStatus = 0x80, noteOnBit = 0x10, channelMask = 0x0f, sevenBits = 0x7f;
+        if (data == nullptr || size < 3 || (data[0] & noteStatusMask) != noteStatus)
+            return;
+        const int note = data[1] & sevenBits;
+        auto& word = words[(size_t) ((data[0] & channelMask) * wordsPerChannel + note / wordBits)];
+        const auto bit = (juce::uint64) 1 << (note % wordBits);
+        if ((data[0] & noteOnBit) != 0 && data[2] != 0)
+            word.fetch_or (bit);
+        else
+            word.fetch_and (~bit);
+    }
 
     // channel 0-15.
     void set (int channel, int note, bool held) noexcept;

@@ -81,7 +81,7 @@ void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
     }
 }
 
-int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all) noexcept
+int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all, HeldNotes* heard) noexcept
 {
     constexpr int noteOffStatus = 0x80, controllerStatus = 0xb0;
     constexpr size_t cost = bufferBytesPerEvent + maxMessageBytes;
@@ -93,6 +93,8 @@ int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, siz
             return all = false;
         const juce::uint8 bytes[] = { status, first, second };
         dest.addEvent (bytes, (int) sizeof (bytes), 0);
+        if (heard != nullptr)
+            heard->follow (bytes, (int) sizeof (bytes));
         used += cost;
         ++count;
         return true;
@@ -161,7 +163,7 @@ void HostBoundMidi::prefetch() const noexcept
         Prefetch::forRead (&slots[(readIndex + (juce::uint64) i) & mask]);
 }
 
-int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes)
+int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes, HeldNotes* heard)
 {
     if (numSamples <= 0)
         return 0;
@@ -209,7 +211,7 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     if (endingsOwed)
     {
         bool all = true;
-        owedHanded = handOwedEndings (dest, maxBytes, used, all);
+        owedHanded = handOwedEndings (dest, maxBytes, used, all, heard);
         if (! all)
         {
             if (first < count)
@@ -247,8 +249,12 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
         const int size = sizeOf (event);
         juce::uint8 record[bufferBytesPerEvent + maxMessageBytes];
         auto* bytes = record + bufferBytesPerEvent;
-        for (int b = 0; b < size; ++b)
+        // All three, whatever the size: those beyond it are packed as 0
+        // and never read, and a fixed count needs no loop.
+        for (int b = 0; b < maxMessageBytes; ++b)
             bytes[b] = (juce::uint8) ((event >> (firstByteShift + bitsPerByte * b)) & byteMask);
+        if (heard != nullptr)
+            heard->follow (bytes, size);
         const int length = append ? channelMessageLength (bytes, size) : 0;
         if (length == 0)
         {

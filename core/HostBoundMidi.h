@@ -76,8 +76,10 @@ public:
     // position 0). At most maxBytes of dest's storage are used; what does
     // not fit waits (the messages kept wait while anything the older ones
     // ended does). A block of 0 samples takes nothing. Returns the number of
-    // messages handed over.
-    int handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes);
+    // messages handed over. heard, when given, follows each of them
+    // (HeldNotes::follow) as it goes into dest: the notes the host heard
+    // start and end.
+    int handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes, HeldNotes* heard = nullptr);
 
     // The reader early in its block: starts fetching what handOver reads
     // first, the write position and the slots of the next prefetchMessages
@@ -114,7 +116,7 @@ private:
     void oweEnding (juce::uint64 event) noexcept;
     // What is owed into dest at position 0, within maxBytes (used counts
     // them); returns how many, and whether all went.
-    int handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all) noexcept;
+    int handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all, HeldNotes* heard) noexcept;
 
     MidiOutScheduler::Clock& clock;
     std::unique_ptr<Slot[]> slots;

@@ -1449,10 +1449,15 @@ void MidiCntrState::expectBlocks (bool expected) noexcept
 
 void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int rate)
 {
-    // Inside the processor's block its pass is open already.
-    std::optional<AudioPass> pass;
+    // Inside the processor's block its pass is open already. (Not an empty
+    // std::optional of one: GCC fills an optional's whole room with zeros
+    // where it is made empty, kilobytes of gathering room here, each block.)
     if (! AudioThread::isCurrent())
-        pass.emplace (*this);
+    {
+        const AudioPass pass (*this);
+        passHostMidi (midi, numSamples, rate);
+        return;
+    }
     bypassedBefore = false;
 
     if (kind == PluginKind::instrument)
@@ -1514,10 +1519,9 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     midi.clear();
     if (hostBoundMidi.overflowing())
         endNotesInHost();
-    if (numSamples > 0 && handNoteOffsToHost (midi, maxHandOverBytes)
-        && hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size()) > 0)
-        for (const auto event : midi)
-            notesInHost.follow (event.data, event.numBytes); // what the host heard start, and end
+    if (numSamples > 0 && handNoteOffsToHost (midi, maxHandOverBytes))
+        hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size(),
+                                &notesInHost); // what the host heard start, and end
 }
 
 void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)

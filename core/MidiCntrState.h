@@ -729,6 +729,9 @@ public:
     // by the audio thread as it hands them over); and the note-offs owed to
     // the host, handed over first in its next block.
     HeldNotes notesOnSynth, notesInHost, noteOffsForHost;
+    // Set once noteOffsForHost holds a note (endNotesInHost), so that a
+    // block that owes the host nothing looks no further.
+    std::atomic<bool> noteOffsForHostOwed { false };
     juce::CriticalSection storeLock;
     // Work handed over by audio threads; see the class comment.
     LinkJobQueue audioJobs;

@@ -71,13 +71,23 @@ void MidiCntrState::releaseHeldNotes (bool onTheirWay)
 
 void MidiCntrState::endNotesInHost() noexcept
 {
-    notesInHost.endAll ([this] (int channel, int note) { noteOffsForHost.set (channel, note, true); });
+    bool ended = false;
+    notesInHost.endAll ([this, &ended] (int channel, int note)
+    {
+        noteOffsForHost.set (channel, note, true);
+        ended = true;
+    });
+    if (ended)
+        noteOffsForHostOwed.store (true, std::memory_order_release);
 }
 
 bool MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
 {
     constexpr size_t eventBytes = HostBoundMidi::bufferBytesPerEvent + 3;
-    if (! noteOffsForHost.any())
+    // Nearly every block owes nothing: one load decides. Taking the mark
+    // reads what was owed before it was set (its store releases the notes).
+    if (! noteOffsForHostOwed.load (std::memory_order_relaxed)
+        || ! noteOffsForHostOwed.exchange (false, std::memory_order_acq_rel))
         return true;
     bool all = true;
     noteOffsForHost.endAll ([&] (int channel, int note)
@@ -90,7 +100,10 @@ bool MidiCntrState::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes)
         }
         const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
         midi.addEvent (noteOff, (int) sizeof (noteOff), 0);
+        notesInHost.set (channel, note, false); // the host heard it end
     });
+    if (! all)
+        noteOffsForHostOwed.store (true, std::memory_order_relaxed);
     return all;
 }
 

@@ -713,14 +713,22 @@ void VorlixAudioProcessor::setParameter (int h, float x)
 {
     if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
         return;
-    // Between two blocks on a thread that runs them: the block's road, and
-    // the block's wake (see AudioPass).
-    std::optional<MidiCntrState::AudioPass> betweenBlocks;
-    if (! AudioThread::isCurrent() && runsBlocks())
-        betweenBlocks.emplace (synthLink, MidiCntrState::AudioPass::Kind::betweenBlocks);
     const int id = hostToParameter[(size_t) h];
     const int v = valueFromHost (id, x);
+    // Between two blocks on a thread that runs them: the block's road, and
+    // the block's wake (see AudioPass). A scope of its own, not an empty
+    // std::optional (see MidiCntrState::passHostMidi).
+    if (! AudioThread::isCurrent() && runsBlocks())
+    {
+        const MidiCntrState::AudioPass betweenBlocks (synthLink, MidiCntrState::AudioPass::Kind::betweenBlocks);
+        applyAutomation (id, v);
+        return;
+    }
+    applyAutomation (id, v);
+}
 
+void VorlixAudioProcessor::applyAutomation (int id, int v)
+{
     switch (id)
     {
         case ParameterId::bank:

@@ -269,6 +269,9 @@ private:
     // lastPosition := the host's transport for the block being processed.
     void readTransport();
 
+    // setParameter's work: the host's value v for parameter id.
+    void applyAutomation (int id, int v);
+
     // A sequence edit of the sequencer model: the value into the edit
     // buffer exactly as given, announced when it changed, and reported to
     // the host without being applied again.

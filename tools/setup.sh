@@ -38,6 +38,7 @@ packages=(
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     fonts-liberation fonts-liberation2 xvfb xauth
     clang libclang-rt-14-dev
+    valgrind
 )
 
 # Every option of each build folder, stated on each configure.

@@ -132,8 +132,11 @@ constexpr double blockShareGoal = 0.001;
 // At 32 samples / 96 kHz the fixed cost of a block counts most: half a
 // hundredth of its period.
 constexpr double smallBlockShareGoal = 0.005;
-VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/512/48000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/32/96000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (32, 96000), Goal::ratio (smallBlockShareGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/512/48000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/32/96000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
+// Beside the time, the instructions of a block: they show a change of the
+// block's work that the time of a shared machine hides.
+constexpr const char* processBlock = "VorlixAudioProcessor::processBlock(*";
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/512/48000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal), processBlock });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockInstrument/32/96000", "processBlock, instrument, busy", Figure::time(), Yardstick::blockPeriod (32, 96000), Goal::ratio (smallBlockShareGoal), processBlock });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/512/48000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (512, 48000), Goal::ratio (blockShareGoal), processBlock });
+VORLIX_SUMMARY_ROW ({ "BM_ProcessBlockControl/32/96000", "processBlock, control, busy", Figure::time(), Yardstick::blockPeriod (32, 96000), Goal::none(), processBlock });
 }

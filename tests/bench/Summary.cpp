@@ -1,16 +1,24 @@
 #include "Summary.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace vorlix::bench
 {
@@ -19,6 +27,9 @@ namespace
 constexpr double dinBitsPerByte = 10.0;
 constexpr double dinBaud = 31250.0;
 constexpr int copyRepeats = 31; // the median of these is the memcpy yardstick
+// Set in the environment of a run under callgrind, which counts nothing
+// itself.
+constexpr const char* countingVariable = "VORLIX_BENCH_COUNTING";
 
 // The benchmarks that failed, with what they said, in the order they ran.
 std::vector<std::string>& failures()
@@ -57,6 +68,7 @@ std::string plainName (const std::string& name)
 struct Measured
 {
     double seconds = 0.0;
+    double iterations = 0.0;
     std::map<std::string, double> counters;
     bool failed = false;
 };
@@ -118,6 +130,78 @@ std::string formatRatio (double r)
     return text;
 }
 
+// n with a comma between each group of three digits.
+std::string formatCount (long long n)
+{
+    auto digits = std::to_string (n);
+    for (auto at = (int) digits.size() - 3; at > (n < 0 ? 1 : 0); at -= 3)
+        digits.insert ((size_t) at, ",");
+    return digits;
+}
+
+// A regular expression that matches the run's name and nothing longer but
+// its timing suffixes.
+std::string filterFor (const std::string& benchmark)
+{
+    std::string pattern = "^";
+    for (const char c : benchmark)
+    {
+        if (std::strchr ("\\^$.|?*+()[]{}", c) != nullptr)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "(/|$)";
+}
+
+// The benchmark run once more under callgrind, counting inside function
+// only; its instructions per iteration, or why there is no count.
+std::string countInstructions (const std::string& benchmark, const std::string& function, double iterations)
+{
+    if (iterations <= 0.0)
+        return "-";
+    std::printf ("Counting the instructions of %s under callgrind...\n", benchmark.c_str());
+    std::fflush (stdout);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorlix-callgrind-", ".out", false);
+    const std::string outArg = "--callgrind-out-file=" + out.getFullPathName().toStdString();
+    const std::string collectArg = "--toggle-collect=" + function;
+    const std::string filterArg = "--benchmark_filter=" + filterFor (benchmark);
+    std::vector<std::string> args { "valgrind", "--tool=callgrind", outArg, collectArg, self, filterArg };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    // The run's own output would bury the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init (&quiet);
+    posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ::setenv (countingVariable, "1", 1);
+    pid_t child = 0;
+    const int spawned = posix_spawnp (&child, "valgrind", &quiet, nullptr, argv.data(), environ);
+    ::unsetenv (countingVariable);
+    posix_spawn_file_actions_destroy (&quiet);
+    if (spawned != 0)
+        return spawned == ENOENT ? "no valgrind" : "not counted";
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    // The events counted in all: "summary: <instructions>".
+    long long total = -1;
+    juce::StringArray lines;
+    out.readLines (lines);
+    for (const auto& line : lines)
+        if (line.startsWith ("summary:"))
+            total = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    out.deleteFile();
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0 || total < 0)
+        return "not counted";
+    return formatCount (std::llround ((double) total / iterations));
+}
+
 std::string yardstickName (const Yardstick& y, double seconds, bool isBytes)
 {
     if (isBytes)
@@ -159,6 +243,7 @@ public:
             if (m.failed)
                 failures().push_back (plainName (run.benchmark_name()) + ": " + run.error_message);
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            m.iterations = (double) run.iterations;
             for (const auto& [name, counter] : run.counters)
                 m.counters[name] = counter.value;
             const auto name = plainName (run.benchmark_name());
@@ -177,7 +262,7 @@ public:
 private:
     struct Line
     {
-        std::string what, figure, ratio, yardstick, goal, verdict;
+        std::string what, figure, instructions, ratio, yardstick, goal, verdict;
     };
 
     void printTable()
@@ -187,27 +272,33 @@ private:
         std::stable_sort (list.begin(), list.end(), [this] (const SummaryRow& a, const SummaryRow& b)
                           { return position (a.benchmark) < position (b.benchmark); });
 
-        std::vector<Line> lines { { "Measured", "Figure", "Ratio", "Yardstick", "Goal", "" } };
+        std::vector<Line> lines { { "Measured", "Figure", "Instructions", "Ratio", "Yardstick", "Goal", "" } };
         for (const auto& row : list)
             lines.push_back (lineOf (row));
 
-        size_t widths[5] = {};
+        constexpr int columns = 6;
+        size_t widths[columns] = {};
         for (const auto& l : lines)
         {
-            const std::string* cells[] = { &l.what, &l.figure, &l.ratio, &l.yardstick, &l.goal };
-            for (int i = 0; i < 5; ++i)
+            const std::string* cells[] = { &l.what, &l.figure, &l.instructions, &l.ratio, &l.yardstick, &l.goal };
+            for (int i = 0; i < columns; ++i)
                 widths[i] = std::max (widths[i], cells[i]->size());
         }
 
-        std::printf ("\nSummary\n");
+        std::printf ("\nSummary (Instructions: per iteration, counted under callgrind; a block for the block rows)\n");
         for (size_t k = 0; k < lines.size(); ++k)
         {
             const auto& l = lines[k];
-            std::printf ("%-*s  %*s  %*s  %-*s  %-*s  %s\n", (int) widths[0], l.what.c_str(), (int) widths[1], l.figure.c_str(),
-                         (int) widths[2], l.ratio.c_str(), (int) widths[3], l.yardstick.c_str(), (int) widths[4], l.goal.c_str(),
-                         l.verdict.c_str());
+            std::printf ("%-*s  %*s  %*s  %*s  %-*s  %-*s  %s\n", (int) widths[0], l.what.c_str(), (int) widths[1], l.figure.c_str(),
+                         (int) widths[2], l.instructions.c_str(), (int) widths[3], l.ratio.c_str(), (int) widths[4],
+                         l.yardstick.c_str(), (int) widths[5], l.goal.c_str(), l.verdict.c_str());
             if (k == 0)
-                std::printf ("%s\n", std::string (widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + 12, '-').c_str());
+            {
+                size_t rule = 2 * columns;
+                for (const auto w : widths)
+                    rule += w;
+                std::printf ("%s\n", std::string (rule, '-').c_str());
+            }
         }
         for (const auto& failure : failures())
             std::printf ("FAILED %s\n", failure.c_str());
@@ -221,7 +312,7 @@ private:
 
     Line lineOf (const SummaryRow& row)
     {
-        Line line { row.what, "not run", "", "", "", "" };
+        Line line { row.what, "not run", "", "", "", "", "" };
         const auto found = measured.find (row.benchmark);
         if (found != measured.end() && found->second.failed)
             line.figure = "FAILED";
@@ -238,6 +329,8 @@ private:
         const double figure = row.figure.counter.empty() ? m.seconds : counter (row.figure.counter) * row.figure.unit;
         const auto format = row.figure.isBytes ? formatBytes : formatSeconds;
         line.figure = std::isnan (figure) ? "no counter " + row.figure.counter : format (figure);
+        if (! row.instructionsOf.empty() && std::getenv (countingVariable) == nullptr)
+            line.instructions = countInstructions (row.benchmark, row.instructionsOf, m.iterations);
 
         double yardstick = 0.0;
         const auto& y = row.yardstick;

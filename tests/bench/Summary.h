@@ -13,6 +13,14 @@
 //
 // The figure is the run's time per iteration unless it names a counter that
 // holds seconds. A run filtered out or failed shows its row as not run.
+//
+// A row may also name a function whose instructions per iteration it shows
+// beside the figure (instructionsOf): the benchmark then runs once more,
+// after all the others, under valgrind's callgrind, which counts exactly the
+// instructions executed inside that function and whatever it calls. Unlike
+// the time, the count does not move with the machine's load, so a change of
+// the function's work shows in it however noisy the timing is. The rows of
+// the audio block count processBlock: instructions per block.
 #include <string>
 
 namespace vorlix::bench
@@ -75,6 +83,10 @@ struct SummaryRow
     Figure figure;
     Yardstick yardstick;
     Goal goal {};
+    // The function counted, as callgrind's --toggle-collect names it (e.g.
+    // "VorlixAudioProcessor::processBlock(*"); empty: no count. The run must
+    // make the same number of iterations each time (a fixed count).
+    std::string instructionsOf {};
 };
 
 // Registers a row; rows print in the order of the runs they read.
