@@ -39,8 +39,11 @@ size_t SystemCallGuard::count() const noexcept
 }
 
 // Counts, then passes the call on with the six arguments a system call
-// takes at most (those it does not take are read and ignored).
-extern "C" __attribute__ ((visibility ("default"))) long syscall (long number, ...) noexcept
+// takes at most (those it does not take are read and ignored). The sixth
+// comes from the caller's stack, where a call with fewer arguments has
+// whatever its frame holds there: read past what AddressSanitizer sees as
+// the caller's, so it is not checked here.
+extern "C" __attribute__ ((visibility ("default"), no_sanitize ("address"))) long syscall (long number, ...) noexcept
 {
     if (armedGuards > 0)
         ++callsWhileArmed;
