@@ -85,7 +85,6 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
     initSequencerParameters();
     initHostParameterMap();
 
-    synthLink.addCableListener (this);
     synthLink.addChangeListener (this);
     synthLink.sequencerModel.addChangeListener (this);
 
@@ -112,7 +111,6 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
         endHostGesture (h);
     synthLink.sequencerModel.removeChangeListener (this);
     synthLink.removeChangeListener (this);
-    synthLink.removeCableListener (this);
 
     // The members go in reverse order: the clock, the table, the gesture
     // bookkeeping, then the link, which stops its MIDI input before it saves

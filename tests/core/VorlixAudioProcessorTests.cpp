@@ -46,7 +46,6 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (s.link().volume.load(), 100);
         EXPECT_TRUE (s.link().firstProgramPending.load());
         EXPECT_EQ (s.link().currentHostProgram.load(), -1);
-        EXPECT_TRUE (s.link().cableListeners.contains (&p));
         EXPECT_TRUE (s.link().sequencerModel.changeListeners.contains (&p));
         EXPECT_EQ (s.editBuffer(), ProgramImage::defaultProgramBytes());
 
