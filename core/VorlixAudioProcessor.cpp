@@ -2,7 +2,6 @@
 
 #include "core/AudioThread.h"
 #include "core/BankName.h"
-#include "core/SettingsFolder.h"
 
 #include <array>
 #include <cmath>
@@ -12,23 +11,12 @@
 
 namespace
 {
-constexpr const char* bankChunkName = "vireVorlixBank";
-constexpr const char* programChunkName = "vireVorlixSettings";
-constexpr const char* chunkVersion = "Version100";
-
-constexpr int processorSlotSize = ProgramImage::size;
-
 // No program reached the edit buffer, so no send was owed (not refused).
 MidiCntrState::DumpSend nothingToSend() noexcept
 {
     MidiCntrState::DumpSend send;
     send.status = MidiCntrState::DumpSend::Status::noSuchSlot;
     return send;
-}
-
-juce::uint8* bytesOf (juce::MemoryBlock& block, size_t offset) noexcept
-{
-    return static_cast<juce::uint8*> (block.getData()) + offset;
 }
 
 // The rate a host gives, cut to an integer; what no int can hold counts as 0.
@@ -50,22 +38,11 @@ int sampleRateCode (int rate) noexcept
     return VorlixAudioProcessor::otherRateCode;
 }
 
-constexpr juce::juce_wchar lowByte = 0xff;
-
 constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
 constexpr double clockMsPerSecond = 1000.0;
 // What the instance's end waits for its clock stop beyond the timing offset
 // and the last block, which it is due within: the sending thread's wake.
 constexpr double clockStopSlackMs = 50.0;
-}
-
-void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
-{
-    juce::HeapBlock<juce::uint8> bytes ((size_t) text.length());
-    int n = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++n)
-        bytes[n] = (juce::uint8) (p.getAndAdvance() & lowByte);
-    block.append (bytes.get(), (size_t) n);
 }
 
 //==============================================================================
@@ -315,7 +292,7 @@ void VorlixAudioProcessor::readTransport()
 //==============================================================================
 int VorlixAudioProcessor::getCurrentProgram()
 {
-    return currentProgramIndex();
+    return stateChunk.currentProgramIndex();
 }
 
 void VorlixAudioProcessor::setCurrentProgram (int index)
@@ -408,191 +385,35 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
 }
 
 //==============================================================================
-juce::String VorlixAudioProcessor::writeBankChunkHeader()
-{
-    return juce::String (bankChunkName) + chunkVersion;
-}
-
-juce::String VorlixAudioProcessor::writeProgramChunkHeader()
-{
-    return juce::String (programChunkName) + chunkVersion;
-}
-
-int VorlixAudioProcessor::currentProgramIndex()
-{
-    auto index = synthLink.currentHostProgram.load();
-    if (index < 0)
-    {
-        index = 0;
-        synthLink.currentHostProgram = 0;
-    }
-    return index;
-}
-
 void VorlixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    appendStringBytes (writeBankChunkHeader(), destData);
-    appendHostPrograms (destData);
-}
-
-void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
-{
-    const auto start = block.getSize();
-    block.setSize (start + (size_t) (bankChunkSize - bankChunkHeaderSize), false);
-    auto* out = bytesOf (block, start);
-
-    const juce::ScopedLock sl (synthLink.storeLock);
-    auto& list = *synthLink.hostPrograms;
-
-    // The slots as the list holds them, zeros where its data ends early.
-    const auto stored = juce::jlimit (0, hostProgramsSize, list.data.size());
-    std::memcpy (out, list.data.begin(), (size_t) stored);
-    std::memset (out + stored, 0, (size_t) (hostProgramsSize - stored));
-    out += hostProgramsSize;
-
-    // The current program is what the user hears: the edit buffer. Saving
-    // writes no host program.
-    std::memcpy (out, list.workImage.data(), (size_t) processorSlotSize);
-    out[processorSlotSize] = (juce::uint8) juce::jmax (0, synthLink.currentHostProgram.load());
+    stateChunk.appendBankChunk (destData);
 }
 
 void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
-    appendStringBytes (writeProgramChunkHeader(), destData);
-
-    const juce::ScopedLock sl (synthLink.storeLock);
-    destData.append (synthLink.hostPrograms->workImage.data(), (size_t) processorSlotSize);
+    stateChunk.appendProgramChunk (destData);
 }
 
 void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreBankChunk (data, sizeInBytes))
+    if (stateChunk.restoreBankChunk (data, sizeInBytes))
         hostProgramsChanged();
     else
-        synthLink.addNotice (refusedChunkNotice);
+        synthLink.addNotice (StateChunk::refusedChunkNotice);
 }
 
 void VorlixAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreProgramChunk (data, sizeInBytes))
+    if (stateChunk.restoreProgramChunk (data, sizeInBytes))
     {
         synthLink.sendRestoredSoundWhenOnline();
         hostProgramsChanged();
     }
     else
     {
-        synthLink.addNotice (refusedChunkNotice);
+        synthLink.addNotice (StateChunk::refusedChunkNotice);
     }
-}
-
-bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
-{
-    const auto headerLength = writeBankChunkHeader().length();
-    if (data == nullptr || sizeInBytes < headerLength + hostProgramsSize)
-        return false;
-
-    // The header is never compared: a block of the right size is programs.
-    // Read where the host holds it (a copy would cost half a megabyte).
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    readHostPrograms (bytes + headerLength);
-
-    // A chunk that carries its current program brings back the sound that
-    // was saved, and which host program it belongs to.
-    if (sizeInBytes < headerLength + hostProgramsSize + processorSlotSize + 1)
-        return true;
-    const auto* current = bytes + headerLength + hostProgramsSize;
-    const int index = current[processorSlotSize];
-    {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, processorSlotSize));
-    }
-    if (index < numHostPrograms)
-        synthLink.currentHostProgram = index;
-    synthLink.editBufferHostProgram = juce::jmax (0, synthLink.currentHostProgram.load());
-    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
-    synthLink.sendRestoredSoundWhenOnline();
-    return true;
-}
-
-void VorlixAudioProcessor::readHostPrograms (const juce::uint8* slots)
-{
-    const juce::ScopedLock sl (synthLink.storeLock);
-    for (int n = 0; n < numHostPrograms; ++n)
-        synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * processorSlotSize, processorSlotSize));
-}
-
-bool VorlixAudioProcessor::restoreProgramChunk (const void* data, int sizeInBytes)
-{
-    const auto headerLength = writeProgramChunkHeader().length();
-    if (data == nullptr || sizeInBytes < headerLength + processorSlotSize)
-        return false;
-
-    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) processorSlotSize);
-    {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
-    }
-    synthLink.loadCurrentProgram();
-    return true;
-}
-
-void VorlixAudioProcessor::makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block)
-{
-    block.reset();
-    appendStringBytes (writeProgramChunkHeader(), block);
-    const auto header = block.getSize();
-    block.setSize (header + (size_t) processorSlotSize, true);
-    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) processorSlotSize));
-}
-
-//==============================================================================
-bool VorlixAudioProcessor::saveBankChunkFile (const juce::File& file)
-{
-    juce::MemoryBlock chunk;
-    getStateInformation (chunk);
-    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
-}
-
-bool VorlixAudioProcessor::saveProgramChunkFile (const juce::File& file)
-{
-    juce::MemoryBlock chunk;
-    getCurrentProgramStateInformation (chunk);
-    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
-}
-
-namespace
-{
-// A chunk file's content when it is one: the header text, then at least
-// what the restore reads.
-std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file, const juce::String& header, int minimumSize,
-                                                juce::int64 maximumSize)
-{
-    auto content = SettingsFolder::readWholeFile (file, maximumSize);
-    if (! content || content->getSize() < (size_t) minimumSize)
-        return std::nullopt;
-    const auto expected = header.toStdString();
-    if (std::memcmp (content->getData(), expected.data(), expected.size()) != 0)
-        return std::nullopt;
-    return content;
-}
-}
-
-bool VorlixAudioProcessor::loadBankChunkFile (const juce::File& file)
-{
-    const auto content = readChunkFile (file, writeBankChunkHeader(), bankChunkMinimumSize, maxBankChunkFileSize);
-    if (! content || ! restoreBankChunk (content->getData(), (int) content->getSize()))
-        return false;
-    hostProgramsChanged();
-    return true;
-}
-
-bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
-{
-    const auto content = readChunkFile (file, writeProgramChunkHeader(), programChunkSize, maxProgramChunkFileSize);
-    if (! content || ! restoreProgramChunk (content->getData(), (int) content->getSize()))
-        return false;
-    hostProgramsChanged();
-    return true;
 }
 
 //==============================================================================

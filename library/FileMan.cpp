@@ -1,6 +1,7 @@
 #include "library/FileMan.h"
 
 #include "core/BankName.h"
+#include "core/ChunkFile.h"
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFolder.h"
@@ -265,7 +266,7 @@ FileOutcome FileMan::saveFxPreset (VorlixAudioProcessor& processor)
     if (! browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
-    const auto ok = processor.saveProgramChunkFile (chosenFile);
+    const auto ok = ChunkFile::saveProgram (processor.synthLink, chosenFile);
     if (! ok)
         programs.putBack();
     return written (ok, chosenFile);
@@ -276,7 +277,7 @@ FileOutcome FileMan::saveFxBank (VorlixAudioProcessor& processor)
     if (! browseForFile (saveMode, fxBankSaveKind, fxBankProposedName))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
-    const auto ok = processor.saveBankChunkFile (chosenFile);
+    const auto ok = ChunkFile::saveBank (processor.synthLink, chosenFile);
     if (! ok)
         programs.putBack();
     return written (ok, chosenFile);
@@ -286,8 +287,9 @@ FileOutcome FileMan::loadFxPresetFile (VorlixAudioProcessor& processor, const ju
 {
     if (! file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! processor.loadProgramChunkFile (file))
+    if (! ChunkFile::loadProgram (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset: " + file.getFileName());
+    processor.hostProgramsChanged();
     return FileOutcome::done();
 }
 
@@ -295,8 +297,9 @@ FileOutcome FileMan::loadFxBankFile (VorlixAudioProcessor& processor, const juce
 {
     if (! file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! processor.loadBankChunkFile (file))
+    if (! ChunkFile::loadBank (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset bank: " + file.getFileName());
+    processor.hostProgramsChanged();
     return FileOutcome::done();
 }
 
