@@ -37,12 +37,6 @@ int sampleRateCode (int rate) noexcept
             return (int) i + 1;
     return VorlixAudioProcessor::otherRateCode;
 }
-
-constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
-constexpr double clockMsPerSecond = 1000.0;
-// What the instance's end waits for its clock stop beyond the timing offset
-// and the last block, which it is due within: the sending thread's wake.
-constexpr double clockStopSlackMs = 50.0;
 }
 
 //==============================================================================
@@ -55,9 +49,6 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
       synthLink (k, std::move (backend), clock),
       kind (k)
 {
-    if (kind == PluginKind::instrument)
-        clockSender.emplace();
-
     initPanelParameters();
     initSequencerParameters();
     initHostParameterMap();
@@ -66,9 +57,6 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
     synthLink.sequencerModel.addChangeListener (this);
 
     gestureOpen.insertMultiple (0, 0, numGestureFlags);
-
-    if (kind == PluginKind::instrument)
-        clockBuffer.ensureSize ((size_t) clockBufferBytes);
 
     setLatencySamples (0);
     synthLink.volume = defaultVolume;
@@ -83,7 +71,7 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     // A host may delete the instance off the message thread: no tick may
     // run into the teardown.
     stopTimer();
-    stopClockNow();
+    clockDriver.stopNow();
     for (int h = 0; h < numHostParameters; ++h)
         endHostGesture (h);
     synthLink.sequencerModel.removeChangeListener (this);
@@ -124,16 +112,7 @@ void VorlixAudioProcessor::releaseResources()
 
 void VorlixAudioProcessor::resetPlaybackState()
 {
-    if (clockSender)
-    {
-        const juce::ScopedLock sl (processorLock);
-        while (clockInUse.exchange (true, std::memory_order_acquire))
-            std::this_thread::yield();
-        clockSender->enabled = synthLink.midiClockOn.load();
-        // Suspended or prepared anew during playback: nothing plays on.
-        sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
+    clockDriver.reset();
     synthLink.resetHeldNotes();
 }
 
@@ -163,8 +142,8 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             updateSampleRate (rate);
         synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
 
-        readTransport();
-        runClock (n);
+        clockDriver.readTransport (getPlayHead());
+        clockDriver.run (n);
         synthLink.passHostMidi (midi, n, rate);
     }
     else
@@ -177,116 +156,15 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (ch, 0, n);
 }
 
-void VorlixAudioProcessor::runClock (int n)
-{
-    if (! clockSender || clockInUse.exchange (true, std::memory_order_acquire))
-        return;
-
-    auto* ports = synthLink.midiPorts.get();
-    const double rate = synthLink.sampleRate.load();
-    const bool clockOn = synthLink.midiClockOn.load();
-    // Switched on while the host plays: what the clock sent so far went
-    // nowhere, so the synthesizer is started as after a stop.
-    if (clockOn && ! clockSender->enabled)
-        clockSender->restart();
-    clockSender->enabled = clockOn;
-    // The clock runs only towards an open output, and only when its
-    // messages fit the room reserved at construction (clear keeps it): an
-    // absurd tempo in a huge block must not make the buffer grow here.
-    // A block without a time answer sends nothing, as one whose answer
-    // has nothing to count by.
-    if (ports != nullptr && ports->outputOpen.load() && lastPosition.hasValue())
-        clockSender->process (*lastPosition, &clockBuffer, n, rate, (size_t) clockBufferBytes);
-
-    if (! clockBuffer.isEmpty())
-    {
-        if (clockOn && ports != nullptr)
-        {
-            ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), rate);
-            // A stopped block carries the stop itself when one was due.
-            clockStopOwed = lastPosition->getIsPlaying() || lastPosition->getIsRecording();
-        }
-        clockBuffer.clear();
-    }
-    // Switched off while the host plays: the synthesizer must not run on.
-    if (! clockOn)
-        sendOwedClockStop();
-    clockInUse.store (false, std::memory_order_release);
-}
-
-bool VorlixAudioProcessor::sendOwedClockStop()
-{
-    if (! clockStopOwed)
-        return false;
-    clockStopOwed = false;
-    // The synthesizer stands from here on: the clock's next running block
-    // tells it where the host is and continues it, as after any stop.
-    clockSender->restart();
-    auto* ports = synthLink.midiPorts.get();
-    if (ports == nullptr)
-        return false;
-    // Behind the ticks already handed over, which wait out the timing
-    // offset: the stop takes their road, delayed as they are, and the
-    // scheduler keeps one source's real-time messages in order. Off the
-    // audio thread (a suspend, the instance's end) the stop is a source of
-    // its own and follows what the blocks handed over.
-    if (! AudioThread::isCurrent())
-        ports->getScheduler().followPass();
-    const juce::uint8 stop[] = { midiStop };
-    ports->sendMessageAt (stop, (int) sizeof (stop), 0, synthLink.currentTimingOffset(), synthLink.sampleRate.load());
-    return true;
-}
-
-void VorlixAudioProcessor::stopClockNow()
-{
-    if (! clockSender)
-        return;
-    bool sent = false;
-    {
-        const juce::ScopedLock sl (processorLock);
-        while (clockInUse.exchange (true, std::memory_order_acquire))
-            std::this_thread::yield();
-        sent = sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
-    // The port closes with the instance: the stop, which waits out the
-    // timing offset behind the last block's ticks, must have left by then.
-    if (auto* ports = synthLink.midiPorts.get(); sent && ports != nullptr)
-    {
-        const double rate = synthLink.sampleRate.load();
-        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * clockMsPerSecond / rate : 0.0;
-        const double dueWithinMs = synthLink.currentTimingOffset() + lastBlockMs;
-        auto& scheduler = ports->getScheduler();
-        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
-    }
-}
-
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
     noteBlockThread();
-    if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
-    {
-        sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
+    clockDriver.sendOwedStopInBlock();
     // Nothing thru started keeps sounding on either side, and no other MIDI
     // passes either way.
     synthLink.passBypassedMidi (midi, buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
-}
-
-void VorlixAudioProcessor::readTransport()
-{
-    // Inside the block: the host answers with the position of the block it
-    // is processing, which the clock places this block's messages by. What
-    // the host leaves out stays unknown (the clock counts on without it);
-    // no answer at all leaves nothing to count by. Without a play head the
-    // transport stands.
-    if (auto* head = getPlayHead())
-        lastPosition = head->getPosition();
-    else
-        lastPosition = juce::AudioPlayHead::PositionInfo();
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Cable_Listener.h"
-#include "core/MidiClockSender.h"
+#include "core/ClockDriver.h"
 #include "core/MidiCntrState.h"
 #include "core/PluginKind.h"
 #include "core/SeqPolyChange_Listener.h"
@@ -173,11 +173,11 @@ public:
     void updateSampleRate (int rate);
 
     //==========================================================================
-    // The host's transport as read at the start of the block being
-    // processed (the instrument): the clock places that block's messages
-    // by it. Empty when the host gave no answer for the block (a null one,
-    // or one without a sample rate).
-    juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition { juce::AudioPlayHead::PositionInfo() };
+    // The instrument's MIDI clock as the blocks drive it (the effect's does
+    // nothing).
+    ClockDriver& clock() noexcept { return clockDriver; }
+    const ClockDriver& clock() const noexcept { return clockDriver; }
+
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
     juce::Array<juce::uint8> gestureOpen;
@@ -185,20 +185,6 @@ public:
     ParameterTable parameterTable;
     ParameterModel::ParameterToHost parameterToHost {};
     ParameterModel::HostToParameter hostToParameter {};
-    std::optional<MidiClockSender> clockSender; // the instrument only
-    juce::MidiBuffer clockBuffer;
-    juce::CriticalSection processorLock;
-    // The block that runs the clock holds this claim on clockSender and
-    // clockBuffer. A block never waits for it: when prepareToPlay or
-    // releaseResources hold it (a host that prepares while it processes), the
-    // block skips its clock step as if no output were open. They wait for
-    // it under processorLock, on their own thread. An atomic rather than a
-    // try-lock of processorLock: releasing a mutex that another thread waits
-    // for is a system call.
-    std::atomic<bool> clockInUse { false };
-    // The clock has run the synthesizer (sent while the transport played)
-    // and no stop has followed. Under the clockInUse claim.
-    bool clockStopOwed = false;
     // The threads that have run this instance's blocks (see setParameter):
     // a host's pool of audio threads takes turns. Beyond the table's size
     // the oldest entry makes room.
@@ -210,24 +196,11 @@ public:
     bool runsBlocks() const noexcept;
 
 private:
-    static constexpr int clockBufferBytes = 2048;
     static constexpr int defaultVolume = 100;
 
     // Clock on or off as "Clock ON/OFF" says (the instrument), held notes
     // and MIDI waiting for the host dropped.
     void resetPlaybackState();
-
-    // The steps of an instrument block around the MIDI pass.
-    void runClock (int numSamples);
-    // The stop owed, behind the ticks handed over and the timing offset;
-    // true when one was sent. The caller holds the clockInUse claim.
-    bool sendOwedClockStop();
-    // Takes the claim (waiting for a block that holds it), sends the stop
-    // owed, lets go and waits until the stop has left. Not on the audio
-    // thread.
-    void stopClockNow();
-    // lastPosition := the host's transport for the block being processed.
-    void readTransport();
 
     // setParameter's work: the host's value v for parameter id.
     void applyAutomation (int id, int v);
@@ -247,6 +220,7 @@ private:
 
     const PluginKind kind;
     StateChunk stateChunk { synthLink };
+    ClockDriver clockDriver { synthLink, kind == PluginKind::instrument };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };

@@ -37,10 +37,10 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (p.getOutputChannelName (1), "2");
 
         // No transport read yet: standing, nothing else known.
-        ASSERT_TRUE (p.lastPosition.hasValue());
-        EXPECT_FALSE (p.lastPosition->getIsPlaying());
-        EXPECT_FALSE (p.lastPosition->getPpqPosition().hasValue());
-        EXPECT_FALSE (p.lastPosition->getBpm().hasValue());
+        ASSERT_TRUE (p.clock().lastPosition().hasValue());
+        EXPECT_FALSE (p.clock().lastPosition()->getIsPlaying());
+        EXPECT_FALSE (p.clock().lastPosition()->getPpqPosition().hasValue());
+        EXPECT_FALSE (p.clock().lastPosition()->getBpm().hasValue());
 
         // The link as the processor leaves it, with the processor registered.
         EXPECT_EQ (s.link().volume.load(), 100);
@@ -59,8 +59,8 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_FALSE (p.isTimerRunning());
 
         // Only the instrument has a clock.
-        EXPECT_EQ (p.clockSender.has_value(), kind == PluginKind::instrument);
-        EXPECT_TRUE (p.clockBuffer.isEmpty());
+        EXPECT_EQ (p.clock().sender() != nullptr, kind == PluginKind::instrument);
+        EXPECT_TRUE (p.clock().buffer().isEmpty());
 
         // Asking for the current program makes 0 current.
         EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -224,8 +224,8 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
             {
                 SCOPED_TRACE (std::string (name) + (clockOn ? " clock on" : " clock off"));
                 link.midiClockOn = clockOn;
-                if (p.clockSender)
-                    p.clockSender->enabled = ! clockOn;
+                if (auto* sender = p.clock().sender())
+                    sender->enabled = ! clockOn;
                 link.notesOnSynth.set (0, 60, true);
                 link.notesOnSynth.set (15, 127, true);
                 const juce::uint8 noteOn[] = { 0x90, 60, 100 };
@@ -235,7 +235,7 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
 
                 if (kind == PluginKind::instrument)
                 {
-                    EXPECT_EQ (p.clockSender->enabled, clockOn);
+                    EXPECT_EQ (p.clock().sender()->enabled, clockOn);
                 }
                 EXPECT_FALSE (link.notesOnSynth.any());
                 juce::MidiBuffer left;
