@@ -77,8 +77,8 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     synthLink.sequencerModel.removeChangeListener (this);
     synthLink.removeChangeListener (this);
 
-    // The members go in reverse order: the clock, the table, the gesture
-    // bookkeeping, then the link, which stops its MIDI input before it saves
+    // The members go in reverse order: the clock, the gesture bookkeeping,
+    // the table, then the link, which stops its MIDI input before it saves
     // its files and frees the banks.
 }
 

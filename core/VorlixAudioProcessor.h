@@ -180,11 +180,17 @@ public:
 
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
-    juce::Array<juce::uint8> gestureOpen;
-    juce::Array<juce::uint16> pendingGestureEnds;
     ParameterTable parameterTable;
     ParameterModel::ParameterToHost parameterToHost {};
     ParameterModel::HostToParameter hostToParameter {};
+    // The open gesture flags by host number, and the host numbers whose
+    // gestures the timer ends. Message thread.
+    const juce::Array<juce::uint8>& openGestureFlags() const noexcept { return gestureOpen; }
+    const juce::Array<juce::uint16>& gestureEndsPending() const noexcept { return pendingGestureEnds; }
+
+private:
+    juce::Array<juce::uint8> gestureOpen;
+    juce::Array<juce::uint16> pendingGestureEnds;
     // The threads that have run this instance's blocks (see setParameter):
     // a host's pool of audio threads takes turns. Beyond the table's size
     // the oldest entry makes room.
@@ -195,7 +201,6 @@ public:
     void noteBlockThread() noexcept;
     bool runsBlocks() const noexcept;
 
-private:
     static constexpr int defaultVolume = 100;
 
     // Clock on or off as "Clock ON/OFF" says (the instrument), held notes

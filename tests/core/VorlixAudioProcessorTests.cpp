@@ -53,9 +53,9 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (p.hostToParameter[2], ParameterId::volume);
         EXPECT_EQ (p.parameterToHost[ParameterId::volume], 2);
         EXPECT_EQ (p.parameterTable.maxValue[ParameterId::volume], 127.0f);
-        EXPECT_EQ (p.gestureOpen.size(), 1200);
-        EXPECT_FALSE (p.gestureOpen.contains (1));
-        EXPECT_TRUE (p.pendingGestureEnds.isEmpty());
+        EXPECT_EQ (p.openGestureFlags().size(), 1200);
+        EXPECT_FALSE (p.openGestureFlags().contains (1));
+        EXPECT_TRUE (p.gestureEndsPending().isEmpty());
         EXPECT_FALSE (p.isTimerRunning());
 
         // Only the instrument has a clock.
