@@ -370,19 +370,6 @@ void MidiCntrState::removeLinkListener (stateListener* listener)
     linkListeners.removeFirstMatchingValue (listener);
 }
 
-void MidiCntrState::addCableListener (Cable_Listener* listener)
-{
-    const juce::ScopedLock sl (linkLock);
-    if (listener != nullptr)
-        cableListeners.addIfNotAlreadyThere (listener);
-}
-
-void MidiCntrState::removeCableListener (Cable_Listener* listener)
-{
-    const juce::ScopedLock sl (linkLock);
-    cableListeners.removeFirstMatchingValue (listener);
-}
-
 //==============================================================================
 void MidiCntrState::storeParameter (int id, int value)
 {

@@ -3,7 +3,6 @@
 #include "core/AudioThread.h"
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
-#include "core/Cable_Listener.h"
 #include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
 #include "core/LinkEvent.h"
@@ -179,8 +178,6 @@ public:
 
     void addLinkListener (stateListener* listener);
     void removeLinkListener (stateListener* listener);
-    void addCableListener (Cable_Listener* listener);
-    void removeCableListener (Cable_Listener* listener);
 
     //==========================================================================
     // The parameter store. Both take storeLock.
@@ -639,7 +636,6 @@ public:
 
     //==========================================================================
     juce::Array<stateListener*> linkListeners;
-    juce::Array<Cable_Listener*> cableListeners;
     juce::Array<int> hostQueueIds;
     juce::Array<int> hostQueueValues;
     std::unique_ptr<MIDI_PORTS_Control> midiPorts;

@@ -2,7 +2,6 @@
 
 #include "core/AudioThread.h"
 #include "core/BankName.h"
-#include "core/SettingsFolder.h"
 
 #include <array>
 #include <cmath>
@@ -12,23 +11,12 @@
 
 namespace
 {
-constexpr const char* bankChunkName = "vireVorlixBank";
-constexpr const char* programChunkName = "vireVorlixSettings";
-constexpr const char* chunkVersion = "Version100";
-
-constexpr int processorSlotSize = ProgramImage::size;
-
 // No program reached the edit buffer, so no send was owed (not refused).
 MidiCntrState::DumpSend nothingToSend() noexcept
 {
     MidiCntrState::DumpSend send;
     send.status = MidiCntrState::DumpSend::Status::noSuchSlot;
     return send;
-}
-
-juce::uint8* bytesOf (juce::MemoryBlock& block, size_t offset) noexcept
-{
-    return static_cast<juce::uint8*> (block.getData()) + offset;
 }
 
 // The rate a host gives, cut to an integer; what no int can hold counts as 0.
@@ -49,23 +37,6 @@ int sampleRateCode (int rate) noexcept
             return (int) i + 1;
     return VorlixAudioProcessor::otherRateCode;
 }
-
-constexpr juce::juce_wchar lowByte = 0xff;
-
-constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
-constexpr double clockMsPerSecond = 1000.0;
-// What the instance's end waits for its clock stop beyond the timing offset
-// and the last block, which it is due within: the sending thread's wake.
-constexpr double clockStopSlackMs = 50.0;
-}
-
-void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
-{
-    juce::HeapBlock<juce::uint8> bytes ((size_t) text.length());
-    int n = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++n)
-        bytes[n] = (juce::uint8) (p.getAndAdvance() & lowByte);
-    block.append (bytes.get(), (size_t) n);
 }
 
 //==============================================================================
@@ -78,21 +49,14 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
       synthLink (k, std::move (backend), clock),
       kind (k)
 {
-    if (kind == PluginKind::instrument)
-        clockSender.emplace();
-
     initPanelParameters();
     initSequencerParameters();
     initHostParameterMap();
 
-    synthLink.addCableListener (this);
     synthLink.addChangeListener (this);
     synthLink.sequencerModel.addChangeListener (this);
 
     gestureOpen.insertMultiple (0, 0, numGestureFlags);
-
-    if (kind == PluginKind::instrument)
-        clockBuffer.ensureSize ((size_t) clockBufferBytes);
 
     setLatencySamples (0);
     synthLink.volume = defaultVolume;
@@ -107,15 +71,14 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     // A host may delete the instance off the message thread: no tick may
     // run into the teardown.
     stopTimer();
-    stopClockNow();
+    clockDriver.stopNow();
     for (int h = 0; h < numHostParameters; ++h)
         endHostGesture (h);
     synthLink.sequencerModel.removeChangeListener (this);
     synthLink.removeChangeListener (this);
-    synthLink.removeCableListener (this);
 
-    // The members go in reverse order: the clock, the table, the gesture
-    // bookkeeping, then the link, which stops its MIDI input before it saves
+    // The members go in reverse order: the clock, the gesture bookkeeping,
+    // the table, then the link, which stops its MIDI input before it saves
     // its files and frees the banks.
 }
 
@@ -149,16 +112,7 @@ void VorlixAudioProcessor::releaseResources()
 
 void VorlixAudioProcessor::resetPlaybackState()
 {
-    if (clockSender)
-    {
-        const juce::ScopedLock sl (processorLock);
-        while (clockInUse.exchange (true, std::memory_order_acquire))
-            std::this_thread::yield();
-        clockSender->enabled = synthLink.midiClockOn.load();
-        // Suspended or prepared anew during playback: nothing plays on.
-        sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
+    clockDriver.reset();
     synthLink.resetHeldNotes();
 }
 
@@ -188,8 +142,8 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             updateSampleRate (rate);
         synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
 
-        readTransport();
-        runClock (n);
+        clockDriver.readTransport (getPlayHead());
+        clockDriver.run (n);
         synthLink.passHostMidi (midi, n, rate);
     }
     else
@@ -202,122 +156,21 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (ch, 0, n);
 }
 
-void VorlixAudioProcessor::runClock (int n)
-{
-    if (! clockSender || clockInUse.exchange (true, std::memory_order_acquire))
-        return;
-
-    auto* ports = synthLink.midiPorts.get();
-    const double rate = synthLink.sampleRate.load();
-    const bool clockOn = synthLink.midiClockOn.load();
-    // Switched on while the host plays: what the clock sent so far went
-    // nowhere, so the synthesizer is started as after a stop.
-    if (clockOn && ! clockSender->enabled)
-        clockSender->restart();
-    clockSender->enabled = clockOn;
-    // The clock runs only towards an open output, and only when its
-    // messages fit the room reserved at construction (clear keeps it): an
-    // absurd tempo in a huge block must not make the buffer grow here.
-    // A block without a time answer sends nothing, as one whose answer
-    // has nothing to count by.
-    if (ports != nullptr && ports->outputOpen.load() && lastPosition.hasValue())
-        clockSender->process (*lastPosition, &clockBuffer, n, rate, (size_t) clockBufferBytes);
-
-    if (! clockBuffer.isEmpty())
-    {
-        if (clockOn && ports != nullptr)
-        {
-            ports->sendBufferAt (clockBuffer, synthLink.currentTimingOffset(), rate);
-            // A stopped block carries the stop itself when one was due.
-            clockStopOwed = lastPosition->getIsPlaying() || lastPosition->getIsRecording();
-        }
-        clockBuffer.clear();
-    }
-    // Switched off while the host plays: the synthesizer must not run on.
-    if (! clockOn)
-        sendOwedClockStop();
-    clockInUse.store (false, std::memory_order_release);
-}
-
-bool VorlixAudioProcessor::sendOwedClockStop()
-{
-    if (! clockStopOwed)
-        return false;
-    clockStopOwed = false;
-    // The synthesizer stands from here on: the clock's next running block
-    // tells it where the host is and continues it, as after any stop.
-    clockSender->restart();
-    auto* ports = synthLink.midiPorts.get();
-    if (ports == nullptr)
-        return false;
-    // Behind the ticks already handed over, which wait out the timing
-    // offset: the stop takes their road, delayed as they are, and the
-    // scheduler keeps one source's real-time messages in order. Off the
-    // audio thread (a suspend, the instance's end) the stop is a source of
-    // its own and follows what the blocks handed over.
-    if (! AudioThread::isCurrent())
-        ports->getScheduler().followPass();
-    const juce::uint8 stop[] = { midiStop };
-    ports->sendMessageAt (stop, (int) sizeof (stop), 0, synthLink.currentTimingOffset(), synthLink.sampleRate.load());
-    return true;
-}
-
-void VorlixAudioProcessor::stopClockNow()
-{
-    if (! clockSender)
-        return;
-    bool sent = false;
-    {
-        const juce::ScopedLock sl (processorLock);
-        while (clockInUse.exchange (true, std::memory_order_acquire))
-            std::this_thread::yield();
-        sent = sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
-    // The port closes with the instance: the stop, which waits out the
-    // timing offset behind the last block's ticks, must have left by then.
-    if (auto* ports = synthLink.midiPorts.get(); sent && ports != nullptr)
-    {
-        const double rate = synthLink.sampleRate.load();
-        const double lastBlockMs = rate > 0.0 ? synthLink.blockSize.load() * clockMsPerSecond / rate : 0.0;
-        const double dueWithinMs = synthLink.currentTimingOffset() + lastBlockMs;
-        auto& scheduler = ports->getScheduler();
-        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
-    }
-}
-
 void VorlixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const MidiCntrState::AudioPass pass (synthLink); // a block too: its sends take the audio thread's road
     noteBlockThread();
-    if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
-    {
-        sendOwedClockStop();
-        clockInUse.store (false, std::memory_order_release);
-    }
+    clockDriver.sendOwedStopInBlock();
     // Nothing thru started keeps sounding on either side, and no other MIDI
     // passes either way.
     synthLink.passBypassedMidi (midi, buffer.getNumSamples());
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
-void VorlixAudioProcessor::readTransport()
-{
-    // Inside the block: the host answers with the position of the block it
-    // is processing, which the clock places this block's messages by. What
-    // the host leaves out stays unknown (the clock counts on without it);
-    // no answer at all leaves nothing to count by. Without a play head the
-    // transport stands.
-    if (auto* head = getPlayHead())
-        lastPosition = head->getPosition();
-    else
-        lastPosition = juce::AudioPlayHead::PositionInfo();
-}
-
 //==============================================================================
 int VorlixAudioProcessor::getCurrentProgram()
 {
-    return currentProgramIndex();
+    return stateChunk.currentProgramIndex();
 }
 
 void VorlixAudioProcessor::setCurrentProgram (int index)
@@ -410,191 +263,35 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
 }
 
 //==============================================================================
-juce::String VorlixAudioProcessor::writeBankChunkHeader()
-{
-    return juce::String (bankChunkName) + chunkVersion;
-}
-
-juce::String VorlixAudioProcessor::writeProgramChunkHeader()
-{
-    return juce::String (programChunkName) + chunkVersion;
-}
-
-int VorlixAudioProcessor::currentProgramIndex()
-{
-    auto index = synthLink.currentHostProgram.load();
-    if (index < 0)
-    {
-        index = 0;
-        synthLink.currentHostProgram = 0;
-    }
-    return index;
-}
-
 void VorlixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    appendStringBytes (writeBankChunkHeader(), destData);
-    appendHostPrograms (destData);
-}
-
-void VorlixAudioProcessor::appendHostPrograms (juce::MemoryBlock& block)
-{
-    const auto start = block.getSize();
-    block.setSize (start + (size_t) (bankChunkSize - bankChunkHeaderSize), false);
-    auto* out = bytesOf (block, start);
-
-    const juce::ScopedLock sl (synthLink.storeLock);
-    auto& list = *synthLink.hostPrograms;
-
-    // The slots as the list holds them, zeros where its data ends early.
-    const auto stored = juce::jlimit (0, hostProgramsSize, list.data.size());
-    std::memcpy (out, list.data.begin(), (size_t) stored);
-    std::memset (out + stored, 0, (size_t) (hostProgramsSize - stored));
-    out += hostProgramsSize;
-
-    // The current program is what the user hears: the edit buffer. Saving
-    // writes no host program.
-    std::memcpy (out, list.workImage.data(), (size_t) processorSlotSize);
-    out[processorSlotSize] = (juce::uint8) juce::jmax (0, synthLink.currentHostProgram.load());
+    stateChunk.appendBankChunk (destData);
 }
 
 void VorlixAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
-    appendStringBytes (writeProgramChunkHeader(), destData);
-
-    const juce::ScopedLock sl (synthLink.storeLock);
-    destData.append (synthLink.hostPrograms->workImage.data(), (size_t) processorSlotSize);
+    stateChunk.appendProgramChunk (destData);
 }
 
 void VorlixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreBankChunk (data, sizeInBytes))
+    if (stateChunk.restoreBankChunk (data, sizeInBytes))
         hostProgramsChanged();
     else
-        synthLink.addNotice (refusedChunkNotice);
+        synthLink.addNotice (StateChunk::refusedChunkNotice);
 }
 
 void VorlixAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreProgramChunk (data, sizeInBytes))
+    if (stateChunk.restoreProgramChunk (data, sizeInBytes))
     {
         synthLink.sendRestoredSoundWhenOnline();
         hostProgramsChanged();
     }
     else
     {
-        synthLink.addNotice (refusedChunkNotice);
+        synthLink.addNotice (StateChunk::refusedChunkNotice);
     }
-}
-
-bool VorlixAudioProcessor::restoreBankChunk (const void* data, int sizeInBytes)
-{
-    const auto headerLength = writeBankChunkHeader().length();
-    if (data == nullptr || sizeInBytes < headerLength + hostProgramsSize)
-        return false;
-
-    // The header is never compared: a block of the right size is programs.
-    // Read where the host holds it (a copy would cost half a megabyte).
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    readHostPrograms (bytes + headerLength);
-
-    // A chunk that carries its current program brings back the sound that
-    // was saved, and which host program it belongs to.
-    if (sizeInBytes < headerLength + hostProgramsSize + processorSlotSize + 1)
-        return true;
-    const auto* current = bytes + headerLength + hostProgramsSize;
-    const int index = current[processorSlotSize];
-    {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->setEditBufferBytes (ByteArray (current, processorSlotSize));
-    }
-    if (index < numHostPrograms)
-        synthLink.currentHostProgram = index;
-    synthLink.editBufferHostProgram = juce::jmax (0, synthLink.currentHostProgram.load());
-    synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
-    synthLink.sendRestoredSoundWhenOnline();
-    return true;
-}
-
-void VorlixAudioProcessor::readHostPrograms (const juce::uint8* slots)
-{
-    const juce::ScopedLock sl (synthLink.storeLock);
-    for (int n = 0; n < numHostPrograms; ++n)
-        synthLink.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * processorSlotSize, processorSlotSize));
-}
-
-bool VorlixAudioProcessor::restoreProgramChunk (const void* data, int sizeInBytes)
-{
-    const auto headerLength = writeProgramChunkHeader().length();
-    if (data == nullptr || sizeInBytes < headerLength + processorSlotSize)
-        return false;
-
-    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) processorSlotSize);
-    {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
-    }
-    synthLink.loadCurrentProgram();
-    return true;
-}
-
-void VorlixAudioProcessor::makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block)
-{
-    block.reset();
-    appendStringBytes (writeProgramChunkHeader(), block);
-    const auto header = block.getSize();
-    block.setSize (header + (size_t) processorSlotSize, true);
-    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) processorSlotSize));
-}
-
-//==============================================================================
-bool VorlixAudioProcessor::saveBankChunkFile (const juce::File& file)
-{
-    juce::MemoryBlock chunk;
-    getStateInformation (chunk);
-    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
-}
-
-bool VorlixAudioProcessor::saveProgramChunkFile (const juce::File& file)
-{
-    juce::MemoryBlock chunk;
-    getCurrentProgramStateInformation (chunk);
-    return SettingsFolder::writeFileAtomically (file, chunk.getData(), chunk.getSize());
-}
-
-namespace
-{
-// A chunk file's content when it is one: the header text, then at least
-// what the restore reads.
-std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file, const juce::String& header, int minimumSize,
-                                                juce::int64 maximumSize)
-{
-    auto content = SettingsFolder::readWholeFile (file, maximumSize);
-    if (! content || content->getSize() < (size_t) minimumSize)
-        return std::nullopt;
-    const auto expected = header.toStdString();
-    if (std::memcmp (content->getData(), expected.data(), expected.size()) != 0)
-        return std::nullopt;
-    return content;
-}
-}
-
-bool VorlixAudioProcessor::loadBankChunkFile (const juce::File& file)
-{
-    const auto content = readChunkFile (file, writeBankChunkHeader(), bankChunkMinimumSize, maxBankChunkFileSize);
-    if (! content || ! restoreBankChunk (content->getData(), (int) content->getSize()))
-        return false;
-    hostProgramsChanged();
-    return true;
-}
-
-bool VorlixAudioProcessor::loadProgramChunkFile (const juce::File& file)
-{
-    const auto content = readChunkFile (file, writeProgramChunkHeader(), programChunkSize, maxProgramChunkFileSize);
-    if (! content || ! restoreProgramChunk (content->getData(), (int) content->getSize()))
-        return false;
-    hostProgramsChanged();
-    return true;
 }
 
 //==============================================================================

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/Cable_Listener.h"
-#include "core/MidiClockSender.h"
+#include "core/ClockDriver.h"
 #include "core/MidiCntrState.h"
 #include "core/PluginKind.h"
 #include "core/SeqPolyChange_Listener.h"
+#include "core/StateChunk.h"
 #include "params/ParameterModel.h"
 #include "params/ParameterTable.h"
 
@@ -38,18 +39,6 @@ public:
 
     // Sample-rate codes: they select the instrument's timing offset.
     static constexpr int otherRateCode = 0;
-
-    // The bank chunk: header, the 128 host programs, the current program and
-    // the current index as one byte. A restore reads the header and the
-    // slots only, so it needs bankChunkMinimumSize bytes.
-    static constexpr int bankChunkHeaderSize = 24;
-    static constexpr int hostProgramsSize = numHostPrograms * ProgramImage::size;
-    static constexpr int bankChunkMinimumSize = bankChunkHeaderSize + hostProgramsSize;
-    static constexpr int bankChunkSize = bankChunkMinimumSize + ProgramImage::size + 1;
-
-    // The program chunk: header and the edit buffer.
-    static constexpr int programChunkHeaderSize = 28;
-    static constexpr int programChunkSize = programChunkHeaderSize + ProgramImage::size;
 
     // Opens the ports named in the port file on the system's MIDI devices.
     explicit VorlixAudioProcessor (PluginKind kind);
@@ -119,44 +108,15 @@ public:
     void hostProgramsChanged();
 
     //==========================================================================
-    // State chunks. Saving writes the edit buffer as the current program
-    // and changes no host program. A bank chunk's restore puts its current
-    // program into the edit buffer and makes its index current; a restored
-    // sound goes to the synthesizer once it is on line (the globals are
-    // asked for when it is not), and the host is told of its programs
-    // (hostProgramsChanged). A chunk shorter than its restore needs, a
-    // negative size or no data is ignored (nothing changes) and said on the
-    // status line: refusedChunkNotice.
-    static constexpr const char* refusedChunkNotice = "Project data damaged: not loaded";
+    // State chunks (StateChunk). A restored sound goes to the synthesizer
+    // once it is on line (the globals are asked for when it is not), and the
+    // host is told of its programs (hostProgramsChanged). A refused chunk
+    // changes nothing and is said on the status line
+    // (StateChunk::refusedChunkNotice).
     void getStateInformation (juce::MemoryBlock& destData) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
-
-    static juce::String writeBankChunkHeader();
-    static juce::String writeProgramChunkHeader();
-
-    // Everything of the bank chunk after its header.
-    void appendHostPrograms (juce::MemoryBlock& block);
-    // The 128 slots of a bank chunk, back to back from slots on, into the
-    // host programs.
-    void readHostPrograms (const juce::uint8* slots);
-    // block becomes a program chunk of image (its first 4096 bytes, zeros
-    // where it is shorter).
-    static void makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryBlock& block);
-
-    // Chunk files (".fxb" bank, ".fxp" program). Saving replaces the file
-    // atomically. Unlike a host's chunk, a file may be anything a user
-    // picked: loading takes one only when it starts with its chunk's header
-    // text and holds what the restore reads (524,312 or 4,124 bytes), and
-    // refuses one far larger than a chunk unread. Loading returns whether
-    // the file's content was restored; a refused file changes nothing.
-    static constexpr juce::int64 maxBankChunkFileSize = 1 << 20;
-    static constexpr juce::int64 maxProgramChunkFileSize = 1 << 16;
-    bool saveBankChunkFile (const juce::File& file);
-    bool saveProgramChunkFile (const juce::File& file);
-    bool loadBankChunkFile (const juce::File& file);
-    bool loadProgramChunkFile (const juce::File& file);
 
     //==========================================================================
     // Host parameters.
@@ -213,32 +173,24 @@ public:
     void updateSampleRate (int rate);
 
     //==========================================================================
-    // The host's transport as read at the start of the block being
-    // processed (the instrument): the clock places that block's messages
-    // by it. Empty when the host gave no answer for the block (a null one,
-    // or one without a sample rate).
-    juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition { juce::AudioPlayHead::PositionInfo() };
+    // The instrument's MIDI clock as the blocks drive it (the effect's does
+    // nothing).
+    ClockDriver& clock() noexcept { return clockDriver; }
+    const ClockDriver& clock() const noexcept { return clockDriver; }
+
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
-    juce::Array<juce::uint8> gestureOpen;
-    juce::Array<juce::uint16> pendingGestureEnds;
     ParameterTable parameterTable;
     ParameterModel::ParameterToHost parameterToHost {};
     ParameterModel::HostToParameter hostToParameter {};
-    std::optional<MidiClockSender> clockSender; // the instrument only
-    juce::MidiBuffer clockBuffer;
-    juce::CriticalSection processorLock;
-    // The block that runs the clock holds this claim on clockSender and
-    // clockBuffer. A block never waits for it: when prepareToPlay or
-    // releaseResources hold it (a host that prepares while it processes), the
-    // block skips its clock step as if no output were open. They wait for
-    // it under processorLock, on their own thread. An atomic rather than a
-    // try-lock of processorLock: releasing a mutex that another thread waits
-    // for is a system call.
-    std::atomic<bool> clockInUse { false };
-    // The clock has run the synthesizer (sent while the transport played)
-    // and no stop has followed. Under the clockInUse claim.
-    bool clockStopOwed = false;
+    // The open gesture flags by host number, and the host numbers whose
+    // gestures the timer ends. Message thread.
+    const juce::Array<juce::uint8>& openGestureFlags() const noexcept { return gestureOpen; }
+    const juce::Array<juce::uint16>& gestureEndsPending() const noexcept { return pendingGestureEnds; }
+
+private:
+    juce::Array<juce::uint8> gestureOpen;
+    juce::Array<juce::uint16> pendingGestureEnds;
     // The threads that have run this instance's blocks (see setParameter):
     // a host's pool of audio threads takes turns. Beyond the table's size
     // the oldest entry makes room.
@@ -249,25 +201,11 @@ public:
     void noteBlockThread() noexcept;
     bool runsBlocks() const noexcept;
 
-private:
-    static constexpr int clockBufferBytes = 2048;
     static constexpr int defaultVolume = 100;
 
     // Clock on or off as "Clock ON/OFF" says (the instrument), held notes
     // and MIDI waiting for the host dropped.
     void resetPlaybackState();
-
-    // The steps of an instrument block around the MIDI pass.
-    void runClock (int numSamples);
-    // The stop owed, behind the ticks handed over and the timing offset;
-    // true when one was sent. The caller holds the clockInUse claim.
-    bool sendOwedClockStop();
-    // Takes the claim (waiting for a block that holds it), sends the stop
-    // owed, lets go and waits until the stop has left. Not on the audio
-    // thread.
-    void stopClockNow();
-    // lastPosition := the host's transport for the block being processed.
-    void readTransport();
 
     // setParameter's work: the host's value v for parameter id.
     void applyAutomation (int id, int v);
@@ -281,22 +219,13 @@ private:
     void initSequencerParameters();
     void initHostParameterMap();
 
-    // The restores behind the setters; false when the chunk is refused.
-    bool restoreBankChunk (const void* data, int sizeInBytes);
-    bool restoreProgramChunk (const void* data, int sizeInBytes);
-
-    // The current host program index; a negative one (none chosen yet)
-    // becomes 0 from here on.
-    int currentProgramIndex();
-
     // Host program index into the edit buffer and to the synthesizer, as
     // selectHostProgram says; the host is not told (it chose it).
     MidiCntrState::DumpSend makeHostProgramCurrent (int index);
 
     const PluginKind kind;
+    StateChunk stateChunk { synthLink };
+    ClockDriver clockDriver { synthLink, kind == PluginKind::instrument };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };
-
-// Appends one byte per character of text (its code cut to 8 bits), no terminator.
-void appendStringBytes (const juce::String& text, juce::MemoryBlock& block);

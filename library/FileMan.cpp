@@ -1,6 +1,7 @@
 #include "library/FileMan.h"
 
 #include "core/BankName.h"
+#include "core/ChunkFile.h"
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFolder.h"
@@ -25,16 +26,11 @@ const KindEntry kindTable[] = {
     { FileMan::programFileKind, { FileMan::programExtension, sysexPattern }, "Load Single ", true, " Program" },
     { FileMan::bankFileKind, { FileMan::bankExtension, sysexPattern }, "Load ", true, " Program Bank" },
     { FileMan::libraryOrBankFileKind, { FileMan::libraryExtension, FileMan::bankExtension }, "Load ", true, " Program Library" },
-    { FileMan::sequenceTemplatesKind, { ".vire5_seq" }, "Load Sequence Templates", false, "" },
-    { FileMan::dataFileKind, { ".vire5" }, "Load ", true, " Data" },
-    { FileMan::sysexFileKind, { sysexPattern }, "Load Sysex File", false, "" },
     { FileMan::fxBankOpenKind, { ".fxb" }, "Load FX Preset Bank", false, "" },
     { FileMan::fxPresetOpenKind, { ".fxp" }, "Load FX Preset", false, "" },
     { FileMan::programSaveKind, { FileMan::programExtension, sysexPattern }, "Save ", true, " Program" },
     { FileMan::bankSaveKind, { FileMan::bankExtension, sysexPattern }, "Save ", true, " Program Bank" },
     { FileMan::librarySaveKind, { FileMan::libraryExtension }, "Save ", true, " Program Library" },
-    { FileMan::sequenceTemplatesSaveKind, { ".vire5_seq" }, "Save Sequence Templates", false, "" },
-    { FileMan::dataFileSaveKind, { ".vire5" }, "Save ", true, " Data" },
     { FileMan::fxBankSaveKind, { ".fxb" }, "Save FX Preset Bank", false, "" },
     { FileMan::fxPresetSaveKind, { ".fxp" }, "Save FX Preset", false, "" },
 };
@@ -265,7 +261,7 @@ FileOutcome FileMan::saveFxPreset (VorlixAudioProcessor& processor)
     if (! browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
-    const auto ok = processor.saveProgramChunkFile (chosenFile);
+    const auto ok = ChunkFile::saveProgram (processor.synthLink, chosenFile);
     if (! ok)
         programs.putBack();
     return written (ok, chosenFile);
@@ -276,7 +272,7 @@ FileOutcome FileMan::saveFxBank (VorlixAudioProcessor& processor)
     if (! browseForFile (saveMode, fxBankSaveKind, fxBankProposedName))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
-    const auto ok = processor.saveBankChunkFile (chosenFile);
+    const auto ok = ChunkFile::saveBank (processor.synthLink, chosenFile);
     if (! ok)
         programs.putBack();
     return written (ok, chosenFile);
@@ -286,8 +282,9 @@ FileOutcome FileMan::loadFxPresetFile (VorlixAudioProcessor& processor, const ju
 {
     if (! file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! processor.loadProgramChunkFile (file))
+    if (! ChunkFile::loadProgram (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset: " + file.getFileName());
+    processor.hostProgramsChanged();
     return FileOutcome::done();
 }
 
@@ -295,8 +292,9 @@ FileOutcome FileMan::loadFxBankFile (VorlixAudioProcessor& processor, const juce
 {
     if (! file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! processor.loadBankChunkFile (file))
+    if (! ChunkFile::loadBank (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset bank: " + file.getFileName());
+    processor.hostProgramsChanged();
     return FileOutcome::done();
 }
 

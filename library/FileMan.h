@@ -31,16 +31,11 @@ public:
     static constexpr int programFileKind = 1;
     static constexpr int bankFileKind = 3;
     static constexpr int libraryOrBankFileKind = 4;
-    static constexpr int sequenceTemplatesKind = 5;
-    static constexpr int dataFileKind = 6;
-    static constexpr int sysexFileKind = 7;
     static constexpr int fxBankOpenKind = 10;
     static constexpr int fxPresetOpenKind = 11;
     static constexpr int programSaveKind = 101;
     static constexpr int bankSaveKind = 103;
     static constexpr int librarySaveKind = 104;
-    static constexpr int sequenceTemplatesSaveKind = 105;
-    static constexpr int dataFileSaveKind = 106;
     static constexpr int fxBankSaveKind = 110;
     static constexpr int fxPresetSaveKind = 111;
 

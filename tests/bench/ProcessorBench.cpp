@@ -15,7 +15,7 @@ namespace
 {
 using vorlix::bench::PrivateHome;
 
-constexpr size_t bankChunkSize = VorlixAudioProcessor::bankChunkSize;
+constexpr size_t bankChunkSize = StateChunk::bankChunkSize;
 
 // Fresh memory each time, as the host's wrapper hands over a new block.
 void BM_CopyOfABankChunk (benchmark::State& state)
@@ -122,7 +122,7 @@ VORLIX_SUMMARY_ROW ({ "BM_GetBankChunk", "Bank chunk saved (getStateInformation)
 VORLIX_SUMMARY_ROW ({ "BM_SetBankChunk", "Bank chunk restored (setStateInformation)", Figure::time(), Yardstick::memcpyOf (bankChunkSize),
                       Goal::ratio (restoreCopies, restoreSlackSeconds) });
 VORLIX_SUMMARY_ROW ({ "BM_GetAndSetProgramChunk", "Program chunk saved and restored", Figure::time(),
-                      Yardstick::memcpyOf (VorlixAudioProcessor::programChunkSize) });
+                      Yardstick::memcpyOf (StateChunk::programChunkSize) });
 VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor constructed (files read)", Figure::millisecondsIn ("construct_ms"),
                       Yardstick::memcpyOf (BankDataFile::size) });
 VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor destroyed (files written)", Figure::millisecondsIn ("destroy_ms"),

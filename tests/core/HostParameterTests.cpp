@@ -321,8 +321,8 @@ TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
     ASSERT_TRUE (pumpUntil ([&] { return host.count ('v') == 3; }, linkTimeoutMs));
     EXPECT_EQ (host.count ('b'), 1u);
     EXPECT_EQ (host.count ('e'), 0u);
-    EXPECT_EQ (p.pendingGestureEnds, juce::Array<juce::uint16> ({ 9, 9, 9 }));
-    EXPECT_EQ (p.gestureOpen[9], 1);
+    EXPECT_EQ (p.gestureEndsPending(), juce::Array<juce::uint16> ({ 9, 9, 9 }));
+    EXPECT_EQ (p.openGestureFlags()[9], 1);
     // The gesture ends when the processor's timer next fires, a whole
     // gesture-end delay after the last value (each value starts it anew).
     EXPECT_TRUE (p.isTimerRunning());
@@ -332,8 +332,8 @@ TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
     using Call = HostRecorder::Call;
     EXPECT_EQ (host.take(), (std::vector<Call> { { 'b', 9, 0.0f, 0 }, { 'v', 9, 10.0f / 127.0f, 0 }, { 'v', 9, 11.0f / 127.0f, 0 },
                                                  { 'v', 9, 12.0f / 127.0f, 0 }, { 'e', 9, 0.0f, 0 } }));
-    EXPECT_TRUE (p.pendingGestureEnds.isEmpty());
-    EXPECT_EQ (p.gestureOpen[9], 0);
+    EXPECT_TRUE (p.gestureEndsPending().isEmpty());
+    EXPECT_EQ (p.openGestureFlags()[9], 0);
 
     // Each value was stored, announced, and echoed to the synthesizer once.
     EXPECT_EQ (s.link().readParameter (osc1Level), 12);
@@ -344,7 +344,7 @@ TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
     // A later tick ends nothing further.
     p.timerCallback();
     EXPECT_TRUE (host.take().empty());
-    EXPECT_EQ (p.gestureOpen[9], 0);
+    EXPECT_EQ (p.openGestureFlags()[9], 0);
 }
 
 TEST (HostGestures, EachKindOfIdIsReportedAsItShould)
@@ -378,7 +378,7 @@ TEST (HostGestures, EachKindOfIdIsReportedAsItShould)
         EXPECT_EQ (host.take(), c.host);
         if (! c.host.empty())
         {
-            EXPECT_EQ (p.gestureOpen[c.host.front().h] != 0, c.open);
+            EXPECT_EQ (p.openGestureFlags()[c.host.front().h] != 0, c.open);
         }
         if (c.id != 999)
         {

@@ -6,6 +6,9 @@
 // the host hears of every change of its programs.
 #include "ProcessorTestSupport.h"
 
+#include "core/ChunkFile.h"
+#include "library/FileMan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -337,8 +340,8 @@ TEST (HostPrograms, TheHostIsToldOfEveryChangeOfItsPrograms)
         source.processor->changeProgramName (2, "Saved Two");
         bank = bankChunkOf (*source.processor);
         program = programChunkOf (*source.processor);
-        ASSERT_TRUE (source.processor->saveBankChunkFile (bankFile));
-        ASSERT_TRUE (source.processor->saveProgramChunkFile (presetFile));
+        ASSERT_TRUE (ChunkFile::saveBank (source.link(), bankFile));
+        ASSERT_TRUE (ChunkFile::saveProgram (source.link(), presetFile));
     }
 
     struct Case
@@ -352,8 +355,8 @@ TEST (HostPrograms, TheHostIsToldOfEveryChangeOfItsPrograms)
         { "a project restored", [&] (VorlixAudioProcessor& p) { p.setStateInformation (bank.getData(), (int) bank.getSize()); }, true },
         { "a program chunk restored", [&] (VorlixAudioProcessor& p)
           { p.setCurrentProgramStateInformation (program.getData(), (int) program.getSize()); }, true },
-        { "an FX preset bank file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (p.loadBankChunkFile (bankFile)); }, true },
-        { "an FX preset file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (p.loadProgramChunkFile (presetFile)); }, true },
+        { "an FX preset bank file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxBankFile (p, bankFile).wasDone()); }, true },
+        { "an FX preset file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxPresetFile (p, presetFile).wasDone()); }, true },
         { "a preset bank row", [] (VorlixAudioProcessor& p) { p.selectHostProgram (3); }, true },
         { "the host's own program change", [] (VorlixAudioProcessor& p) { p.setCurrentProgram (1); p.setCurrentProgram (3); }, false },
         { "a library row", [&] (VorlixAudioProcessor& p) { p.loadProgramIntoEditBuffer (program); }, false },

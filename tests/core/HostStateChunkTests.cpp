@@ -2,6 +2,8 @@
 // restores, the refusal of chunks too short to restore, and the chunk files.
 #include "ProcessorTestSupport.h"
 
+#include "core/ChunkFile.h"
+
 #include <gtest/gtest.h>
 
 namespace host_state_chunk_tests
@@ -17,9 +19,9 @@ using vorlix::test::SynthSimulator;
 using vorlix::test::testHome;
 
 constexpr int slotSize = ProgramImage::size;
-constexpr size_t bankHeader = VorlixAudioProcessor::bankChunkHeaderSize;
-constexpr size_t programHeader = VorlixAudioProcessor::programChunkHeaderSize;
-constexpr size_t currentArea = (size_t) VorlixAudioProcessor::bankChunkMinimumSize;
+constexpr size_t bankHeader = StateChunk::bankChunkHeaderSize;
+constexpr size_t programHeader = StateChunk::programChunkHeaderSize;
+constexpr size_t currentArea = (size_t) StateChunk::bankChunkMinimumSize;
 constexpr size_t indexByte = currentArea + slotSize;
 
 ByteArray slotOf (const juce::MemoryBlock& bankChunk, int n)
@@ -314,7 +316,7 @@ TEST (HostStateChunks, MakeProgramChunkWrapsAnImageForTheProgramRestore)
     const auto image = SynthSimulator::randomImage (random);
 
     juce::MemoryBlock chunk ("old content", 11);
-    VorlixAudioProcessor::makeProgramChunk (toBlock (image), chunk);
+    StateChunk::makeProgramChunk (toBlock (image), chunk);
     ASSERT_EQ (chunk.getSize(), 4124u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()), 28), "vireVorlixSettingsVersion100");
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), image);
@@ -324,14 +326,14 @@ TEST (HostStateChunks, MakeProgramChunkWrapsAnImageForTheProgramRestore)
     EXPECT_EQ (s.editBuffer(), image);
 
     // A short image is padded with zeros, a long one cut.
-    VorlixAudioProcessor::makeProgramChunk (toBlock (ByteArray (image.begin(), 100)), chunk);
+    StateChunk::makeProgramChunk (toBlock (ByteArray (image.begin(), 100)), chunk);
     ASSERT_EQ (chunk.getSize(), 4124u);
     const auto padded = bytesOf (chunk, programHeader, slotSize);
     EXPECT_TRUE (std::equal (padded.begin(), padded.begin() + 100, image.begin()));
     EXPECT_TRUE (std::all_of (padded.begin() + 100, padded.end(), [] (juce::uint8 b) { return b == 0; }));
     auto longer = toBlock (image);
     longer.append ("tail", 4);
-    VorlixAudioProcessor::makeProgramChunk (longer, chunk);
+    StateChunk::makeProgramChunk (longer, chunk);
     EXPECT_EQ (chunk.getSize(), 4124u);
 }
 
@@ -352,10 +354,10 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
         // A file there already is replaced whole.
         folder.createDirectory();
         bankFile.replaceWithText (juce::String::repeatedString ("old ", 200000));
-        ASSERT_TRUE (p.saveBankChunkFile (bankFile));
+        ASSERT_TRUE (ChunkFile::saveBank (s.link(), bankFile));
         ASSERT_TRUE (bankFile.loadFileAsData (savedBank));
         EXPECT_TRUE (sameBytes (savedBank, bankChunkOf (s)));
-        ASSERT_TRUE (p.saveProgramChunkFile (programFile));
+        ASSERT_TRUE (ChunkFile::saveProgram (s.link(), programFile));
         ASSERT_TRUE (programFile.loadFileAsData (savedProgram));
         EXPECT_TRUE (sameBytes (savedProgram, programChunkOf (s)));
         EXPECT_EQ (bytesOf (savedProgram, programHeader, slotSize), editedImage);
@@ -365,7 +367,7 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
         // A folder in the file's place stays as it is.
         const auto taken = folder.getChildFile ("taken.fxb");
         taken.getChildFile ("inside").create();
-        EXPECT_FALSE (p.saveBankChunkFile (taken));
+        EXPECT_FALSE (ChunkFile::saveBank (s.link(), taken));
         EXPECT_TRUE (taken.getChildFile ("inside").existsAsFile());
     }
 
@@ -382,19 +384,19 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
     const auto missing = folder.getChildFile ("missing.fxb");
     const auto before = StoreSnapshot::of (s);
     for (const auto& file : { missing, folder, shortBank, empty })
-        EXPECT_FALSE (p.loadBankChunkFile (file)) << file.getFileName();
+        EXPECT_FALSE (ChunkFile::loadBank (s.link(), file)) << file.getFileName();
     for (const auto& file : { missing, folder, shortProgram, empty })
-        EXPECT_FALSE (p.loadProgramChunkFile (file)) << file.getFileName();
+        EXPECT_FALSE (ChunkFile::loadProgram (s.link(), file)) << file.getFileName();
     EXPECT_TRUE (StoreSnapshot::of (s) == before);
     EXPECT_TRUE (s.events->take().empty());
 
-    ASSERT_TRUE (p.loadBankChunkFile (bankFile));
+    ASSERT_TRUE (ChunkFile::loadBank (s.link(), bankFile));
     EXPECT_EQ (s.hostData(), bytesOf (savedBank, bankHeader, 128 * slotSize));
     EXPECT_EQ (s.editBuffer(), bytesOf (savedBank, currentArea, slotSize));
     EXPECT_EQ (p.getCurrentProgram(), (int) (juce::uint8) savedBank[indexByte]);
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
-    ASSERT_TRUE (p.loadProgramChunkFile (programFile));
+    ASSERT_TRUE (ChunkFile::loadProgram (s.link(), programFile));
     EXPECT_EQ (s.editBuffer(), editedImage);
     EXPECT_EQ (s.hostSlot (p.getCurrentProgram()), editedImage);
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));

@@ -308,9 +308,9 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
     auto& p = *instance.processor;
     const juce::MemoryBlock shortChunk (100, true);
     p.setStateInformation (shortChunk.getData(), (int) shortChunk.getSize());
-    EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (VorlixAudioProcessor::refusedChunkNotice));
+    EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (StateChunk::refusedChunkNotice));
     p.setCurrentProgramStateInformation (shortChunk.getData(), (int) shortChunk.getSize());
-    EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (VorlixAudioProcessor::refusedChunkNotice));
+    EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (StateChunk::refusedChunkNotice));
 
     // A folder where the file belongs cannot be replaced.
     struct Write

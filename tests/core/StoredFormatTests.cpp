@@ -36,8 +36,8 @@ TEST (StoredFormats, EarlierBankAndProgramChunksRestore)
 {
     const auto bank = storedSample ("bank-chunk.bin");
     const auto program = storedSample ("program-chunk.bin");
-    ASSERT_EQ (bank.getSize(), (size_t) VorlixAudioProcessor::bankChunkSize);
-    ASSERT_EQ (program.getSize(), (size_t) VorlixAudioProcessor::programChunkSize);
+    ASSERT_EQ (bank.getSize(), (size_t) StateChunk::bankChunkSize);
+    ASSERT_EQ (program.getSize(), (size_t) StateChunk::programChunkSize);
 
     for (const auto kind : bothKinds)
     {
@@ -51,7 +51,7 @@ TEST (StoredFormats, EarlierBankAndProgramChunksRestore)
         EXPECT_EQ (seven[ProgramImage::size - 1], 0x37);
         for (int n = 0; n < VorlixAudioProcessor::numHostPrograms; ++n)
             EXPECT_EQ (0, std::memcmp (s.hostSlot (n).begin(),
-                                       static_cast<const char*> (bank.getData()) + VorlixAudioProcessor::bankChunkHeaderSize
+                                       static_cast<const char*> (bank.getData()) + StateChunk::bankChunkHeaderSize
                                            + n * ProgramImage::size,
                                        ProgramImage::size))
                 << n;

@@ -37,16 +37,15 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (p.getOutputChannelName (1), "2");
 
         // No transport read yet: standing, nothing else known.
-        ASSERT_TRUE (p.lastPosition.hasValue());
-        EXPECT_FALSE (p.lastPosition->getIsPlaying());
-        EXPECT_FALSE (p.lastPosition->getPpqPosition().hasValue());
-        EXPECT_FALSE (p.lastPosition->getBpm().hasValue());
+        ASSERT_TRUE (p.clock().lastPosition().hasValue());
+        EXPECT_FALSE (p.clock().lastPosition()->getIsPlaying());
+        EXPECT_FALSE (p.clock().lastPosition()->getPpqPosition().hasValue());
+        EXPECT_FALSE (p.clock().lastPosition()->getBpm().hasValue());
 
         // The link as the processor leaves it, with the processor registered.
         EXPECT_EQ (s.link().volume.load(), 100);
         EXPECT_TRUE (s.link().firstProgramPending.load());
         EXPECT_EQ (s.link().currentHostProgram.load(), -1);
-        EXPECT_TRUE (s.link().cableListeners.contains (&p));
         EXPECT_TRUE (s.link().sequencerModel.changeListeners.contains (&p));
         EXPECT_EQ (s.editBuffer(), ProgramImage::defaultProgramBytes());
 
@@ -54,14 +53,14 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_EQ (p.hostToParameter[2], ParameterId::volume);
         EXPECT_EQ (p.parameterToHost[ParameterId::volume], 2);
         EXPECT_EQ (p.parameterTable.maxValue[ParameterId::volume], 127.0f);
-        EXPECT_EQ (p.gestureOpen.size(), 1200);
-        EXPECT_FALSE (p.gestureOpen.contains (1));
-        EXPECT_TRUE (p.pendingGestureEnds.isEmpty());
+        EXPECT_EQ (p.openGestureFlags().size(), 1200);
+        EXPECT_FALSE (p.openGestureFlags().contains (1));
+        EXPECT_TRUE (p.gestureEndsPending().isEmpty());
         EXPECT_FALSE (p.isTimerRunning());
 
         // Only the instrument has a clock.
-        EXPECT_EQ (p.clockSender.has_value(), kind == PluginKind::instrument);
-        EXPECT_TRUE (p.clockBuffer.isEmpty());
+        EXPECT_EQ (p.clock().sender() != nullptr, kind == PluginKind::instrument);
+        EXPECT_TRUE (p.clock().buffer().isEmpty());
 
         // Asking for the current program makes 0 current.
         EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -225,8 +224,8 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
             {
                 SCOPED_TRACE (std::string (name) + (clockOn ? " clock on" : " clock off"));
                 link.midiClockOn = clockOn;
-                if (p.clockSender)
-                    p.clockSender->enabled = ! clockOn;
+                if (auto* sender = p.clock().sender())
+                    sender->enabled = ! clockOn;
                 link.notesOnSynth.set (0, 60, true);
                 link.notesOnSynth.set (15, 127, true);
                 const juce::uint8 noteOn[] = { 0x90, 60, 100 };
@@ -236,7 +235,7 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
 
                 if (kind == PluginKind::instrument)
                 {
-                    EXPECT_EQ (p.clockSender->enabled, clockOn);
+                    EXPECT_EQ (p.clock().sender()->enabled, clockOn);
                 }
                 EXPECT_FALSE (link.notesOnSynth.any());
                 juce::MidiBuffer left;

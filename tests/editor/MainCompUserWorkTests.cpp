@@ -12,6 +12,7 @@
 #include "controls/KeyBrd.h"
 #include "controls/KeyPlayClass.h"
 #include "controls/StsGrid.h"
+#include "core/ChunkFile.h"
 #include "editor/AppBar.h"
 #include "editor/EditorPanel.h"
 #include "editor/ToolWindowFactory.h"
@@ -179,8 +180,8 @@ TEST (EditBufferLoads, PasteAndLoadSingleProgramSendTheEditBufferOrSayWhy)
         const auto sound = rig.editBuffer();
         const auto fxFile = ui::testHome().getChildFile (fileName);
         rig.link().storeReceivedProgram (false, 0, 0, imageBlock (loaded));
-        ASSERT_TRUE (juce::String (fileName).endsWith (".fxp") ? rig.processor->saveProgramChunkFile (fxFile)
-                                                                : rig.processor->saveBankChunkFile (fxFile));
+        ASSERT_TRUE (juce::String (fileName).endsWith (".fxp") ? ChunkFile::saveProgram (rig.link(), fxFile)
+                                                                : ChunkFile::saveBank (rig.link(), fxFile));
         rig.link().storeReceivedProgram (false, 0, 0, imageBlock (sound));
         rig.runFor (50.0);
         rig.sim.clearLogs();

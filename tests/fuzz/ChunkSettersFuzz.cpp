@@ -38,8 +38,8 @@ constexpr size_t inputHeader = 5;
 constexpr int sizeSpan = 1 << 24;
 
 constexpr int slotSize = ProgramImage::size;
-constexpr int bankLimit = VorlixAudioProcessor::bankChunkSize + slotSize;
-constexpr int programLimit = 2 * VorlixAudioProcessor::programChunkSize;
+constexpr int bankLimit = StateChunk::bankChunkSize + slotSize;
+constexpr int programLimit = 2 * StateChunk::programChunkSize;
 
 struct Harness : ProcessorHarness
 {
@@ -97,13 +97,13 @@ std::vector<Seed> makeSeeds()
     };
     const Bytes otherHeader { 'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r' };
     return {
-        { "bank-valid-whole", input (validBody, Processor::bankChunkSize) },
-        { "bank-valid-least", input (validBody, Processor::bankChunkMinimumSize) },
-        { "bank-valid-one-short", input (validBody, Processor::bankChunkMinimumSize - 1) },
-        { "bank-valid-other-header", input (validBody, Processor::bankChunkSize, otherHeader) },
-        { "program-valid-whole", input (validBody | programSetter, Processor::programChunkSize) },
-        { "program-valid-chosen", input (validBody | programSetter | selectProgram, Processor::programChunkSize) },
-        { "program-valid-one-short", input (validBody | programSetter, Processor::programChunkSize - 1) },
+        { "bank-valid-whole", input (validBody, StateChunk::bankChunkSize) },
+        { "bank-valid-least", input (validBody, StateChunk::bankChunkMinimumSize) },
+        { "bank-valid-one-short", input (validBody, StateChunk::bankChunkMinimumSize - 1) },
+        { "bank-valid-other-header", input (validBody, StateChunk::bankChunkSize, otherHeader) },
+        { "program-valid-whole", input (validBody | programSetter, StateChunk::programChunkSize) },
+        { "program-valid-chosen", input (validBody | programSetter | selectProgram, StateChunk::programChunkSize) },
+        { "program-valid-one-short", input (validBody | programSetter, StateChunk::programChunkSize - 1) },
     };
 }
 }
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         p.setStateInformation (data, size);
     after.take (p);
 
-    const auto minimum = isProgram ? Processor::programChunkSize : Processor::bankChunkMinimumSize;
+    const auto minimum = isProgram ? StateChunk::programChunkSize : StateChunk::bankChunkMinimumSize;
     const bool accepted = data != nullptr && size >= minimum;
 
     if (! accepted)
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     }
     else if (isProgram)
     {
-        const auto* image = chunk.data() + Processor::programChunkHeaderSize;
+        const auto* image = chunk.data() + StateChunk::programChunkHeaderSize;
         const auto slot = juce::jmax (0, before.current);
         check (after.current == slot, "the program restore makes its slot current");
         check (std::memcmp (after.editBuffer.data(), image, (size_t) slotSize) == 0, "the program restore fills the edit buffer");
@@ -190,32 +190,32 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
         juce::MemoryBlock saved;
         p.getCurrentProgramStateInformation (saved);
-        check (saved.getSize() == (size_t) Processor::programChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + Processor::programChunkHeaderSize,
+        check (saved.getSize() == (size_t) StateChunk::programChunkSize
+                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::programChunkHeaderSize,
                                    image, (size_t) slotSize) == 0,
                "the program chunk gives the restored image back");
     }
     else
     {
-        const auto* slots = chunk.data() + Processor::bankChunkHeaderSize;
+        const auto* slots = chunk.data() + StateChunk::bankChunkHeaderSize;
         {
             const juce::ScopedLock sl (link.storeLock);
-            check (sameBytes (link.hostPrograms->data, 0, slots, Processor::hostProgramsSize), "the bank restore fills the 128 slots");
+            check (sameBytes (link.hostPrograms->data, 0, slots, StateChunk::hostProgramsSize), "the bank restore fills the 128 slots");
         }
         // The chunk's current-program area (and its index byte) is the sound
         // the project saved: a restore puts it into the edit buffer; a chunk
         // too short to carry one leaves the edit buffer as it was.
-        const bool carriesSound = size >= Processor::bankChunkHeaderSize + Processor::hostProgramsSize + slotSize + 1;
-        const auto* savedSound = slots + Processor::hostProgramsSize;
+        const bool carriesSound = size >= StateChunk::bankChunkHeaderSize + StateChunk::hostProgramsSize + slotSize + 1;
+        const auto* savedSound = slots + StateChunk::hostProgramsSize;
         check (carriesSound ? std::memcmp (after.editBuffer.data(), savedSound, (size_t) slotSize) == 0
                             : after.editBuffer == before.editBuffer,
                "the bank restore gives the edit buffer the saved sound, or leaves it without one");
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
-        check (saved.getSize() == (size_t) Processor::bankChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + Processor::bankChunkHeaderSize,
-                                   slots, (size_t) Processor::hostProgramsSize) == 0,
+        check (saved.getSize() == (size_t) StateChunk::bankChunkSize
+                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::bankChunkHeaderSize,
+                                   slots, (size_t) StateChunk::hostProgramsSize) == 0,
                "the bank chunk gives the restored programs back");
     }
 

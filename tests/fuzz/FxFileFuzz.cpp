@@ -28,6 +28,7 @@
 // stays on disk from input to input and is rewritten in place.
 #include "ProcessorHarness.h"
 
+#include "core/ChunkFile.h"
 #include "library/FileMan.h"
 
 #include <cstring>
@@ -42,15 +43,15 @@ constexpr juce::uint8 repeatPayload = 0x04;
 constexpr juce::uint8 validBody = 0x08;
 constexpr size_t inputHeader = 4;
 constexpr int slotSize = ProgramImage::size;
-constexpr auto presetLimit = (size_t) Processor::maxProgramChunkFileSize + slotSize;
-constexpr auto bankLimit = (size_t) Processor::maxBankChunkFileSize + slotSize;
+constexpr auto presetLimit = (size_t) ChunkFile::maxProgramFileSize + slotSize;
+constexpr auto bankLimit = (size_t) ChunkFile::maxBankFileSize + slotSize;
 
 struct Harness : ProcessorHarness
 {
     Harness()
     {
-        const auto bank = Processor::writeBankChunkHeader().toStdString();
-        const auto program = Processor::writeProgramChunkHeader().toStdString();
+        const auto bank = StateChunk::writeBankChunkHeader().toStdString();
+        const auto program = StateChunk::writeProgramChunkHeader().toStdString();
         bankHeader.assign (bank.begin(), bank.end());
         programHeader.assign (program.begin(), program.end());
         content.reserve (bankLimit + bankHeader.size());
@@ -106,17 +107,17 @@ std::vector<Seed> makeSeeds()
     const Bytes otherHeader { 'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r' };
     const Bytes slotBytes { 0x00, 0x7f, 0x80, 0xff };
     return {
-        { "bank-valid-whole", inputFor (valid, Processor::bankChunkSize, {}) },
-        { "bank-valid-least", inputFor (valid, Processor::bankChunkMinimumSize, {}) },
-        { "bank-valid-one-short", inputFor (valid, Processor::bankChunkMinimumSize - 1, {}) },
-        { "bank-valid-largest", inputFor (valid, (size_t) Processor::maxBankChunkFileSize, {}) },
-        { "bank-valid-one-too-large", inputFor (valid, (size_t) Processor::maxBankChunkFileSize + 1, {}) },
-        { "bank-valid-other-header", inputFor (valid, Processor::bankChunkSize, otherHeader) },
-        { "bank-valid-first-slot", inputFor (headed, Processor::bankChunkSize, slotBytes) },
-        { "preset-valid-whole", inputFor (preset, Processor::programChunkSize, {}) },
-        { "preset-valid-one-short", inputFor (preset, Processor::programChunkSize - 1, {}) },
-        { "preset-valid-largest", inputFor (preset, (size_t) Processor::maxProgramChunkFileSize, {}) },
-        { "preset-valid-other-header", inputFor (preset, Processor::programChunkSize, otherHeader) },
+        { "bank-valid-whole", inputFor (valid, StateChunk::bankChunkSize, {}) },
+        { "bank-valid-least", inputFor (valid, StateChunk::bankChunkMinimumSize, {}) },
+        { "bank-valid-one-short", inputFor (valid, StateChunk::bankChunkMinimumSize - 1, {}) },
+        { "bank-valid-largest", inputFor (valid, (size_t) ChunkFile::maxBankFileSize, {}) },
+        { "bank-valid-one-too-large", inputFor (valid, (size_t) ChunkFile::maxBankFileSize + 1, {}) },
+        { "bank-valid-other-header", inputFor (valid, StateChunk::bankChunkSize, otherHeader) },
+        { "bank-valid-first-slot", inputFor (headed, StateChunk::bankChunkSize, slotBytes) },
+        { "preset-valid-whole", inputFor (preset, StateChunk::programChunkSize, {}) },
+        { "preset-valid-one-short", inputFor (preset, StateChunk::programChunkSize - 1, {}) },
+        { "preset-valid-largest", inputFor (preset, (size_t) ChunkFile::maxProgramFileSize, {}) },
+        { "preset-valid-other-header", inputFor (preset, StateChunk::programChunkSize, otherHeader) },
     };
 }
 }
@@ -146,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     after.take (p);
 
     const auto& header = isPreset ? h.programHeader : h.bankHeader;
-    const auto minimum = (size_t) (isPreset ? Processor::programChunkSize : Processor::bankChunkMinimumSize);
-    const auto maximum = (size_t) (isPreset ? Processor::maxProgramChunkFileSize : Processor::maxBankChunkFileSize);
+    const auto minimum = (size_t) (isPreset ? StateChunk::programChunkSize : StateChunk::bankChunkMinimumSize);
+    const auto maximum = (size_t) (isPreset ? ChunkFile::maxProgramFileSize : ChunkFile::maxBankFileSize);
     const bool rule = file.size() >= minimum && file.size() <= maximum && std::memcmp (file.data(), header.data(), header.size()) == 0;
     check (outcome.wasDone() == rule, "the header text and the size decide");
 
@@ -162,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     }
     else if (isPreset)
     {
-        const auto* image = file.data() + Processor::programChunkHeaderSize;
+        const auto* image = file.data() + StateChunk::programChunkHeaderSize;
         const auto slot = juce::jmax (0, known.current);
         check (std::memcmp (after.editBuffer.data(), image, slotSize) == 0, "the preset becomes the edit buffer");
         const juce::ScopedLock sl (link.storeLock);
@@ -172,14 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     {
         {
             const juce::ScopedLock sl (link.storeLock);
-            check (sameBytes (link.hostPrograms->data, 0, file.data() + Processor::bankChunkHeaderSize, Processor::hostProgramsSize),
+            check (sameBytes (link.hostPrograms->data, 0, file.data() + StateChunk::bankChunkHeaderSize, StateChunk::hostProgramsSize),
                    "the bank fills the 128 host programs");
         }
         // Its current-program area (and its index byte) is the sound the
         // bank was saved with: the load gives it to the edit buffer; a file
         // too short to carry one leaves the edit buffer as it was.
-        const bool carriesSound = file.size() >= (size_t) (Processor::bankChunkHeaderSize + Processor::hostProgramsSize) + slotSize + 1;
-        const auto* saved = file.data() + Processor::bankChunkHeaderSize + Processor::hostProgramsSize;
+        const bool carriesSound = file.size() >= (size_t) (StateChunk::bankChunkHeaderSize + StateChunk::hostProgramsSize) + slotSize + 1;
+        const auto* saved = file.data() + StateChunk::bankChunkHeaderSize + StateChunk::hostProgramsSize;
         check (carriesSound ? std::memcmp (after.editBuffer.data(), saved, slotSize) == 0 : after.editBuffer == known.editBuffer,
                "the bank gives the edit buffer the saved sound, or leaves it without one");
     }

@@ -58,7 +58,7 @@ inline Bytes validChunk (Processor& p, bool program)
         p.getStateInformation (block);
     const auto* b = static_cast<const juce::uint8*> (block.getData());
     Bytes chunk (b, b + block.getSize());
-    const auto header = (size_t) (program ? Processor::programChunkHeaderSize : Processor::bankChunkHeaderSize);
+    const auto header = (size_t) (program ? StateChunk::programChunkHeaderSize : StateChunk::bankChunkHeaderSize);
     juce::Random r (program ? 11 : 12);
     for (size_t i = header; i < chunk.size(); ++i)
         chunk[i] = (juce::uint8) r.nextInt (256);

@@ -50,16 +50,11 @@ TEST (FileKinds, TitlesAndFiltersOfEveryKind)
         { 1, "Load Single VIRE 5 Program", "*.vire5_prog;*.syx;", "*.vire5_prog;*.syx" },
         { 3, "Load VIRE 5 Program Bank", "*.vire5_bank;*.syx;", "*.vire5_bank;*.syx" },
         { 4, "Load VIRE 5 Program Library", "*.vire5_lib;*.vire5_bank;", "*.vire5_lib;*.vire5_bank" },
-        { 5, "Load Sequence Templates", "*.vire5_seq;", "*.vire5_seq" },
-        { 6, "Load VIRE 5 Data", "*.vire5;", "*.vire5" },
-        { 7, "Load Sysex File", "*.syx;", "*.syx" },
         { 10, "Load FX Preset Bank", "*.fxb;", "*.fxb" },
         { 11, "Load FX Preset", "*.fxp;", "*.fxp" },
         { 101, "Save VIRE 5 Program", "*.vire5_prog;*.syx;", "*.vire5_prog;*.syx" },
         { 103, "Save VIRE 5 Program Bank", "*.vire5_bank;*.syx;", "*.vire5_bank;*.syx" },
         { 104, "Save VIRE 5 Program Library", "*.vire5_lib;", "*.vire5_lib" },
-        { 105, "Save Sequence Templates", "*.vire5_seq;", "*.vire5_seq" },
-        { 106, "Save VIRE 5 Data", "*.vire5;", "*.vire5" },
         { 110, "Save FX Preset Bank", "*.fxb;", "*.fxb" },
         { 111, "Save FX Preset", "*.fxp;", "*.fxp" },
     };
@@ -150,7 +145,7 @@ TEST (FileKinds, ACancelOrAnEmptyAnswerKeepsTheEarlierChoice)
     const auto first = writeTestFile ("first.syx", editBufferDumpOf (1));
     FileChooserHook::ScopedScript user ({ first, juce::File() });
     FileMan files;
-    ASSERT_TRUE (files.browseForFile (FileMan::openMode, FileMan::sysexFileKind, {}));
+    ASSERT_TRUE (files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}));
     EXPECT_EQ (files.chosenFile, first);
     EXPECT_FALSE (files.browseForFile (FileMan::openMode, FileMan::programFileKind, {}));
     EXPECT_FALSE (files.browseForFile (FileMan::saveMode, FileMan::programSaveKind, "x")); // out of answers: a cancel

@@ -1,6 +1,7 @@
 // The FX preset (".fxp") and preset bank (".fxb") files: saved through their
 // dialogs, loaded into another instance, refused when they are not ours,
 // and all of it while the synthesizer floods the link with dumps.
+#include "core/ChunkFile.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
@@ -218,7 +219,7 @@ TEST (FxFiles, FilesThatAreNotOursChangeNothing)
 
     // Far larger than a chunk: refused unread, however it starts.
     auto huge = bankBytes;
-    huge.addArray (repeated (0, (int) VorlixAudioProcessor::maxBankChunkFileSize));
+    huge.addArray (repeated (0, (int) ChunkFile::maxBankFileSize));
     const auto hugeFile = writeTestFile ("huge.fxb", huge);
     EXPECT_EQ (FileMan::loadFxBankFile (p, hugeFile).kind, FileOutcome::Kind::refused);
     EXPECT_TRUE (StoreSnapshot::of (s) == before);

@@ -288,8 +288,8 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     }
     ASSERT_TRUE (bankFile.existsAsFile());
     ASSERT_TRUE (presetFile.existsAsFile());
-    EXPECT_EQ (bankFile.getSize(), VorlixAudioProcessor::bankChunkSize);
-    EXPECT_EQ (presetFile.getSize(), VorlixAudioProcessor::programChunkSize);
+    EXPECT_EQ (bankFile.getSize(), StateChunk::bankChunkSize);
+    EXPECT_EQ (presetFile.getSize(), StateChunk::programChunkSize);
 
     juce::MemoryBlock hostBefore;
     for (int n = 0; n < 128; ++n)
@@ -313,7 +313,7 @@ TEST (PresetBankPanel, FxFilesRoundTripAndForeignFilesAreRefused)
     EXPECT_FALSE (p.popup().shown);
 
     // Not ours: a notice, nothing changed.
-    const auto foreign = writeTestFile ("foreign.fxb", repeated (0x41, VorlixAudioProcessor::bankChunkSize));
+    const auto foreign = writeTestFile ("foreign.fxb", repeated (0x41, StateChunk::bankChunkSize));
     {
         FileChooserHook::ScopedScript user ({foreign});
         p.choose ("LOAD", "Load Preset Bank File");
