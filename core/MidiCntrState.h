@@ -65,7 +65,6 @@
 //   readParameter still takes storeLock; readParameterWithoutLock takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
-                      public juce::Timer,
                       public juce::ChangeBroadcaster,
                       private MIDI_PORTS_Control::Listener
 {
@@ -569,8 +568,6 @@ public:
     bool openMidiPort (bool isInput, int number);
     // [0] input name, [1] output name, [2] spare text, [3] SysEx option.
     const juce::StringArray& portNames() const;
-
-    void timerCallback() override {}
 
     //==========================================================================
     // Computer-key playing: with "Play Notes Using Computer Keys" on (settings
