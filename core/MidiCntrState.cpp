@@ -1218,9 +1218,6 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
     if (id < 0 || id >= ParameterModel::numNrpnIds || nrpnOfParameter[(size_t) id] < 0)
         return;
     midiPorts->sendParameter (id, nrpnOfParameter[(size_t) id], value, channel, delayMs);
-    lastSentParameter = id;
-    lastSentValueMsb = (value / sevenBitRange) & sevenBits;
-    lastSentValueLsb = value & sevenBits;
 }
 
 void MidiCntrState::sendNrpn (int number, int value)
@@ -1239,7 +1236,6 @@ void MidiCntrState::sendNrpn (int number, int value)
     }
     // One buffer: the four leave together, whoever else sends meanwhile.
     midiPorts->sendNow (buffer);
-    lastSentParameter = -1;
 }
 
 void MidiCntrState::sendPitchBend (int channel, int value)

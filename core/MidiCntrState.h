@@ -677,13 +677,6 @@ public:
     std::bitset<globalBlockSize> globalsKnown;
     // Edit-buffer dumps taken from the synthesizer so far.
     std::atomic<int> editBufferDumpsTaken { 0 };
-    // The parameter change this link handed to the port layer last, and its
-    // value's two bytes; -1 after sendNrpn. The bytes that leave follow the
-    // scheduler's own record of what the wire carried last, which also
-    // counts other senders, thru and output changes.
-    std::atomic<int> lastSentParameter { -1 };
-    std::atomic<int> lastSentValueMsb { 0 };
-    std::atomic<int> lastSentValueLsb { 0 };
     juce::uint8 nrpnInNumberMsb = noNrpnNumber;
     juce::uint8 nrpnInNumberLsb = noNrpnNumber;
     juce::uint8 nrpnInValueMsb = 0;

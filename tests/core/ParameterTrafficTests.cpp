@@ -81,7 +81,6 @@ TEST (ParameterTraffic, NrpnSendsOnlyWhatTheSynthesizerDoesNotHoldYet)
         EXPECT_EQ (s.heard(), step.expected);
     }
     EXPECT_EQ (s.sim.getVolume(), 90);
-    EXPECT_EQ (link.lastSentParameter.load(), ParameterId::sequencerPlay);
 }
 
 TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
@@ -96,7 +95,6 @@ TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
     s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber);
     s.link->sendParameterChange (osc1Level, 4);
     s.link->sendNrpn (1024, 1);
-    EXPECT_EQ (s.link->lastSentParameter.load(), osc1Level);
     EXPECT_TRUE (s.sim.channelMessages().empty());
 }
 
