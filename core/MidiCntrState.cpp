@@ -1205,9 +1205,6 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
     if (id < 0 || id >= ParameterModel::numNrpnIds || nrpnOfParameter[(size_t) id] < 0)
         return;
     midiPorts->sendParameter (id, nrpnOfParameter[(size_t) id], value, channel, delayMs);
-    lastSentParameter = id;
-    lastSentValueMsb = (value / sevenBitRange) & sevenBits;
-    lastSentValueLsb = value & sevenBits;
 }
 
 void MidiCntrState::sendNrpn (int number, int value)
@@ -1226,7 +1223,6 @@ void MidiCntrState::sendNrpn (int number, int value)
     }
     // One buffer: the four leave together, whoever else sends meanwhile.
     midiPorts->sendNow (buffer);
-    lastSentParameter = -1;
 }
 
 void MidiCntrState::sendPitchBend (int channel, int value)
@@ -1326,6 +1322,15 @@ void MidiCntrState::selectProgramFromMidi (int bank, int program)
 //==============================================================================
 // Timing offsets.
 
+namespace
+{
+// The field between the sixth and the seventh offset is read by nothing; a
+// block set up here holds 402 there and one the panel changed 0, the bytes
+// settings files have always held, so that older readers see no change.
+constexpr int setUpTimingField = 402;
+constexpr int changedTimingField = 0;
+} // namespace
+
 void MidiCntrState::loadTimingOffsets()
 {
     const juce::ScopedLock sl (storeLock);
@@ -1334,7 +1339,7 @@ void MidiCntrState::loadTimingOffsets()
         settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
         for (int code = 0; code < maxTimingOffsets - 1; ++code)
             settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
-        settings.setSettingsInt (SettingsBlock::latencyMode, mediumLatencyMode);
+        settings.setSettingsInt (SettingsBlock::latencyMode, setUpTimingField);
         settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
         // Set up, not chosen: another instance's timing stays on disk.
         acceptSettingsBytes (SettingsBlock::timingMarker, (int) sizeof (juce::int32));
@@ -1342,14 +1347,13 @@ void MidiCntrState::loadTimingOffsets()
                              SettingsBlock::seventhTimingOffset + (int) sizeof (juce::int32) - SettingsBlock::timingOffsets);
     }
 
-    latencyMode = 0; // the stored mode is not taken back
     for (int code = 0; code < maxTimingOffsets - 1; ++code)
         timingOffsets[(size_t) code] = settings.getSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32));
     timingOffsets[maxTimingOffsets - 1] = settings.getSettingsInt (SettingsBlock::seventhTimingOffset);
     numTimingOffsets = maxTimingOffsets;
 }
 
-void MidiCntrState::setTimingOffsets (int mode, const juce::Array<int>& offsets)
+void MidiCntrState::setTimingOffsets (const juce::Array<int>& offsets)
 {
     if (kind != PluginKind::instrument)
         return;
@@ -1361,13 +1365,12 @@ void MidiCntrState::setTimingOffsets (int mode, const juce::Array<int>& offsets)
     for (int i = 0; i < count; ++i)
         timingOffsets[(size_t) i] = offsets.getUnchecked (i);
     numTimingOffsets = count;
-    latencyMode = mode;
 
     const juce::ScopedLock sl (storeLock);
     settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
     for (int code = 0; code < maxTimingOffsets - 1; ++code)
         settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), offsets[code]);
-    settings.setSettingsInt (SettingsBlock::latencyMode, mode);
+    settings.setSettingsInt (SettingsBlock::latencyMode, changedTimingField);
     settings.setSettingsInt (SettingsBlock::seventhTimingOffset, offsets[maxTimingOffsets - 1]);
 }
 
@@ -1375,9 +1378,7 @@ int MidiCntrState::timingOffsetForCode (int code) const noexcept
 {
     if (kind != PluginKind::instrument)
         return 0;
-    const int mode = latencyMode.load();
-    const bool inForce = mode == 0 || (mode >= userLatencyMode && mode <= largeLatencyMode);
-    if (! inForce || (unsigned int) code >= (unsigned int) numTimingOffsets.load())
+    if ((unsigned int) code >= (unsigned int) numTimingOffsets.load())
         return 0;
     // A damaged settings file must not hold messages back for hours.
     return juce::jlimit (0, maxTimingOffsetMs, timingOffsets[(size_t) code].load());

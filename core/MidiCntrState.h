@@ -64,7 +64,6 @@
 //   readParameter still takes storeLock; readParameterWithoutLock takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
-                      public juce::Timer,
                       public juce::ChangeBroadcaster,
                       private MIDI_PORTS_Control::Listener
 {
@@ -96,13 +95,9 @@ public:
     static constexpr int noTransfer = -1;
 
     // Timing: one offset per sample-rate code 0-5 and a seventh that no code
-    // selects; the timing panel's modes; the marker of a valid timing block.
+    // selects; the marker of a valid timing block.
     static constexpr int maxTimingOffsets = 7;
     static constexpr int maxTimingOffsetMs = 1000; // the timing panel's range
-    static constexpr int userLatencyMode = 400;
-    static constexpr int smallLatencyMode = 401;
-    static constexpr int mediumLatencyMode = 402;
-    static constexpr int largeLatencyMode = 403;
     static constexpr int timingMarkerValue = 333;
 
     // The bytes of MIDI a block hands the host at most: what JUCE's VST2
@@ -377,20 +372,16 @@ public:
     //==========================================================================
     // Timing offsets (instrument build; the control build applies none).
 
-    // The timing panel's mode and offsets (ms by sample-rate code), into the
-    // link and the settings block (saved with it later). Only the first
+    // The timing panel's offsets (ms by sample-rate code), into the link and
+    // the settings block (saved with it later). Only the first
     // maxTimingOffsets entries are kept. Nothing in the control build.
-    void setTimingOffsets (int mode, const juce::Array<int>& offsets);
+    void setTimingOffsets (const juce::Array<int>& offsets);
     // At port set-up: initialises the settings block's timing fields when
-    // their marker is missing, then takes the seven stored offsets; the mode
-    // starts at 0 whatever is stored.
+    // their marker is missing, then takes the seven stored offsets.
     void loadTimingOffsets();
-    // The offset in force for a sample-rate code. Every mode the link knows
-    // (0 after loading, and the panel's USER, SMALL, MEDIUM and LARGE) puts
-    // the stored offsets in force: the panel's mode names no delays of its
-    // own, and an offset the user set must not stop applying because a mode
-    // was chosen. An unknown mode, a code without an entry, and the control
-    // build give 0; an offset is kept within 0-maxTimingOffsetMs. Any thread.
+    // The offset in force for a sample-rate code: the stored offsets are
+    // always in force. A code without an entry and the control build give 0;
+    // an offset is kept within 0-maxTimingOffsetMs. Any thread.
     int timingOffsetForCode (int code) const noexcept;
     // timingOffsetForCode (sampleRateCode).
     int currentTimingOffset() const noexcept;
@@ -567,8 +558,6 @@ public:
     // [0] input name, [1] output name, [2] spare text, [3] SysEx option.
     const juce::StringArray& portNames() const;
 
-    void timerCallback() override {}
-
     //==========================================================================
     // Computer-key playing: with "Play Notes Using Computer Keys" on (settings
     // byte 220), Shift plus a letter plays the synthesizer like a small piano
@@ -651,7 +640,6 @@ public:
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
     bool editorOpen = false;
-    std::atomic<int> latencyMode { 0 };
     // The timing offsets: numTimingOffsets entries of timingOffsets are in
     // use. Written on the message thread, read on any.
     std::array<std::atomic<int>, maxTimingOffsets> timingOffsets {};
@@ -685,13 +673,6 @@ public:
     std::bitset<globalBlockSize> globalsKnown;
     // Edit-buffer dumps taken from the synthesizer so far.
     std::atomic<int> editBufferDumpsTaken { 0 };
-    // The parameter change this link handed to the port layer last, and its
-    // value's two bytes; -1 after sendNrpn. The bytes that leave follow the
-    // scheduler's own record of what the wire carried last, which also
-    // counts other senders, thru and output changes.
-    std::atomic<int> lastSentParameter { -1 };
-    std::atomic<int> lastSentValueMsb { 0 };
-    std::atomic<int> lastSentValueLsb { 0 };
     juce::uint8 nrpnInNumberMsb = noNrpnNumber;
     juce::uint8 nrpnInNumberLsb = noNrpnNumber;
     juce::uint8 nrpnInValueMsb = 0;

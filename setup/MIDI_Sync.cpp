@@ -1,6 +1,5 @@
 #include "setup/MIDI_Sync.h"
 
-#include "controls/MenuRunner.h"
 #include "core/MidiCntrState.h"
 
 namespace
@@ -16,33 +15,11 @@ juce::String sampleRateName (int code)
     return code >= 0 && code < (int)std::size (names) ? juce::String (names[code]) : juce::String();
 }
 
-juce::String latencyModeName (int mode)
-{
-    switch (mode)
-    {
-    case MidiCntrState::userLatencyMode:
-        return "USER";
-    case MidiCntrState::smallLatencyMode:
-        return "SMALL";
-    case MidiCntrState::mediumLatencyMode:
-        return "MEDIUM";
-    case MidiCntrState::largeLatencyMode:
-        return "LARGE";
-    default:
-        return {};
-    }
-}
-
 MIDI_Sync::MIDI_Sync()
 {
-    for (auto* label : {&modeLabel, &rateLabel})
-    {
-        label->setup ({}, "Arial", fontHeight);
-        label->setFrame (labelBox, labelFrame);
-        label->addChangeListener (this);
-    }
-    modeLabel.setBounds (216, 30, 60, 14);
-    addChildComponent (modeLabel);
+    rateLabel.setup ({}, "Arial", fontHeight);
+    rateLabel.setFrame (labelBox, labelFrame);
+    rateLabel.addChangeListener (this);
     rateLabel.setBounds (76, 30, 60, 14);
     addAndMakeVisible (rateLabel);
 
@@ -67,13 +44,11 @@ MIDI_Sync::MIDI_Sync()
 MIDI_Sync::~MIDI_Sync()
 {
     slider.removeChangeListener (this);
-    modeLabel.removeChangeListener (this);
     rateLabel.removeChangeListener (this);
 }
 
-void MIDI_Sync::setTimingValues (int mode, int code, const juce::Array<int>& newOffsets)
+void MIDI_Sync::setTimingValues (int code, const juce::Array<int>& newOffsets)
 {
-    timingMode = mode;
     sampleRateCode = code;
     offsets = newOffsets;
     rateLabel.setText (sampleRateName (code));
@@ -91,35 +66,11 @@ void MIDI_Sync::setOffsetAtCode (int offset)
 
 void MIDI_Sync::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &modeLabel)
-    {
-        showLatencyModeMenu();
-    }
-    else if (source == &slider)
+    if (source == &slider)
     {
         setOffsetAtCode ((int)slider.getValue());
         sendChangeMessage();
     }
-}
-
-void MIDI_Sync::showLatencyModeMenu()
-{
-    juce::PopupMenu menu;
-    for (int mode = MidiCntrState::userLatencyMode; mode <= MidiCntrState::largeLatencyMode; ++mode)
-        menu.addItem (mode, latencyModeName (mode));
-    juce::Component::SafePointer<MIDI_Sync> alive (this);
-    const auto chosen = MenuRunner::showAtMouse (menu);
-    if (alive == nullptr || chosen < MidiCntrState::userLatencyMode || chosen > MidiCntrState::largeLatencyMode)
-        return;
-
-    const bool user = chosen == MidiCntrState::userLatencyMode;
-    slider.setVisible (user);
-    delayCaption.setVisible (user);
-    if (user)
-        setOffsetAtCode (0); // the slider keeps showing its value until it is moved
-    modeLabel.setText (latencyModeName (chosen));
-    timingMode = chosen;
-    sendChangeMessage();
 }
 
 void MIDI_Sync::paint (juce::Graphics& g)

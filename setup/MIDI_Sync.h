@@ -8,15 +8,12 @@
 // The texts of the host's sample-rate codes 0-5 ("44100 Hz" stands for
 // every rate without a code of its own); empty for any other code.
 juce::String sampleRateName (int code);
-// "USER", "SMALL", "MEDIUM", "LARGE" for the modes 400-403; empty otherwise.
-juce::String latencyModeName (int mode);
 
 // The instrument's latency panel inside the MIDI settings: the timing
 // offset, in ms, of the sample rate the host runs at. It edits its own copy
-// of the link's offsets and sends a change message after each slider change
-// and each mode choice; its listener (the editor) then hands the mode and
-// the offsets to MidiCntrState::setTimingOffsets. The mode label, and so the
-// mode menu, stays hidden: the link's mode is left as it is.
+// of the link's offsets and sends a change message after each slider change;
+// its listener (the editor) then hands the offsets to
+// MidiCntrState::setTimingOffsets.
 class MIDI_Sync : public juce::Component, public juce::ChangeListener, public juce::ChangeBroadcaster
 {
 public:
@@ -25,21 +22,16 @@ public:
 
     // Takes the link's values; the slider shows the offset at code (0 when
     // the list has no entry there), without a change message.
-    void setTimingValues (int mode, int sampleRateCode, const juce::Array<int>& offsets);
+    void setTimingValues (int sampleRateCode, const juce::Array<int>& offsets);
 
-    int getTimingMode() const noexcept { return timingMode; }
     int getSampleRateCode() const noexcept { return sampleRateCode; }
     const juce::Array<int>& getOffsets() const noexcept { return offsets; }
-
-    // The mode menu (items 400-403) at the mouse.
-    void showLatencyModeMenu();
 
     void paint (juce::Graphics& g) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     static constexpr int defaultWidth = 400, defaultHeight = 200;
 
-    StsLabel modeLabel;
     StsLabel rateLabel;
     juce::Label delayCaption;
     RateSlider slider;
@@ -49,7 +41,6 @@ private:
     // entry appended to a short list would be filed under another rate.
     void setOffsetAtCode (int offset);
 
-    int timingMode = 0;
     int sampleRateCode = 0;
     juce::Array<int> offsets;
 

@@ -23,8 +23,7 @@ namespace MidiSetupActions
 {
 // The panel as it opens: the device names present now, the ports in use
 // (a port that is not open shows "NONE"), the option boxes of this kind
-// and, in the instrument, the latency panel's mode, sample-rate code and
-// offsets.
+// and, in the instrument, the latency panel's sample-rate code and offsets.
 void fillPanel (MIDI_Setup& panel, MidiCntrState& link);
 
 // The port lists as the devices are now, the entries in use and their
@@ -51,7 +50,7 @@ bool openChosenPort (MidiCntrState& link, bool isInput, const juce::StringArray&
 // changes no port, and the panel shows the ports as they are.
 bool applyPortChoice (MIDI_Setup& panel, MidiCntrState& link, int code, int value);
 
-// The latency panel's change message: its mode and offsets into the link
+// The latency panel's change message: its offsets into the link
 // and the settings block (written to the file with its next save).
 void applyTimingChange (MidiCntrState& link, const MIDI_Sync& latency);
 

@@ -121,7 +121,7 @@ TEST (HostMidiPass, ThruLeavesAtItsPositionDelayedByTheTimingOffset)
 {
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
-    s.link->setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 30, 0, 0, 0, 0, 0 });
+    s.link->setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
     s.link->sampleRateCode = 1;
 
     juce::MidiBuffer midi;

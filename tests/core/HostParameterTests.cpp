@@ -405,7 +405,7 @@ TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
     auto& p = *s.processor;
     auto& link = s.link();
     HostRecorder host (p);
-    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 30, 30, 30, 30, 30, 30, 30 });
+    link.setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
     s.sentToSynthesizer();
     s.events->take();
     constexpr int step = 400; // a velocity of track 1, 0-127
@@ -461,9 +461,8 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
         auto& p = *s.processor;
         auto& link = s.link();
         // The offsets last in the settings file, for the tests that follow.
-        const int modeBefore = link.latencyMode.load();
         const auto offsetsBefore = link.getTimingOffsets();
-        link.setTimingOffsets (MidiCntrState::userLatencyMode, { 500, 500, 500, 500, 500, 500, 500 });
+        link.setTimingOffsets ({ 500, 500, 500, 500, 500, 500, 500 });
         s.sentToSynthesizer();
         const int h = p.parameterToHost[(size_t) c.id];
         const float top = p.parameterTable.maxValue[c.id];
@@ -476,7 +475,7 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
         }
         else
         {
-            link.setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 0, 0, 0, 0, 0, 0 });
+            link.setTimingOffsets ({ 0, 0, 0, 0, 0, 0, 0 });
             p.setParameter (h, (float) second / top);
         }
         clock.advance (500.0);
@@ -488,7 +487,7 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
                           : c.id == ParameterId::sequencerPlay ? (s.sim.isSequencerPlaying() ? 1 : 0)
                                                                : ProgramImage::readValue (synth.getRawDataPointer(), ProgramImage::size, c.id);
         EXPECT_EQ (heard, second);
-        link.setTimingOffsets (modeBefore, offsetsBefore);
+        link.setTimingOffsets (offsetsBefore);
     }
 }
 
@@ -723,7 +722,7 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
     SimulatorProcessor s;
     auto& p = *s.processor;
     auto& link = s.link();
-    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 30, 30, 30, 30, 30, 30, 30 });
+    link.setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
     s.sentToSynthesizer();
     s.sim.clearLogs();
 

@@ -63,7 +63,6 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.synthChannel.load(), 1);
     EXPECT_EQ (link.nrpnInNumberMsb, 255);
     EXPECT_EQ (link.nrpnInNumberLsb, 255);
-    EXPECT_EQ (link.lastSentParameter.load(), -1);
 
     EXPECT_EQ (link.globals.getSize(), 100u);
     EXPECT_TRUE (std::all_of ((const juce::uint8*) link.globals.getData(), (const juce::uint8*) link.globals.getData() + 100,

@@ -159,7 +159,7 @@ void setTimingOffset (MidiCntrState& link, int ms)
     juce::Array<int> offsets;
     for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
         offsets.add (ms);
-    link.setTimingOffsets (MidiCntrState::userLatencyMode, offsets);
+    link.setTimingOffsets (offsets);
 }
 
 juce::MidiMessage noteOn (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }

@@ -81,7 +81,6 @@ TEST (ParameterTraffic, NrpnSendsOnlyWhatTheSynthesizerDoesNotHoldYet)
         EXPECT_EQ (s.heard(), step.expected);
     }
     EXPECT_EQ (s.sim.getVolume(), 90);
-    EXPECT_EQ (link.lastSentParameter.load(), ParameterId::sequencerPlay);
 }
 
 TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
@@ -96,7 +95,6 @@ TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
     s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber);
     s.link->sendParameterChange (osc1Level, 4);
     s.link->sendNrpn (1024, 1);
-    EXPECT_EQ (s.link->lastSentParameter.load(), osc1Level);
     EXPECT_TRUE (s.sim.channelMessages().empty());
 }
 
@@ -107,7 +105,7 @@ TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControl
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         ManualClock clock;
         SimulatorLink s ({}, kind, &clock);
-        s.link->setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 30, 0, 0, 0, 0, 0 });
+        s.link->setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
         s.link->sampleRateCode = 1;
         s.link->sampleRate = 48000.0;
 
@@ -139,9 +137,8 @@ TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
     auto& link = *s.link;
-    const int modeBefore = link.latencyMode.load();
     const auto offsetsBefore = link.getTimingOffsets();
-    link.setTimingOffsets (MidiCntrState::userLatencyMode, { 0, 30, 0, 0, 0, 0, 0 });
+    link.setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
     link.sampleRateCode = 1;
     link.sampleRate = 48000.0;
     const auto heldBySynthesizer = [&s]
@@ -173,10 +170,10 @@ TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
     clock.advance (30.0);
     EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 41 } }));
     EXPECT_EQ (heldBySynthesizer(), 41);
-    link.setTimingOffsets (modeBefore, offsetsBefore);
+    link.setTimingOffsets (offsetsBefore);
 }
 
-TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
+TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
 {
     {
         // No marker yet: the block is initialised and the offsets are zero.
@@ -185,7 +182,6 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
         MidiCntrState link (PluginKind::control, bus.createBackend());
         EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingMarker), 333);
         EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 402);
-        EXPECT_EQ (link.latencyMode.load(), 0);
         EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 0, 0, 0, 0, 0, 0, 0 }));
     }
 
@@ -199,36 +195,32 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
 
     VirtualMidiBus bus;
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
-    EXPECT_EQ (link.latencyMode.load(), 0); // the stored mode is not taken back
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+    // The field after the sixth offset is kept as stored and read by nothing.
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 401);
     // Made now, while the file holds the stored offsets: the instrument's
     // changes below reach the file within a second.
     MidiCntrState control (PluginKind::control, bus.createBackend());
 
-    struct Case { int mode; int code; int offset; };
-    const Case cases[] = {
-        { 0, 0, 10 }, { 0, 5, 60 }, { 0, 6, 70 }, { 0, 7, 0 }, { 0, -1, 0 },
-        { 400, 1, 20 }, { 401, 1, 20 }, { 402, 1, 20 }, { 403, 1, 20 },
-        { 100, 1, 0 }, { 399, 1, 0 }, { 404, 1, 0 },
-    };
+    struct Case { int code; int offset; };
+    const Case cases[] = { { 0, 10 }, { 1, 20 }, { 5, 60 }, { 6, 70 }, { 7, 0 }, { -1, 0 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.code));
-        link.latencyMode = c.mode;
+        SCOPED_TRACE (c.code);
         EXPECT_EQ (link.timingOffsetForCode (c.code), c.offset);
     }
 
     // The panel's list into the link and the block; entries it lacks are 0.
-    link.setTimingOffsets (400, { 5, 6, 7 });
+    link.setTimingOffsets ({ 5, 6, 7 });
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 5, 6, 7 }));
     EXPECT_EQ (link.timingOffsetForCode (3), 0);
     EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 2), 7);
     EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 5), 0);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 400);
+    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 0);
     EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 0);
 
     // Offsets past the panel's range are held to it; a longer list keeps seven.
-    link.setTimingOffsets (400, { -5, 5000, 1, 2, 3, 4, 77, 88 });
+    link.setTimingOffsets ({ -5, 5000, 1, 2, 3, 4, 77, 88 });
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ -5, 5000, 1, 2, 3, 4, 77 }));
     EXPECT_EQ (link.timingOffsetForCode (0), 0);
     EXPECT_EQ (link.timingOffsetForCode (1), MidiCntrState::maxTimingOffsetMs);
@@ -238,7 +230,7 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndFollowTheMode)
     EXPECT_EQ (link.currentTimingOffset(), 1);
 
     // The control build has no offsets and keeps none the panel passes.
-    control.setTimingOffsets (400, { 50, 50, 50, 50, 50, 50, 50 });
+    control.setTimingOffsets ({ 50, 50, 50, 50, 50, 50, 50 });
     EXPECT_EQ (control.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
     EXPECT_EQ (control.timingOffsetForCode (0), 0);
 }

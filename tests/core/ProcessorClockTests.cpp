@@ -157,7 +157,7 @@ struct ClockRig
         juce::Array<int> offsets;
         for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
             offsets.add (offsetMs);
-        link().setTimingOffsets (MidiCntrState::userLatencyMode, offsets);
+        link().setTimingOffsets (offsets);
         processor->setPlayHead (&transport);
         prepare();
         midi.ensureSize (hostMidiRoom);

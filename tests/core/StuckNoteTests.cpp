@@ -337,7 +337,7 @@ public:
         juce::Array<int> offsets;
         for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
             offsets.add (random.nextInt (maxOffsetMs + 1));
-        rig.link().setTimingOffsets (MidiCntrState::userLatencyMode, offsets);
+        rig.link().setTimingOffsets (offsets);
     }
 
     // The whole session on the host's audio thread; the test's thread runs

@@ -41,7 +41,7 @@ struct State
 {
     Bytes settings;
     std::array<int, MidiCntrState::maxTimingOffsets> offsets {};
-    int numOffsets = 0, latencyMode = 0;
+    int numOffsets = 0;
 
     void take (MidiCntrState& link)
     {
@@ -50,12 +50,11 @@ struct State
         for (size_t i = 0; i < offsets.size(); ++i)
             offsets[i] = link.timingOffsets[i].load();
         numOffsets = link.numTimingOffsets;
-        latencyMode = link.latencyMode;
     }
 
     bool operator== (const State& o) const
     {
-        return settings == o.settings && offsets == o.offsets && numOffsets == o.numOffsets && latencyMode == o.latencyMode;
+        return settings == o.settings && offsets == o.offsets && numOffsets == o.numOffsets;
     }
 };
 
@@ -87,7 +86,6 @@ struct Harness
         for (size_t i = 0; i < known.offsets.size(); ++i)
             link.timingOffsets[i] = known.offsets[i];
         link.numTimingOffsets = known.numOffsets;
-        link.latencyMode = known.latencyMode;
         link.takeNotices(); // each damaged file's copy is said by its own name
     }
 
@@ -141,7 +139,7 @@ std::vector<Seed> makeSeeds()
     used.setSettingsInt (SettingsBlock::timingMarker, MidiCntrState::timingMarkerValue);
     for (int i = 0; i < 6; ++i)
         used.setSettingsInt (SettingsBlock::timingOffsets + 4 * i, 10 * i);
-    used.setSettingsInt (SettingsBlock::latencyMode, MidiCntrState::userLatencyMode);
+    used.setSettingsInt (SettingsBlock::latencyMode, 400); // read by nothing, kept as stored
     used.setSettingsInt (SettingsBlock::seventhTimingOffset, 70);
     used.setSettingsByte (SettingsBlock::keyVelocity, 19);
     const auto* u = static_cast<const juce::uint8*> (used.getBlock().getData());

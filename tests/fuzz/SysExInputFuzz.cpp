@@ -85,7 +85,7 @@ struct SmallState
     Bytes workImage, globals, settings, collector;
     int currentBank = 0, currentProgram = 0, channel = 0, hostOnlyBank = 0, hostOnlyProgram = 0;
     int transferMode = 0, transferBank = 0, transferProgram = 0, transmitMode = 0, currentHostProgram = 0;
-    int sequencerPlay = 0, sequencerRec = 0, volume = 0, lastSent[3] {};
+    int sequencerPlay = 0, sequencerRec = 0, volume = 0;
     bool flags[9] {};
     juce::uint8 nrpnIn[4] {};
     std::array<juce::uint8, MidiCntrState::numNotes> keysDown {};
@@ -119,9 +119,6 @@ struct SmallState
         sequencerPlay = link.sequencerPlay;
         sequencerRec = link.sequencerRec;
         volume = link.volume;
-        lastSent[0] = link.lastSentParameter;
-        lastSent[1] = link.lastSentValueMsb;
-        lastSent[2] = link.lastSentValueLsb;
         const bool f[] = { link.transferRunning, link.bulkReceive, link.transmitRunning, link.thruMidiInToHost,
                            link.thruHostToMidiOut, link.midiClockOn, link.programChangeWithAutomation,
                            link.firstProgramPending, link.useLoadedData };
@@ -150,7 +147,7 @@ struct SmallState
                && hostOnlyBank == o.hostOnlyBank && hostOnlyProgram == o.hostOnlyProgram && transferMode == o.transferMode
                && transferBank == o.transferBank && transferProgram == o.transferProgram && transmitMode == o.transmitMode
                && currentHostProgram == o.currentHostProgram && sequencerPlay == o.sequencerPlay
-               && sequencerRec == o.sequencerRec && volume == o.volume && std::equal (lastSent, lastSent + 3, o.lastSent)
+               && sequencerRec == o.sequencerRec && volume == o.volume
                && std::equal (flags, flags + 9, o.flags) && std::equal (nrpnIn, nrpnIn + 4, o.nrpnIn)
                && keysDown == o.keysDown && held == o.held && keyStatus == o.keyStatus && events == o.events
                && hostQueue == o.hostQueue;
@@ -183,9 +180,6 @@ struct SmallState
         link.sequencerPlay = sequencerPlay;
         link.sequencerRec = sequencerRec;
         link.volume = volume;
-        link.lastSentParameter = lastSent[0];
-        link.lastSentValueMsb = lastSent[1];
-        link.lastSentValueLsb = lastSent[2];
         link.transferRunning = flags[0];
         link.bulkReceive = flags[1];
         link.transmitRunning = flags[2];

@@ -1,4 +1,4 @@
-// The instrument's latency panel: the rate and mode names, the slider's
+// The instrument's latency panel: the rate names, the slider's
 // drag, buttons and painting, the panel's own offset list, and an offset
 // set on it delaying the link's parameter sends on the port layer's clock.
 #include "SetupTestSupport.h"
@@ -45,16 +45,12 @@ void drag (RateSlider& slider, float x)
 }
 } // namespace
 
-TEST (LatencyNames, RatesAndModes)
+TEST (LatencyNames, Rates)
 {
     const std::pair<int, const char*> rates[] = {{0, "44100 Hz"},  {1, "48000 Hz"},  {2, "88200 Hz"}, {3, "96000 Hz"},
                                                  {4, "176400 Hz"}, {5, "192000 Hz"}, {6, ""},         {-1, ""}};
     for (const auto& [code, text] : rates)
         EXPECT_EQ (sampleRateName (code), text) << code;
-    const std::pair<int, const char*> modes[] = {{400, "USER"},  {401, "SMALL"}, {402, "MEDIUM"},
-                                                 {403, "LARGE"}, {0, ""},        {404, ""}};
-    for (const auto& [mode, text] : modes)
-        EXPECT_EQ (latencyModeName (mode), text) << mode;
 }
 
 TEST (RateSlider, DragsMapTheTrackOntoZeroToAThousandAndClamp)
@@ -175,7 +171,7 @@ TEST (LatencyPanel, ShowsTheCodesRateAndOffsetAndEditsOnlyThatEntry)
 {
     MIDI_Sync panel;
     ChangeCounter changes (panel);
-    panel.setTimingValues (0, 1, {5, 77, 9, 9, 9, 9, 9});
+    panel.setTimingValues (1, {5, 77, 9, 9, 9, 9, 9});
     EXPECT_EQ (panel.rateLabel.text, "48000 Hz");
     EXPECT_EQ (panel.slider.getValue(), 77.0f);
     dispatchPendingMessages();
@@ -185,57 +181,19 @@ TEST (LatencyPanel, ShowsTheCodesRateAndOffsetAndEditsOnlyThatEntry)
     dispatchPendingMessages(); // the slider's message, then the panel's
     dispatchPendingMessages();
     EXPECT_EQ (panel.getOffsets(), juce::Array<int> ({5, 250, 9, 9, 9, 9, 9}));
-    EXPECT_EQ (panel.getTimingMode(), 0);
     EXPECT_EQ (changes.count, 1);
 
     // A list without an entry at the code shows 0, and a change first grows
     // it with zeros: appended, the offset would be filed under another rate.
-    panel.setTimingValues (0, 3, {10});
+    panel.setTimingValues (3, {10});
     EXPECT_EQ (panel.slider.getValue(), 0.0f);
     drag (panel.slider, 182);
     dispatchPendingMessages();
     dispatchPendingMessages();
     EXPECT_EQ (panel.getOffsets(), juce::Array<int> ({10, 0, 0, 1000}));
 
-    // The mode label is hidden; only the slider edits.
-    EXPECT_FALSE (panel.modeLabel.isVisible());
     EXPECT_TRUE (panel.slider.isVisible());
     EXPECT_TRUE (panel.delayCaption.isVisible());
-}
-
-TEST (LatencyPanel, TheModeMenuSetsTheModeAndShowsTheSliderOnlyForUser)
-{
-    MIDI_Sync panel;
-    ChangeCounter changes (panel);
-    panel.setTimingValues (0, 2, {1, 2, 3});
-    struct Case
-    {
-        const char* choice;
-        int mode;
-        bool sliderShown;
-    };
-    for (const auto& c : {Case{"SMALL", 401, false}, Case{"LARGE", 403, false}, Case{"USER", 400, true}})
-    {
-        SCOPED_TRACE (c.choice);
-        changes.count = 0;
-        MenuRunner::ScopedScript script (MenuRunner::choose (c.choice));
-        panel.changeListenerCallback (&panel.modeLabel);
-        dispatchPendingMessages();
-        EXPECT_EQ (script.lastItems().size(), 4u);
-        EXPECT_EQ (panel.getTimingMode(), c.mode);
-        EXPECT_EQ (panel.modeLabel.text, c.choice);
-        EXPECT_EQ (panel.slider.isVisible(), c.sliderShown);
-        EXPECT_EQ (panel.delayCaption.isVisible(), c.sliderShown);
-        EXPECT_EQ (changes.count, 1);
-    }
-    EXPECT_EQ (panel.getOffsets(), juce::Array<int> ({1, 2, 0})); // USER starts its rate at 0
-
-    MenuRunner::ScopedScript dismissed (MenuRunner::answer (0));
-    changes.count = 0;
-    panel.changeListenerCallback (&panel.modeLabel);
-    dispatchPendingMessages();
-    EXPECT_EQ (panel.getTimingMode(), 400);
-    EXPECT_EQ (changes.count, 0);
 }
 
 TEST (LatencyPanel, AHostAt22050HzShowsAndEditsTheFirstRate)
@@ -243,7 +201,7 @@ TEST (LatencyPanel, AHostAt22050HzShowsAndEditsTheFirstRate)
     VirtualMidiBus bus;
     VorlixAudioProcessor processor (PluginKind::instrument, bus.createBackend());
     auto& link = processor.synthLink;
-    link.setTimingOffsets (0, {11, 22, 33, 44, 55, 66, 77});
+    link.setTimingOffsets ({11, 22, 33, 44, 55, 66, 77});
     processor.prepareToPlay (22050.0, 256);
 
     MIDI_Setup panel (&link);

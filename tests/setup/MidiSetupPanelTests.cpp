@@ -366,7 +366,7 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
         }
     }
     rig.toggle (panel.computerKeysBox);
-    rig.panel->latencyPanel->setTimingValues (0, 2, {1, 2, 3, 4, 5, 6, 7});
+    rig.panel->latencyPanel->setTimingValues (2, {1, 2, 3, 4, 5, 6, 7});
     rig.panel->latencyPanel->slider.setValue (321, true);
     dispatchPendingMessages();
     dispatchPendingMessages();

@@ -51,7 +51,7 @@ struct Rig
         link->midiClockOn = true;
         link->programChangeWithAutomation = true;
         link->sampleRateCode = 1;
-        link->setTimingOffsets (0, {0, 250, 0, 0, 0, 0, 0});
+        link->setTimingOffsets ({0, 250, 0, 0, 0, 0, 0});
         if (answered)
         {
             const juce::ScopedLock sl (link->storeLock);
