@@ -28,6 +28,15 @@
 # - A null pointer from the host where a call would read or write through
 #   it is refused, and so is a SysEx event without its bytes; the host's
 #   fault, but a crash is laid at the plug-in's door.
+# - The editor's own resize of its window, made after it has told the host
+#   its new size, has been carried out by the X server before the call
+#   returns to the host (a round trip). The server serves its connections
+#   in turn, and a connection that draws much, as this one does, waits
+#   behind the others: a resize sent earlier on this connection was at
+#   times carried out after one that the host made later on its own. The
+#   window was left at the plug-in's older size and the host's frame at the
+#   new one; the plug-in, finding its window at the size it already had,
+#   had nothing to answer, and the two stayed apart until the next resize.
 # The rest of the client is JUCE's.
 #
 # The wrapper includes the thread's header by a path relative to itself, so
@@ -236,6 +245,23 @@ function(vorlix_use_mended_juce_vst2_client out_folder)
     vorlix_juce_client_replace(text ${name}
         "        return (JucePlugin_EditorRequiresKeyboardFocus != 0) ? 1 : 0;"
         "        return (JucePlugin_EditorRequiresKeyboardFocus != 0) ? 0 : 1;")
+    # The editor's own resize, carried out by the server before the host
+    # can size the window again (see above).
+    vorlix_juce_client_replace(text ${name}
+        "            X11Symbols::getInstance()->xResizeWindow (display, (Window) getWindowHandle(),
+                                                      static_cast<unsigned int> (rect.right - rect.left),
+                                                      static_cast<unsigned int> (rect.bottom - rect.top));
+"
+        "            X11Symbols::getInstance()->xResizeWindow (display, (Window) getWindowHandle(),
+                                                      static_cast<unsigned int> (rect.right - rect.left),
+                                                      static_cast<unsigned int> (rect.bottom - rect.top));
+
+            // Carried out before the host, on a connection of its own, can
+            // size the window again: queued behind this connection's
+            // drawing, the older size could be carried out last.
+            X11Symbols::getInstance()->xSync (display, False);
+")
+
     set(thread_include "#include \"../utility/juce_LinuxMessageThread.h\"")
     vorlix_juce_client_replace(text ${name} "${thread_include}\n" "@thread_include@\n")
     string(REGEX REPLACE "#include \"\\.\\./utility/(juce_[A-Za-z]+\\.h)\"\n"
