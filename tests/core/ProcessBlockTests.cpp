@@ -406,16 +406,23 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         link.programChangeWithAutomation = true;
         prepare (p);
 
-        constexpr int blocks = 60;
+        // At least this many blocks, and on until the synthesizer's flood
+        // has reached the host in one (the instrument; a loaded machine can
+        // start the flood's thread late), within a bound no machine nears.
+        constexpr int blocks = 60, mostBlocks = 60000;
         std::atomic<bool> audioDone { false }, stopFlood { false };
         std::atomic<size_t> allocations { 0 }, locks { 0 };
         std::atomic<int> handedToHost { 0 };
 
         std::thread flood ([&]
         {
+            // Never waits for room for good: once the blocks are done nobody
+            // drains the link's queues on the message thread, and the input
+            // may then stop taking the flood.
             for (int i = 0; ! stopFlood.load(); ++i)
             {
-                s.sim.waitForRoom (64);
+                if (! s.sim.waitForRoom (64, 50))
+                    continue;
                 s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
                 s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
                 s.sim.sendProgramChange (1, i % 16);
@@ -428,7 +435,9 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
             juce::AudioBuffer<float> buffer (channels, blockSize);
             juce::MidiBuffer midi;
             midi.ensureSize (hostMidiRoom);
-            for (int block = 0; block < blocks; ++block)
+            const bool waitForTheFlood = kind == PluginKind::instrument;
+            for (int block = 0; block < blocks || (waitForTheFlood && handedToHost.load() == 0 && block < mostBlocks);
+                 ++block)
             {
                 midi.clear();
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 0);

@@ -136,6 +136,41 @@ protected:
         return settle();
     }
 
+    // The host sizes its frame and the plug-in's window in it, as a host
+    // does when its user drags the frame's edge. The X server carries out
+    // the requests of the host's connection and of the plug-in's in turn,
+    // not in the order they were made: at times a resize the plug-in sent
+    // earlier for its window lands after the host's, and the plug-in, whose
+    // window then has the size it already had, never hears of the host's.
+    // A user's drag sends the next size at the next motion; this host, once
+    // the window stood at the plug-in's former size with the frame at the
+    // new one, moves the edge by a pixel and back (counted and printed: a
+    // host's resize to the size its frame has already changes nothing). A
+    // plug-in that ignores the host's resizes fails both.
+    Sizes resizeFromHost (juce::Point<int> size, juce::Point<int> expected)
+    {
+        const auto before = sizes();
+        editor->resizeFromHost (size.x, size.y);
+        const auto landed = [this, expected]
+        { return editor->pluginWindow() != 0 && agree (sizes()) && sizes().rect == expected; };
+        if (!editor->idleUntil (landed, settleTimeoutMs / 2))
+        {
+            const auto s = sizes();
+            if (s.rect == before.rect && s.plugin == before.plugin && s.host == size)
+            {
+                ++resizesSentAgain;
+                std::printf ("the plug-in's window kept its former size after the host's resize to %s (%s): sent "
+                             "again\n",
+                             size.toString().toRawUTF8(), s.describe().toRawUTF8());
+                editor->resizeFromHost (size.x - 1, size.y);
+                editor->resizeFromHost (size.x, size.y);
+            }
+        }
+        return settleAt (expected);
+    }
+
+    int resizesSentAgain = 0;
+
     void dragCorner (juce::Point<int> by)
     {
         const auto window = windowGeometry (editor->pluginWindow());
@@ -215,9 +250,8 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
         for (const auto size :
              {hostSizes[(size_t)cycle % std::size (hostSizes)], closingSizes[(size_t)cycle % std::size (closingSizes)]})
         {
-            editor->resizeFromHost (size.x, size.y);
             const juce::Point<int> resized (juce::jlimit (minWidth, maxWidth, size.x), height);
-            s = settleAt (resized);
+            s = resizeFromHost (size, resized);
             EXPECT_TRUE (agree (s)) << "host resized to " << size.toString() << ": " << s.describe();
             EXPECT_EQ (s.rect, resized) << "host resized to " << size.toString();
         }
@@ -254,6 +288,8 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
                  "close %.0f ms\n",
                  editor->longestOpenMs, editor->longestIdleMs, editor->longestIdleDisplayWaitMs, editor->longestIdleWaitMs,
                  editor->longestCloseMs);
+    if (resizesSentAgain > 0)
+        std::printf ("host resizes sent again: %d\n", resizesSentAgain);
     RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));
     RecordProperty ("residentAfterLastCycle", std::to_string (lastResident));
 

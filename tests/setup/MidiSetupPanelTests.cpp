@@ -391,7 +391,15 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
 {
     PanelRig rig (PluginKind::control);
     auto& link = *rig.link;
-    const auto before = readFileToBlock (settingsFilePath());
+    // The file as the writer left it after the start (compared byte for
+    // byte: JUCE's comparison hands memcmp a null pointer for empty blocks).
+    const auto fileBytes = []
+    {
+        const auto block = readFileToBlock (settingsFilePath());
+        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+    };
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
+    const auto before = fileBytes();
     const auto settingsBefore = link.settings.getBlock();
     const bool clock = link.midiClockOn.load(), inputThru = link.thruMidiInToHost.load(),
                hostThru = link.thruHostToMidiOut.load();
@@ -404,7 +412,8 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     EXPECT_EQ (link.thruMidiInToHost.load(), inputThru);
     EXPECT_EQ (link.thruHostToMidiOut.load(), hostThru);
     EXPECT_EQ (link.settings.getBlock(), settingsBefore); // both builds share the file
-    EXPECT_EQ (readFileToBlock (settingsFilePath()), before);
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
+    EXPECT_EQ (fileBytes(), before);
     EXPECT_TRUE (MidiSetupActions::applyOption (link, 212, 1));
     EXPECT_TRUE (link.programChangeWithAutomation.load());
 }

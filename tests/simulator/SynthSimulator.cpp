@@ -783,6 +783,13 @@ void SynthSimulator::waitForRoom (size_t maxWaiting)
     impl->queueSignal.wait (guard, [&] { return impl->quit || impl->queue.size() <= maxWaiting; });
 }
 
+bool SynthSimulator::waitForRoom (size_t maxWaiting, int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard (impl->queueLock);
+    return impl->queueSignal.wait_for (guard, std::chrono::milliseconds (timeoutMs),
+                                       [&] { return impl->quit || impl->queue.size() <= maxWaiting; });
+}
+
 //==============================================================================
 void SynthSimulator::stopReading()
 {

@@ -141,6 +141,8 @@ public:
     bool waitUntilSent (int timeoutMs);
     // Returns once at most maxWaiting messages wait to be sent.
     void waitForRoom (size_t maxWaiting);
+    // The same, giving up after timeoutMs: false if there is still no room.
+    bool waitForRoom (size_t maxWaiting, int timeoutMs);
 
     //==========================================================================
     void setFaults (const Faults& faults);
