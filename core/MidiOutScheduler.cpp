@@ -1,6 +1,7 @@
 #include "core/MidiOutScheduler.h"
 
 #include "core/AudioThread.h"
+#include "core/MidiBytes.h"
 #include "core/Prefetch.h"
 
 #include <algorithm>
@@ -29,42 +30,16 @@ constexpr auto senderPause = std::chrono::microseconds (200);
 constexpr juce::uint8 gatheredRecord = 0; // dropped and counted
 constexpr juce::uint8 gatheredRun = 1;    // a MessageRun's: its messages go on their own
 
-constexpr int statusMask = 0xf0;
-constexpr int controllerStatus = 0xb0;
-constexpr int programChangeStatus = 0xc0;
-constexpr juce::uint8 sysExStart = 0xf0;
-constexpr int firstRealtimeStatus = 0xf8;
-constexpr juce::uint8 sysExEnd = 0xf7;
-
-enum Controller
-{
-    dataEntryMsb = 6,
-    dataEntryLsb = 38,
-    nrpnLsb = 98,
-    nrpnMsb = 99,
-    rpnLsb = 100,
-    rpnMsb = 101
-};
-
-bool isRealtime (const juce::uint8* data, int size) noexcept
-{
-    return size == 1 && data[0] >= firstRealtimeStatus;
-}
+using MidiBytes::isRealtime;
+using MidiBytes::programChangeStatus;
+using MidiBytes::statusMask;
+using MidiBytes::sysExEnd;
+using MidiBytes::sysExStart;
+using MidiBytes::touchesDataEntry;
 
 bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
 {
     return isRealtime (bytes.data(), (int) bytes.size());
-}
-
-// A controller that moves or re-aims the synthesizer's data entry: after it,
-// the parameter we selected last is no longer what a short form would reach.
-bool touchesDataEntry (const juce::uint8* data, int size) noexcept
-{
-    if (size < 3 || (data[0] & statusMask) != controllerStatus)
-        return false;
-    const int controller = data[1];
-    return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb
-           || controller == nrpnMsb || controller == rpnLsb || controller == rpnMsb;
 }
 
 // A program change or a SysEx message (a dump, most likely) may set every
@@ -561,8 +536,7 @@ namespace
 // the stop and the ticks before it.
 bool followsRealtime (const juce::uint8* data, int size) noexcept
 {
-    constexpr juce::uint8 songPosition = 0xf2;
-    return isRealtime (data, size) || (size >= 1 && data[0] == songPosition);
+    return isRealtime (data, size) || (size >= 1 && data[0] == MidiBytes::songPosition);
 }
 
 // An event's due time in a buffer handed over at startMs; the source's
@@ -984,13 +958,12 @@ bool MidiOutScheduler::realtimeMayLeave() const
     // A start or continue follows the song position its source sent before
     // it, which waits for a SysEx on the wire like any non-real-time message:
     // the synthesizer must not run on from where it stood.
-    constexpr juce::uint8 start = 0xfa, resume = 0xfb, songPosition = 0xf2;
     const auto& head = realtime.front();
-    if (head.bytes[0] != start && head.bytes[0] != resume)
+    if (head.bytes[0] != MidiBytes::start && head.bytes[0] != MidiBytes::resume)
         return true;
     return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
     {
-        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == songPosition && p.order < head.order;
+        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
     });
 }
 
@@ -1094,11 +1067,10 @@ void MidiOutScheduler::oweWaiting()
         return;
     // The output is lost: what it was sent to start and not to end ends on
     // the next.
-    constexpr int noteOffStatus = 0x80;
     sentSounding.endAll ([this, at] (int channel, int note)
     {
         sounding.set (channel, note, false);
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
+        const juce::uint8 noteOff[] = { (juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8) note, 0 };
         owed.dropped (noteOff, sizeof (noteOff), at);
     });
 }

@@ -52,7 +52,7 @@ int sampleRateCode (int rate) noexcept
 
 constexpr juce::juce_wchar lowByte = 0xff;
 
-constexpr juce::uint8 midiStop = 0xfc; // the transport's stop, as the clock sends it
+constexpr juce::uint8 midiStop = MidiBytes::stop; // the transport's stop, as the clock sends it
 constexpr double clockMsPerSecond = 1000.0;
 // What the instance's end waits for its clock stop beyond the timing offset
 // and the last block, which it is due within: the sending thread's wake.
