@@ -3,6 +3,7 @@
 #include "core/AudioThread.h"
 #include "core/MidiBytes.h"
 #include "core/Prefetch.h"
+#include "core/SchedulerRecord.h"
 
 #include <algorithm>
 #include <chrono>
@@ -68,11 +69,6 @@ struct SourceDues
     double realtimeDue[size]; // of the real-time messages alone
 };
 thread_local SourceDues sourceDues {};
-}
-
-juce::uint8 MidiOutScheduler::recordKind (RecordKind kind) noexcept
-{
-    return (juce::uint8) (kind | (AudioThread::isCurrent() ? fromAudioThread : 0));
 }
 
 MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
@@ -393,7 +389,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
 {
-    const size_t recordBytes = 1 + sizeof (juce::uint32) + sizeof (double) + sizeof (juce::uint32) + (size_t) size;
+    const size_t recordBytes = SchedulerRecord::oneMessageBytes (size);
     if (recordBytes > largestRecord)
         return pushHeap (due, data, size, 0);
 
@@ -403,34 +399,10 @@ bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int siz
         // The usual channel message: the record is put together here and
         // copied into the ring in one piece.
         juce::uint8 record[shortRecord];
-        record[0] = recordKind (eventsRecord);
-        const juce::uint32 count = 1, length = (juce::uint32) size;
-        auto* at = record + 1;
-        std::memcpy (at, &count, sizeof (count));
-        at += sizeof (count);
-        std::memcpy (at, &due, sizeof (due));
-        at += sizeof (due);
-        std::memcpy (at, &length, sizeof (length));
-        at += sizeof (length);
-        std::memcpy (at, data, (size_t) size);
+        SchedulerRecord::writeOneMessage (record, due, data, size);
         return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
     }
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put (recordKind (eventsRecord));
-        w.put ((juce::uint32) 1);
-        w.put (due);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
-    });
-}
-
-namespace
-{
-// An events record: its kind, its count, then per message its due time,
-// its size and its bytes.
-constexpr size_t eventsHeaderBytes = 1 + sizeof (juce::uint32);
-constexpr size_t perEventBytes = sizeof (double) + sizeof (juce::uint32);
+    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
 }
 
 void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, int size)
@@ -440,47 +412,21 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
     owner.sounding.follow (data, size);
     const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
                                              : owner.inSourceOrder (finiteOrZero (dueMs));
-    const size_t bytes = perEventBytes + (size_t) size;
-    if (eventsHeaderBytes + bytes > capacityBytes)
+    const size_t bytes = SchedulerRecord::messageBytes (size);
+    if (SchedulerRecord::eventsHeaderBytes + bytes > capacityBytes)
     {
         // Too long for a run: on its own, behind what was gathered.
         flush();
         owner.sendOrdered (due, data, size);
         return;
     }
-    if ((count == 0 ? eventsHeaderBytes : used) + bytes > capacityBytes)
+    if ((count == 0 ? SchedulerRecord::eventsHeaderBytes : used) + bytes > capacityBytes)
         flush();
     if (count == 0)
-        used = eventsHeaderBytes;
-    const auto length = (juce::uint32) size;
-    auto* at = record + used;
-    std::memcpy (at, &due, sizeof (due));
-    at += sizeof (due);
-    std::memcpy (at, &length, sizeof (length));
-    at += sizeof (length);
-    std::memcpy (at, data, (size_t) size);
-    used += bytes;
+        used = SchedulerRecord::eventsHeaderBytes;
+    used += SchedulerRecord::writeMessage (record + used, due, data, size);
     ++count;
     earliestDue = std::min (earliestDue, due);
-}
-
-namespace
-{
-// Calls handle (due, bytes, size) for each message of an events record.
-template <typename Handle>
-void forEachMessageOf (const juce::uint8* record, size_t bytes, Handle&& handle)
-{
-    for (size_t at = eventsHeaderBytes; at + perEventBytes <= bytes;)
-    {
-        double due;
-        juce::uint32 length;
-        std::memcpy (&due, record + at, sizeof (due));
-        std::memcpy (&length, record + at + sizeof (due), sizeof (length));
-        at += perEventBytes;
-        handle (due, record + at, (int) length);
-        at += length;
-    }
-}
 }
 
 void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
@@ -498,7 +444,7 @@ void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
             const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
             if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
                 return;
-            forEachMessageOf (record, size, [this] (double due, const juce::uint8* data, int length)
+            SchedulerRecord::forEachMessage (record, size, [this] (double due, const juce::uint8* data, int length)
             {
                 sendOrdered (due, data, length);
             });
@@ -512,8 +458,7 @@ void MidiOutScheduler::MessageRun::flush()
 {
     if (count == 0)
         return;
-    record[0] = recordKind (eventsRecord);
-    std::memcpy (record + 1, &count, sizeof (count));
+    SchedulerRecord::writeEventsHeader (record, count);
     count = 0;
     const auto bytes = std::exchange (used, 0);
     const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
@@ -522,7 +467,7 @@ void MidiOutScheduler::MessageRun::flush()
         return;
 
     // No room for the whole run: each message on its own, as sendMessage.
-    forEachMessageOf (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
+    SchedulerRecord::forEachMessage (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
     {
         owner.sendOrdered (messageDue, data, length);
     });
@@ -562,14 +507,12 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
     return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
-        w.put (recordKind (eventsRecord));
-        w.put (count);
+        SchedulerRecord::putEventsHeader (w, count);
         for (auto it = from; it != to; ++it)
         {
             const auto event = *it;
-            w.put (eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
-            w.put ((juce::uint32) event.numBytes);
-            w.put (event.data, (size_t) event.numBytes);
+            SchedulerRecord::putMessage (w, eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data,
+                                         event.numBytes);
         }
     });
 }
@@ -598,15 +541,14 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     inRealtimeOrder (latestRealtime);
 
     // Normally one record; a buffer too big for one is handed over in parts.
-    constexpr size_t header = 1 + sizeof (juce::uint32);
-    constexpr size_t perEvent = sizeof (double) + sizeof (juce::uint32);
+    constexpr size_t header = SchedulerRecord::eventsHeaderBytes;
     bool ok = true;
     auto groupStart = buffer.begin();
     size_t groupBytes = header;
     for (auto it = buffer.begin(); it != buffer.end(); ++it)
     {
         const auto event = *it;
-        const size_t eventBytes = perEvent + (size_t) event.numBytes;
+        const size_t eventBytes = SchedulerRecord::messageBytes (event.numBytes);
         if (header + eventBytes > largestRecord)
         {
             if (groupStart != it)
@@ -636,18 +578,11 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
         return true;
     chunkSize = juce::jmax (1, chunkSize);
     const auto due = inSourceOrder (finiteOrZero (dueMs));
-    const size_t recordBytes = 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t) size;
+    const size_t recordBytes = SchedulerRecord::sysExBytes (size);
     if (recordBytes > largestRecord)
         return pushHeap (due, data, size, chunkSize);
 
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put (recordKind (sysExRecord));
-        w.put (due);
-        w.put ((juce::uint32) chunkSize);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
-    });
+    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
 }
 
 bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
@@ -659,14 +594,8 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
-    const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);
-    const bool ok = push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put ((juce::uint8) heapRecord); // never from an audio thread
-        w.put (due);
-        w.put ((juce::uint32) chunkSize);
-        w.put (bytes);
-    });
+    const bool ok = push (SchedulerRecord::heapBytes, due,
+                          [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putHeap (w, due, chunkSize, bytes); });
     if (! ok)
         delete bytes;
     return ok;
@@ -677,15 +606,9 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
     if (nrpnNumber < 0)
         return true;
     const auto due = inSourceOrder (finiteOrZero (dueMs));
-    const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
+    return push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put (recordKind (parameterRecord));
-        w.put (due);
-        w.put ((juce::int32) parameterId);
-        w.put ((juce::int32) nrpnNumber);
-        w.put ((juce::int32) value);
-        w.put ((juce::int32) channel);
+        SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel);
     });
 }
 
@@ -693,7 +616,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 void MidiOutScheduler::addPending (Pending&& p)
 {
     p.order = nextOrder++;
-    auto& queue = p.kind == eventsRecord && isRealtime (p.bytes) ? realtime : pending;
+    auto& queue = p.kind == SchedulerRecord::eventsRecord && isRealtime (p.bytes) ? realtime : pending;
     queue.push_back (std::move (p));
     std::push_heap (queue.begin(), queue.end(), Later());
 }
@@ -720,20 +643,19 @@ __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce:
                                                                      OwedMessages::Order at) noexcept
 {
     juce::uint64 messages = 1;
-    const auto kind = size >= 1 ? (juce::uint8) (record[0] & ~fromAudioThread) : (juce::uint8) 0;
-    if (kind == eventsRecord && size >= eventsHeaderBytes)
+    const auto kind = size >= 1 ? SchedulerRecord::kindOf (record[0]) : (juce::uint8) 0;
+    int parameterId = 0;
+    if (kind == SchedulerRecord::eventsRecord && size >= SchedulerRecord::eventsHeaderBytes)
     {
         messages = 0;
-        forEachMessageOf (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
+        SchedulerRecord::forEachMessage (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
         {
             ++messages;
             owed.dropped (data, (size_t) length, at);
         });
     }
-    else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
+    else if (kind == SchedulerRecord::parameterRecord && SchedulerRecord::parameterIdOf (record, size, parameterId))
     {
-        juce::int32 parameterId;
-        std::memcpy (&parameterId, record + 1 + sizeof (double), sizeof (parameterId));
         owed.droppedParameter (parameterId);
     }
     audioDrops += messages;
@@ -775,93 +697,83 @@ int MidiOutScheduler::drainFifo()
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
     const auto oneRing = (int) std::min (fifo.capacity(), (size_t) std::numeric_limits<int>::max());
+    // Made for the output that was lost: what it ends is owed to the next.
+    struct Discard final : SchedulerRecord::Visitor
+    {
+        OwedMessages& owed;
+        OwedMessages::Order at;
+        Discard (OwedMessages& o, OwedMessages::Order a) : owed (o), at (a) {}
+        void message (double, std::vector<juce::uint8>&& bytes) override
+        {
+            constexpr size_t longestOwed = 3; // a long message owes nothing
+            if (bytes.size() <= longestOwed)
+                owed.dropped (bytes.data(), bytes.size(), at);
+        }
+        void parameter (double, int, int, int, int) override {}
+        void sysEx (double, int, std::vector<juce::uint8>&&) override {}
+    };
+    // Into the queues, each message in its place of hand-over.
+    struct Queue final : SchedulerRecord::Visitor
+    {
+        MidiOutScheduler& scheduler;
+        OwedMessages::Order at;
+        Queue (MidiOutScheduler& s, OwedMessages::Order a) : scheduler (s), at (a) {}
+        void message (double due, std::vector<juce::uint8>&& bytes) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::eventsRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.bytes = std::move (bytes);
+            scheduler.addPending (std::move (p));
+        }
+        void parameter (double due, int parameterId, int nrpnNumber, int value, int channel) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::parameterRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.parameterId = parameterId;
+            p.nrpnNumber = nrpnNumber;
+            p.value = value;
+            p.channel = channel;
+            scheduler.addPending (std::move (p));
+        }
+        void sysEx (double due, int chunkSize, std::vector<juce::uint8>&& bytes) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::sysExRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.chunkSize = chunkSize;
+            p.bytes = std::move (bytes);
+            scheduler.addPending (std::move (p));
+        }
+    };
+
     const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto marked = r.get<juce::uint8>();
-        const auto kind = (juce::uint8) (marked & ~fromAudioThread);
         if (discardUntilOutput)
         {
-            // Made for the output that was lost; what it ends is owed to the next.
-            if (kind == heapRecord)
-            {
-                (void) r.get<double>();
-                (void) r.get<juce::uint32>();
-                delete r.get<std::vector<juce::uint8>*>();
-            }
-            else if (kind == eventsRecord)
-            {
-                oweRecord (r, r.order());
-            }
+            Discard discard (owed, r.order());
+            SchedulerRecord::decode (r, marked, discard);
             ++dropped;
             return;
         }
-        if ((marked & fromAudioThread) != 0 && waitingCount() >= backlogLimit)
+        if (SchedulerRecord::isFromAudioThread (marked) && waitingCount() >= backlogLimit)
         {
             // The output is that far behind an audio thread (a host rendering
             // faster than real time, say): dropped and counted as if the ring
             // had been full, instead of memory growing for as long as it sends.
             // Short records are looked into for what they took.
             juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
-            const auto size = r.remaining() + 1;
-            if (size <= sizeof (record))
-            {
-                record[0] = marked;
-                r.get (record + 1, size - 1);
-                noteDropped (record, size, r.order());
-            }
-            else
-            {
-                noteDropped (nullptr, 0, r.order());
-            }
+            const auto size = SchedulerRecord::copy (r, marked, record, sizeof (record));
+            noteDropped (size > 0 ? record : nullptr, size, r.order());
             return;
         }
-        if (kind == eventsRecord)
-        {
-            for (auto count = r.get<juce::uint32>(); count > 0; --count)
-            {
-                Pending p;
-                p.kind = eventsRecord;
-                p.handedAt = r.order();
-                p.due = r.get<double>();
-                p.bytes.resize (r.get<juce::uint32>());
-                r.get (p.bytes.data(), p.bytes.size());
-                addPending (std::move (p));
-            }
-        }
-        else if (kind == parameterRecord)
-        {
-            Pending p;
-            p.kind = parameterRecord;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.parameterId = r.get<juce::int32>();
-            p.nrpnNumber = r.get<juce::int32>();
-            p.value = r.get<juce::int32>();
-            p.channel = r.get<juce::int32>();
-            addPending (std::move (p));
-        }
-        else if (kind == sysExRecord)
-        {
-            Pending p;
-            p.kind = sysExRecord;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.chunkSize = (int) r.get<juce::uint32>();
-            p.bytes.resize (r.get<juce::uint32>());
-            r.get (p.bytes.data(), p.bytes.size());
-            addPending (std::move (p));
-        }
-        else if (kind == heapRecord)
-        {
-            Pending p;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.chunkSize = (int) r.get<juce::uint32>();
-            p.kind = p.chunkSize > 0 ? sysExRecord : eventsRecord;
-            std::unique_ptr<std::vector<juce::uint8>> bytes (r.get<std::vector<juce::uint8>*>());
-            p.bytes = std::move (*bytes);
-            addPending (std::move (p));
-        }
+        Queue queue (*this, r.order());
+        SchedulerRecord::decode (r, marked, queue);
     }, oneRing);
     if (taken > 0)
         handedOverSinceLook = true;
@@ -918,11 +830,11 @@ void MidiOutScheduler::emitParameter (const Pending& p)
 
 void MidiOutScheduler::emit (const Pending& p)
 {
-    if (p.kind == parameterRecord)
+    if (p.kind == SchedulerRecord::parameterRecord)
     {
         emitParameter (p);
     }
-    else if (p.kind == repairRecord)
+    else if (p.kind == SchedulerRecord::repairRecord)
     {
         repairQueued = false;
         owed.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
@@ -963,13 +875,13 @@ bool MidiOutScheduler::realtimeMayLeave() const
         return true;
     return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
     {
-        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
+        return p.kind == SchedulerRecord::eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
     });
 }
 
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
-    return p.kind == sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
+    return p.kind == SchedulerRecord::sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
 }
 
 double MidiOutScheduler::runOnce()
@@ -1043,7 +955,7 @@ void MidiOutScheduler::sendOwedBefore (OwedMessages::Order at, const juce::uint8
 void MidiOutScheduler::queueRepair (double t)
 {
     Pending p;
-    p.kind = repairRecord;
+    p.kind = SchedulerRecord::repairRecord;
     p.due = t;
     for (const auto& waiting : pending)
         p.due = std::max (p.due, waiting.due);
@@ -1057,7 +969,7 @@ void MidiOutScheduler::oweWaiting()
     const auto at = fifo.orderOfNext();
     const auto owe = [this, at] (const Pending& p)
     {
-        if (p.kind == eventsRecord)
+        if (p.kind == SchedulerRecord::eventsRecord)
             owed.dropped (p.bytes.data(), p.bytes.size(), at);
     };
     std::for_each (pending.begin(), pending.end(), owe);
@@ -1073,24 +985,6 @@ void MidiOutScheduler::oweWaiting()
         const juce::uint8 noteOff[] = { (juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8) note, 0 };
         owed.dropped (noteOff, sizeof (noteOff), at);
     });
-}
-
-void MidiOutScheduler::oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at)
-{
-    for (auto count = r.get<juce::uint32>(); count > 0; --count)
-    {
-        (void) r.get<double>();
-        juce::uint8 bytes[3];
-        const size_t length = r.get<juce::uint32>();
-        for (size_t left = length; left > 0;) // a long message owes nothing: only passed over
-        {
-            const auto n = std::min (left, sizeof (bytes));
-            r.get (bytes, n);
-            left -= n;
-        }
-        if (length <= sizeof (bytes))
-            owed.dropped (bytes, length, at);
-    }
 }
 
 //==============================================================================
@@ -1165,7 +1059,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
     if (data == nullptr || size <= 0 || AudioThread::isCurrent() || closing.load())
         return 0;
     Pending p;
-    p.kind = sysExRecord;
+    p.kind = SchedulerRecord::sysExRecord;
     p.chunkSize = juce::jmax (1, chunkSize);
     p.bytes.assign (data, data + size);
     const auto due = inSourceOrder (finiteOrZero (dueMs));

@@ -6,6 +6,7 @@
 #include "core/MidiEventFifo.h"
 #include "core/NrpnMemory.h"
 #include "core/OwedMessages.h"
+#include "core/SchedulerRecord.h"
 #include "core/WakeSignal.h"
 
 #include <array>
@@ -392,24 +393,12 @@ public:
     static constexpr size_t prefetchCells = 8;
 
 private:
-    enum RecordKind : juce::uint8
-    {
-        eventsRecord = 1,
-        parameterRecord,
-        sysExRecord,
-        heapRecord,
-        repairRecord // the sending thread's own: owed messages leave here
-    };
-    // Marks the kind of a record an audio thread handed over.
-    static constexpr juce::uint8 fromAudioThread = 0x80;
-    static juce::uint8 recordKind (RecordKind kind) noexcept;
-
     struct Pending
     {
         double due = 0.0;
         juce::uint64 order = 0;
         OwedMessages::Order handedAt = 0; // its place in the order of hand-over (the ring's)
-        RecordKind kind = eventsRecord;
+        SchedulerRecord::Kind kind = SchedulerRecord::eventsRecord;
         int chunkSize = 0; // sysEx: piece size; 0 sends whole
         int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
         std::vector<juce::uint8> bytes;
@@ -484,9 +473,6 @@ private:
     // being dropped), and, once the output is lost, a note-off for every
     // note that may sound.
     void oweWaiting();
-    // The messages of an events record a sender handed over, each as if
-    // dropped at `at`.
-    void oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at);
     void emit (const Pending& p);
     void emitParameter (const Pending& p);
     void write (const juce::uint8* data, int size);
