@@ -56,19 +56,6 @@ bool replacesValues (const juce::uint8* data, int size) noexcept
 double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
 constexpr double never = -std::numeric_limits<double>::infinity();
-
-std::atomic<juce::uint64> lastSerial { 0 };
-
-// Each thread's due time handed over last, per scheduler it sends to (by
-// serial; 0 is a free entry). Plain data: nothing to construct or destroy.
-struct SourceDues
-{
-    static constexpr int size = 16;
-    juce::uint64 serial[size];
-    double due[size];
-    double realtimeDue[size]; // of the real-time messages alone
-};
-thread_local SourceDues sourceDues {};
 }
 
 MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
@@ -83,7 +70,6 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
       fifo (fifoCells),
       largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
       backlogLimit (fifo.capacity() * backlogRings),
-      serial (++lastSerial),
       nrpnMemory (NrpnMemory::forDevice ({}))
 {
     pending.reserve (fifo.capacity());
@@ -146,55 +132,6 @@ MidiOutScheduler::~MidiOutScheduler()
 }
 
 //==============================================================================
-double& MidiOutScheduler::threadSourceDue() noexcept
-{
-    auto& table = sourceDues;
-    int slot = 0;
-    for (int i = 0; i < SourceDues::size; ++i)
-    {
-        if (table.serial[i] == serial)
-            return table.due[i];
-        // Else a free entry, or the one handed over earliest: the least
-        // likely to be still ahead of the clock.
-        if (table.serial[slot] != 0 && (table.serial[i] == 0 || table.due[i] < table.due[slot]))
-            slot = i;
-    }
-    table.serial[slot] = serial;
-    table.due[slot] = never;
-    table.realtimeDue[slot] = never;
-    return table.due[slot];
-}
-
-double MidiOutScheduler::inRealtimeOrder (double dueMs) noexcept
-{
-    const auto due = inSourceOrder (dueMs, false);
-    if (AudioThread::isCurrent())
-    {
-        const auto last = passRealtimeDue.load (std::memory_order_relaxed);
-        if (due <= last)
-            return last;
-        passRealtimeDue.store (due, std::memory_order_relaxed);
-        return due;
-    }
-    auto& entry = threadSourceDue();
-    auto& last = sourceDues.realtimeDue[&entry - sourceDues.due];
-    if (due <= last)
-        return last;
-    last = due;
-    return due;
-}
-
-// Out of line: the audio thread's road, inlined where it sends, stays short.
-__attribute__ ((noinline)) double MidiOutScheduler::inThreadOrder (double dueMs, bool becomesLast) noexcept
-{
-    auto& last = threadSourceDue();
-    if (dueMs <= last)
-        return last;
-    if (becomesLast)
-        last = dueMs;
-    return dueMs;
-}
-
 template <typename Fill>
 __attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
 {
@@ -384,7 +321,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
         return true;
     sounding.follow (data, size);
     const auto due = finiteOrZero (dueMs);
-    return sendOrdered (isRealtime (data, size) ? inRealtimeOrder (due) : inSourceOrder (due), data, size);
+    return sendOrdered (isRealtime (data, size) ? sourceOrder.realtimeDue (due) : sourceOrder.due (due), data, size);
 }
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
@@ -410,8 +347,8 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
     if (data == nullptr || size <= 0)
         return;
     owner.sounding.follow (data, size);
-    const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
-                                             : owner.inSourceOrder (finiteOrZero (dueMs));
+    const auto due = isRealtime (data, size) ? owner.sourceOrder.realtimeDue (finiteOrZero (dueMs))
+                                             : owner.sourceOrder.due (finiteOrZero (dueMs));
     const size_t bytes = SchedulerRecord::messageBytes (size);
     if (SchedulerRecord::eventsHeaderBytes + bytes > capacityBytes)
     {
@@ -526,8 +463,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     // real-time one before its real-time messages either), and the latest
     // of them is its last from now on (of the real-time ones, its last
     // real-time message).
-    const double after = inSourceOrder (never, false);
-    const double realtimeAfter = inRealtimeOrder (never);
+    const double after = sourceOrder.due (never, false);
+    const double realtimeAfter = sourceOrder.realtimeDue (never);
     double latest = after, latestRealtime = realtimeAfter;
     for (const auto event : buffer)
     {
@@ -537,8 +474,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         if (! realtime)
             sounding.follow (event.data, event.numBytes);
     }
-    inSourceOrder (latest);
-    inRealtimeOrder (latestRealtime);
+    sourceOrder.due (latest);
+    sourceOrder.realtimeDue (latestRealtime);
 
     // Normally one record; a buffer too big for one is handed over in parts.
     constexpr size_t header = SchedulerRecord::eventsHeaderBytes;
@@ -577,7 +514,7 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     if (data == nullptr || size <= 0)
         return true;
     chunkSize = juce::jmax (1, chunkSize);
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
     const size_t recordBytes = SchedulerRecord::sysExBytes (size);
     if (recordBytes > largestRecord)
         return pushHeap (due, data, size, chunkSize);
@@ -605,7 +542,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 {
     if (nrpnNumber < 0)
         return true;
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
     return push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel);
@@ -1062,7 +999,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
     p.kind = SchedulerRecord::sysExRecord;
     p.chunkSize = juce::jmax (1, chunkSize);
     p.bytes.assign (data, data + size);
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
     {
         std::lock_guard<std::mutex> guard (workLock);
         if (discardUntilOutput)

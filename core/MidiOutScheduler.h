@@ -7,6 +7,7 @@
 #include "core/NrpnMemory.h"
 #include "core/OwedMessages.h"
 #include "core/SchedulerRecord.h"
+#include "core/SourceOrder.h"
 #include "core/WakeSignal.h"
 
 #include <array>
@@ -374,8 +375,7 @@ public:
     // stop): it must not overtake the pass's messages still waiting.
     void followPass() noexcept
     {
-        inSourceOrder (passDue.load (std::memory_order_relaxed));
-        inRealtimeOrder (passRealtimeDue.load (std::memory_order_relaxed));
+        sourceOrder.followPass();
     }
 
     // Called once on the sending thread, under its lock, when it finds the
@@ -413,28 +413,6 @@ private:
             return a.due > b.due || (a.due == b.due && a.order > b.order);
         }
     };
-
-    // The source's order: dueMs, or the due time of what the calling
-    // source handed over last when that is later; which becomes the last
-    // (not for a real-time message, which holds nothing back).
-    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept
-    {
-        if (! AudioThread::isCurrent())
-            return inThreadOrder (dueMs, becomesLast);
-        // The pass's own line: a plain load and store, no locked step.
-        const auto last = passDue.load (std::memory_order_relaxed);
-        if (dueMs <= last)
-            return last;
-        if (becomesLast)
-            passDue.store (dueMs, std::memory_order_relaxed);
-        return dueMs;
-    }
-    double inThreadOrder (double dueMs, bool becomesLast) noexcept;
-    double& threadSourceDue() noexcept;
-    // The source's order for a real-time message: no earlier than anything
-    // it handed over before, real-time messages included; it becomes the
-    // last of the source's real-time messages.
-    double inRealtimeOrder (double dueMs) noexcept;
 
     template <typename Fill>
     bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
@@ -494,13 +472,8 @@ private:
     const size_t largestRecord;
     const size_t backlogLimit; // records waiting beyond which an audio thread's are dropped
 
-    // Tells the sources apart in the threads' tables of due times.
-    const juce::uint64 serial;
-    // The due time an audio block's pass handed over last (see the ordering
-    // rule): a line of its own, written by the pass alone.
-    alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
-    // The same for the pass's real-time messages.
-    std::atomic<double> passRealtimeDue { -std::numeric_limits<double>::infinity() };
+    // The ordering rule's memory of what each source handed over last.
+    SourceOrder sourceOrder;
 
     alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
