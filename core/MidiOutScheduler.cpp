@@ -2,7 +2,6 @@
 
 #include "core/AudioThread.h"
 #include "core/MidiBytes.h"
-#include "core/Prefetch.h"
 #include "core/SchedulerRecord.h"
 
 #include <algorithm>
@@ -20,16 +19,6 @@ public:
 };
 
 constexpr int maxSendsPerPass = 256;
-constexpr int largestInlineFraction = 4; // of the ring
-// Of the ring, left to senders on an audio thread: the others wait before
-// they would take it, so a burst of theirs cannot make a block drop its
-// messages while the sending thread is slow to empty the ring.
-constexpr int audioReserveFraction = 4;
-constexpr auto senderPause = std::chrono::microseconds (200);
-// What a gathered record is, should the ring have no room for it when the
-// gathered records enter it.
-constexpr juce::uint8 gatheredRecord = 0; // dropped and counted
-constexpr juce::uint8 gatheredRun = 1;    // a MessageRun's: its messages go on their own
 
 using MidiBytes::isRealtime;
 using MidiBytes::programChangeStatus;
@@ -67,17 +56,16 @@ MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
 MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
     : clock (c),
       threading (t),
-      fifo (fifoCells),
-      largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
-      backlogLimit (fifo.capacity() * backlogRings),
+      ring (*this, fifoCells, t == Threading::ownThread),
+      backlogLimit (ring.capacity() * backlogRings),
       nrpnMemory (NrpnMemory::forDevice ({}))
 {
-    pending.reserve (fifo.capacity());
+    pending.reserve (ring.capacity());
     if (threading == Threading::ownThread)
     {
         thread = std::thread ([this]
         {
-            while (! closing.load())
+            while (! ring.isClosing())
             {
                 woken.store (false);
                 const auto sleepMs = runOnce();
@@ -85,7 +73,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
                     sleepUntilDue (sleepMs);
                 // A lock is not fair: with work due at once this thread
                 // would take it again before a sender waiting for it wakes.
-                while (sendersWaiting.load() > 0 && ! closing.load())
+                while (sendersWaiting.load() > 0 && ! ring.isClosing())
                     std::this_thread::yield();
             }
         });
@@ -94,7 +82,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
 
 void MidiOutScheduler::sleepUntilDue (double sleepMs)
 {
-    const bool blocks = blocksExpected.load();
+    const bool blocks = ring.blocksAreExpected();
     {
         std::lock_guard<std::mutex> guard (workLock);
         const double t = clock.nowMs();
@@ -105,98 +93,31 @@ void MidiOutScheduler::sleepUntilDue (double sleepMs)
             sleepMs = std::min (sleepMs, busyPollMs);
         else if (blocks && output != nullptr)
             sleepMs = std::min (sleepMs, blockPollMs);
-        wakeForDueBefore.store (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
-                                std::memory_order_relaxed);
-        wakeForRoom.store (output != nullptr, std::memory_order_relaxed);
+        ring.announceSleep (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
+                            output != nullptr);
     }
-    signal.prepareToSleep();
+    ring.prepareToSleep();
     bool handedOverMeanwhile;
     {
         std::lock_guard<std::mutex> guard (workLock);
-        handedOverMeanwhile = ! fifo.isEmptyForReader();
+        handedOverMeanwhile = ! ring.isEmptyForReader();
     }
     // (A change of blocksExpected after the announcement wakes it.)
-    if (handedOverMeanwhile || woken.load() || closing.load() || blocks != blocksExpected.load())
-        signal.cancelSleep();
+    if (handedOverMeanwhile || woken.load() || ring.isClosing() || blocks != ring.blocksAreExpected())
+        ring.cancelSleep();
     else
-        signal.sleep (std::min (sleepMs, clock.longestSleepMs()));
+        ring.sleep (std::min (sleepMs, clock.longestSleepMs()));
 }
 
 MidiOutScheduler::~MidiOutScheduler()
 {
-    closing = true;
-    signal.wake();
+    ring.close();
     if (thread.joinable())
         thread.join();
     clearPending(); // frees what senders handed over on the heap
 }
 
 //==============================================================================
-template <typename Fill>
-__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
-{
-    // The record as the ring would have held it, to look into (a rare road:
-    // the room on the stack costs nothing otherwise).
-    // Whatever is handed over from now on comes after it.
-    const auto at = fifo.orderOfNext();
-    MidiEventFifo::Batch copy;
-    if (copy.add (recordBytes, fill))
-        copy.forEach ([this, at] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size, at); });
-    else
-        noteDropped (nullptr, 0, at);
-}
-
-template <typename Fill>
-bool MidiOutScheduler::pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
-{
-    if (fifo.tryPush (recordBytes, fill))
-    {
-        handedOver (dueMs);
-        return true;
-    }
-    if (countDrop)
-        noteDroppedRecord (recordBytes, fill);
-    return false;
-}
-
-template <typename Fill>
-bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
-{
-    if (AudioThread::isCurrent())
-    {
-        if (auto* batch = gatheringBatch())
-        {
-            const auto tag = countDrop ? gatheredRecord : gatheredRun;
-            if (batch->gathered.add (recordBytes, fill, tag)
-                || (publishGathered (*batch), batch->gathered.add (recordBytes, fill, tag)))
-            {
-                batch->earliestDue = std::min (batch->earliestDue, dueMs);
-                batch->handed = true;
-                return true;
-            }
-            // Too big to gather: at once, behind what was gathered.
-        }
-        return pushFromAudioThread (recordBytes, dueMs, fill, countDrop);
-    }
-    const size_t keepFree = fifo.capacity() / audioReserveFraction;
-    for (bool waited = false;; waited = true)
-    {
-        if (fifo.tryPush (recordBytes, fill, keepFree))
-        {
-            handedOver (dueMs);
-            return true;
-        }
-        if (closing.load() || threading == Threading::manual)
-            return false;
-        if (! waited)
-            ++waits;
-        if (drainForSender() > 0)
-            continue;
-        signal.wake(); // it may sleep until a later due time: the room is needed now
-        std::this_thread::sleep_for (senderPause);
-    }
-}
-
 int MidiOutScheduler::drainForSender()
 {
     // A sender that may block empties the ring itself instead of waiting
@@ -214,107 +135,6 @@ int MidiOutScheduler::drainForSender()
     return taken;
 }
 
-namespace
-{
-// The innermost WakeBatch open on this thread. Plain data in the static TLS
-// block, as AudioThread's mark: reading it allocates nothing.
-__attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
-}
-
-MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s, Wake w) noexcept : owner (s), outer (openBatch), wake (w)
-{
-    openBatch = this;
-}
-
-MidiOutScheduler::WakeBatch::~WakeBatch()
-{
-    for (auto* b = outer; b != nullptr; b = b->outer)
-    {
-        if (&b->owner == &owner)
-        {
-            // (The outer one gathers.)
-            b->earliestDue = std::min (b->earliestDue, earliestDue);
-            b->handed = b->handed || handed;
-            openBatch = outer;
-            return;
-        }
-    }
-    // Still open while its records go in: what the ring then takes one by
-    // one counts as handed over here, and waits for this decision.
-    owner.publishGathered (*this);
-    openBatch = outer;
-    if (wake == Wake::byNextPass)
-    {
-        if (! handed)
-            return;
-        // While blocks come the sending thread sleeps blockPollMs at most:
-        // the next pass's end decides, or it looks by itself should none follow.
-        if (owner.blocksExpected.load())
-        {
-            auto owedDue = owner.owedWakeDue.load (std::memory_order_relaxed);
-            while (earliestDue < owedDue
-                   && ! owner.owedWakeDue.compare_exchange_weak (owedDue, earliestDue, std::memory_order_relaxed))
-            {
-            }
-        }
-        else
-        {
-            owner.wakeIfNeeded (earliestDue);
-        }
-        return;
-    }
-    constexpr auto none = std::numeric_limits<double>::infinity();
-    auto due = handed ? earliestDue : none;
-    if (owner.owedWakeDue.load (std::memory_order_relaxed) != none)
-        due = std::min (due, owner.owedWakeDue.exchange (none, std::memory_order_relaxed));
-    if (handed || due != none)
-        owner.wakeIfNeeded (due);
-}
-
-MidiOutScheduler::WakeBatch* MidiOutScheduler::gatheringBatch() const noexcept
-{
-    // The outermost of this scheduler's scopes on this thread: the records
-    // of a pass, nested scopes' included, enter the ring in the order sent.
-    WakeBatch* found = nullptr;
-    for (auto* b = openBatch; b != nullptr; b = b->outer)
-        if (&b->owner == this)
-            found = b;
-    return found != nullptr && ! found->publishing ? found : nullptr;
-}
-
-void MidiOutScheduler::prefetchForSends() const noexcept
-{
-    fifo.prefetchNext (prefetchCells);
-    signal.prefetch();
-    Prefetch::forRead (&wakeForDueBefore);
-}
-
-void MidiOutScheduler::handedOver (double dueMs) noexcept
-{
-    for (auto* b = openBatch; b != nullptr; b = b->outer)
-    {
-        if (&b->owner == this)
-        {
-            b->earliestDue = std::min (b->earliestDue, dueMs);
-            b->handed = true;
-            return;
-        }
-    }
-    wakeIfNeeded (dueMs);
-}
-
-void MidiOutScheduler::wakeIfNeeded (double dueMs) noexcept
-{
-    // Lock-free and, unless the thread must wake, free of system calls: a
-    // sender on the audio thread comes here after each record, or once a
-    // block (WakeBatch).
-    if (! signal.isSleeping())
-        return;
-    if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed)
-        || (wakeForRoom.load (std::memory_order_relaxed) && fifo.usedCells() * 2 >= fifo.capacity()))
-        signal.wake();
-}
-
 bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int size)
 {
     if (data == nullptr || size <= 0)
@@ -327,7 +147,7 @@ bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int s
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
 {
     const size_t recordBytes = SchedulerRecord::oneMessageBytes (size);
-    if (recordBytes > largestRecord)
+    if (recordBytes > ring.largestRecord())
         return pushHeap (due, data, size, 0);
 
     constexpr size_t shortRecord = 64;
@@ -337,9 +157,9 @@ bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int siz
         // copied into the ring in one piece.
         juce::uint8 record[shortRecord];
         SchedulerRecord::writeOneMessage (record, due, data, size);
-        return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
+        return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
     }
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
+    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
 }
 
 void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, int size)
@@ -366,31 +186,6 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
     earliestDue = std::min (earliestDue, due);
 }
 
-void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
-{
-    if (batch.gathered.isEmpty())
-        return;
-    if (! fifo.tryPushAll (batch.gathered))
-    {
-        // No room for all of them: each on its own, as it would have gone
-        // when it was sent, so that a full ring drops and counts the same.
-        batch.publishing = true;
-        batch.gathered.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8 tag)
-        {
-            const auto put = [&] (MidiEventFifo::Writer& w) { w.put (record, size); };
-            const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
-            if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
-                return;
-            SchedulerRecord::forEachMessage (record, size, [this] (double due, const juce::uint8* data, int length)
-            {
-                sendOrdered (due, data, length);
-            });
-        });
-        batch.publishing = false;
-    }
-    batch.gathered.clear();
-}
-
 void MidiOutScheduler::MessageRun::flush()
 {
     if (count == 0)
@@ -399,8 +194,8 @@ void MidiOutScheduler::MessageRun::flush()
     count = 0;
     const auto bytes = std::exchange (used, 0);
     const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
-    if (bytes <= owner.largestRecord
-        && owner.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
+    if (bytes <= owner.ring.largestRecord()
+        && owner.ring.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
         return;
 
     // No room for the whole run: each message on its own, as sendMessage.
@@ -442,7 +237,7 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     // Events are in time order: the first is due first (or later, held by
     // the source's order, which only matters for waking the sender early).
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
-    return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
+    return ring.push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
         SchedulerRecord::putEventsHeader (w, count);
         for (auto it = from; it != to; ++it)
@@ -486,7 +281,7 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     {
         const auto event = *it;
         const size_t eventBytes = SchedulerRecord::messageBytes (event.numBytes);
-        if (header + eventBytes > largestRecord)
+        if (header + eventBytes > ring.largestRecord())
         {
             if (groupStart != it)
                 ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
@@ -496,7 +291,7 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
             groupBytes = header;
             continue;
         }
-        if (groupBytes + eventBytes > largestRecord)
+        if (groupBytes + eventBytes > ring.largestRecord())
         {
             ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
             groupStart = it;
@@ -516,10 +311,10 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     chunkSize = juce::jmax (1, chunkSize);
     const auto due = sourceOrder.due (finiteOrZero (dueMs));
     const size_t recordBytes = SchedulerRecord::sysExBytes (size);
-    if (recordBytes > largestRecord)
+    if (recordBytes > ring.largestRecord())
         return pushHeap (due, data, size, chunkSize);
 
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
+    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
 }
 
 bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
@@ -531,7 +326,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
-    const bool ok = push (SchedulerRecord::heapBytes, due,
+    const bool ok = ring.push (SchedulerRecord::heapBytes, due,
                           [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putHeap (w, due, chunkSize, bytes); });
     if (! ok)
         delete bytes;
@@ -543,7 +338,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
     if (nrpnNumber < 0)
         return true;
     const auto due = sourceOrder.due (finiteOrZero (dueMs));
-    return push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
+    return ring.push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
     {
         SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel);
     });
@@ -622,7 +417,7 @@ void MidiOutScheduler::tellIfKeptUp()
     // Keeping up: an audio thread's next message would not be dropped for
     // the backlog, and the ring has been emptied.
     if (! dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || output == nullptr
-        || waitingCount() > fifo.capacity())
+        || waitingCount() > ring.capacity())
         return;
     if (dropsToTell.exchange (false))
         keptUpHandler();
@@ -633,7 +428,7 @@ int MidiOutScheduler::drainFifo()
     // At most one ring's worth: everything handed over before this call is
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
-    const auto oneRing = (int) std::min (fifo.capacity(), (size_t) std::numeric_limits<int>::max());
+    const auto oneRing = (int) std::min (ring.capacity(), (size_t) std::numeric_limits<int>::max());
     // Made for the output that was lost: what it ends is owed to the next.
     struct Discard final : SchedulerRecord::Visitor
     {
@@ -688,7 +483,7 @@ int MidiOutScheduler::drainFifo()
         }
     };
 
-    const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
+    const int taken = ring.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto marked = r.get<juce::uint8>();
         if (discardUntilOutput)
@@ -876,7 +671,7 @@ double MidiOutScheduler::runOnce()
         next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
     }
     tellIfKeptUp();
-    if (owed.anyToSend() && ! repairQueued && waitingCount() <= fifo.capacity())
+    if (owed.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
     {
         queueRepair (t);
         next = std::min (next, pending.front().due);
@@ -903,7 +698,7 @@ void MidiOutScheduler::queueRepair (double t)
 void MidiOutScheduler::oweWaiting()
 {
     // Whatever is handed over from now on comes after them.
-    const auto at = fifo.orderOfNext();
+    const auto at = ring.orderOfNext();
     const auto owe = [this, at] (const Pending& p)
     {
         if (p.kind == SchedulerRecord::eventsRecord)
@@ -952,17 +747,12 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     wakeSender();
 }
 
-void MidiOutScheduler::expectBlocks (bool expected) noexcept
-{
-    // The sending thread chooses the length of its sleep anew.
-    if (blocksExpected.exchange (expected) != expected)
-        signal.wake();
-}
+void MidiOutScheduler::expectBlocks (bool expected) noexcept { ring.expectBlocks (expected); }
 
 void MidiOutScheduler::wakeSender()
 {
     woken = true;
-    signal.wake();
+    ring.wake();
 }
 
 int MidiOutScheduler::clearPending()
@@ -993,7 +783,7 @@ int MidiOutScheduler::clearPending()
 
 MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize)
 {
-    if (data == nullptr || size <= 0 || AudioThread::isCurrent() || closing.load())
+    if (data == nullptr || size <= 0 || AudioThread::isCurrent() || ring.isClosing())
         return 0;
     Pending p;
     p.kind = SchedulerRecord::sysExRecord;

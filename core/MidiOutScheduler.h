@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioThread.h"
+#include "core/HandOverRing.h"
 #include "core/HeldNotes.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
@@ -188,30 +189,13 @@ public:
     // pass (a scope of Wake::atEnd), which decides on one anyway. While the
     // host has stopped processing (see expectBlocks) no block may follow:
     // the scope decides itself.
-    class WakeBatch
+    class WakeBatch : public HandOverRing::WakeBatch
     {
     public:
-        enum class Wake
+        explicit WakeBatch (MidiOutScheduler& scheduler, Wake wake = Wake::atEnd) noexcept
+            : HandOverRing::WakeBatch (scheduler.ring, wake)
         {
-            atEnd,
-            byNextPass
-        };
-
-        explicit WakeBatch (MidiOutScheduler& scheduler, Wake wake = Wake::atEnd) noexcept;
-        ~WakeBatch();
-
-        WakeBatch (const WakeBatch&) = delete;
-        WakeBatch& operator= (const WakeBatch&) = delete;
-
-    private:
-        friend class MidiOutScheduler;
-        MidiOutScheduler& owner;
-        WakeBatch* const outer;
-        const Wake wake;
-        double earliestDue = std::numeric_limits<double>::infinity();
-        bool handed = false;
-        bool publishing = false; // what the ring refuses goes on its own, not back here
-        MidiEventFifo::Batch gathered;
+        }
     };
 
     //==========================================================================
@@ -312,19 +296,14 @@ public:
     double runOnce();
 
     // Times the sending thread has woken from a sleep.
-    juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
+    juce::uint64 wakeUps() const noexcept { return ring.wakeUps(); }
     // The sending thread sleeps until its next due time or a sender wakes
     // it, no longer lingering (tests wait for it).
-    bool sleepsUntilWoken() const noexcept
-    {
-        return signal.isSleeping()
-               && ! (wakeForRoom.load (std::memory_order_relaxed)
-                     && wakeForDueBefore.load (std::memory_order_relaxed) == -std::numeric_limits<double>::infinity());
-    }
+    bool sleepsUntilWoken() const noexcept { return ring.sleepsUntilWoken(); }
 
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
-    juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
+    juce::uint64 sendersThatWaited() const noexcept { return ring.sendersThatWaited(); }
     // Messages an audio thread handed over that were dropped (see above).
     juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
 
@@ -355,7 +334,7 @@ public:
     void oweUnsent (const juce::uint8* data, int size) noexcept
     {
         sounding.follow (data, size);
-        owed.dropped (data, (size_t) juce::jmax (0, size), fifo.orderOfNext());
+        owed.dropped (data, (size_t) juce::jmax (0, size), ring.orderOfNext());
     }
 
     // The notes that may sound at the synthesizer: those whose last note
@@ -388,9 +367,9 @@ public:
 
     // An audio thread early in its block: starts fetching the ring cells its
     // sends will take and what deciding on a wake reads (see Prefetch).
-    void prefetchForSends() const noexcept;
+    void prefetchForSends() const noexcept { ring.prefetchForSends(); }
     // Cells fetched: a busy block's sends, gathered.
-    static constexpr size_t prefetchCells = 8;
+    static constexpr size_t prefetchCells = HandOverRing::prefetchCells;
 
 private:
     struct Pending
@@ -414,14 +393,7 @@ private:
         }
     };
 
-    template <typename Fill>
-    bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
-    template <typename Fill>
-    bool pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop);
-    WakeBatch* gatheringBatch() const noexcept;
-    void publishGathered (WakeBatch& batch) noexcept;
-    void handedOver (double dueMs) noexcept;
-    void wakeIfNeeded (double dueMs) noexcept;
+    friend class HandOverRing; // the ring-full fallback, drops, a gathered run sent message by message
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
@@ -435,8 +407,6 @@ private:
     Pending popPending();
     Pending popRealtime();
     size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
-    template <typename Fill>
-    void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
     void noteDropped (const juce::uint8* record, size_t size, OwedMessages::Order at) noexcept;
     void tellIfKeptUp();
     // Keeping up with owed note-offs or controllers: they leave behind
@@ -468,8 +438,7 @@ private:
 
     Clock& clock;
     const Threading threading;
-    MidiEventFifo fifo;
-    const size_t largestRecord;
+    HandOverRing ring;
     const size_t backlogLimit; // records waiting beyond which an audio thread's are dropped
 
     // The ordering rule's memory of what each source handed over last.
@@ -502,9 +471,8 @@ private:
     double wireTailEndsAt = 0.0;
     std::vector<std::pair<Ticket, Ticket>> cancelledRuns;
 
-    std::atomic<bool> closing { false };
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
-    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
+    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, audioDrops { 0 };
     // What the audio thread's drops took since the last takeDropped.
     OwedMessages owed;
     HeldNotes sounding;     // see notesThatMaySound
@@ -516,19 +484,9 @@ private:
     std::atomic<bool> dropsToTell { false };
     KeptUpHandler keptUpHandler; // guarded by workLock
 
-    // The sending thread sleeps until its next due time or a sender wakes
-    // it: a sender whose message is due before wakeForDueBefore, or (while
-    // an output is set) one that finds the ring half full, or one that must
-    // wait for room. For lingerMs after a hand-over it looks every
-    // busyPollMs instead and asks not to be woken for a due time: a steady
+    // For lingerMs after a hand-over the sending thread looks every
+    // busyPollMs instead of asking to be woken for a due time: a steady
     // stream from the audio thread then costs it no system call per block.
-    WakeSignal signal;
-    std::atomic<double> wakeForDueBefore { -std::numeric_limits<double>::infinity() };
-    std::atomic<bool> wakeForRoom { false };
-    std::atomic<bool> blocksExpected { false };
-    // The earliest due time a scope of Wake::byNextPass left its wake for
-    // (infinity: none).
-    std::atomic<double> owedWakeDue { std::numeric_limits<double>::infinity() };
     bool handedOverSinceLook = false; // guarded by workLock
     double lastHandOverMs = -std::numeric_limits<double>::infinity(); // the sending thread's
     std::atomic<bool> woken { false }; // the output or the tracked queue changed: look again at once
