@@ -578,7 +578,7 @@ void MidiOutScheduler::emit (const Pending& p)
     }
 }
 
-void MidiOutScheduler::sendNextPiece (double t)
+void MidiOutScheduler::sendNextPiece (const WorkLock& lock, double t)
 {
     auto& bytes = activeSysEx->bytes;
     const auto n = std::min ((size_t) activeSysEx->chunkSize, bytes.size() - activeOffset);
@@ -589,10 +589,7 @@ void MidiOutScheduler::sendNextPiece (double t)
     {
         wireFreeAt = nextPieceAt;
         if (activeSysEx->ticket != 0 && ! activeSysEx->cut)
-        {
-            wireTailTicket = activeSysEx->ticket;
-            wireTailEndsAt = nextPieceAt;
-        }
+            tracked.lastPieceSent (lock, activeSysEx->ticket, nextPieceAt);
         activeSysEx.reset();
     }
 }
@@ -635,7 +632,7 @@ double MidiOutScheduler::runOnce()
             if (realtimeDue)
                 emit (popRealtime());
             else if (t >= nextPieceAt)
-                sendNextPiece (t);
+                sendNextPiece (guard, t);
             else
                 break;
             continue;
@@ -652,7 +649,7 @@ double MidiOutScheduler::runOnce()
         {
             activeSysEx = std::make_unique<Pending> (popPending());
             activeOffset = 0;
-            sendNextPiece (t);
+            sendNextPiece (guard, t);
             continue;
         }
         emit (popPending());
@@ -768,7 +765,7 @@ int MidiOutScheduler::clearPending()
             tickets.push_back (p.ticket);
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         tickets.push_back (activeSysEx->ticket);
-    recordCancelled (std::move (tickets));
+    tracked.cancelled (guard, std::move (tickets));
     oweWaiting();
     pending.clear();
     realtime.clear();
@@ -795,9 +792,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
         if (discardUntilOutput)
             return 0; // the output is lost: nothing would carry it
         drainFifo(); // what this thread handed over before goes first
-        p.due = std::max (due, lastTrackedDue);
-        lastTrackedDue = p.due;
-        p.ticket = ++lastTicket;
+        p.ticket = tracked.issue (guard, due, p.due);
         const auto ticket = p.ticket;
         addPending (std::move (p));
         wakeSender();
@@ -808,19 +803,16 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
 MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    if (ticket == 0 || ticket > lastTicket)
+    if (! tracked.isIssued (guard, ticket))
         return TicketState::unknown;
     if (activeSysEx != nullptr && activeSysEx->ticket == ticket)
         return activeSysEx->cut ? TicketState::cancelled : TicketState::sending;
     for (const auto& p : pending)
         if (p.ticket == ticket)
             return TicketState::waiting;
-    if (ticket == wireTailTicket && clock.nowMs() < wireTailEndsAt)
+    if (tracked.crossingWire (guard, ticket, clock.nowMs()))
         return TicketState::sending;
-    for (const auto& [first, last] : cancelledRuns)
-        if (ticket >= first && ticket <= last)
-            return TicketState::cancelled;
-    return TicketState::sent;
+    return tracked.wasCancelled (guard, ticket) ? TicketState::cancelled : TicketState::sent;
 }
 
 int MidiOutScheduler::trackedPending()
@@ -832,7 +824,7 @@ int MidiOutScheduler::trackedPending()
             ++n;
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         ++n;
-    if (wireTailTicket != 0 && clock.nowMs() < wireTailEndsAt)
+    if (tracked.crossingWire (guard, 0, clock.nowMs()))
         ++n;
     return n;
 }
@@ -854,7 +846,7 @@ int MidiOutScheduler::cancelTracked()
     }
     const auto n = (int) tickets.size();
     dropped += (juce::uint64) n;
-    recordCancelled (std::move (tickets));
+    tracked.cancelled (guard, std::move (tickets));
     return n;
 }
 
@@ -875,19 +867,19 @@ bool MidiOutScheduler::cancelTracked (Ticket ticket)
     {
         cutActive();
         ++dropped;
-        recordCancelled ({ ticket });
+        tracked.cancelled (guard, { ticket });
         return true;
     }
-    return withdrawPending (ticket);
+    return withdrawPending (guard, ticket);
 }
 
 bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    return ticket != 0 && withdrawPending (ticket);
+    return ticket != 0 && withdrawPending (guard, ticket);
 }
 
-bool MidiOutScheduler::withdrawPending (Ticket ticket)
+bool MidiOutScheduler::withdrawPending (const WorkLock& lock, Ticket ticket)
 {
     const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
     if (it == pending.end())
@@ -895,7 +887,7 @@ bool MidiOutScheduler::withdrawPending (Ticket ticket)
     pending.erase (it);
     std::make_heap (pending.begin(), pending.end(), Later());
     ++dropped;
-    recordCancelled ({ ticket });
+    tracked.cancelled (lock, { ticket });
     return true;
 }
 
@@ -918,19 +910,5 @@ bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
-void MidiOutScheduler::recordCancelled (std::vector<Ticket> tickets)
-{
-    // Kept as runs of consecutive tickets: a cancel withdraws a tail of the
-    // tickets issued, so each one adds a single run.
-    std::sort (tickets.begin(), tickets.end());
-    for (const auto t : tickets)
-    {
-        if (! cancelledRuns.empty() && cancelledRuns.back().second + 1 == t)
-            cancelledRuns.back().second = t;
-        else
-            cancelledRuns.emplace_back (t, t);
     }
 }

@@ -9,6 +9,7 @@
 #include "core/OwedMessages.h"
 #include "core/SchedulerRecord.h"
 #include "core/SourceOrder.h"
+#include "core/TrackedSysEx.h"
 #include "core/WakeSignal.h"
 
 #include <array>
@@ -244,7 +245,7 @@ public:
     // when its last byte has had its time on the wire. Tracked messages
     // leave in the order they were handed over.
 
-    using Ticket = juce::uint64; // 0: nothing was queued
+    using Ticket = TrackedSysEx::Ticket; // 0: nothing was queued
 
     enum class TicketState
     {
@@ -426,14 +427,14 @@ private:
     void write (const juce::uint8* data, int size);
     // Every message that reaches the output, but a parameter change's.
     void sendNow (const juce::uint8* data, int size);
-    void sendNextPiece (double t);
+    using WorkLock = TrackedSysEx::WorkLock; // workLock held
+    void sendNextPiece (const WorkLock&, double t);
     void forgetParameter() noexcept;
     void cutActive();
     // One tracked message still queued whole, taken out (workLock held).
-    bool withdrawPending (Ticket ticket);
+    bool withdrawPending (const WorkLock&, Ticket ticket);
     static bool isPaced (const Pending& p) noexcept;
     bool realtimeMayLeave() const;
-    void recordCancelled (std::vector<Ticket> tickets);
     void wakeSender();
 
     Clock& clock;
@@ -461,15 +462,7 @@ private:
     // Set by forgetSentParameter; the sending thread honours it before it
     // chooses the next form.
     std::atomic<bool> forgetRequested { false };
-    // Tracked SysEx: the last ticket issued and its due time (later ones are
-    // never due earlier, so they leave in order); the one whose last piece
-    // is on the wire and when that piece has crossed it; the runs of tickets
-    // withdrawn.
-    Ticket lastTicket = 0;
-    double lastTrackedDue = 0.0;
-    Ticket wireTailTicket = 0;
-    double wireTailEndsAt = 0.0;
-    std::vector<std::pair<Ticket, Ticket>> cancelledRuns;
+    TrackedSysEx tracked;
 
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
     std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, audioDrops { 0 };
