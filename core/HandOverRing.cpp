@@ -38,7 +38,7 @@ int HandOverRing::drainForSender() { return scheduler.drainForSender(); }
 
 void HandOverRing::noteDropped (const juce::uint8* record, size_t size, juce::uint64 at) noexcept
 {
-    scheduler.noteDropped (record, size, at);
+    scheduler.drops.noteDropped (record, size, at);
 }
 
 HandOverRing::WakeBatch::WakeBatch (HandOverRing& r, Wake w) noexcept : owner (r), outer (openSendBatch), wake (w)

@@ -321,7 +321,7 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
 {
     if (AudioThread::isCurrent())
     {
-        noteDropped (nullptr, 0, 0); // a long message: nothing to send again
+        drops.noteDropped (nullptr, 0, 0); // a long message: nothing to send again
         return false;
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
@@ -368,59 +368,12 @@ Entry popHeap (std::vector<Entry>& heap, Order order)
 MidiOutScheduler::Pending MidiOutScheduler::popPending() { return popHeap (pending, Later()); }
 MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (realtime, Later()); }
 
-//==============================================================================
-// What an audio thread's drops took.
-
-__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size,
-                                                                     OwedMessages::Order at) noexcept
-{
-    juce::uint64 messages = 1;
-    const auto kind = size >= 1 ? SchedulerRecord::kindOf (record[0]) : (juce::uint8) 0;
-    int parameterId = 0;
-    if (kind == SchedulerRecord::eventsRecord && size >= SchedulerRecord::eventsHeaderBytes)
-    {
-        messages = 0;
-        SchedulerRecord::forEachMessage (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
-        {
-            ++messages;
-            owed.dropped (data, (size_t) length, at);
-        });
-    }
-    else if (kind == SchedulerRecord::parameterRecord && SchedulerRecord::parameterIdOf (record, size, parameterId))
-    {
-        owed.droppedParameter (parameterId);
-    }
-    audioDrops += messages;
-    unsaidDrops += messages;
-    dropsToTell.store (true, std::memory_order_release);
-}
-
-MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
-{
-    Dropped taken;
-    taken.messages = unsaidDrops.exchange (0);
-    auto repair = owed.take();
-    taken.parameterIds = std::move (repair.parameterIds);
-    taken.program = repair.program;
-    taken.volume = repair.volume;
-    return taken;
-}
+MidiOutScheduler::Dropped MidiOutScheduler::takeDropped() { return drops.take(); }
 
 void MidiOutScheduler::setKeptUpHandler (KeptUpHandler handler)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    keptUpHandler = std::move (handler);
-}
-
-void MidiOutScheduler::tellIfKeptUp()
-{
-    // Keeping up: an audio thread's next message would not be dropped for
-    // the backlog, and the ring has been emptied.
-    if (! dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || output == nullptr
-        || waitingCount() > ring.capacity())
-        return;
-    if (dropsToTell.exchange (false))
-        keptUpHandler();
+    drops.setKeptUpHandler (guard, std::move (handler));
 }
 
 int MidiOutScheduler::drainFifo()
@@ -429,21 +382,6 @@ int MidiOutScheduler::drainFifo()
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
     const auto oneRing = (int) std::min (ring.capacity(), (size_t) std::numeric_limits<int>::max());
-    // Made for the output that was lost: what it ends is owed to the next.
-    struct Discard final : SchedulerRecord::Visitor
-    {
-        OwedMessages& owed;
-        OwedMessages::Order at;
-        Discard (OwedMessages& o, OwedMessages::Order a) : owed (o), at (a) {}
-        void message (double, std::vector<juce::uint8>&& bytes) override
-        {
-            constexpr size_t longestOwed = 3; // a long message owes nothing
-            if (bytes.size() <= longestOwed)
-                owed.dropped (bytes.data(), bytes.size(), at);
-        }
-        void parameter (double, int, int, int, int) override {}
-        void sysEx (double, int, std::vector<juce::uint8>&&) override {}
-    };
     // Into the queues, each message in its place of hand-over.
     struct Queue final : SchedulerRecord::Visitor
     {
@@ -488,8 +426,8 @@ int MidiOutScheduler::drainFifo()
         const auto marked = r.get<juce::uint8>();
         if (discardUntilOutput)
         {
-            Discard discard (owed, r.order());
-            SchedulerRecord::decode (r, marked, discard);
+            // Made for the output that was lost: what it ends is owed to the next.
+            drops.oweRecord (r, marked, r.order());
             ++dropped;
             return;
         }
@@ -501,7 +439,7 @@ int MidiOutScheduler::drainFifo()
             // Short records are looked into for what they took.
             juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
             const auto size = SchedulerRecord::copy (r, marked, record, sizeof (record));
-            noteDropped (size > 0 ? record : nullptr, size, r.order());
+            drops.noteDropped (size > 0 ? record : nullptr, size, r.order());
             return;
         }
         Queue queue (*this, r.order());
@@ -569,7 +507,7 @@ void MidiOutScheduler::emit (const Pending& p)
     else if (p.kind == SchedulerRecord::repairRecord)
     {
         repairQueued = false;
-        owed.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
+        drops.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
     }
     else
     {
@@ -667,8 +605,8 @@ double MidiOutScheduler::runOnce()
         const auto& head = pending.front();
         next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
     }
-    tellIfKeptUp();
-    if (owed.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
+    drops.tellIfKeptUp (guard, output != nullptr && waitingCount() <= ring.capacity());
+    if (drops.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
     {
         queueRepair (t);
         next = std::min (next, pending.front().due);
@@ -678,7 +616,7 @@ double MidiOutScheduler::runOnce()
 
 void MidiOutScheduler::sendOwedBefore (OwedMessages::Order at, const juce::uint8* data, int size)
 {
-    owed.sendBefore (at, data, size, [this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
+    drops.sendBefore (at, data, size, [this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
 }
 
 void MidiOutScheduler::queueRepair (double t)
@@ -699,7 +637,7 @@ void MidiOutScheduler::oweWaiting()
     const auto owe = [this, at] (const Pending& p)
     {
         if (p.kind == SchedulerRecord::eventsRecord)
-            owed.dropped (p.bytes.data(), p.bytes.size(), at);
+            drops.owe (p.bytes.data(), p.bytes.size(), at);
     };
     std::for_each (pending.begin(), pending.end(), owe);
     std::for_each (realtime.begin(), realtime.end(), owe);
@@ -712,7 +650,7 @@ void MidiOutScheduler::oweWaiting()
     {
         sounding.set (channel, note, false);
         const juce::uint8 noteOff[] = { (juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8) note, 0 };
-        owed.dropped (noteOff, sizeof (noteOff), at);
+        drops.owe (noteOff, sizeof (noteOff), at);
     });
 }
 
@@ -901,7 +839,7 @@ bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
             std::lock_guard<std::mutex> guard (workLock);
             const bool taken = drainFifo() > 0;
             const auto waiting = std::any_of (pending.begin(), pending.end(), due)
-                                 || std::any_of (realtime.begin(), realtime.end(), due) || owed.anyToSend();
+                                 || std::any_of (realtime.begin(), realtime.end(), due) || drops.anyToSend();
             if (output == nullptr || ! waiting)
                 return true;
             if (taken)

@@ -6,7 +6,7 @@
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
 #include "core/NrpnMemory.h"
-#include "core/OwedMessages.h"
+#include "core/OutputDrops.h"
 #include "core/SchedulerRecord.h"
 #include "core/SourceOrder.h"
 #include "core/TrackedSysEx.h"
@@ -306,18 +306,15 @@ public:
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
     juce::uint64 sendersThatWaited() const noexcept { return ring.sendersThatWaited(); }
     // Messages an audio thread handed over that were dropped (see above).
-    juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
+    juce::uint64 droppedOnAudioThread() const noexcept { return drops.droppedOnAudioThread(); }
 
     //==========================================================================
     // What an audio thread's drops took, to be said and repaired.
 
-    struct Dropped
-    {
-        juce::uint64 messages = 0;     // dropped since the last take
-        std::vector<int> parameterIds; // parameter changes among them, each once
-        bool program = false;          // a program change or bank select among them
-        bool volume = false;           // a volume controller (7) among them
-    };
+    // messages dropped since the last take; among them the parameter
+    // changes (each once), a program change or bank select, a volume
+    // controller (7).
+    using Dropped = OutputDrops::Dropped;
 
     // Any thread but an audio thread: what was dropped since the last call,
     // forgotten here. Dropped note-offs, hold pedals and channel-wide
@@ -335,7 +332,7 @@ public:
     void oweUnsent (const juce::uint8* data, int size) noexcept
     {
         sounding.follow (data, size);
-        owed.dropped (data, (size_t) juce::jmax (0, size), ring.orderOfNext());
+        drops.owe (data, (size_t) juce::jmax (0, size), ring.orderOfNext());
     }
 
     // The notes that may sound at the synthesizer: those whose last note
@@ -363,7 +360,7 @@ public:
     // ring emptied) after drops: it must neither block nor send, but hand
     // the repair to another thread. nullptr: nobody is told. Any thread but
     // an audio thread.
-    using KeptUpHandler = std::function<void()>;
+    using KeptUpHandler = OutputDrops::KeptUpHandler;
     void setKeptUpHandler (KeptUpHandler handler);
 
     // An audio thread early in its block: starts fetching the ring cells its
@@ -408,8 +405,6 @@ private:
     Pending popPending();
     Pending popRealtime();
     size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
-    void noteDropped (const juce::uint8* record, size_t size, OwedMessages::Order at) noexcept;
-    void tellIfKeptUp();
     // Keeping up with owed note-offs or controllers: they leave behind
     // everything waiting now (a note-on waiting for its time must not follow
     // its own note-off), and before anything later on the same note.
@@ -465,17 +460,14 @@ private:
     TrackedSysEx tracked;
 
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
-    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, audioDrops { 0 };
-    // What the audio thread's drops took since the last takeDropped.
-    OwedMessages owed;
+    std::atomic<juce::uint64> sent { 0 }, dropped { 0 };
+    // What the audio thread's drops took, and their repair.
+    OutputDrops drops;
     HeldNotes sounding;     // see notesThatMaySound
     HeldNotes sentSounding; // what the output was sent to start and not to end (the sending thread's)
     // A repairRecord waits in pending: the owed note-offs and controllers
     // leave when it does (workLock).
     bool repairQueued = false;
-    std::atomic<juce::uint64> unsaidDrops { 0 };
-    std::atomic<bool> dropsToTell { false };
-    KeptUpHandler keptUpHandler; // guarded by workLock
 
     // For lingerMs after a hand-over the sending thread looks every
     // busyPollMs instead of asking to be woken for a due time: a steady
