@@ -1,8 +1,10 @@
 #include "core/HeldNotes.h"
 
+#include "core/MidiBytes.h"
+
 void HeldNotes::followWithEndings (const juce::uint8* data, int size) noexcept
 {
-    constexpr int statusMask = 0xf0, channelMask = 0x0f, controllerStatus = 0xb0, allSoundOff = 120, allNotesOff = 123;
+    using MidiBytes::allNotesOff, MidiBytes::allSoundOff, MidiBytes::channelMask, MidiBytes::controllerStatus, MidiBytes::statusMask;
     follow (data, size);
     if (data == nullptr || size < 3 || (data[0] & statusMask) != controllerStatus || (data[1] != allSoundOff && data[1] != allNotesOff))
         return;

@@ -1,5 +1,6 @@
 #include "core/HostBoundMidi.h"
 
+#include "core/MidiBytes.h"
 #include "core/Prefetch.h"
 #include "core/RoundHalfEven.h"
 
@@ -35,8 +36,7 @@ int sizeOf (juce::uint64 event) noexcept { return (int) ((event >> sizeShift) & 
 // through addEvent.
 int channelMessageLength (const juce::uint8* data, int size) noexcept
 {
-    constexpr juce::uint8 firstChannelStatus = 0x80, firstSystemStatus = 0xf0;
-    if (data[0] < firstChannelStatus || data[0] >= firstSystemStatus)
+    if (! MidiBytes::isChannelMessage (data[0]))
         return 0;
     return juce::jmin (size, juce::MidiMessage::getMessageLengthFromFirstByte (data[0]));
 }
@@ -57,8 +57,8 @@ HostBoundMidi::HostBoundMidi (MidiOutScheduler::Clock& c)
 
 void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
 {
-    constexpr int statusMask = 0xf0, channelMask = 0x0f, sevenBits = 0x7f;
-    constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, controllerStatus = 0xb0;
+    using MidiBytes::channelMask, MidiBytes::sevenBits, MidiBytes::statusMask;
+    using MidiBytes::controllerStatus, MidiBytes::noteOffStatus, MidiBytes::noteOnStatus;
     if (sizeOf (event) < 3)
         return;
     const auto byte = [event] (int i) { return (int) ((event >> (firstByteShift + bitsPerByte * i)) & byteMask); };
@@ -83,7 +83,7 @@ void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
 
 int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all, HeldNotes* heard) noexcept
 {
-    constexpr int noteOffStatus = 0x80, controllerStatus = 0xb0;
+    using MidiBytes::controllerStatus, MidiBytes::noteOffStatus;
     constexpr size_t cost = bufferBytesPerEvent + maxMessageBytes;
     int count = 0;
     all = true;

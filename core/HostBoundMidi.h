@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HeldNotes.h"
+#include "core/MidiBytes.h"
 #include "core/MidiOutScheduler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -133,7 +134,7 @@ private:
     // is still to be handed over. The pedals' values by channel and pedal
     // (noValue: none).
     static constexpr int numChannels = 16;
-    static constexpr std::array<juce::uint8, 3> pedals { 64, 66, 69 };
+    static constexpr std::array<juce::uint8, 3> pedals { MidiBytes::sustainPedal, MidiBytes::sostenutoPedal, MidiBytes::holdPedal };
     static constexpr juce::uint8 noValue = 0xff;
     HeldNotes owedNoteOffs;
     std::array<juce::uint8, numChannels * pedals.size()> owedPedals;

@@ -1,5 +1,6 @@
 #include "core/JuceMidiBackend.h"
 
+#include "core/MidiBytes.h"
 #include "core/VirtualMidiBus.h"
 
 #include <cstdlib>
@@ -8,10 +9,9 @@
 
 namespace
 {
-constexpr juce::uint8 sysExStart = 0xf0;
-constexpr juce::uint8 sysExEnd = 0xf7;
-constexpr juce::uint8 firstRealtime = 0xf8;
-constexpr juce::uint8 statusBit = 0x80;
+using MidiBytes::statusBit;
+using MidiBytes::sysExEnd;
+using MidiBytes::sysExStart;
 
 class JuceInputPort : public MidiInputPort
 {
@@ -38,7 +38,7 @@ public:
     {
         if (size <= 0)
             return;
-        const bool realtime = size == 1 && data[0] >= firstRealtime;
+        const bool realtime = MidiBytes::isRealtime (data, size);
         if (! realtime)
         {
             if (data[0] == sysExStart)

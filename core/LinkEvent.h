@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MidiBytes.h"
+
 // The 32-bit codes that the synth link queues for the user interface, which
 // drains them on the message thread. Codes from firstLinkCode up are grouped
 // by code >> 20; codes below it are MIDI-shaped: the status nibble plus the
@@ -24,14 +26,14 @@ constexpr int HostProgramSelected = 0x50000000;
 constexpr int firstLinkCode = 0x0ff00000;
 constexpr int groupShift = 20;
 constexpr int firstDataShift = 7;
-constexpr int sevenBits = 0x7f;
+using MidiBytes::sevenBits;
 constexpr int progressBankShift = 8;
 
-constexpr int noteOnStatus = 0x90;
-constexpr int noteOffStatus = 0x80;
-constexpr int controllerStatus = 0xb0;
-constexpr int pitchBendStatus = 0xe0;
-constexpr int modWheelController = 1;
+using MidiBytes::controllerStatus;
+using MidiBytes::noteOffStatus;
+using MidiBytes::noteOnStatus;
+using MidiBytes::pitchBendStatus;
+constexpr int modWheelController = MidiBytes::modWheel;
 
 constexpr bool isMidiShaped (int code) noexcept
 {

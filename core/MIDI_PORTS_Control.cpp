@@ -1,26 +1,15 @@
 #include "core/MIDI_PORTS_Control.h"
 
+#include "core/MidiBytes.h"
+
 namespace
 {
 constexpr int highestChannel = 16;
-constexpr int highestChannelNibble = 15;
-constexpr int sevenBits = 0x7f;
+using MidiBytes::sevenBits;
 constexpr int bitsPerDataByte = 7;
 constexpr double msPerSecond = 1000.0;
 
-enum Status
-{
-    noteOff = 0x80,
-    noteOn = 0x90,
-    controller = 0xb0,
-    programChange = 0xc0,
-    pitchBend = 0xe0
-};
-
-juce::uint8 statusFor (Status kind, int channel) noexcept
-{
-    return (juce::uint8) (kind | juce::jlimit (0, highestChannelNibble, channel - 1));
-}
+using MidiBytes::statusFor;
 
 bool channelAccepted (int channel) noexcept { return channel >= 0 && channel <= highestChannel; }
 
@@ -280,7 +269,7 @@ void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optio
 {
     if (! outputOpen || program < 0 || program > sevenBits)
         return;
-    const juce::uint8 bytes[] = { statusFor (programChange, channel), (juce::uint8) program };
+    const juce::uint8 bytes[] = { statusFor (MidiBytes::programChangeStatus, channel), (juce::uint8) program };
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 2);
 }
 
@@ -288,7 +277,7 @@ void MIDI_PORTS_Control::sendController (int channel, int controller, int value,
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (Status::controller, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (MidiBytes::controllerStatus, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 3);
 }
 
@@ -296,7 +285,7 @@ void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (noteOn, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOnStatus, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -304,7 +293,7 @@ void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (noteOff, channel), (juce::uint8) (note & sevenBits), 0 };
+    const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -312,7 +301,7 @@ void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
 {
     if (! outputOpen || ! channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (pitchBend, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
+    const juce::uint8 bytes[] = { statusFor (MidiBytes::pitchBendStatus, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 

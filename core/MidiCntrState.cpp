@@ -3,6 +3,7 @@
 #include "core/AudioThread.h"
 #include "core/BankDataFile.h"
 #include "core/ClosingNotices.h"
+#include "core/MidiBytes.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SharedFile.h"
@@ -21,8 +22,8 @@ constexpr const char* hostProgramListName = "Program Bank";
 constexpr int lastStoredParameterId = ParameterId::lastSequencer;
 constexpr int lastProgramId = ProgramImage::size - 1;
 
-constexpr juce::uint8 sysExStart = ProgramPacking::sysexStart;
-constexpr juce::uint8 sysExEnd = ProgramPacking::sysexEnd;
+using MidiBytes::sysExEnd;
+using MidiBytes::sysExStart;
 constexpr juce::uint8 universalNonRealtime = 0x7e;
 constexpr juce::uint8 generalInformation = 0x06;
 constexpr juce::uint8 globalsDumpType = 0x0f;
@@ -36,43 +37,34 @@ constexpr int programOffset = 5;
 constexpr int globalsPayloadOffset = 4;
 constexpr int shortestMessage = 3;
 
-constexpr int statusMask = 0xf0;
-constexpr int channelMask = 0x0f;
-constexpr int highestChannelNibble = 15;
-constexpr int sevenBits = 0x7f;
-constexpr int sevenBitRange = 128;
+using MidiBytes::channelMask;
+using MidiBytes::highestChannelNibble;
+using MidiBytes::sevenBitRange;
+using MidiBytes::sevenBits;
+using MidiBytes::statusMask;
 constexpr double msPerSecond = 1000.0;
 
-enum Status
-{
-    noteOffStatus = 0x80,
-    noteOnStatus = 0x90,
-    controllerStatus = 0xb0,
-    programChangeStatus = 0xc0,
-    pitchBendStatus = 0xe0
-};
+using MidiBytes::controllerStatus;
+using MidiBytes::noteOffStatus;
+using MidiBytes::noteOnStatus;
+using MidiBytes::pitchBendStatus;
+using MidiBytes::programChangeStatus;
 
-enum Controller
-{
-    modWheel = 1,
-    dataEntryMsb = 6,
-    volumeController = 7,
-    bankSelectLsb = 32,
-    dataEntryLsb = 38,
-    nrpnLsb = 98,
-    nrpnMsb = 99,
-    allNotesOff = 123
-};
+using MidiBytes::allNotesOff;
+using MidiBytes::bankSelectLsb;
+using MidiBytes::dataEntryLsb;
+using MidiBytes::dataEntryMsb;
+using MidiBytes::modWheel;
+using MidiBytes::nrpnLsb;
+using MidiBytes::nrpnMsb;
+using MidiBytes::volumeController;
 
 // What the edit buffer holds of an incoming value: one byte, or for the
 // ids with a high byte all that an NRPN value can carry (14 bits).
 constexpr int byteMaximum = 255;
 constexpr int largestNrpnValue = 16383;
 
-juce::uint8 statusFor (int kind, int channel) noexcept
-{
-    return (juce::uint8) (kind | juce::jlimit (0, highestChannelNibble, channel - 1));
-}
+using MidiBytes::statusFor;
 
 bool channelAccepted (int channel) noexcept
 {

@@ -5,26 +5,29 @@
 // bypass, a suspend, the instance closing, a port gone).
 #include "core/MidiCntrState.h"
 
+#include "core/MidiBytes.h"
+
 #include <utility>
 
 namespace
 {
-constexpr int statusMask = 0xf0;
-constexpr int channelMask = 0x0f;
-constexpr int sevenBits = 0x7f;
-constexpr juce::uint8 sysExStart = 0xf0;
-constexpr int timingClock = 0xf8;
-constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, controllerStatus = 0xb0, programChangeStatus = 0xc0;
+using MidiBytes::channelMask;
+using MidiBytes::sevenBits;
+using MidiBytes::statusMask;
+using MidiBytes::sysExStart;
+using MidiBytes::timingClock;
 
-enum Controller
-{
-    dataEntryMsb = 6,
-    bankSelectLsb = 32,
-    dataEntryLsb = 38,
-    nrpnLsb = 98,
-    nrpnMsb = 99,
-    allNotesOff = 123
-};
+using MidiBytes::controllerStatus;
+using MidiBytes::noteOffStatus;
+using MidiBytes::noteOnStatus;
+using MidiBytes::programChangeStatus;
+
+using MidiBytes::allNotesOff;
+using MidiBytes::bankSelectLsb;
+using MidiBytes::dataEntryLsb;
+using MidiBytes::dataEntryMsb;
+using MidiBytes::nrpnLsb;
+using MidiBytes::nrpnMsb;
 }
 
 //==============================================================================

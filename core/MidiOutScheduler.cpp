@@ -1,7 +1,8 @@
 #include "core/MidiOutScheduler.h"
 
 #include "core/AudioThread.h"
-#include "core/Prefetch.h"
+#include "core/MidiBytes.h"
+#include "core/SchedulerRecord.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,53 +19,17 @@ public:
 };
 
 constexpr int maxSendsPerPass = 256;
-constexpr int largestInlineFraction = 4; // of the ring
-// Of the ring, left to senders on an audio thread: the others wait before
-// they would take it, so a burst of theirs cannot make a block drop its
-// messages while the sending thread is slow to empty the ring.
-constexpr int audioReserveFraction = 4;
-constexpr auto senderPause = std::chrono::microseconds (200);
-// What a gathered record is, should the ring have no room for it when the
-// gathered records enter it.
-constexpr juce::uint8 gatheredRecord = 0; // dropped and counted
-constexpr juce::uint8 gatheredRun = 1;    // a MessageRun's: its messages go on their own
 
-constexpr int statusMask = 0xf0;
-constexpr int controllerStatus = 0xb0;
-constexpr int programChangeStatus = 0xc0;
-constexpr juce::uint8 sysExStart = 0xf0;
-constexpr int firstRealtimeStatus = 0xf8;
-constexpr juce::uint8 sysExEnd = 0xf7;
-
-enum Controller
-{
-    dataEntryMsb = 6,
-    dataEntryLsb = 38,
-    nrpnLsb = 98,
-    nrpnMsb = 99,
-    rpnLsb = 100,
-    rpnMsb = 101
-};
-
-bool isRealtime (const juce::uint8* data, int size) noexcept
-{
-    return size == 1 && data[0] >= firstRealtimeStatus;
-}
+using MidiBytes::isRealtime;
+using MidiBytes::programChangeStatus;
+using MidiBytes::statusMask;
+using MidiBytes::sysExEnd;
+using MidiBytes::sysExStart;
+using MidiBytes::touchesDataEntry;
 
 bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
 {
     return isRealtime (bytes.data(), (int) bytes.size());
-}
-
-// A controller that moves or re-aims the synthesizer's data entry: after it,
-// the parameter we selected last is no longer what a short form would reach.
-bool touchesDataEntry (const juce::uint8* data, int size) noexcept
-{
-    if (size < 3 || (data[0] & statusMask) != controllerStatus)
-        return false;
-    const int controller = data[1];
-    return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb
-           || controller == nrpnMsb || controller == rpnLsb || controller == rpnMsb;
 }
 
 // A program change or a SysEx message (a dump, most likely) may set every
@@ -80,24 +45,6 @@ bool replacesValues (const juce::uint8* data, int size) noexcept
 double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
 constexpr double never = -std::numeric_limits<double>::infinity();
-
-std::atomic<juce::uint64> lastSerial { 0 };
-
-// Each thread's due time handed over last, per scheduler it sends to (by
-// serial; 0 is a free entry). Plain data: nothing to construct or destroy.
-struct SourceDues
-{
-    static constexpr int size = 16;
-    juce::uint64 serial[size];
-    double due[size];
-    double realtimeDue[size]; // of the real-time messages alone
-};
-thread_local SourceDues sourceDues {};
-}
-
-juce::uint8 MidiOutScheduler::recordKind (RecordKind kind) noexcept
-{
-    return (juce::uint8) (kind | (AudioThread::isCurrent() ? fromAudioThread : 0));
 }
 
 MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
@@ -109,18 +56,16 @@ MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
 MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
     : clock (c),
       threading (t),
-      fifo (fifoCells),
-      largestRecord ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32)),
-      backlogLimit (fifo.capacity() * backlogRings),
-      serial (++lastSerial),
+      ring (*this, fifoCells, t == Threading::ownThread),
+      backlogLimit (ring.capacity() * backlogRings),
       nrpnMemory (NrpnMemory::forDevice ({}))
 {
-    pending.reserve (fifo.capacity());
+    pending.reserve (ring.capacity());
     if (threading == Threading::ownThread)
     {
         thread = std::thread ([this]
         {
-            while (! closing.load())
+            while (! ring.isClosing())
             {
                 woken.store (false);
                 const auto sleepMs = runOnce();
@@ -128,7 +73,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
                     sleepUntilDue (sleepMs);
                 // A lock is not fair: with work due at once this thread
                 // would take it again before a sender waiting for it wakes.
-                while (sendersWaiting.load() > 0 && ! closing.load())
+                while (sendersWaiting.load() > 0 && ! ring.isClosing())
                     std::this_thread::yield();
             }
         });
@@ -137,7 +82,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
 
 void MidiOutScheduler::sleepUntilDue (double sleepMs)
 {
-    const bool blocks = blocksExpected.load();
+    const bool blocks = ring.blocksAreExpected();
     {
         std::lock_guard<std::mutex> guard (workLock);
         const double t = clock.nowMs();
@@ -148,147 +93,31 @@ void MidiOutScheduler::sleepUntilDue (double sleepMs)
             sleepMs = std::min (sleepMs, busyPollMs);
         else if (blocks && output != nullptr)
             sleepMs = std::min (sleepMs, blockPollMs);
-        wakeForDueBefore.store (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
-                                std::memory_order_relaxed);
-        wakeForRoom.store (output != nullptr, std::memory_order_relaxed);
+        ring.announceSleep (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
+                            output != nullptr);
     }
-    signal.prepareToSleep();
+    ring.prepareToSleep();
     bool handedOverMeanwhile;
     {
         std::lock_guard<std::mutex> guard (workLock);
-        handedOverMeanwhile = ! fifo.isEmptyForReader();
+        handedOverMeanwhile = ! ring.isEmptyForReader();
     }
     // (A change of blocksExpected after the announcement wakes it.)
-    if (handedOverMeanwhile || woken.load() || closing.load() || blocks != blocksExpected.load())
-        signal.cancelSleep();
+    if (handedOverMeanwhile || woken.load() || ring.isClosing() || blocks != ring.blocksAreExpected())
+        ring.cancelSleep();
     else
-        signal.sleep (std::min (sleepMs, clock.longestSleepMs()));
+        ring.sleep (std::min (sleepMs, clock.longestSleepMs()));
 }
 
 MidiOutScheduler::~MidiOutScheduler()
 {
-    closing = true;
-    signal.wake();
+    ring.close();
     if (thread.joinable())
         thread.join();
     clearPending(); // frees what senders handed over on the heap
 }
 
 //==============================================================================
-double& MidiOutScheduler::threadSourceDue() noexcept
-{
-    auto& table = sourceDues;
-    int slot = 0;
-    for (int i = 0; i < SourceDues::size; ++i)
-    {
-        if (table.serial[i] == serial)
-            return table.due[i];
-        // Else a free entry, or the one handed over earliest: the least
-        // likely to be still ahead of the clock.
-        if (table.serial[slot] != 0 && (table.serial[i] == 0 || table.due[i] < table.due[slot]))
-            slot = i;
-    }
-    table.serial[slot] = serial;
-    table.due[slot] = never;
-    table.realtimeDue[slot] = never;
-    return table.due[slot];
-}
-
-double MidiOutScheduler::inRealtimeOrder (double dueMs) noexcept
-{
-    const auto due = inSourceOrder (dueMs, false);
-    if (AudioThread::isCurrent())
-    {
-        const auto last = passRealtimeDue.load (std::memory_order_relaxed);
-        if (due <= last)
-            return last;
-        passRealtimeDue.store (due, std::memory_order_relaxed);
-        return due;
-    }
-    auto& entry = threadSourceDue();
-    auto& last = sourceDues.realtimeDue[&entry - sourceDues.due];
-    if (due <= last)
-        return last;
-    last = due;
-    return due;
-}
-
-// Out of line: the audio thread's road, inlined where it sends, stays short.
-__attribute__ ((noinline)) double MidiOutScheduler::inThreadOrder (double dueMs, bool becomesLast) noexcept
-{
-    auto& last = threadSourceDue();
-    if (dueMs <= last)
-        return last;
-    if (becomesLast)
-        last = dueMs;
-    return dueMs;
-}
-
-template <typename Fill>
-__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept
-{
-    // The record as the ring would have held it, to look into (a rare road:
-    // the room on the stack costs nothing otherwise).
-    // Whatever is handed over from now on comes after it.
-    const auto at = fifo.orderOfNext();
-    MidiEventFifo::Batch copy;
-    if (copy.add (recordBytes, fill))
-        copy.forEach ([this, at] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size, at); });
-    else
-        noteDropped (nullptr, 0, at);
-}
-
-template <typename Fill>
-bool MidiOutScheduler::pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
-{
-    if (fifo.tryPush (recordBytes, fill))
-    {
-        handedOver (dueMs);
-        return true;
-    }
-    if (countDrop)
-        noteDroppedRecord (recordBytes, fill);
-    return false;
-}
-
-template <typename Fill>
-bool MidiOutScheduler::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
-{
-    if (AudioThread::isCurrent())
-    {
-        if (auto* batch = gatheringBatch())
-        {
-            const auto tag = countDrop ? gatheredRecord : gatheredRun;
-            if (batch->gathered.add (recordBytes, fill, tag)
-                || (publishGathered (*batch), batch->gathered.add (recordBytes, fill, tag)))
-            {
-                batch->earliestDue = std::min (batch->earliestDue, dueMs);
-                batch->handed = true;
-                return true;
-            }
-            // Too big to gather: at once, behind what was gathered.
-        }
-        return pushFromAudioThread (recordBytes, dueMs, fill, countDrop);
-    }
-    const size_t keepFree = fifo.capacity() / audioReserveFraction;
-    for (bool waited = false;; waited = true)
-    {
-        if (fifo.tryPush (recordBytes, fill, keepFree))
-        {
-            handedOver (dueMs);
-            return true;
-        }
-        if (closing.load() || threading == Threading::manual)
-            return false;
-        if (! waited)
-            ++waits;
-        if (drainForSender() > 0)
-            continue;
-        signal.wake(); // it may sleep until a later due time: the room is needed now
-        std::this_thread::sleep_for (senderPause);
-    }
-}
-
 int MidiOutScheduler::drainForSender()
 {
     // A sender that may block empties the ring itself instead of waiting
@@ -306,120 +135,19 @@ int MidiOutScheduler::drainForSender()
     return taken;
 }
 
-namespace
-{
-// The innermost WakeBatch open on this thread. Plain data in the static TLS
-// block, as AudioThread's mark: reading it allocates nothing.
-__attribute__ ((tls_model ("initial-exec"))) thread_local MidiOutScheduler::WakeBatch* openBatch = nullptr;
-}
-
-MidiOutScheduler::WakeBatch::WakeBatch (MidiOutScheduler& s, Wake w) noexcept : owner (s), outer (openBatch), wake (w)
-{
-    openBatch = this;
-}
-
-MidiOutScheduler::WakeBatch::~WakeBatch()
-{
-    for (auto* b = outer; b != nullptr; b = b->outer)
-    {
-        if (&b->owner == &owner)
-        {
-            // (The outer one gathers.)
-            b->earliestDue = std::min (b->earliestDue, earliestDue);
-            b->handed = b->handed || handed;
-            openBatch = outer;
-            return;
-        }
-    }
-    // Still open while its records go in: what the ring then takes one by
-    // one counts as handed over here, and waits for this decision.
-    owner.publishGathered (*this);
-    openBatch = outer;
-    if (wake == Wake::byNextPass)
-    {
-        if (! handed)
-            return;
-        // While blocks come the sending thread sleeps blockPollMs at most:
-        // the next pass's end decides, or it looks by itself should none follow.
-        if (owner.blocksExpected.load())
-        {
-            auto owedDue = owner.owedWakeDue.load (std::memory_order_relaxed);
-            while (earliestDue < owedDue
-                   && ! owner.owedWakeDue.compare_exchange_weak (owedDue, earliestDue, std::memory_order_relaxed))
-            {
-            }
-        }
-        else
-        {
-            owner.wakeIfNeeded (earliestDue);
-        }
-        return;
-    }
-    constexpr auto none = std::numeric_limits<double>::infinity();
-    auto due = handed ? earliestDue : none;
-    if (owner.owedWakeDue.load (std::memory_order_relaxed) != none)
-        due = std::min (due, owner.owedWakeDue.exchange (none, std::memory_order_relaxed));
-    if (handed || due != none)
-        owner.wakeIfNeeded (due);
-}
-
-MidiOutScheduler::WakeBatch* MidiOutScheduler::gatheringBatch() const noexcept
-{
-    // The outermost of this scheduler's scopes on this thread: the records
-    // of a pass, nested scopes' included, enter the ring in the order sent.
-    WakeBatch* found = nullptr;
-    for (auto* b = openBatch; b != nullptr; b = b->outer)
-        if (&b->owner == this)
-            found = b;
-    return found != nullptr && ! found->publishing ? found : nullptr;
-}
-
-void MidiOutScheduler::prefetchForSends() const noexcept
-{
-    fifo.prefetchNext (prefetchCells);
-    signal.prefetch();
-    Prefetch::forRead (&wakeForDueBefore);
-}
-
-void MidiOutScheduler::handedOver (double dueMs) noexcept
-{
-    for (auto* b = openBatch; b != nullptr; b = b->outer)
-    {
-        if (&b->owner == this)
-        {
-            b->earliestDue = std::min (b->earliestDue, dueMs);
-            b->handed = true;
-            return;
-        }
-    }
-    wakeIfNeeded (dueMs);
-}
-
-void MidiOutScheduler::wakeIfNeeded (double dueMs) noexcept
-{
-    // Lock-free and, unless the thread must wake, free of system calls: a
-    // sender on the audio thread comes here after each record, or once a
-    // block (WakeBatch).
-    if (! signal.isSleeping())
-        return;
-    if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed)
-        || (wakeForRoom.load (std::memory_order_relaxed) && fifo.usedCells() * 2 >= fifo.capacity()))
-        signal.wake();
-}
-
 bool MidiOutScheduler::sendMessage (double dueMs, const juce::uint8* data, int size)
 {
     if (data == nullptr || size <= 0)
         return true;
     sounding.follow (data, size);
     const auto due = finiteOrZero (dueMs);
-    return sendOrdered (isRealtime (data, size) ? inRealtimeOrder (due) : inSourceOrder (due), data, size);
+    return sendOrdered (isRealtime (data, size) ? sourceOrder.realtimeDue (due) : sourceOrder.due (due), data, size);
 }
 
 bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int size)
 {
-    const size_t recordBytes = 1 + sizeof (juce::uint32) + sizeof (double) + sizeof (juce::uint32) + (size_t) size;
-    if (recordBytes > largestRecord)
+    const size_t recordBytes = SchedulerRecord::oneMessageBytes (size);
+    if (recordBytes > ring.largestRecord())
         return pushHeap (due, data, size, 0);
 
     constexpr size_t shortRecord = 64;
@@ -428,34 +156,10 @@ bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int siz
         // The usual channel message: the record is put together here and
         // copied into the ring in one piece.
         juce::uint8 record[shortRecord];
-        record[0] = recordKind (eventsRecord);
-        const juce::uint32 count = 1, length = (juce::uint32) size;
-        auto* at = record + 1;
-        std::memcpy (at, &count, sizeof (count));
-        at += sizeof (count);
-        std::memcpy (at, &due, sizeof (due));
-        at += sizeof (due);
-        std::memcpy (at, &length, sizeof (length));
-        at += sizeof (length);
-        std::memcpy (at, data, (size_t) size);
-        return push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
+        SchedulerRecord::writeOneMessage (record, due, data, size);
+        return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
     }
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put (recordKind (eventsRecord));
-        w.put ((juce::uint32) 1);
-        w.put (due);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
-    });
-}
-
-namespace
-{
-// An events record: its kind, its count, then per message its due time,
-// its size and its bytes.
-constexpr size_t eventsHeaderBytes = 1 + sizeof (juce::uint32);
-constexpr size_t perEventBytes = sizeof (double) + sizeof (juce::uint32);
+    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
 }
 
 void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, int size)
@@ -463,91 +167,39 @@ void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, i
     if (data == nullptr || size <= 0)
         return;
     owner.sounding.follow (data, size);
-    const auto due = isRealtime (data, size) ? owner.inRealtimeOrder (finiteOrZero (dueMs))
-                                             : owner.inSourceOrder (finiteOrZero (dueMs));
-    const size_t bytes = perEventBytes + (size_t) size;
-    if (eventsHeaderBytes + bytes > capacityBytes)
+    const auto due = isRealtime (data, size) ? owner.sourceOrder.realtimeDue (finiteOrZero (dueMs))
+                                             : owner.sourceOrder.due (finiteOrZero (dueMs));
+    const size_t bytes = SchedulerRecord::messageBytes (size);
+    if (SchedulerRecord::eventsHeaderBytes + bytes > capacityBytes)
     {
         // Too long for a run: on its own, behind what was gathered.
         flush();
         owner.sendOrdered (due, data, size);
         return;
     }
-    if ((count == 0 ? eventsHeaderBytes : used) + bytes > capacityBytes)
+    if ((count == 0 ? SchedulerRecord::eventsHeaderBytes : used) + bytes > capacityBytes)
         flush();
     if (count == 0)
-        used = eventsHeaderBytes;
-    const auto length = (juce::uint32) size;
-    auto* at = record + used;
-    std::memcpy (at, &due, sizeof (due));
-    at += sizeof (due);
-    std::memcpy (at, &length, sizeof (length));
-    at += sizeof (length);
-    std::memcpy (at, data, (size_t) size);
-    used += bytes;
+        used = SchedulerRecord::eventsHeaderBytes;
+    used += SchedulerRecord::writeMessage (record + used, due, data, size);
     ++count;
     earliestDue = std::min (earliestDue, due);
-}
-
-namespace
-{
-// Calls handle (due, bytes, size) for each message of an events record.
-template <typename Handle>
-void forEachMessageOf (const juce::uint8* record, size_t bytes, Handle&& handle)
-{
-    for (size_t at = eventsHeaderBytes; at + perEventBytes <= bytes;)
-    {
-        double due;
-        juce::uint32 length;
-        std::memcpy (&due, record + at, sizeof (due));
-        std::memcpy (&length, record + at + sizeof (due), sizeof (length));
-        at += perEventBytes;
-        handle (due, record + at, (int) length);
-        at += length;
-    }
-}
-}
-
-void MidiOutScheduler::publishGathered (WakeBatch& batch) noexcept
-{
-    if (batch.gathered.isEmpty())
-        return;
-    if (! fifo.tryPushAll (batch.gathered))
-    {
-        // No room for all of them: each on its own, as it would have gone
-        // when it was sent, so that a full ring drops and counts the same.
-        batch.publishing = true;
-        batch.gathered.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8 tag)
-        {
-            const auto put = [&] (MidiEventFifo::Writer& w) { w.put (record, size); };
-            const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
-            if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
-                return;
-            forEachMessageOf (record, size, [this] (double due, const juce::uint8* data, int length)
-            {
-                sendOrdered (due, data, length);
-            });
-        });
-        batch.publishing = false;
-    }
-    batch.gathered.clear();
 }
 
 void MidiOutScheduler::MessageRun::flush()
 {
     if (count == 0)
         return;
-    record[0] = recordKind (eventsRecord);
-    std::memcpy (record + 1, &count, sizeof (count));
+    SchedulerRecord::writeEventsHeader (record, count);
     count = 0;
     const auto bytes = std::exchange (used, 0);
     const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
-    if (bytes <= owner.largestRecord
-        && owner.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
+    if (bytes <= owner.ring.largestRecord()
+        && owner.ring.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
         return;
 
     // No room for the whole run: each message on its own, as sendMessage.
-    forEachMessageOf (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
+    SchedulerRecord::forEachMessage (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
     {
         owner.sendOrdered (messageDue, data, length);
     });
@@ -561,8 +213,7 @@ namespace
 // the stop and the ticks before it.
 bool followsRealtime (const juce::uint8* data, int size) noexcept
 {
-    constexpr juce::uint8 songPosition = 0xf2;
-    return isRealtime (data, size) || (size >= 1 && data[0] == songPosition);
+    return isRealtime (data, size) || (size >= 1 && data[0] == MidiBytes::songPosition);
 }
 
 // An event's due time in a buffer handed over at startMs; the source's
@@ -586,16 +237,14 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     // Events are in time order: the first is due first (or later, held by
     // the source's order, which only matters for waking the sender early).
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
-    return push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
+    return ring.push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
     {
-        w.put (recordKind (eventsRecord));
-        w.put (count);
+        SchedulerRecord::putEventsHeader (w, count);
         for (auto it = from; it != to; ++it)
         {
             const auto event = *it;
-            w.put (eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
-            w.put ((juce::uint32) event.numBytes);
-            w.put (event.data, (size_t) event.numBytes);
+            SchedulerRecord::putMessage (w, eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data,
+                                         event.numBytes);
         }
     });
 }
@@ -609,8 +258,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
     // real-time one before its real-time messages either), and the latest
     // of them is its last from now on (of the real-time ones, its last
     // real-time message).
-    const double after = inSourceOrder (never, false);
-    const double realtimeAfter = inRealtimeOrder (never);
+    const double after = sourceOrder.due (never, false);
+    const double realtimeAfter = sourceOrder.realtimeDue (never);
     double latest = after, latestRealtime = realtimeAfter;
     for (const auto event : buffer)
     {
@@ -620,20 +269,19 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         if (! realtime)
             sounding.follow (event.data, event.numBytes);
     }
-    inSourceOrder (latest);
-    inRealtimeOrder (latestRealtime);
+    sourceOrder.due (latest);
+    sourceOrder.realtimeDue (latestRealtime);
 
     // Normally one record; a buffer too big for one is handed over in parts.
-    constexpr size_t header = 1 + sizeof (juce::uint32);
-    constexpr size_t perEvent = sizeof (double) + sizeof (juce::uint32);
+    constexpr size_t header = SchedulerRecord::eventsHeaderBytes;
     bool ok = true;
     auto groupStart = buffer.begin();
     size_t groupBytes = header;
     for (auto it = buffer.begin(); it != buffer.end(); ++it)
     {
         const auto event = *it;
-        const size_t eventBytes = perEvent + (size_t) event.numBytes;
-        if (header + eventBytes > largestRecord)
+        const size_t eventBytes = SchedulerRecord::messageBytes (event.numBytes);
+        if (header + eventBytes > ring.largestRecord())
         {
             if (groupStart != it)
                 ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
@@ -643,7 +291,7 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
             groupBytes = header;
             continue;
         }
-        if (groupBytes + eventBytes > largestRecord)
+        if (groupBytes + eventBytes > ring.largestRecord())
         {
             ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
             groupStart = it;
@@ -661,38 +309,25 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     if (data == nullptr || size <= 0)
         return true;
     chunkSize = juce::jmax (1, chunkSize);
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
-    const size_t recordBytes = 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t) size;
-    if (recordBytes > largestRecord)
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
+    const size_t recordBytes = SchedulerRecord::sysExBytes (size);
+    if (recordBytes > ring.largestRecord())
         return pushHeap (due, data, size, chunkSize);
 
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put (recordKind (sysExRecord));
-        w.put (due);
-        w.put ((juce::uint32) chunkSize);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
-    });
+    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
 }
 
 bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
 {
     if (AudioThread::isCurrent())
     {
-        noteDropped (nullptr, 0, 0); // a long message: nothing to send again
+        drops.noteDropped (nullptr, 0, 0); // a long message: nothing to send again
         return false;
     }
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
-    const size_t recordBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (bytes);
-    const bool ok = push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        w.put ((juce::uint8) heapRecord); // never from an audio thread
-        w.put (due);
-        w.put ((juce::uint32) chunkSize);
-        w.put (bytes);
-    });
+    const bool ok = ring.push (SchedulerRecord::heapBytes, due,
+                          [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putHeap (w, due, chunkSize, bytes); });
     if (! ok)
         delete bytes;
     return ok;
@@ -702,16 +337,10 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 {
     if (nrpnNumber < 0)
         return true;
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
-    const size_t recordBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
-    return push (recordBytes, due, [&] (MidiEventFifo::Writer& w)
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
+    return ring.push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
     {
-        w.put (recordKind (parameterRecord));
-        w.put (due);
-        w.put ((juce::int32) parameterId);
-        w.put ((juce::int32) nrpnNumber);
-        w.put ((juce::int32) value);
-        w.put ((juce::int32) channel);
+        SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel);
     });
 }
 
@@ -719,7 +348,7 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 void MidiOutScheduler::addPending (Pending&& p)
 {
     p.order = nextOrder++;
-    auto& queue = p.kind == eventsRecord && isRealtime (p.bytes) ? realtime : pending;
+    auto& queue = p.kind == SchedulerRecord::eventsRecord && isRealtime (p.bytes) ? realtime : pending;
     queue.push_back (std::move (p));
     std::push_heap (queue.begin(), queue.end(), Later());
 }
@@ -739,60 +368,12 @@ Entry popHeap (std::vector<Entry>& heap, Order order)
 MidiOutScheduler::Pending MidiOutScheduler::popPending() { return popHeap (pending, Later()); }
 MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (realtime, Later()); }
 
-//==============================================================================
-// What an audio thread's drops took.
-
-__attribute__ ((noinline, cold)) void MidiOutScheduler::noteDropped (const juce::uint8* record, size_t size,
-                                                                     OwedMessages::Order at) noexcept
-{
-    juce::uint64 messages = 1;
-    const auto kind = size >= 1 ? (juce::uint8) (record[0] & ~fromAudioThread) : (juce::uint8) 0;
-    if (kind == eventsRecord && size >= eventsHeaderBytes)
-    {
-        messages = 0;
-        forEachMessageOf (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
-        {
-            ++messages;
-            owed.dropped (data, (size_t) length, at);
-        });
-    }
-    else if (kind == parameterRecord && size >= 1 + sizeof (double) + sizeof (juce::int32))
-    {
-        juce::int32 parameterId;
-        std::memcpy (&parameterId, record + 1 + sizeof (double), sizeof (parameterId));
-        owed.droppedParameter (parameterId);
-    }
-    audioDrops += messages;
-    unsaidDrops += messages;
-    dropsToTell.store (true, std::memory_order_release);
-}
-
-MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
-{
-    Dropped taken;
-    taken.messages = unsaidDrops.exchange (0);
-    auto repair = owed.take();
-    taken.parameterIds = std::move (repair.parameterIds);
-    taken.program = repair.program;
-    taken.volume = repair.volume;
-    return taken;
-}
+MidiOutScheduler::Dropped MidiOutScheduler::takeDropped() { return drops.take(); }
 
 void MidiOutScheduler::setKeptUpHandler (KeptUpHandler handler)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    keptUpHandler = std::move (handler);
-}
-
-void MidiOutScheduler::tellIfKeptUp()
-{
-    // Keeping up: an audio thread's next message would not be dropped for
-    // the backlog, and the ring has been emptied.
-    if (! dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || output == nullptr
-        || waitingCount() > fifo.capacity())
-        return;
-    if (dropsToTell.exchange (false))
-        keptUpHandler();
+    drops.setKeptUpHandler (guard, std::move (handler));
 }
 
 int MidiOutScheduler::drainFifo()
@@ -800,94 +381,69 @@ int MidiOutScheduler::drainFifo()
     // At most one ring's worth: everything handed over before this call is
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
-    const auto oneRing = (int) std::min (fifo.capacity(), (size_t) std::numeric_limits<int>::max());
-    const int taken = fifo.drain ([this] (MidiEventFifo::Reader& r)
+    const auto oneRing = (int) std::min (ring.capacity(), (size_t) std::numeric_limits<int>::max());
+    // Into the queues, each message in its place of hand-over.
+    struct Queue final : SchedulerRecord::Visitor
+    {
+        MidiOutScheduler& scheduler;
+        OwedMessages::Order at;
+        Queue (MidiOutScheduler& s, OwedMessages::Order a) : scheduler (s), at (a) {}
+        void message (double due, std::vector<juce::uint8>&& bytes) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::eventsRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.bytes = std::move (bytes);
+            scheduler.addPending (std::move (p));
+        }
+        void parameter (double due, int parameterId, int nrpnNumber, int value, int channel) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::parameterRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.parameterId = parameterId;
+            p.nrpnNumber = nrpnNumber;
+            p.value = value;
+            p.channel = channel;
+            scheduler.addPending (std::move (p));
+        }
+        void sysEx (double due, int chunkSize, std::vector<juce::uint8>&& bytes) override
+        {
+            Pending p;
+            p.kind = SchedulerRecord::sysExRecord;
+            p.handedAt = at;
+            p.due = due;
+            p.chunkSize = chunkSize;
+            p.bytes = std::move (bytes);
+            scheduler.addPending (std::move (p));
+        }
+    };
+
+    const int taken = ring.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto marked = r.get<juce::uint8>();
-        const auto kind = (juce::uint8) (marked & ~fromAudioThread);
         if (discardUntilOutput)
         {
-            // Made for the output that was lost; what it ends is owed to the next.
-            if (kind == heapRecord)
-            {
-                (void) r.get<double>();
-                (void) r.get<juce::uint32>();
-                delete r.get<std::vector<juce::uint8>*>();
-            }
-            else if (kind == eventsRecord)
-            {
-                oweRecord (r, r.order());
-            }
+            // Made for the output that was lost: what it ends is owed to the next.
+            drops.oweRecord (r, marked, r.order());
             ++dropped;
             return;
         }
-        if ((marked & fromAudioThread) != 0 && waitingCount() >= backlogLimit)
+        if (SchedulerRecord::isFromAudioThread (marked) && waitingCount() >= backlogLimit)
         {
             // The output is that far behind an audio thread (a host rendering
             // faster than real time, say): dropped and counted as if the ring
             // had been full, instead of memory growing for as long as it sends.
             // Short records are looked into for what they took.
             juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
-            const auto size = r.remaining() + 1;
-            if (size <= sizeof (record))
-            {
-                record[0] = marked;
-                r.get (record + 1, size - 1);
-                noteDropped (record, size, r.order());
-            }
-            else
-            {
-                noteDropped (nullptr, 0, r.order());
-            }
+            const auto size = SchedulerRecord::copy (r, marked, record, sizeof (record));
+            drops.noteDropped (size > 0 ? record : nullptr, size, r.order());
             return;
         }
-        if (kind == eventsRecord)
-        {
-            for (auto count = r.get<juce::uint32>(); count > 0; --count)
-            {
-                Pending p;
-                p.kind = eventsRecord;
-                p.handedAt = r.order();
-                p.due = r.get<double>();
-                p.bytes.resize (r.get<juce::uint32>());
-                r.get (p.bytes.data(), p.bytes.size());
-                addPending (std::move (p));
-            }
-        }
-        else if (kind == parameterRecord)
-        {
-            Pending p;
-            p.kind = parameterRecord;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.parameterId = r.get<juce::int32>();
-            p.nrpnNumber = r.get<juce::int32>();
-            p.value = r.get<juce::int32>();
-            p.channel = r.get<juce::int32>();
-            addPending (std::move (p));
-        }
-        else if (kind == sysExRecord)
-        {
-            Pending p;
-            p.kind = sysExRecord;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.chunkSize = (int) r.get<juce::uint32>();
-            p.bytes.resize (r.get<juce::uint32>());
-            r.get (p.bytes.data(), p.bytes.size());
-            addPending (std::move (p));
-        }
-        else if (kind == heapRecord)
-        {
-            Pending p;
-            p.handedAt = r.order();
-            p.due = r.get<double>();
-            p.chunkSize = (int) r.get<juce::uint32>();
-            p.kind = p.chunkSize > 0 ? sysExRecord : eventsRecord;
-            std::unique_ptr<std::vector<juce::uint8>> bytes (r.get<std::vector<juce::uint8>*>());
-            p.bytes = std::move (*bytes);
-            addPending (std::move (p));
-        }
+        Queue queue (*this, r.order());
+        SchedulerRecord::decode (r, marked, queue);
     }, oneRing);
     if (taken > 0)
         handedOverSinceLook = true;
@@ -944,14 +500,14 @@ void MidiOutScheduler::emitParameter (const Pending& p)
 
 void MidiOutScheduler::emit (const Pending& p)
 {
-    if (p.kind == parameterRecord)
+    if (p.kind == SchedulerRecord::parameterRecord)
     {
         emitParameter (p);
     }
-    else if (p.kind == repairRecord)
+    else if (p.kind == SchedulerRecord::repairRecord)
     {
         repairQueued = false;
-        owed.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
+        drops.sendAll ([this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
     }
     else
     {
@@ -960,7 +516,7 @@ void MidiOutScheduler::emit (const Pending& p)
     }
 }
 
-void MidiOutScheduler::sendNextPiece (double t)
+void MidiOutScheduler::sendNextPiece (const WorkLock& lock, double t)
 {
     auto& bytes = activeSysEx->bytes;
     const auto n = std::min ((size_t) activeSysEx->chunkSize, bytes.size() - activeOffset);
@@ -971,10 +527,7 @@ void MidiOutScheduler::sendNextPiece (double t)
     {
         wireFreeAt = nextPieceAt;
         if (activeSysEx->ticket != 0 && ! activeSysEx->cut)
-        {
-            wireTailTicket = activeSysEx->ticket;
-            wireTailEndsAt = nextPieceAt;
-        }
+            tracked.lastPieceSent (lock, activeSysEx->ticket, nextPieceAt);
         activeSysEx.reset();
     }
 }
@@ -984,19 +537,18 @@ bool MidiOutScheduler::realtimeMayLeave() const
     // A start or continue follows the song position its source sent before
     // it, which waits for a SysEx on the wire like any non-real-time message:
     // the synthesizer must not run on from where it stood.
-    constexpr juce::uint8 start = 0xfa, resume = 0xfb, songPosition = 0xf2;
     const auto& head = realtime.front();
-    if (head.bytes[0] != start && head.bytes[0] != resume)
+    if (head.bytes[0] != MidiBytes::start && head.bytes[0] != MidiBytes::resume)
         return true;
     return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
     {
-        return p.kind == eventsRecord && ! p.bytes.empty() && p.bytes[0] == songPosition && p.order < head.order;
+        return p.kind == SchedulerRecord::eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
     });
 }
 
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
-    return p.kind == sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
+    return p.kind == SchedulerRecord::sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
 }
 
 double MidiOutScheduler::runOnce()
@@ -1018,7 +570,7 @@ double MidiOutScheduler::runOnce()
             if (realtimeDue)
                 emit (popRealtime());
             else if (t >= nextPieceAt)
-                sendNextPiece (t);
+                sendNextPiece (guard, t);
             else
                 break;
             continue;
@@ -1035,7 +587,7 @@ double MidiOutScheduler::runOnce()
         {
             activeSysEx = std::make_unique<Pending> (popPending());
             activeOffset = 0;
-            sendNextPiece (t);
+            sendNextPiece (guard, t);
             continue;
         }
         emit (popPending());
@@ -1053,8 +605,8 @@ double MidiOutScheduler::runOnce()
         const auto& head = pending.front();
         next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
     }
-    tellIfKeptUp();
-    if (owed.anyToSend() && ! repairQueued && waitingCount() <= fifo.capacity())
+    drops.tellIfKeptUp (guard, output != nullptr && waitingCount() <= ring.capacity());
+    if (drops.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
     {
         queueRepair (t);
         next = std::min (next, pending.front().due);
@@ -1064,13 +616,13 @@ double MidiOutScheduler::runOnce()
 
 void MidiOutScheduler::sendOwedBefore (OwedMessages::Order at, const juce::uint8* data, int size)
 {
-    owed.sendBefore (at, data, size, [this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
+    drops.sendBefore (at, data, size, [this] (const juce::uint8* bytes, int n) { sendNow (bytes, n); });
 }
 
 void MidiOutScheduler::queueRepair (double t)
 {
     Pending p;
-    p.kind = repairRecord;
+    p.kind = SchedulerRecord::repairRecord;
     p.due = t;
     for (const auto& waiting : pending)
         p.due = std::max (p.due, waiting.due);
@@ -1081,11 +633,11 @@ void MidiOutScheduler::queueRepair (double t)
 void MidiOutScheduler::oweWaiting()
 {
     // Whatever is handed over from now on comes after them.
-    const auto at = fifo.orderOfNext();
+    const auto at = ring.orderOfNext();
     const auto owe = [this, at] (const Pending& p)
     {
-        if (p.kind == eventsRecord)
-            owed.dropped (p.bytes.data(), p.bytes.size(), at);
+        if (p.kind == SchedulerRecord::eventsRecord)
+            drops.owe (p.bytes.data(), p.bytes.size(), at);
     };
     std::for_each (pending.begin(), pending.end(), owe);
     std::for_each (realtime.begin(), realtime.end(), owe);
@@ -1094,31 +646,12 @@ void MidiOutScheduler::oweWaiting()
         return;
     // The output is lost: what it was sent to start and not to end ends on
     // the next.
-    constexpr int noteOffStatus = 0x80;
     sentSounding.endAll ([this, at] (int channel, int note)
     {
         sounding.set (channel, note, false);
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-        owed.dropped (noteOff, sizeof (noteOff), at);
+        const juce::uint8 noteOff[] = { (juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8) note, 0 };
+        drops.owe (noteOff, sizeof (noteOff), at);
     });
-}
-
-void MidiOutScheduler::oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at)
-{
-    for (auto count = r.get<juce::uint32>(); count > 0; --count)
-    {
-        (void) r.get<double>();
-        juce::uint8 bytes[3];
-        const size_t length = r.get<juce::uint32>();
-        for (size_t left = length; left > 0;) // a long message owes nothing: only passed over
-        {
-            const auto n = std::min (left, sizeof (bytes));
-            r.get (bytes, n);
-            left -= n;
-        }
-        if (length <= sizeof (bytes))
-            owed.dropped (bytes, length, at);
-    }
 }
 
 //==============================================================================
@@ -1149,17 +682,12 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     wakeSender();
 }
 
-void MidiOutScheduler::expectBlocks (bool expected) noexcept
-{
-    // The sending thread chooses the length of its sleep anew.
-    if (blocksExpected.exchange (expected) != expected)
-        signal.wake();
-}
+void MidiOutScheduler::expectBlocks (bool expected) noexcept { ring.expectBlocks (expected); }
 
 void MidiOutScheduler::wakeSender()
 {
     woken = true;
-    signal.wake();
+    ring.wake();
 }
 
 int MidiOutScheduler::clearPending()
@@ -1175,7 +703,7 @@ int MidiOutScheduler::clearPending()
             tickets.push_back (p.ticket);
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         tickets.push_back (activeSysEx->ticket);
-    recordCancelled (std::move (tickets));
+    tracked.cancelled (guard, std::move (tickets));
     oweWaiting();
     pending.clear();
     realtime.clear();
@@ -1190,21 +718,19 @@ int MidiOutScheduler::clearPending()
 
 MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize)
 {
-    if (data == nullptr || size <= 0 || AudioThread::isCurrent() || closing.load())
+    if (data == nullptr || size <= 0 || AudioThread::isCurrent() || ring.isClosing())
         return 0;
     Pending p;
-    p.kind = sysExRecord;
+    p.kind = SchedulerRecord::sysExRecord;
     p.chunkSize = juce::jmax (1, chunkSize);
     p.bytes.assign (data, data + size);
-    const auto due = inSourceOrder (finiteOrZero (dueMs));
+    const auto due = sourceOrder.due (finiteOrZero (dueMs));
     {
         std::lock_guard<std::mutex> guard (workLock);
         if (discardUntilOutput)
             return 0; // the output is lost: nothing would carry it
         drainFifo(); // what this thread handed over before goes first
-        p.due = std::max (due, lastTrackedDue);
-        lastTrackedDue = p.due;
-        p.ticket = ++lastTicket;
+        p.ticket = tracked.issue (guard, due, p.due);
         const auto ticket = p.ticket;
         addPending (std::move (p));
         wakeSender();
@@ -1215,19 +741,16 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
 MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    if (ticket == 0 || ticket > lastTicket)
+    if (! tracked.isIssued (guard, ticket))
         return TicketState::unknown;
     if (activeSysEx != nullptr && activeSysEx->ticket == ticket)
         return activeSysEx->cut ? TicketState::cancelled : TicketState::sending;
     for (const auto& p : pending)
         if (p.ticket == ticket)
             return TicketState::waiting;
-    if (ticket == wireTailTicket && clock.nowMs() < wireTailEndsAt)
+    if (tracked.crossingWire (guard, ticket, clock.nowMs()))
         return TicketState::sending;
-    for (const auto& [first, last] : cancelledRuns)
-        if (ticket >= first && ticket <= last)
-            return TicketState::cancelled;
-    return TicketState::sent;
+    return tracked.wasCancelled (guard, ticket) ? TicketState::cancelled : TicketState::sent;
 }
 
 int MidiOutScheduler::trackedPending()
@@ -1239,7 +762,7 @@ int MidiOutScheduler::trackedPending()
             ++n;
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         ++n;
-    if (wireTailTicket != 0 && clock.nowMs() < wireTailEndsAt)
+    if (tracked.crossingWire (guard, 0, clock.nowMs()))
         ++n;
     return n;
 }
@@ -1261,7 +784,7 @@ int MidiOutScheduler::cancelTracked()
     }
     const auto n = (int) tickets.size();
     dropped += (juce::uint64) n;
-    recordCancelled (std::move (tickets));
+    tracked.cancelled (guard, std::move (tickets));
     return n;
 }
 
@@ -1282,19 +805,19 @@ bool MidiOutScheduler::cancelTracked (Ticket ticket)
     {
         cutActive();
         ++dropped;
-        recordCancelled ({ ticket });
+        tracked.cancelled (guard, { ticket });
         return true;
     }
-    return withdrawPending (ticket);
+    return withdrawPending (guard, ticket);
 }
 
 bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    return ticket != 0 && withdrawPending (ticket);
+    return ticket != 0 && withdrawPending (guard, ticket);
 }
 
-bool MidiOutScheduler::withdrawPending (Ticket ticket)
+bool MidiOutScheduler::withdrawPending (const WorkLock& lock, Ticket ticket)
 {
     const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
     if (it == pending.end())
@@ -1302,7 +825,7 @@ bool MidiOutScheduler::withdrawPending (Ticket ticket)
     pending.erase (it);
     std::make_heap (pending.begin(), pending.end(), Later());
     ++dropped;
-    recordCancelled ({ ticket });
+    tracked.cancelled (lock, { ticket });
     return true;
 }
 
@@ -1316,7 +839,7 @@ bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
             std::lock_guard<std::mutex> guard (workLock);
             const bool taken = drainFifo() > 0;
             const auto waiting = std::any_of (pending.begin(), pending.end(), due)
-                                 || std::any_of (realtime.begin(), realtime.end(), due) || owed.anyToSend();
+                                 || std::any_of (realtime.begin(), realtime.end(), due) || drops.anyToSend();
             if (output == nullptr || ! waiting)
                 return true;
             if (taken)
@@ -1325,19 +848,5 @@ bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
-void MidiOutScheduler::recordCancelled (std::vector<Ticket> tickets)
-{
-    // Kept as runs of consecutive tickets: a cancel withdraws a tail of the
-    // tickets issued, so each one adds a single run.
-    std::sort (tickets.begin(), tickets.end());
-    for (const auto t : tickets)
-    {
-        if (! cancelledRuns.empty() && cancelledRuns.back().second + 1 == t)
-            cancelledRuns.back().second = t;
-        else
-            cancelledRuns.emplace_back (t, t);
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/AudioThread.h"
+#include "core/HandOverRing.h"
 #include "core/HeldNotes.h"
 #include "core/MidiBackend.h"
 #include "core/MidiEventFifo.h"
 #include "core/NrpnMemory.h"
-#include "core/OwedMessages.h"
+#include "core/OutputDrops.h"
+#include "core/SchedulerRecord.h"
+#include "core/SourceOrder.h"
+#include "core/TrackedSysEx.h"
 #include "core/WakeSignal.h"
 
 #include <array>
@@ -186,30 +190,13 @@ public:
     // pass (a scope of Wake::atEnd), which decides on one anyway. While the
     // host has stopped processing (see expectBlocks) no block may follow:
     // the scope decides itself.
-    class WakeBatch
+    class WakeBatch : public HandOverRing::WakeBatch
     {
     public:
-        enum class Wake
+        explicit WakeBatch (MidiOutScheduler& scheduler, Wake wake = Wake::atEnd) noexcept
+            : HandOverRing::WakeBatch (scheduler.ring, wake)
         {
-            atEnd,
-            byNextPass
-        };
-
-        explicit WakeBatch (MidiOutScheduler& scheduler, Wake wake = Wake::atEnd) noexcept;
-        ~WakeBatch();
-
-        WakeBatch (const WakeBatch&) = delete;
-        WakeBatch& operator= (const WakeBatch&) = delete;
-
-    private:
-        friend class MidiOutScheduler;
-        MidiOutScheduler& owner;
-        WakeBatch* const outer;
-        const Wake wake;
-        double earliestDue = std::numeric_limits<double>::infinity();
-        bool handed = false;
-        bool publishing = false; // what the ring refuses goes on its own, not back here
-        MidiEventFifo::Batch gathered;
+        }
     };
 
     //==========================================================================
@@ -258,7 +245,7 @@ public:
     // when its last byte has had its time on the wire. Tracked messages
     // leave in the order they were handed over.
 
-    using Ticket = juce::uint64; // 0: nothing was queued
+    using Ticket = TrackedSysEx::Ticket; // 0: nothing was queued
 
     enum class TicketState
     {
@@ -310,32 +297,24 @@ public:
     double runOnce();
 
     // Times the sending thread has woken from a sleep.
-    juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
+    juce::uint64 wakeUps() const noexcept { return ring.wakeUps(); }
     // The sending thread sleeps until its next due time or a sender wakes
     // it, no longer lingering (tests wait for it).
-    bool sleepsUntilWoken() const noexcept
-    {
-        return signal.isSleeping()
-               && ! (wakeForRoom.load (std::memory_order_relaxed)
-                     && wakeForDueBefore.load (std::memory_order_relaxed) == -std::numeric_limits<double>::infinity());
-    }
+    bool sleepsUntilWoken() const noexcept { return ring.sleepsUntilWoken(); }
 
     juce::uint64 messagesSent() const noexcept { return sent.load(); }
     juce::uint64 messagesDropped() const noexcept { return dropped.load(); }
-    juce::uint64 sendersThatWaited() const noexcept { return waits.load(); }
+    juce::uint64 sendersThatWaited() const noexcept { return ring.sendersThatWaited(); }
     // Messages an audio thread handed over that were dropped (see above).
-    juce::uint64 droppedOnAudioThread() const noexcept { return audioDrops.load(); }
+    juce::uint64 droppedOnAudioThread() const noexcept { return drops.droppedOnAudioThread(); }
 
     //==========================================================================
     // What an audio thread's drops took, to be said and repaired.
 
-    struct Dropped
-    {
-        juce::uint64 messages = 0;     // dropped since the last take
-        std::vector<int> parameterIds; // parameter changes among them, each once
-        bool program = false;          // a program change or bank select among them
-        bool volume = false;           // a volume controller (7) among them
-    };
+    // messages dropped since the last take; among them the parameter
+    // changes (each once), a program change or bank select, a volume
+    // controller (7).
+    using Dropped = OutputDrops::Dropped;
 
     // Any thread but an audio thread: what was dropped since the last call,
     // forgotten here. Dropped note-offs, hold pedals and channel-wide
@@ -353,7 +332,7 @@ public:
     void oweUnsent (const juce::uint8* data, int size) noexcept
     {
         sounding.follow (data, size);
-        owed.dropped (data, (size_t) juce::jmax (0, size), fifo.orderOfNext());
+        drops.owe (data, (size_t) juce::jmax (0, size), ring.orderOfNext());
     }
 
     // The notes that may sound at the synthesizer: those whose last note
@@ -373,8 +352,7 @@ public:
     // stop): it must not overtake the pass's messages still waiting.
     void followPass() noexcept
     {
-        inSourceOrder (passDue.load (std::memory_order_relaxed));
-        inRealtimeOrder (passRealtimeDue.load (std::memory_order_relaxed));
+        sourceOrder.followPass();
     }
 
     // Called once on the sending thread, under its lock, when it finds the
@@ -382,34 +360,22 @@ public:
     // ring emptied) after drops: it must neither block nor send, but hand
     // the repair to another thread. nullptr: nobody is told. Any thread but
     // an audio thread.
-    using KeptUpHandler = std::function<void()>;
+    using KeptUpHandler = OutputDrops::KeptUpHandler;
     void setKeptUpHandler (KeptUpHandler handler);
 
     // An audio thread early in its block: starts fetching the ring cells its
     // sends will take and what deciding on a wake reads (see Prefetch).
-    void prefetchForSends() const noexcept;
+    void prefetchForSends() const noexcept { ring.prefetchForSends(); }
     // Cells fetched: a busy block's sends, gathered.
-    static constexpr size_t prefetchCells = 8;
+    static constexpr size_t prefetchCells = HandOverRing::prefetchCells;
 
 private:
-    enum RecordKind : juce::uint8
-    {
-        eventsRecord = 1,
-        parameterRecord,
-        sysExRecord,
-        heapRecord,
-        repairRecord // the sending thread's own: owed messages leave here
-    };
-    // Marks the kind of a record an audio thread handed over.
-    static constexpr juce::uint8 fromAudioThread = 0x80;
-    static juce::uint8 recordKind (RecordKind kind) noexcept;
-
     struct Pending
     {
         double due = 0.0;
         juce::uint64 order = 0;
         OwedMessages::Order handedAt = 0; // its place in the order of hand-over (the ring's)
-        RecordKind kind = eventsRecord;
+        SchedulerRecord::Kind kind = SchedulerRecord::eventsRecord;
         int chunkSize = 0; // sysEx: piece size; 0 sends whole
         int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
         std::vector<juce::uint8> bytes;
@@ -425,36 +391,7 @@ private:
         }
     };
 
-    // The source's order: dueMs, or the due time of what the calling
-    // source handed over last when that is later; which becomes the last
-    // (not for a real-time message, which holds nothing back).
-    double inSourceOrder (double dueMs, bool becomesLast = true) noexcept
-    {
-        if (! AudioThread::isCurrent())
-            return inThreadOrder (dueMs, becomesLast);
-        // The pass's own line: a plain load and store, no locked step.
-        const auto last = passDue.load (std::memory_order_relaxed);
-        if (dueMs <= last)
-            return last;
-        if (becomesLast)
-            passDue.store (dueMs, std::memory_order_relaxed);
-        return dueMs;
-    }
-    double inThreadOrder (double dueMs, bool becomesLast) noexcept;
-    double& threadSourceDue() noexcept;
-    // The source's order for a real-time message: no earlier than anything
-    // it handed over before, real-time messages included; it becomes the
-    // last of the source's real-time messages.
-    double inRealtimeOrder (double dueMs) noexcept;
-
-    template <typename Fill>
-    bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
-    template <typename Fill>
-    bool pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop);
-    WakeBatch* gatheringBatch() const noexcept;
-    void publishGathered (WakeBatch& batch) noexcept;
-    void handedOver (double dueMs) noexcept;
-    void wakeIfNeeded (double dueMs) noexcept;
+    friend class HandOverRing; // the ring-full fallback, drops, a gathered run sent message by message
     void sleepUntilDue (double sleepMs);
     bool pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize);
     bool sendEvents (const juce::MidiBuffer& buffer, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
@@ -468,10 +405,6 @@ private:
     Pending popPending();
     Pending popRealtime();
     size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
-    template <typename Fill>
-    void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
-    void noteDropped (const juce::uint8* record, size_t size, OwedMessages::Order at) noexcept;
-    void tellIfKeptUp();
     // Keeping up with owed note-offs or controllers: they leave behind
     // everything waiting now (a note-on waiting for its time must not follow
     // its own note-off), and before anything later on the same note.
@@ -484,37 +417,28 @@ private:
     // being dropped), and, once the output is lost, a note-off for every
     // note that may sound.
     void oweWaiting();
-    // The messages of an events record a sender handed over, each as if
-    // dropped at `at`.
-    void oweRecord (MidiEventFifo::Reader& r, OwedMessages::Order at);
     void emit (const Pending& p);
     void emitParameter (const Pending& p);
     void write (const juce::uint8* data, int size);
     // Every message that reaches the output, but a parameter change's.
     void sendNow (const juce::uint8* data, int size);
-    void sendNextPiece (double t);
+    using WorkLock = TrackedSysEx::WorkLock; // workLock held
+    void sendNextPiece (const WorkLock&, double t);
     void forgetParameter() noexcept;
     void cutActive();
     // One tracked message still queued whole, taken out (workLock held).
-    bool withdrawPending (Ticket ticket);
+    bool withdrawPending (const WorkLock&, Ticket ticket);
     static bool isPaced (const Pending& p) noexcept;
     bool realtimeMayLeave() const;
-    void recordCancelled (std::vector<Ticket> tickets);
     void wakeSender();
 
     Clock& clock;
     const Threading threading;
-    MidiEventFifo fifo;
-    const size_t largestRecord;
+    HandOverRing ring;
     const size_t backlogLimit; // records waiting beyond which an audio thread's are dropped
 
-    // Tells the sources apart in the threads' tables of due times.
-    const juce::uint64 serial;
-    // The due time an audio block's pass handed over last (see the ordering
-    // rule): a line of its own, written by the pass alone.
-    alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
-    // The same for the pass's real-time messages.
-    std::atomic<double> passRealtimeDue { -std::numeric_limits<double>::infinity() };
+    // The ordering rule's memory of what each source handed over last.
+    SourceOrder sourceOrder;
 
     alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
@@ -533,43 +457,21 @@ private:
     // Set by forgetSentParameter; the sending thread honours it before it
     // chooses the next form.
     std::atomic<bool> forgetRequested { false };
-    // Tracked SysEx: the last ticket issued and its due time (later ones are
-    // never due earlier, so they leave in order); the one whose last piece
-    // is on the wire and when that piece has crossed it; the runs of tickets
-    // withdrawn.
-    Ticket lastTicket = 0;
-    double lastTrackedDue = 0.0;
-    Ticket wireTailTicket = 0;
-    double wireTailEndsAt = 0.0;
-    std::vector<std::pair<Ticket, Ticket>> cancelledRuns;
+    TrackedSysEx tracked;
 
-    std::atomic<bool> closing { false };
     std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
-    std::atomic<juce::uint64> sent { 0 }, dropped { 0 }, waits { 0 }, audioDrops { 0 };
-    // What the audio thread's drops took since the last takeDropped.
-    OwedMessages owed;
+    std::atomic<juce::uint64> sent { 0 }, dropped { 0 };
+    // What the audio thread's drops took, and their repair.
+    OutputDrops drops;
     HeldNotes sounding;     // see notesThatMaySound
     HeldNotes sentSounding; // what the output was sent to start and not to end (the sending thread's)
     // A repairRecord waits in pending: the owed note-offs and controllers
     // leave when it does (workLock).
     bool repairQueued = false;
-    std::atomic<juce::uint64> unsaidDrops { 0 };
-    std::atomic<bool> dropsToTell { false };
-    KeptUpHandler keptUpHandler; // guarded by workLock
 
-    // The sending thread sleeps until its next due time or a sender wakes
-    // it: a sender whose message is due before wakeForDueBefore, or (while
-    // an output is set) one that finds the ring half full, or one that must
-    // wait for room. For lingerMs after a hand-over it looks every
-    // busyPollMs instead and asks not to be woken for a due time: a steady
+    // For lingerMs after a hand-over the sending thread looks every
+    // busyPollMs instead of asking to be woken for a due time: a steady
     // stream from the audio thread then costs it no system call per block.
-    WakeSignal signal;
-    std::atomic<double> wakeForDueBefore { -std::numeric_limits<double>::infinity() };
-    std::atomic<bool> wakeForRoom { false };
-    std::atomic<bool> blocksExpected { false };
-    // The earliest due time a scope of Wake::byNextPass left its wake for
-    // (infinity: none).
-    std::atomic<double> owedWakeDue { std::numeric_limits<double>::infinity() };
     bool handedOverSinceLook = false; // guarded by workLock
     double lastHandOverMs = -std::numeric_limits<double>::infinity(); // the sending thread's
     std::atomic<bool> woken { false }; // the output or the tracked queue changed: look again at once

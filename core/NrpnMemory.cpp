@@ -1,5 +1,7 @@
 #include "core/NrpnMemory.h"
 
+#include "core/MidiBytes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -494,8 +496,8 @@ juce::String fittedKey (const juce::String& key)
 //==============================================================================
 int NrpnMemory::formFor (Registers& r, int number, int value, int channel, Form& bytes) noexcept
 {
-    constexpr int sevenBits = 0x7f, sevenBitRange = 128, highestChannelNibble = 15, controllerStatus = 0xb0;
-    constexpr int nrpnMsb = 99, nrpnLsb = 98, dataEntryMsb = 6, dataEntryLsb = 38;
+    using MidiBytes::controllerStatus, MidiBytes::highestChannelNibble, MidiBytes::sevenBitRange, MidiBytes::sevenBits;
+    using MidiBytes::dataEntryLsb, MidiBytes::dataEntryMsb, MidiBytes::nrpnLsb, MidiBytes::nrpnMsb;
     const int channelNibble = juce::jlimit (0, highestChannelNibble, channel - 1);
     const int valueMsb = (value / sevenBitRange) & sevenBits;
     const int valueLsb = (value % sevenBitRange) & sevenBits;

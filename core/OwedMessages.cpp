@@ -2,6 +2,22 @@
 
 #include <algorithm>
 
+namespace
+{
+using MidiBytes::bankSelectLsb;
+using MidiBytes::channelMask;
+using MidiBytes::controllerStatus;
+using MidiBytes::noteOffStatus;
+using MidiBytes::noteOnStatus;
+using MidiBytes::polyPressureStatus;
+using MidiBytes::programChangeStatus;
+using MidiBytes::resetAllControllers;
+using MidiBytes::sevenBits;
+using MidiBytes::statusMask;
+using MidiBytes::systemStatus;
+using MidiBytes::volumeController;
+}
+
 int OwedMessages::controllerPlace (int controller) noexcept
 {
     for (size_t i = 0; i < heldControllers.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MidiBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -93,16 +95,14 @@ public:
 private:
     static constexpr int numChannels = 16;
     static constexpr int numNotes = 128;
-    static constexpr int statusMask = 0xf0, channelMask = 0x0f, sevenBits = 0x7f;
-    static constexpr int noteOffStatus = 0x80, noteOnStatus = 0x90, polyPressureStatus = 0xa0, controllerStatus = 0xb0,
-                         programChangeStatus = 0xc0, systemStatus = 0xf0;
-    static constexpr int bankSelectLsb = 32, volumeController = 7;
     static constexpr int wordBits = 64;
 
     // The controllers whose loss leaves something held, and their places:
     // the hold pedals, then the channel-wide endings.
-    static constexpr std::array<juce::uint8, 6> heldControllers { 64, 66, 69, 120, 121, 123 };
-    static constexpr int firstChannelWideEnding = 120, resetAllControllers = 121;
+    static constexpr std::array<juce::uint8, 6> heldControllers { MidiBytes::sustainPedal,       MidiBytes::sostenutoPedal,
+                                                                   MidiBytes::holdPedal,          MidiBytes::allSoundOff,
+                                                                   MidiBytes::resetAllControllers, MidiBytes::allNotesOff };
+    static constexpr int firstChannelWideEnding = MidiBytes::allSoundOff;
     static int controllerPlace (int controller) noexcept;
 
     // What one note or controller owes, in one word so that the sending
@@ -111,7 +111,7 @@ private:
     // drop (0: none).
     static constexpr juce::uint64 owedBit = (juce::uint64) 1 << 63;
     static constexpr int valueShift = 56;
-    static constexpr juce::uint64 valueMask = (juce::uint64) sevenBits << valueShift;
+    static constexpr juce::uint64 valueMask = (juce::uint64) MidiBytes::sevenBits << valueShift;
     static constexpr juce::uint64 orderMask = ((juce::uint64) 1 << valueShift) - 1;
     using Slot = std::atomic<juce::uint64>;
 

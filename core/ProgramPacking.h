@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ByteArray.h"
+#include "core/MidiBytes.h"
 
 // The 7-bit packed form of a program and the two SysEx dump frames.
 namespace ProgramPacking
@@ -12,9 +13,9 @@ constexpr int programDumpSize = 4695;    // F0 01 35 02 bank program, packed, F7
 constexpr int editBufferPackedOffset = 4;
 constexpr int programPackedOffset = 6;
 
-constexpr juce::uint8 sysexStart = 0xf0;
-constexpr juce::uint8 sysexEnd = 0xf7;
-constexpr juce::uint8 firstRealtime = 0xf8;
+constexpr juce::uint8 sysexStart = MidiBytes::sysExStart;
+constexpr juce::uint8 sysexEnd = MidiBytes::sysExEnd;
+using MidiBytes::firstRealtime;
 constexpr juce::uint8 manufacturer = 0x01;
 constexpr juce::uint8 device = 0x35;
 constexpr juce::uint8 programDumpType = 0x02;
