@@ -270,7 +270,8 @@ case "$mode" in
         stage "screenshots"
         # Each picture the README shows (docs/<name>.png) and the screenshot
         # it is taken from; a shot this run did not write is never copied.
-        pictures=(editor:editor banks_panel:banks_panel library_window:library_window_library_tab)
+        pictures=(editor:editor banks_panel:banks_panel library_window:library_window_library_tab
+            midi_settings:midi_settings sequencer_window:sequencer_window)
         for picture in "${pictures[@]}"; do
             rm -f "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png"
         done
@@ -279,7 +280,7 @@ case "$mode" in
         for picture in "${pictures[@]}"; do
             cp "$root/build/release/screenshots/VorlixInstrument_${picture#*:}.png" "$root/docs/${picture%%:*}.png"
         done
-        echo "Screenshots in $root/build/release/screenshots; docs/editor.png, docs/banks_panel.png and docs/library_window.png refreshed"
+        echo "Screenshots in $root/build/release/screenshots; docs/*.png refreshed: ${pictures[*]%%:*}"
         ;;
     bench)
         release_plugins
