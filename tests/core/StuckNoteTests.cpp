@@ -360,7 +360,7 @@ public:
         return figures;
     }
 
-    const int blockSize() const { return rig.numSamples; }
+    int blockSize() const { return rig.numSamples; }
 
 private:
     static constexpr std::array<int, 3> blockSizes { 128, 256, 512 };
