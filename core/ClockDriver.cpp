@@ -1,13 +1,13 @@
 #include "core/ClockDriver.h"
 
 #include "core/AudioThread.h"
+#include "core/MidiBytes.h"
 
 #include <cmath>
 #include <thread>
 
 namespace
 {
-constexpr juce::uint8 clockStop = 0xfc; // the transport's stop, as the clock sends it
 constexpr double clockMsPerSecond = 1000.0;
 // What the instance's end waits for its clock stop beyond the timing offset
 // and the last block, which it is due within: the sending thread's wake.
@@ -106,7 +106,7 @@ bool ClockDriver::sendOwedClockStop()
     // its own and follows what the blocks handed over.
     if (! AudioThread::isCurrent())
         ports->getScheduler().followPass();
-    const juce::uint8 stop[] = { clockStop };
+    const juce::uint8 stop[] = { MidiBytes::stop };
     ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.currentTimingOffset(), link.sampleRate.load());
     return true;
 }

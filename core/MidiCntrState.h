@@ -13,6 +13,7 @@
 #include "core/SeqPolyClass_Listener.h"
 #include "core/SeqPolyModel.h"
 #include "core/SettingsBlock.h"
+#include "core/SettingsFile.h"
 #include "core/SharedFile.h"
 #include "core/SharedFileWriter.h"
 #include "core/stateListener.h"
@@ -538,6 +539,7 @@ public:
     // The writes of the shared files asked for by now run at once; returns
     // once they have ended (see SharedFileWriter::flush).
     void flushFileWrites() { fileWriter.flush(); }
+    void flushFileWritesHere() { fileWriter.flushHere(); }
     void initNrpnMap();
 
     void setupMidiPorts();
@@ -821,8 +823,9 @@ private:
     // refused, that is said (once: it holds for every output).
     void nrpnMemoryReset() override;
     bool nrpnRefusalSaid = false; // message thread
-    // Said at the start: something other than a file at a file's path.
-    void tellNotAFile (const SharedFile& file);
+    // Said at the start: something other than a file at a file's path, as
+    // the start read it.
+    void tellNotAFile (const SharedFile& file, const SharedFile::Content& read);
     // What a start loaded in place of a damaged file, with the changes kept
     // beside it folded in; none when they change nothing.
     static std::optional<juce::MemoryBlock> withKeptChanges (const SharedFile& file, const juce::MemoryBlock& loaded);
@@ -845,6 +848,8 @@ private:
     void acceptSettingsBytes (int offset, int count);
 
     std::unique_ptr<SharedFile> settingsFile, bankFile;
+    // The settings file's units, made once: each save compares by them.
+    const std::vector<SharedFile::Unit> settingsUnits = settingsFileUnits();
     juce::MemoryBlock settingsAsSaved;
     juce::MemoryBlock bankImageAsLoaded;
     std::mutex settingsSaving, banksSaving, portsSaving;

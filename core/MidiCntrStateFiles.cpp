@@ -57,7 +57,7 @@ bool MidiCntrState::syncSettingsFile (int mode)
 
     const std::lock_guard<std::mutex> saving (settingsSaving);
     const auto content = settingsFile->readWithUnsaved();
-    tellNotAFile (*settingsFile);
+    tellNotAFile (*settingsFile, content);
     const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
     {
         const juce::ScopedLock sl (storeLock);
@@ -108,9 +108,9 @@ void MidiCntrState::tellRefusedChange (const juce::String& text)
         addNotice (text);
 }
 
-void MidiCntrState::tellNotAFile (const SharedFile& file)
+void MidiCntrState::tellNotAFile (const SharedFile& file, const SharedFile::Content& read)
 {
-    if (file.read().notAFile)
+    if (read.notAFile)
         addNotice (notAFileNotice (file.path.getFileName()));
 }
 
@@ -183,17 +183,17 @@ bool soundAtLeast (const juce::File& file, juce::int64 size)
 bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
 {
     const std::lock_guard<std::mutex> saving (settingsSaving);
-    juce::MemoryBlock mine, base;
-    std::vector<juce::int64> madeAt;
+    const auto now = settingsFile->stampNow();
+    juce::MemoryBlock mine;
+    std::vector<SharedFile::Edit> edits;
     {
+        // The edits are found under the lock (memory alone, a few hundred
+        // bytes): no copy of the times of change is made for them.
         const juce::ScopedLock sl (storeLock);
         mine = settings.getBlock();
-        base = settingsAsSaved;
-        madeAt = settingsMadeAt;
+        edits = SharedFile::editsBetween (settingsAsSaved, mine, settingsUnits,
+                                          [&] (const SharedFile::Unit& unit) { return latestOf (unit, settingsMadeAt, now); });
     }
-    const auto now = settingsFile->stampNow();
-    const auto edits = SharedFile::editsBetween (base, mine, settingsFileUnits(),
-                                                 [&] (const SharedFile::Unit& unit) { return latestOf (unit, madeAt, now); });
     if (how == Saving::atClose && edits.empty() && ! settingsNeedRepair && soundAtLeast (settingsFile->path, SettingsBlock::size))
         return true;
     const bool repairing = how != Saving::change;
@@ -245,7 +245,7 @@ bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
 void MidiCntrState::loadBanksAtStart()
 {
     const auto content = bankFile->readWithUnsaved();
-    tellNotAFile (*bankFile);
+    tellNotAFile (*bankFile, content);
     banksNeedRepair = ! content.bytes || content.longer || ! BankDataFile::isLoadable (*content.bytes);
     const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
     const std::lock_guard<std::mutex> saving (banksSaving);

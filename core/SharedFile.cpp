@@ -657,6 +657,9 @@ std::vector<SharedFile::Edit> SharedFile::editsBetween (const juce::MemoryBlock&
     const auto* m = static_cast<const juce::uint8*> (mine.getData());
     const auto* b = static_cast<const juce::uint8*> (base.getData());
     const auto mineSize = (int) mine.getSize(), baseSize = (int) base.getSize();
+    // Most saves find nothing changed.
+    if (mineSize <= baseSize && (mineSize == 0 || std::memcmp (m, b, (size_t) mineSize) == 0))
+        return {};
     std::vector<bool> inUnit ((size_t) mineSize, false);
     std::vector<Edit> edits;
     const auto take = [&] (const Unit& unit)

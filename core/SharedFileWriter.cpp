@@ -114,6 +114,12 @@ void SharedFileWriter::run()
     std::unique_lock<std::mutex> guard (lock);
     while (!stopping)
     {
+        // One write at a time: a flushHere may be running one.
+        if (running >= 0)
+        {
+            wake.wait (guard);
+            continue;
+        }
         // The asked-for write that falls due first.
         int next = -1;
         Clock::time_point due;
@@ -146,16 +152,36 @@ void SharedFileWriter::run()
             continue;
         }
 
-        auto& f = files[(size_t)next];
-        f.asked = false;
-        f.written = true;
-        f.lastStart = Clock::now();
-        running = next;
-        guard.unlock();
-        f.write();
-        guard.lock();
-        running = -1;
-        ++f.ended;
-        writeEnded.notify_all();
+        runWrite ((size_t) next, guard);
     }
+}
+
+void SharedFileWriter::runWrite (size_t n, std::unique_lock<std::mutex>& guard)
+{
+    auto& f = files[n];
+    f.asked = false;
+    f.written = true;
+    f.lastStart = Clock::now();
+    running = (int) n;
+    guard.unlock();
+    f.write();
+    guard.lock();
+    running = -1;
+    ++f.ended;
+    writeEnded.notify_all();
+}
+
+void SharedFileWriter::flushHere()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    if (! thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
+        return;
+    // The thread's write of a file may have begun before the latest change
+    // of it was made: that change is asked for again, and runs here.
+    writeEnded.wait (guard, [&] { return running < 0 || stopping; });
+    for (size_t n = 0; n < files.size() && ! stopping; ++n)
+        if (files[n].asked)
+            runWrite (n, guard);
+    guard.unlock();
+    wake.notify_one(); // the thread may have waited for these to end
 }

@@ -58,6 +58,12 @@ public:
     // test that writes the files itself next): any thread but the
     // writer's, holding no lock that a write takes.
     void flush();
+    // The same, with each write run on the caller's thread (a write the
+    // thread is running is waited for first): no hand-over to the thread
+    // and back. For a caller that does little else than read what the
+    // writes leave (a fuzz target, once per input); the same conditions as
+    // flush.
+    void flushHere();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -74,6 +80,9 @@ private:
     };
 
     void run();
+    // Runs file n's write on this thread; the lock is held on entry and on
+    // return, and let go while the write runs.
+    void runWrite (size_t n, std::unique_lock<std::mutex>& guard);
 
     mutable std::mutex lock;
     std::condition_variable wake, writeEnded;

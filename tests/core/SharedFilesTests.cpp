@@ -1182,7 +1182,8 @@ TEST (SharedFiles, AFailingWriteBacksOff)
 // and returns once it ended: one asked while the same file's write runs
 // runs after it; a write that fails runs once and is asked again for later;
 // a flush with nothing asked, before the start or after the stop returns
-// at once.
+// at once. The same for a flush on the caller's thread, which also runs
+// there what the writer's thread has not begun.
 TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
 {
     struct Writes
@@ -1191,15 +1192,18 @@ TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
         std::condition_variable changed;
         int started = 0, ended = 0;
         bool fail = false, holdFirst = false, released = false;
+        std::thread::id lastRanOn;
     };
+    for (const bool here : { false, true })
     for (const auto* what : { "asked within the second", "asked while its write runs", "failing" })
     {
-        SCOPED_TRACE (what);
+        SCOPED_TRACE (juce::String (what) + (here ? ", on the caller's thread" : ""));
         const juce::String c (what);
         SharedFileWriter writer;
         Writes w;
         w.fail = c == "failing";
         w.holdFirst = c == "asked while its write runs";
+        const auto flush = [&] { here ? writer.flushHere() : writer.flush(); };
         int n = -1;
         n = writer.add ([&]
         {
@@ -1209,6 +1213,7 @@ TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
             if (w.holdFirst && w.started == 1)
                 w.changed.wait (guard, [&] { return w.released; });
             ++w.ended;
+            w.lastRanOn = std::this_thread::get_id();
             if (w.fail)
             {
                 guard.unlock();
@@ -1220,10 +1225,15 @@ TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
             const std::lock_guard<std::mutex> guard (w.lock);
             return w.ended;
         };
-        writer.flush(); // before the start: nothing runs it
+        const auto lastRanHere = [&]
+        {
+            const std::lock_guard<std::mutex> guard (w.lock);
+            return w.lastRanOn == std::this_thread::get_id();
+        };
+        flush(); // before the start: nothing runs it
         EXPECT_EQ (ended(), 0);
         writer.start();
-        writer.flush(); // nothing asked
+        flush(); // nothing asked
         EXPECT_EQ (ended(), 0);
 
         writer.changed (n); // the first write runs at once anyway
@@ -1242,22 +1252,30 @@ TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
                 w.released = true;
                 w.changed.notify_all();
             });
-            writer.flush();
+            flush();
             release.join();
             EXPECT_EQ (ended(), 2) << "the write that ran and the one asked meanwhile";
+            if (here)
+                EXPECT_TRUE (lastRanHere()) << "the one asked meanwhile, within the second of the first";
         }
         else
         {
-            writer.flush();
-            EXPECT_EQ (ended(), 1);
+            flush();
+            // A failing write the thread ended before the flush looked is
+            // asked again, and the flush runs that too.
+            const auto first = ended();
+            EXPECT_TRUE (first == 1 || (w.fail && first == 2)) << first;
             writer.changed (n); // within the second of the last
-            writer.flush();
-            EXPECT_EQ (ended(), 2) << "not waited out";
+            flush();
+            EXPECT_EQ (ended(), first + 1) << "not waited out";
+            if (here)
+                EXPECT_TRUE (lastRanHere()) << "the thread would have waited out the second";
         }
         EXPECT_EQ (writer.busy(), w.fail) << "a failing write is asked again for later";
         writer.stop();
-        writer.flush(); // after the stop
-        EXPECT_EQ (ended(), 2);
+        const auto atStop = ended();
+        flush(); // after the stop
+        EXPECT_EQ (ended(), atStop);
     }
 }
 

@@ -102,14 +102,16 @@ inline Bytes readFile (const juce::File& file)
     return Bytes (b, b + block.getSize());
 }
 
-// Has the link's writer do now what was asked of it, and end it: a file
-// the writer is still to rewrite is not the input's yet. A write that fails
-// is asked again for later: it is run now too, a few times at the most.
+// Does now what was asked of the link's writer, on this thread (no
+// hand-over to the writer's thread and back, which on a busy machine waits
+// for that thread to get a core): a file the writer is still to rewrite is
+// not the input's yet. A write that fails is asked again for later: it is
+// run now too, a few times at the most.
 template <typename Link>
 void flushTheWriter (Link& link)
 {
     for (int i = 0; i < 3 && link.fileWritePending(); ++i)
-        link.flushFileWrites();
+        link.flushFileWritesHere();
 }
 
 // The same for a path known beforehand (a target resolves its files' paths

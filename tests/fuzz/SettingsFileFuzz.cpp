@@ -227,6 +227,11 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         check (offset >= 0 && offset <= MidiCntrState::maxTimingOffsetMs, "a timing offset stays in range");
     }
 
+    // What the load asked of the link's writer (a damaged file's repair)
+    // runs now, over the file the save just wrote: it finds nothing left to
+    // write. After the reset it would write the reset state, a write the
+    // next input only undoes.
+    flushTheWriter (link);
     h.reset();
     if (h.selfCheck.due())
         checkAgainstFresh (h);
