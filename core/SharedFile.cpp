@@ -195,30 +195,55 @@ struct FoundBackup
     bool plainFile;
 };
 
+// Calls fn (name, type) for each entry of the folder, "." and ".."
+// included; false when it cannot be opened. Read through a buffer on the
+// stack: opendir takes 32 KB from the heap at each call, and a start that
+// meets a damaged file lists its folder each time.
+template <typename Fn>
+bool forEachEntry (const char* folder, Fn&& fn)
+{
+    const int fd = ::open (folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    alignas (struct dirent64) char buffer[4096];
+    for (;;)
+    {
+        const auto got = ::getdents64 (fd, buffer, sizeof (buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* entry = reinterpret_cast<const struct dirent64*> (buffer + at);
+            at += entry->d_reclen;
+            fn (entry->d_name, entry->d_type);
+        }
+    }
+    ::close (fd);
+    return true;
+}
+
 // The backups of stem and extension in the folder, links to nowhere
 // included, in one pass over it.
 std::vector<FoundBackup> backupsIn (const std::string& folder, const std::string& stem, const std::string& extension)
 {
     std::vector<FoundBackup> found;
-    if (auto* dir = ::opendir (folder.c_str()))
+    forEachEntry (folder.c_str(), [&] (const char* name, unsigned char type)
     {
-        while (const auto* entry = ::readdir (dir))
+        const auto n = backupNumber (name, stem, extension);
+        if (n <= 0)
+            return;
+        bool plain = type == DT_REG;
+        if (type == DT_UNKNOWN)
         {
-            const auto n = backupNumber (entry->d_name, stem, extension);
-            if (n <= 0)
-                continue;
-            bool plain = entry->d_type == DT_REG;
-            if (entry->d_type == DT_UNKNOWN)
+            struct stat info
             {
-                struct stat info
-                {
-                };
-                plain = ::lstat ((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISREG (info.st_mode);
-            }
-            found.push_back ({n, entry->d_name, plain});
+            };
+            plain = ::lstat ((folder + "/" + name).c_str(), &info) == 0 && S_ISREG (info.st_mode);
         }
-        ::closedir (dir);
-    }
+        found.push_back ({n, name, plain});
+    });
     return found;
 }
 
@@ -320,20 +345,16 @@ std::vector<SharedFile::Unsaved> SharedFile::unsavedChanges() const
     // "<name>.<time made>.<process>.<count>", oldest first.
     std::vector<Unsaved> found;
     const auto prefix = path.getFileName().toStdString() + ".";
-    if (auto* dir = ::opendir (unsavedFolder.getFullPathName().toRawUTF8()))
+    forEachEntry (unsavedFolder.getFullPathName().toRawUTF8(), [&] (const char* entry, unsigned char)
     {
-        while (const auto* entry = ::readdir (dir))
-        {
-            const std::string name = entry->d_name;
-            if (name.rfind (prefix, 0) != 0 || juce::String (name).endsWith (refusedSuffix))
-                continue;
-            const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
-            if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
-                continue;
-            found.push_back ({ name, (juce::int64) std::strtoll (time.c_str(), nullptr, 10) });
-        }
-        ::closedir (dir);
-    }
+        const std::string name = entry;
+        if (name.rfind (prefix, 0) != 0 || juce::String (name).endsWith (refusedSuffix))
+            return;
+        const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
+        if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
+            return;
+        found.push_back ({ name, (juce::int64) std::strtoll (time.c_str(), nullptr, 10) });
+    });
     std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.madeAt < b.madeAt; });
     return found;
 }
@@ -412,12 +433,10 @@ bool SharedFile::needsTidying() const
     if (!unsavedChanges().empty())
         return true;
     bool found = false;
-    if (auto* dir = ::opendir (folderName.c_str()))
+    forEachEntry (folderName.c_str(), [&] (const char* name, unsigned char)
     {
-        while (const auto* entry = ::readdir (dir))
-            found = found || SettingsFolder::isOwnTemporaryName (entry->d_name, path.getFileName());
-        ::closedir (dir);
-    }
+        found = found || SettingsFolder::isOwnTemporaryName (name, path.getFileName());
+    });
     return found;
 }
 
@@ -426,13 +445,11 @@ void SharedFile::removeTemporaries() const
     // Under the lock: no other instance is writing this file now, so a
     // temporary file of its pattern is one a killed write left.
     std::vector<std::string> stale;
-    if (auto* dir = ::opendir (folderName.c_str()))
+    forEachEntry (folderName.c_str(), [&] (const char* name, unsigned char)
     {
-        while (const auto* entry = ::readdir (dir))
-            if (SettingsFolder::isOwnTemporaryName (juce::String (juce::CharPointer_UTF8 (entry->d_name)), path.getFileName()))
-                stale.push_back (folderName + "/" + entry->d_name);
-        ::closedir (dir);
-    }
+        if (SettingsFolder::isOwnTemporaryName (juce::String (juce::CharPointer_UTF8 (name)), path.getFileName()))
+            stale.push_back (folderName + "/" + name);
+    });
     for (const auto& name : stale)
         ::unlink (name.c_str());
 }
