@@ -9,27 +9,27 @@ namespace KeyboardSettings
 {
 inline int readSigned (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSignedByte (offset);
+    const auto store = link.lockStore();
+    return store->settings.getSignedByte (offset);
 }
 
 inline bool isOn (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.isOptionOn (offset);
+    const auto store = link.lockStore();
+    return store->settings.isOptionOn (offset);
 }
 
 inline void write (MidiCntrState& link, int offset, int value)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (offset, (juce::uint8)value);
+    const auto store = link.lockStore();
+    store->settings.setSettingsByte (offset, (juce::uint8)value);
 }
 
 // The lowest top of the keyboard strip: just below the editor window's
 // height as it opens on the display the link knows.
 inline int keyboardTop (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getKeyboardTop (link.displayArea.height);
+    const auto store = link.lockStore();
+    return store->settings.getKeyboardTop (link.displayArea.height);
 }
 } // namespace KeyboardSettings

@@ -116,9 +116,9 @@ void StsGrid::fillRows (int mode, int value)
     else if (mode == categoryMode && processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (int bank = 0; bank < numUserBanks; ++bank)
-            if (const auto* holder = link.bankHolders[bank])
+            if (const auto* holder = store->bankHolders[bank])
                 for (int program = 0; program < programsPerBank; ++program)
                     if (holder->getCategory (program) == value)
                     {
@@ -158,8 +158,8 @@ StsGrid::RowContent StsGrid::readRow (int row) const
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        if (const auto* holder = link.bankHolders[bank])
+        const auto store = link.lockStore();
+        if (const auto* holder = store->bankHolders[bank])
         {
             content.name = holder->getProgramName (program);
             category = holder->getCategory (program);

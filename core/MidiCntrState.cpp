@@ -115,15 +115,18 @@ MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend
 void MidiCntrState::initialise()
 {
     sequencerModel.addRequestListener (this);
-    globals.setSize ((size_t) globalBlockSize, true);
+    lockStore()->globals.setSize ((size_t) globalBlockSize, true);
     initNrpnMap();
     fillIncomingRanges();
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
     settingsFile->unsavedRefused = bankFile->unsavedRefused = [this] (const juce::String& text) { tellRefusedChange (text); };
-    settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
-    bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
+    {
+        const auto held = lockStore();
+        held->settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
+        held->bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
+    }
     // The writer's waits for a lock give up as soon as the link closes.
     const auto writerWait = [this] { return SharedFile::waitFor (SharedFile::lockWaitMs, &fileWriter.hurry()); };
     settingsWrite = fileWriter.add ([this, writerWait]
@@ -151,31 +154,30 @@ void MidiCntrState::initialise()
     noticesAtOpening();
 
     syncSettingsFile (0);
-    const auto channel = (int) settings.getSettingsByte (SettingsBlock::midiChannel);
-    if (channel >= 1 && channel <= highestChannel)
     {
-        synthChannel = channel;
-    }
-    else
-    {
-        synthChannel = 1;
-        const juce::ScopedLock sl (storeLock);
-        settings.setSettingsByte (SettingsBlock::midiChannel, 1);
-        acceptSettingsBytes (SettingsBlock::midiChannel, 1);
+        const auto held = lockStore();
+        const auto channel = (int) held->settings.getSettingsByte (SettingsBlock::midiChannel);
+        if (channel >= 1 && channel <= highestChannel)
+        {
+            synthChannel = channel;
+        }
+        else
+        {
+            synthChannel = 1;
+            held->settings.setSettingsByte (SettingsBlock::midiChannel, 1);
+            acceptSettingsBytes (*held, SettingsBlock::midiChannel, 1);
+        }
     }
 
-    {
-        const juce::ScopedLock sl (storeLock);
-        BankDataFile::createBankHolders (bankHolders);
-    }
+    BankDataFile::createBankHolders (lockStore()->bankHolders);
     loadBanksAtStart();
 
     {
-        const juce::ScopedLock sl (storeLock);
-        hostPrograms = std::make_unique<Bank_Program> (hostProgramListName, numHostPrograms);
-        sequencerModel.storeLock = &storeLock; // the sequence is read and written under it
-        sequencerModel.holder = hostPrograms.get();
-        hostPrograms->initialise (factoryBanksInSlots);
+        const auto held = lockStore();
+        held->hostPrograms = std::make_unique<Bank_Program> (hostProgramListName, numHostPrograms);
+        published = held->hostPrograms.get();
+        sequencerModel.attach (store); // the sequence is read and written under its lock
+        held->hostPrograms->initialise (factoryBanksInSlots);
     }
 
     audioJobs.start();
@@ -192,24 +194,28 @@ void MidiCntrState::initialise()
     // From here on a change of the settings or of a bank is this instance's
     // and goes to disk within a second.
     fileWriter.start();
-    const juce::ScopedLock sl (storeLock);
+    const auto held = lockStore();
     // Each unit's time of change, for the merge with another instance's
-    // change of the same unit (the later one stays).
-    settings.changed = [this] (int offset, int count)
+    // change of the same unit (the later one stays). The changes are made
+    // under the store's lock: these take it again.
+    held->settings.changed = [this] (int offset, int count)
     {
         const auto now = settingsFile->stampNow();
-        for (int i = juce::jmax (0, offset); i < offset + count && i < (int) settingsMadeAt.size(); ++i)
-            settingsMadeAt[(size_t) i] = now;
+        const auto again = lockStore();
+        auto& madeAt = again->settingsMadeAt;
+        for (int i = juce::jmax (0, offset); i < offset + count && i < (int) madeAt.size(); ++i)
+            madeAt[(size_t) i] = now;
         fileWriter.changed (settingsWrite);
     };
-    for (int b = 0; b < bankHolders.size(); ++b)
-        bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
+    for (int b = 0; b < held->bankHolders.size(); ++b)
+        held->bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
         {
             const auto now = bankFile->stampNow();
             const auto slotBytes = (juce::int64) ProgramImage::size;
             const auto last = juce::jmin ((juce::int64) BankDataFile::slotsPerBank, (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
+            const auto again = lockStore();
             for (auto slot = juce::jmax ((juce::int64) 0, position / slotBytes); slot < last; ++slot)
-                bankMadeAt[(size_t) (b * BankDataFile::slotsPerBank + slot)] = now;
+                again->bankMadeAt[(size_t) (b * BankDataFile::slotsPerBank + slot)] = now;
             fileWriter.changed (banksWrite);
         };
 }
@@ -246,10 +252,10 @@ MidiCntrState::~MidiCntrState()
     ClosingNotices::keep (ClosingNotices::Reader::statusLine, closingNotices, closeWait);
 
     {
-        const juce::ScopedLock sl (storeLock);
-        sequencerModel.holder = nullptr;
-        bankHolders.clear();
-        hostPrograms.reset();
+        const auto held = lockStore();
+        published = nullptr;
+        held->bankHolders.clear();
+        held->hostPrograms.reset(); // the sequencer model reads no sequence from here on
     }
 
     portSelection.reset();
@@ -371,17 +377,17 @@ void MidiCntrState::storeParameter (int id, int value)
         {
             // Readers on the audio thread see the value at once; the store
             // settles it in the worker.
-            if (hostPrograms == nullptr)
+            if (published == nullptr)
                 return;
             // (A store that settles before it is published leaves the
             // count at 0 and what its settle published standing.)
             if (audioJobs.push ({ storeJob, id, value, 0 }))
-                hostPrograms->publishValue (id, value);
+                published->publishValue (id, value);
             return;
         }
-        const juce::ScopedLock sl (storeLock);
-        if (hostPrograms != nullptr)
-            hostPrograms->setEditBufferParameter (id, value);
+        const auto held = lockStore();
+        if (held->hostPrograms != nullptr)
+            held->hostPrograms->setEditBufferParameter (id, value);
         return;
     }
     switch (id)
@@ -397,15 +403,15 @@ void MidiCntrState::storeParameter (int id, int value)
 
 int MidiCntrState::readParameter (int id)
 {
-    const juce::ScopedLock sl (storeLock);
-    if (hostPrograms == nullptr || id < 0 || id > lastProgramId)
+    const auto held = lockStore();
+    if (held->hostPrograms == nullptr || id < 0 || id > lastProgramId)
         return 0;
-    return ProgramImage::readValue (hostPrograms->workImage.data(), ProgramImage::size, id);
+    return ProgramImage::readValue (held->hostPrograms->workImage.data(), ProgramImage::size, id);
 }
 
 int MidiCntrState::readParameterWithoutLock (int id) const noexcept
 {
-    return hostPrograms != nullptr ? hostPrograms->publishedValue (id) : 0;
+    return published != nullptr ? published->publishedValue (id) : 0;
 }
 
 void MidiCntrState::loadCurrentProgram()
@@ -417,9 +423,9 @@ void MidiCntrState::loadCurrentProgram()
         currentHostProgram = 0;
     }
     {
-        const juce::ScopedLock sl (storeLock);
-        if (hostPrograms != nullptr)
-            hostPrograms->setEditBufferBytes (hostPrograms->getSlotData (index));
+        const auto held = lockStore();
+        if (held->hostPrograms != nullptr)
+            held->hostPrograms->setEditBufferBytes (held->hostPrograms->getSlotData (index));
     }
     editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
@@ -528,8 +534,8 @@ MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program, i
         return result;
     ByteArray image;
     {
-        const juce::ScopedLock sl (storeLock);
-        auto* holder = bankHolders[bank];
+        const auto held = lockStore();
+        auto* holder = held->bankHolders[bank];
         if (holder == nullptr)
         {
             result.status = DumpSend::Status::noSuchSlot;
@@ -546,10 +552,10 @@ MidiCntrState::DumpSend MidiCntrState::sendEditBufferDump()
         return {};
     ByteArray image;
     {
-        const juce::ScopedLock sl (storeLock);
-        if (hostPrograms == nullptr)
+        const auto held = lockStore();
+        if (held->hostPrograms == nullptr)
             return {};
-        image = hostPrograms->getEditBufferBytes();
+        image = held->hostPrograms->getEditBufferBytes();
     }
     return queueDump (packEditBufferDump (image));
 }
@@ -586,11 +592,11 @@ MidiCntrState::WriteResult MidiCntrState::writeProgram (int bank, int program, c
 
     ByteArray image;
     {
-        const juce::ScopedLock sl (storeLock);
-        auto* holder = bankHolders[bank];
-        if (holder == nullptr || hostPrograms == nullptr)
+        const auto held = lockStore();
+        auto* holder = held->bankHolders[bank];
+        if (holder == nullptr || held->hostPrograms == nullptr)
             return result;
-        image = hostPrograms->getEditBufferBytes();
+        image = held->hostPrograms->getEditBufferBytes();
         const auto codes = ProgramImage::encodeName (name);
         std::copy (codes.begin(), codes.end(), image.begin() + ProgramImage::nameOffset);
         image.set (ProgramImage::categoryOffset, category);
@@ -621,8 +627,8 @@ void MidiCntrState::storeTransmittedProgram (int toBank, int program, const Byte
     if (! isStoredSlot (toBank, program))
         return;
     {
-        const juce::ScopedLock sl (storeLock);
-        auto* holder = bankHolders[toBank];
+        const auto held = lockStore();
+        auto* holder = held->bankHolders[toBank];
         if (holder == nullptr)
             return;
         // As writeProgram does: a short holder's end comes up to the slot
@@ -641,11 +647,11 @@ bool MidiCntrState::chooseMidiChannel (int channel)
         return false;
     {
         // A globals dump changes the channel under the same lock.
-        const juce::ScopedLock sl (storeLock);
+        const auto held = lockStore();
         if (channel == synthChannel.load())
             return false;
         synthChannel = channel;
-        settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+        held->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
     }
     forgetSentParameter (midiPorts);
     postLinkEvent (LinkEvent::ChannelChanged);
@@ -811,9 +817,9 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
         TVI_Program program;
         program.unpack (ByteArray (b + ProgramPacking::editBufferPackedOffset, ProgramPacking::packedSize));
         {
-            const juce::ScopedLock sl (storeLock);
-            if (hostPrograms != nullptr)
-                hostPrograms->setEditBufferBytes (std::move (program.image));
+            const auto held = lockStore();
+            if (held->hostPrograms != nullptr)
+                held->hostPrograms->setEditBufferBytes (std::move (program.image));
         }
         ++editBufferDumpsTaken;
         forgetSentParameter (midiPorts);
@@ -841,8 +847,8 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
     TVI_Program program;
     program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
     {
-        const juce::ScopedLock sl (storeLock);
-        if (auto* holder = bankHolders[bank])
+        const auto held = lockStore();
+        if (auto* holder = held->bankHolders[bank])
             holder->writeSlot (slot, program.image);
     }
 
@@ -874,9 +880,9 @@ void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message
     currentBank = bank;
     currentProgram = slot;
     {
-        const juce::ScopedLock sl (storeLock);
-        if (hostPrograms != nullptr)
-            hostPrograms->setEditBufferBytes (std::move (program.image));
+        const auto held = lockStore();
+        if (held->hostPrograms != nullptr)
+            held->hostPrograms->setEditBufferBytes (std::move (program.image));
     }
     postLinkEvent (LinkEvent::EditBufferReplaced);
 }
@@ -888,12 +894,12 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
 
     bool channelChanged = false;
     {
-        const juce::ScopedLock sl (storeLock);
+        const auto held = lockStore();
         if (count > 0)
-            globals.copyFrom (bytesOf (message) + globalsPayloadOffset, 0, (size_t) count);
+            held->globals.copyFrom (bytesOf (message) + globalsPayloadOffset, 0, (size_t) count);
         for (int i = 0; i < count; ++i)
-            globalsKnown.set ((size_t) i);
-        channelChanged = takeChannelFromGlobals();
+            held->globalsKnown.set ((size_t) i);
+        channelChanged = takeChannelFromGlobals (*held);
     }
     if (channelChanged)
     {
@@ -907,11 +913,11 @@ void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
     postLinkEvent (LinkEvent::LinkOnline);
 }
 
-bool MidiCntrState::takeChannelFromGlobals()
+bool MidiCntrState::takeChannelFromGlobals (ProgramStore& held)
 {
-    if (globals.getSize() <= (size_t) globalsChannelByte)
+    if (held.globals.getSize() <= (size_t) globalsChannelByte)
         return false;
-    const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (globals.getData())[globalsChannelByte];
+    const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (held.globals.getData())[globalsChannelByte];
     // 0: the synthesizer receives on every channel, so the channel chosen
     // here reaches it as it is.
     if (v == 0 || v > highestChannel)
@@ -920,7 +926,7 @@ bool MidiCntrState::takeChannelFromGlobals()
     if (channel == synthChannel.load())
         return false;
     synthChannel = channel;
-    settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    held.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
     return true;
 }
 
@@ -928,8 +934,8 @@ void MidiCntrState::adoptChannelFromGlobals()
 {
     bool channelChanged = false;
     {
-        const juce::ScopedLock sl (storeLock);
-        channelChanged = takeChannelFromGlobals();
+        const auto held = lockStore();
+        channelChanged = takeChannelFromGlobals (*held);
     }
     if (channelChanged)
     {
@@ -1000,19 +1006,19 @@ void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce:
 {
     bool stored = false;
     {
-        const juce::ScopedLock sl (storeLock);
+        const auto held = lockStore();
         if (toBank)
         {
-            if (auto* holder = bankHolders[bank])
+            if (auto* holder = held->bankHolders[bank])
             {
                 // One program: bytes past 4096 would run into the next slot.
                 holder->writeSlot (slot, ByteArray (bytesOf (data), juce::jmin ((int) data.getSize(), ProgramImage::size)));
                 stored = true;
             }
         }
-        else if (hostPrograms != nullptr)
+        else if (held->hostPrograms != nullptr)
         {
-            hostPrograms->setEditBufferBytes (ByteArray (bytesOf (data), juce::jmin ((int) data.getSize(), ProgramImage::size)));
+            held->hostPrograms->setEditBufferBytes (ByteArray (bytesOf (data), juce::jmin ((int) data.getSize(), ProgramImage::size)));
         }
     }
     if (stored)
@@ -1084,9 +1090,9 @@ void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
             break;
         case storeJob:
         {
-            const juce::ScopedLock sl (storeLock);
-            if (hostPrograms != nullptr)
-                hostPrograms->settleValue (job.a, job.b);
+            const auto held = lockStore();
+            if (held->hostPrograms != nullptr)
+                held->hostPrograms->settleValue (job.a, job.b);
             break;
         }
         case hostQueueJob: queueParameterForHost (job.a, job.b); break;
@@ -1270,11 +1276,11 @@ void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toH
 void MidiCntrState::copyStoredProgram (int bank, int program)
 {
     {
-        const juce::ScopedLock sl (storeLock);
-        auto* holder = bankHolders[bank];
-        if (holder == nullptr || hostPrograms == nullptr)
+        const auto held = lockStore();
+        auto* holder = held->bankHolders[bank];
+        if (holder == nullptr || held->hostPrograms == nullptr)
             return;
-        hostPrograms->setEditBufferBytes (holder->getSlotData (program));
+        held->hostPrograms->setEditBufferBytes (holder->getSlotData (program));
     }
     forgetSentParameter (midiPorts);
     postLinkEvent (LinkEvent::EditBufferReplaced);
@@ -1325,23 +1331,23 @@ constexpr int changedTimingField = 0;
 
 void MidiCntrState::loadTimingOffsets()
 {
-    const juce::ScopedLock sl (storeLock);
-    if (settings.getSettingsInt (SettingsBlock::timingMarker) != timingMarkerValue)
+    const auto held = lockStore();
+    if (held->settings.getSettingsInt (SettingsBlock::timingMarker) != timingMarkerValue)
     {
-        settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
+        held->settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
         for (int code = 0; code < maxTimingOffsets - 1; ++code)
-            settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
-        settings.setSettingsInt (SettingsBlock::latencyMode, setUpTimingField);
-        settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
+            held->settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
+        held->settings.setSettingsInt (SettingsBlock::latencyMode, setUpTimingField);
+        held->settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
         // Set up, not chosen: another instance's timing stays on disk.
-        acceptSettingsBytes (SettingsBlock::timingMarker, (int) sizeof (juce::int32));
-        acceptSettingsBytes (SettingsBlock::timingOffsets,
+        acceptSettingsBytes (*held, SettingsBlock::timingMarker, (int) sizeof (juce::int32));
+        acceptSettingsBytes (*held, SettingsBlock::timingOffsets,
                              SettingsBlock::seventhTimingOffset + (int) sizeof (juce::int32) - SettingsBlock::timingOffsets);
     }
 
     for (int code = 0; code < maxTimingOffsets - 1; ++code)
-        timingOffsets[(size_t) code] = settings.getSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32));
-    timingOffsets[maxTimingOffsets - 1] = settings.getSettingsInt (SettingsBlock::seventhTimingOffset);
+        timingOffsets[(size_t) code] = held->settings.getSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32));
+    timingOffsets[maxTimingOffsets - 1] = held->settings.getSettingsInt (SettingsBlock::seventhTimingOffset);
     numTimingOffsets = maxTimingOffsets;
 }
 
@@ -1358,12 +1364,12 @@ void MidiCntrState::setTimingOffsets (const juce::Array<int>& offsets)
         timingOffsets[(size_t) i] = offsets.getUnchecked (i);
     numTimingOffsets = count;
 
-    const juce::ScopedLock sl (storeLock);
-    settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
+    const auto held = lockStore();
+    held->settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
     for (int code = 0; code < maxTimingOffsets - 1; ++code)
-        settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), offsets[code]);
-    settings.setSettingsInt (SettingsBlock::latencyMode, changedTimingField);
-    settings.setSettingsInt (SettingsBlock::seventhTimingOffset, offsets[maxTimingOffsets - 1]);
+        held->settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), offsets[code]);
+    held->settings.setSettingsInt (SettingsBlock::latencyMode, changedTimingField);
+    held->settings.setSettingsInt (SettingsBlock::seventhTimingOffset, offsets[maxTimingOffsets - 1]);
 }
 
 int MidiCntrState::timingOffsetForCode (int code) const noexcept

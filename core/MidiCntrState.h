@@ -3,6 +3,7 @@
 #include "core/AudioThread.h"
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
+#include "core/Guarded.h"
 #include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
 #include "core/LinkEvent.h"
@@ -10,6 +11,7 @@
 #include "core/MIDI_PORTS_Control.h"
 #include "core/PluginKind.h"
 #include "core/PortSelection.h"
+#include "core/ProgramStore.h"
 #include "core/SeqPolyClass_Listener.h"
 #include "core/SeqPolyModel.h"
 #include "core/SettingsBlock.h"
@@ -40,13 +42,12 @@
 //   and the host parameter queue.
 // - hostBoundMidi guards itself: its writers share a lock of its own, its
 //   reader (the audio thread) takes none. The held notes are atomics.
-// - storeLock serialises every access from non-audio threads to the edit
-//   buffer, the bank holders, the host program list, globals and the
-//   settings block. The operations below that take it say so; code that
-//   reaches hostPrograms, bankHolders, globals or settings directly holds it
-//   for the duration. The audio thread never takes it. Order: storeLock may
-//   be held while taking linkLock, never the other way round (events are
-//   posted after the store is released anyway).
+// - The store (ProgramStore: the bank holders, the host program list and
+//   its edit buffer, globals, the settings block) is reachable only under
+//   its lock, through lockStore or withStore; the operations below that
+//   take it say so. The audio thread never takes it. Order: the store's
+//   lock may be held while taking linkLock, never the other way round
+//   (events are posted after the store is released anyway).
 // - Indexes and flags shared between threads are atomics.
 // - The MIDI input thread alone touches sysexCollector and the NRPN receive
 //   registers.
@@ -62,7 +63,8 @@
 //   output keeps up. An audio thread is one inside a block's pass
 //   (AudioPass): between blocks the host's thread is an ordinary one, but
 //   for its automation (see AudioThread).
-//   readParameter still takes storeLock; readParameterWithoutLock takes none.
+//   readParameter still takes the store's lock; readParameterWithoutLock
+//   takes none.
 class MidiCntrState : public juce::MidiInputCallback,
                       public SeqPolyClass_Listener,
                       public juce::ChangeBroadcaster,
@@ -72,7 +74,7 @@ public:
     static constexpr int numBanks = 32;
     static constexpr int slotsPerBank = 16;
     static constexpr int numHostPrograms = 128;
-    static constexpr int globalBlockSize = 100;
+    static constexpr int globalBlockSize = ProgramStore::globalBlockSize;
     // The global block's byte of the synthesizer's receive channel (0: all).
     static constexpr int globalsChannelByte = 2;
     static constexpr int numNotes = 128;
@@ -176,7 +178,18 @@ public:
     void removeLinkListener (stateListener* listener);
 
     //==========================================================================
-    // The parameter store. Both take storeLock.
+    // The store and its parameters.
+
+    // The store, locked while the returned holder lives (any thread but an
+    // audio one); withStore runs fn (ProgramStore&) under the lock.
+    Guarded<ProgramStore>::Locked lockStore() { return store.lock(); }
+    template <typename Fn>
+    auto withStore (Fn&& fn)
+    {
+        return store.with (std::forward<Fn> (fn));
+    }
+
+    // Both take the store's lock.
 
     // Ids 0-952 into the edit buffer (16-bit rule), 1000-1004 into the link's
     // own fields; any other id changes nothing. On an audio thread an edit
@@ -198,7 +211,7 @@ public:
     }
 
     // Host program currentHostProgram (a negative one becomes 0) into the
-    // edit buffer, then EditBufferReplaced. Takes storeLock.
+    // edit buffer, then EditBufferReplaced. Takes the store's lock.
     void loadCurrentProgram();
 
     // A suspend or a new start: the notes host thru holds on the synthesizer
@@ -275,13 +288,13 @@ public:
 
     // The ProgramDump (F0 01 35 02 bank program, packed, F7) of slot program
     // of bank holder bank (0-31, 0-15; zeros past the holder's data), read
-    // under storeLock.
+    // under the store's lock.
     DumpSend sendProgramDump (int bank, int program);
     // The same slot's program sent as program of bank toBank (0-31): into
     // another bank of the synthesizer.
     DumpSend sendProgramDump (int bank, int program, int toBank);
     // The EditBufferDump (F0 01 35 03, packed, F7) of the edit buffer, read
-    // under storeLock.
+    // under the store's lock.
     DumpSend sendEditBufferDump();
     // The same for a program the user browsed to (a host program, a library
     // row): the one such dump still waiting in the port layer, none of its
@@ -299,7 +312,7 @@ public:
         DumpSend send;       // its ProgramDump, or why none was sent
     };
 
-    // The write dialog's WRITE: under storeLock, a copy of the edit buffer
+    // The write dialog's WRITE: under the store's lock, a copy of the edit buffer
     // with name (Bank_Program::setProgramName's rule: 16 characters at most,
     // padded with spaces) and category in byte 215 goes into slot program of
     // bank holder bank; that slot becomes current and ProgramStored is
@@ -312,11 +325,11 @@ public:
     // bank toBank has crossed the wire whole: this copy of that bank takes
     // the same program, so that a recall of the slot here shows what the
     // synthesizer now plays (ProgramStored is posted). Nothing for a slot
-    // outside the store. Takes storeLock.
+    // outside the store. Takes the store's lock.
     void storeTransmittedProgram (int toBank, int program, const ByteArray& image);
 
     // The synth channel menu's choice, channel 1-16 (its item number): the
-    // synth channel and the settings block's channel byte (under storeLock;
+    // synth channel and the settings block's channel byte (under the store's lock;
     // the file is written within a second) become channel, and
     // ChannelChanged is posted. The current channel, or anything outside
     // 1-16 (0: the menu was dismissed), changes and posts nothing. Returns
@@ -345,7 +358,7 @@ public:
     // channel byte now names another channel than the synth channel, the
     // synth channel follows it as it does a globals dump (ChannelChanged is
     // posted), so that what is sent next reaches the synthesizer on the
-    // channel it was just told to listen on. Takes storeLock.
+    // channel it was just told to listen on. Takes the store's lock.
     void adoptChannelFromGlobals();
 
     // Pitch bend (14-bit) and the modulation wheel (controller 1) to the
@@ -494,22 +507,22 @@ public:
     // One complete SysEx message, consumed: identity replies are ignored,
     // messages of device 0x35 go to the dump handlers, the rest is dropped.
     void dispatchSysex (juce::MemoryBlock message);
-    // Program (0x02) and edit-buffer (0x03) dumps. Takes storeLock.
+    // Program (0x02) and edit-buffer (0x03) dumps. Takes the store's lock.
     void handleProgramDump (const juce::MemoryBlock& message);
-    // Global parameters (0x0F), and the synth channel from them. Takes storeLock.
+    // Global parameters (0x0F), and the synth channel from them. Takes the store's lock.
     void handleGlobalDump (const juce::MemoryBlock& message);
     // The synth channel (and the settings byte) from the global block's
     // channel byte; true when it changed. While the byte is 0 (the
     // synthesizer receives on every channel) the channel chosen here stays.
-    // Called under storeLock.
-    bool takeChannelFromGlobals();
+    // Called under the store's lock, whose store it is given.
+    bool takeChannelFromGlobals (ProgramStore& held);
     // Controllers from the synthesizer: the modulation wheel, volume and the
     // NRPN registers, whose controller 38 completes a parameter change.
     void parseController (const juce::MidiMessage& message);
 
     // A program loaded or pasted by the editor: the first 4096 bytes of data
     // into slot `slot` of bank holder `bank` (toBank), or into the edit
-    // buffer. Takes storeLock.
+    // buffer. Takes the store's lock.
     void storeReceivedProgram (bool toBank, int bank, int slot, juce::MemoryBlock data);
 
     //==========================================================================
@@ -525,14 +538,14 @@ public:
     // 0 load, 1 save the settings file. A file too short to load is kept
     // aside and said. A save writes the fields this instance changed over
     // what the file holds now, and puts a sound file in place of a missing
-    // or damaged one. Not under storeLock.
+    // or damaged one. Not under the store's lock.
     bool syncSettingsFile (int mode);
     juce::MemoryBlock loadBankDataFile();
-    // Takes storeLock.
+    // Takes the store's lock.
     bool loadAllBanks (const juce::MemoryBlock& image);
     // Writes the programs this instance changed now
     // (BankDataFile::saveChangedPrograms), and puts a sound file in place
-    // of a missing or damaged one. Not under storeLock.
+    // of a missing or damaged one. Not under the store's lock.
     bool saveBankDataFile();
     // Whether a write of the shared files is asked for or running.
     bool fileWritePending() const { return fileWriter.busy(); }
@@ -566,7 +579,7 @@ public:
     // (z s x d c v g b h n j m from the keyboard base note up), o and p move
     // the base by an octave, u and i step the velocity, '@' silences all 128
     // notes. Message thread only; the settings bytes are read and written
-    // under storeLock. keyStatusText says what the last key did.
+    // under the store's lock. keyStatusText says what the last key did.
     //
     // Each note key remembers the note it started and stops exactly that one,
     // so an octave change while a key is held leaves nothing sounding.
@@ -665,14 +678,9 @@ public:
     std::atomic<bool> transmitRunning { false };
     std::atomic<int> currentHostProgram { -1 };
     std::atomic<bool> useLoadedData { false };
-    SettingsBlock settings;
     SeqPolyModel sequencerModel;
     std::atomic<int> currentBank { 0 };
     std::atomic<int> currentProgram { 0 };
-    juce::MemoryBlock globals;
-    // The bytes of globals that the synthesizer's dumps or the globals
-    // panel's sends set; the rest is not known (under storeLock).
-    std::bitset<globalBlockSize> globalsKnown;
     // Edit-buffer dumps taken from the synthesizer so far.
     std::atomic<int> editBufferDumpsTaken { 0 };
     juce::uint8 nrpnInNumberMsb = noNrpnNumber;
@@ -680,8 +688,6 @@ public:
     juce::uint8 nrpnInValueMsb = 0;
     juce::uint8 nrpnInValueLsb = 0;
     float keyboardScale = 1.0f;
-    juce::OwnedArray<Bank_Program> bankHolders;
-    std::unique_ptr<Bank_Program> hostPrograms; // its working image is the edit buffer
     ByteArray sysexCollector;
     HostBoundMidi hostBoundMidi;
     std::atomic<int> hostOnlyProgram { 0 };
@@ -711,11 +717,16 @@ public:
     // Set once noteOffsForHost holds a note (endNotesInHost), so that a
     // block that owes the host nothing looks no further.
     std::atomic<bool> noteOffsForHostOwed { false };
-    juce::CriticalSection storeLock;
     // Work handed over by audio threads; see the class comment.
     LinkJobQueue audioJobs;
 
 private:
+    Guarded<ProgramStore> store;
+    // The host program list for the lock-free road (publishValue and
+    // publishedValue, atomics of their own): set as the list is made,
+    // cleared as it goes.
+    Bank_Program* published = nullptr;
+
     static constexpr int defaultVolume = 100;
     static constexpr double defaultSampleRate = 44100.0;
     static constexpr juce::uint8 noNrpnNumber = 255;
@@ -797,9 +808,9 @@ private:
 
     // The shared files and their writer. What differs from the files as
     // this instance last read or wrote them is its own change:
-    // settingsAsSaved under storeLock, bankImageAsLoaded under banksSaving.
+    // the store's settingsAsSaved, bankImageAsLoaded under banksSaving.
     // One save of each file at a time (settingsSaving, banksSaving; either
-    // is taken before storeLock, never under it).
+    // is taken before the store's lock, never under it).
     enum class Saving
     {
         change,   // the writer's: what changed, if anything
@@ -831,9 +842,6 @@ private:
     static std::optional<juce::MemoryBlock> withKeptChanges (const SharedFile& file, const juce::MemoryBlock& loaded);
     // A kept change that does not fit its file (SharedFile::unsavedRefused).
     void tellRefusedChange (const juce::String& text);
-    // The units' times of change (SharedFile::stampNow), under storeLock:
-    // one per settings byte, one per program of the 32 banks.
-    std::vector<juce::int64> settingsMadeAt, bankMadeAt;
     // A save asked for (the MIDI settings) also repairs a missing or
     // damaged settings file.
     std::atomic<bool> settingsRepairAsked { false };
@@ -844,13 +852,12 @@ private:
     // even with nothing new to write.
     std::atomic<bool> settingsNeedRepair { false }, banksNeedRepair { false };
     // The start-up corrections of the settings (channel 1 for 0, the timing
-    // block set up) are no changes of this instance.
-    void acceptSettingsBytes (int offset, int count);
+    // block set up) are no changes of this instance. Under the store's lock.
+    static void acceptSettingsBytes (ProgramStore& held, int offset, int count);
 
     std::unique_ptr<SharedFile> settingsFile, bankFile;
     // The settings file's units, made once: each save compares by them.
     const std::vector<SharedFile::Unit> settingsUnits = settingsFileUnits();
-    juce::MemoryBlock settingsAsSaved;
     juce::MemoryBlock bankImageAsLoaded;
     std::mutex settingsSaving, banksSaving, portsSaving;
     std::atomic<bool> settingsFailing { false }, banksFailing { false };

@@ -86,9 +86,9 @@ bool MidiCntrState::playComputerNote (int semitone)
 
     int base, velocity;
     {
-        const juce::ScopedLock sl (storeLock);
-        base = settings.getSignedByte (SettingsBlock::keyOctave);
-        velocity = settings.getSettingsByte (SettingsBlock::keyVelocity);
+        const auto held = lockStore();
+        base = held->settings.getSignedByte (SettingsBlock::keyOctave);
+        velocity = held->settings.getSettingsByte (SettingsBlock::keyVelocity);
     }
     const int note = base + semitone;
     if (note < lowestNote || note > highestNote || keyNotesDown[(size_t) note] != 0)
@@ -113,10 +113,10 @@ void MidiCntrState::shiftKeyboardOctave (int character)
     held = true;
     int base;
     {
-        const juce::ScopedLock sl (storeLock);
+        const auto held = lockStore();
         if (! repeat)
-            settings.shiftKeyOctave (character == 'p');
-        base = settings.getSignedByte (SettingsBlock::keyOctave);
+            held->settings.shiftKeyOctave (character == 'p');
+        base = held->settings.getSignedByte (SettingsBlock::keyOctave);
     }
     // Numbered as the note names number it: the base note 12 is "C1", so
     // octave 1; a base below note 0 lies in octave -1.
@@ -132,9 +132,9 @@ void MidiCntrState::stepKeyboardVelocity (int character)
         return;
     int velocity;
     {
-        const juce::ScopedLock sl (storeLock);
-        settings.stepKeyVelocity (character == 'i');
-        velocity = settings.getSettingsByte (SettingsBlock::keyVelocity);
+        const auto held = lockStore();
+        held->settings.stepKeyVelocity (character == 'i');
+        velocity = held->settings.getSettingsByte (SettingsBlock::keyVelocity);
     }
     keyStatusText = "Note Velocity: " + juce::String (velocity);
     postLinkEvent (LinkEvent::KeyVelocityChanged);
@@ -144,8 +144,8 @@ bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
 {
     bool playing;
     {
-        const juce::ScopedLock sl (storeLock);
-        playing = settings.isOptionOn (SettingsBlock::playNotesWithKeys);
+        const auto held = lockStore();
+        playing = held->settings.isOptionOn (SettingsBlock::playNotesWithKeys);
     }
     if (! playing)
     {
@@ -210,8 +210,8 @@ void MidiCntrState::releaseAllComputerNotes()
 void MidiCntrState::setComputerKeyPlaying (bool on)
 {
     {
-        const juce::ScopedLock sl (storeLock);
-        settings.setOption (SettingsBlock::playNotesWithKeys, on);
+        const auto held = lockStore();
+        held->settings.setOption (SettingsBlock::playNotesWithKeys, on);
     }
     if (! on)
         releaseAllComputerNotes();

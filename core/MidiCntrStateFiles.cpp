@@ -60,7 +60,8 @@ bool MidiCntrState::syncSettingsFile (int mode)
     tellNotAFile (*settingsFile, content);
     const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
     {
-        const juce::ScopedLock sl (storeLock);
+        const auto held = lockStore();
+        auto& settings = held->settings;
         if (sound)
             settings.takeLoadedData (*content.bytes);
         else
@@ -71,7 +72,7 @@ bool MidiCntrState::syncSettingsFile (int mode)
             if (const auto kept = withKeptChanges (*settingsFile, settings.getBlock()))
                 settings.takeLoadedData (*kept);
         // As read, corrections included: no change of this instance's.
-        settingsAsSaved = settings.getBlock();
+        held->settingsAsSaved = settings.getBlock();
     }
     if (! sound && content.bytes)
         addNotice ("Settings file damaged: " + keptAsText (settingsFile->keepAside (content)));
@@ -114,12 +115,12 @@ void MidiCntrState::tellNotAFile (const SharedFile& file, const SharedFile::Cont
         addNotice (notAFileNotice (file.path.getFileName()));
 }
 
-void MidiCntrState::acceptSettingsBytes (int offset, int count)
+void MidiCntrState::acceptSettingsBytes (ProgramStore& held, int offset, int count)
 {
-    const juce::ScopedLock sl (storeLock);
-    const auto& block = settings.getBlock();
-    if (offset >= 0 && count > 0 && (size_t) (offset + count) <= juce::jmin (block.getSize(), settingsAsSaved.getSize()))
-        settingsAsSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
+    const auto& block = held.settings.getBlock();
+    auto& asSaved = held.settingsAsSaved;
+    if (offset >= 0 && count > 0 && (size_t) (offset + count) <= juce::jmin (block.getSize(), asSaved.getSize()))
+        asSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
 }
 
 void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName, const char* notSaved,
@@ -189,10 +190,10 @@ bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
     {
         // The edits are found under the lock (memory alone, a few hundred
         // bytes): no copy of the times of change is made for them.
-        const juce::ScopedLock sl (storeLock);
-        mine = settings.getBlock();
-        edits = SharedFile::editsBetween (settingsAsSaved, mine, settingsUnits,
-                                          [&] (const SharedFile::Unit& unit) { return latestOf (unit, settingsMadeAt, now); });
+        const auto held = lockStore();
+        mine = held->settings.getBlock();
+        edits = SharedFile::editsBetween (held->settingsAsSaved, mine, settingsUnits,
+                                          [&] (const SharedFile::Unit& unit) { return latestOf (unit, held->settingsMadeAt, now); });
     }
     if (how == Saving::atClose && edits.empty() && ! settingsNeedRepair && soundAtLeast (settingsFile->path, SettingsBlock::size))
         return true;
@@ -226,8 +227,7 @@ bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
         return false;
     }
     settingsNeedRepair = false;
-    const juce::ScopedLock sl (storeLock);
-    settingsAsSaved = mine;
+    lockStore()->settingsAsSaved = mine;
     return true;
 }
 
@@ -238,8 +238,7 @@ juce::MemoryBlock MidiCntrState::loadBankDataFile()
 
 bool MidiCntrState::loadAllBanks (const juce::MemoryBlock& image)
 {
-    const juce::ScopedLock sl (storeLock);
-    return BankDataFile::loadAllBanks (bankHolders, image);
+    return BankDataFile::loadAllBanks (lockStore()->bankHolders, image);
 }
 
 void MidiCntrState::loadBanksAtStart()
@@ -249,7 +248,8 @@ void MidiCntrState::loadBanksAtStart()
     banksNeedRepair = ! content.bytes || content.longer || ! BankDataFile::isLoadable (*content.bytes);
     const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
     const std::lock_guard<std::mutex> saving (banksSaving);
-    const juce::ScopedLock sl (storeLock);
+    const auto held = lockStore();
+    auto& bankHolders = held->bankHolders;
     if (content.bytes && (content.longer || ! BankDataFile::isLoadable (image)))
     {
         // Cut short, too long or damaged: what it holds whole is the
@@ -290,11 +290,11 @@ bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
     {
         // The image is built here, on the writer's thread: the message
         // thread's part of a change is the change alone.
-        const juce::ScopedLock sl (storeLock);
-        if (bankHolders.size() < numBanks)
+        const auto held = lockStore();
+        if (held->bankHolders.size() < numBanks)
             return false;
-        mine = BankDataFile::buildBankDataImage (bankHolders);
-        madeAt = bankMadeAt;
+        mine = BankDataFile::buildBankDataImage (held->bankHolders);
+        madeAt = held->bankMadeAt;
     }
     const auto edits = BankDataFile::changedPrograms (mine, bankImageAsLoaded, madeAt, bankFile->stampNow());
     if (how == Saving::atClose && edits.empty() && ! banksNeedRepair && soundAtLeast (bankFile->path, BankDataFile::size))
@@ -338,12 +338,12 @@ void MidiCntrState::setupMidiPorts()
     if (portSelection->sharedFile().needsTidying())
         fileWriter.changed (portsWrite);
 
-    const juce::ScopedLock sl (storeLock);
-    midiClockOn = settings.isOptionOn (SettingsBlock::midiClockOn);
-    programChangeWithAutomation = settings.isOptionOn (SettingsBlock::programChangeWithAutomation);
+    const auto held = lockStore();
+    midiClockOn = held->settings.isOptionOn (SettingsBlock::midiClockOn);
+    programChangeWithAutomation = held->settings.isOptionOn (SettingsBlock::programChangeWithAutomation);
     if (kind == PluginKind::instrument)
     {
-        thruMidiInToHost = settings.isOptionOn (SettingsBlock::thruMidiInToHost);
+        thruMidiInToHost = held->settings.isOptionOn (SettingsBlock::thruMidiInToHost);
         // On after every start; byte 4 keeps the last choice of the MIDI settings.
         thruHostToMidiOut = true;
     }

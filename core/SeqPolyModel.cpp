@@ -1,6 +1,7 @@
 #include "core/SeqPolyModel.h"
 
 #include "core/Bank_Program.h"
+#include "core/ProgramStore.h"
 
 namespace
 {
@@ -115,15 +116,20 @@ int SeqPolyModel::tieId (int track, int step) noexcept
     return ProgramImage::tieFlagsOffset + tieBytesPerTrack * track + step / stepsPerTieByte;
 }
 
+void SeqPolyModel::attach (Guarded<ProgramStore>& programStore) noexcept
+{
+    store = &programStore;
+}
+
 template <typename Result, typename Fn>
 Result SeqPolyModel::withEditBuffer (Result fallback, Fn&& fn) const
 {
-    if (storeLock == nullptr)
+    if (store == nullptr)
         return fallback;
-    const juce::ScopedLock sl (*storeLock);
-    if (holder == nullptr)
+    const auto held = store->lock();
+    if (held->hostPrograms == nullptr)
         return fallback;
-    return fn (*holder);
+    return fn (*held->hostPrograms);
 }
 
 int SeqPolyModel::readByte (int id) const

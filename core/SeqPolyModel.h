@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Guarded.h"
 #include "core/ProgramImage.h"
 #include "core/SeqPolyChange_Listener.h"
 #include "core/SeqPolyClass_Listener.h"
@@ -9,7 +10,7 @@
 
 #include <array>
 
-class Bank_Program;
+struct ProgramStore;
 
 // A note's name for the sequencer: "C", "C#" ... "B" by note % 12, then
 // note / 12: 0 "C0", 60 "C5", 127 "G10"; empty when note % 12 is negative.
@@ -24,8 +25,8 @@ juce::String seqNoteName (int note);
 // the broadcasts run on the message thread and walk the arrays without it.
 //
 // The sequence itself (bytes 231-952 of the edit buffer) is read and written
-// only under storeLock, the lock of the link that owns holder: dumps replace
-// the edit buffer on the MIDI input thread while the window edits it here.
+// only under the lock of the link's store (attach): dumps replace the edit
+// buffer on the MIDI input thread while the window edits it here.
 // Every edit and read takes it for its own bytes and releases it before a
 // listener is called. A track outside 0-4 or a step outside 0-63 has no
 // bytes: it reads as an empty step and its edits change and announce nothing.
@@ -73,7 +74,11 @@ public:
     void addChangeListener (SeqPolyChange_Listener* listener);
     void removeChangeListener (SeqPolyChange_Listener* listener);
 
-    Bank_Program* holder = nullptr; // the host program list
+    // The store whose host program list holds the sequence; until then, and
+    // once the list is gone, the model reads an empty sequence and edits
+    // nothing.
+    void attach (Guarded<ProgramStore>& programStore) noexcept;
+
     std::array<int, 2> selectedTrack {};
     juce::Array<SeqPolyClass_Listener*> requestListeners;
     juce::Array<SeqTrack_Listener*> trackListeners;
@@ -92,8 +97,6 @@ public:
     bool playSelectedNotes = false;
     juce::Array<juce::uint8> auditionNotes; // one flag per note, 128 once used
     int gridTop = defaultGridTop;           // y of the note grid in the window
-    // The link's storeLock, set with holder; no sequence without it.
-    juce::CriticalSection* storeLock = nullptr;
 
     //==========================================================================
     // Sequence data access (message thread). track 0-4, step 0-63, note 0-127.
@@ -158,12 +161,14 @@ public:
     void requestEditBuffer();
 
 private:
-    // fn (the edit buffer's bytes) under storeLock; without a holder or a
-    // lock, fallback.
+    // fn (the host program list) under the store's lock; without a store or
+    // a list, fallback.
     template <typename Result, typename Fn>
     Result withEditBuffer (Result fallback, Fn&& fn) const;
     int readByte (int id) const;
     bool writeByte (int id, int value);
+
+    Guarded<ProgramStore>* store = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SeqPolyModel)
 };

@@ -60,8 +60,8 @@ void StateChunk::appendHostPrograms (juce::MemoryBlock& block)
     block.setSize (start + (size_t) (bankChunkSize - bankChunkHeaderSize), false);
     auto* out = bytesOf (block, start);
 
-    const juce::ScopedLock sl (link.storeLock);
-    auto& list = *link.hostPrograms;
+    const auto store = link.lockStore();
+    auto& list = *store->hostPrograms;
 
     // The slots as the list holds them, zeros where its data ends early.
     const auto stored = juce::jlimit (0, hostProgramsSize, list.data.size());
@@ -79,8 +79,8 @@ void StateChunk::appendProgramChunk (juce::MemoryBlock& block)
 {
     appendStringBytes (writeProgramChunkHeader(), block);
 
-    const juce::ScopedLock sl (link.storeLock);
-    block.append (link.hostPrograms->workImage.data(), (size_t) chunkSlotSize);
+    const auto store = link.lockStore();
+    block.append (store->hostPrograms->workImage.data(), (size_t) chunkSlotSize);
 }
 
 bool StateChunk::restoreBankChunk (const void* data, int sizeInBytes)
@@ -101,8 +101,8 @@ bool StateChunk::restoreBankChunk (const void* data, int sizeInBytes)
     const auto* current = bytes + headerLength + hostProgramsSize;
     const int index = current[chunkSlotSize];
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.hostPrograms->setEditBufferBytes (ByteArray (current, chunkSlotSize));
+        const auto store = link.lockStore();
+        store->hostPrograms->setEditBufferBytes (ByteArray (current, chunkSlotSize));
     }
     if (index < numHostPrograms)
         link.currentHostProgram = index;
@@ -114,9 +114,9 @@ bool StateChunk::restoreBankChunk (const void* data, int sizeInBytes)
 
 void StateChunk::readHostPrograms (const juce::uint8* slots)
 {
-    const juce::ScopedLock sl (link.storeLock);
+    const auto store = link.lockStore();
     for (int n = 0; n < numHostPrograms; ++n)
-        link.hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * chunkSlotSize, chunkSlotSize));
+        store->hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * chunkSlotSize, chunkSlotSize));
 }
 
 bool StateChunk::restoreProgramChunk (const void* data, int sizeInBytes)
@@ -127,8 +127,8 @@ bool StateChunk::restoreProgramChunk (const void* data, int sizeInBytes)
 
     const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) chunkSlotSize);
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
+        const auto store = link.lockStore();
+        store->hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
     }
     link.loadCurrentProgram();
     return true;

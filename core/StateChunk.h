@@ -9,7 +9,7 @@
 // (the 128 host programs, the edit buffer as the current program and its
 // index) and the program chunk (the edit buffer). Both work on the link's
 // host program list and its current host program; every access to them holds
-// the link's storeLock.
+// the link's store lock (lockStore).
 class StateChunk
 {
 public:

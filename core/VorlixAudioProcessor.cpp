@@ -218,8 +218,8 @@ MidiCntrState::DumpSend VorlixAudioProcessor::loadProgramIntoEditBuffer (const j
     if (const auto n = juce::jmin (image.getSize(), (size_t) ProgramImage::size); n > 0)
         std::memcpy (bytes.getRawDataPointer(), image.getData(), n);
     {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        synthLink.hostPrograms->setEditBufferBytes (std::move (bytes));
+        const auto store = synthLink.lockStore();
+        store->hostPrograms->setEditBufferBytes (std::move (bytes));
     }
     synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     return synthLink.sendBrowsedEditBufferDump();
@@ -232,8 +232,8 @@ void VorlixAudioProcessor::hostProgramsChanged()
 
 const juce::String VorlixAudioProcessor::getProgramName (int index)
 {
-    const juce::ScopedLock sl (synthLink.storeLock);
-    return synthLink.hostPrograms->getProgramName (index);
+    const auto store = synthLink.lockStore();
+    return store->hostPrograms->getProgramName (index);
 }
 
 void VorlixAudioProcessor::changeProgramName (int index, const juce::String& name)
@@ -244,8 +244,8 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
         return;
     bool renamedCurrent = false;
     {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        auto& list = *synthLink.hostPrograms;
+        const auto store = synthLink.lockStore();
+        auto& list = *store->hostPrograms;
         list.setProgramName (index, name);
         if (index == synthLink.currentHostProgram.load())
         {
@@ -381,8 +381,8 @@ juce::String VorlixAudioProcessor::formatProgramNumberAndName (int bank, int pro
 {
     juce::String name;
     {
-        const juce::ScopedLock sl (synthLink.storeLock);
-        if (auto* holder = synthLink.bankHolders[bank])
+        const auto store = synthLink.lockStore();
+        if (auto* holder = store->bankHolders[bank])
             name = holder->getProgramName (program);
     }
     return (program < twoDigits ? "0" : "") + juce::String (program) + " " + name;

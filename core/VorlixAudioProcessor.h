@@ -23,7 +23,7 @@
 //
 // The host programs are the 128 slots of the link's host program list, whose
 // working image is the edit buffer; every access to them holds the link's
-// storeLock.
+// store lock (lockStore).
 class VorlixAudioProcessor : public juce::AudioProcessor,
                              public juce::ChangeListener,
                              public juce::ChangeBroadcaster,

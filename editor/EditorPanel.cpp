@@ -187,8 +187,8 @@ GroupImg& EditorPanel::getPanel (Panel panel) const noexcept
 float EditorPanel::getPageZoom() const
 {
     auto& link = processor.synthLink;
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getUiScale();
+    const auto store = link.lockStore();
+    return store->settings.getUiScale();
 }
 
 //==============================================================================
@@ -215,9 +215,9 @@ void EditorPanel::resized()
     if (width >= topBarHeight)
     {
         auto& link = processor.synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        link.settings.setSettingsInt (SettingsBlock::pageWidth, width);
-        link.settings.setSettingsInt (SettingsBlock::pageHeight, height);
+        const auto store = link.lockStore();
+        store->settings.setSettingsInt (SettingsBlock::pageWidth, width);
+        store->settings.setSettingsInt (SettingsBlock::pageHeight, height);
     }
 }
 
@@ -271,8 +271,8 @@ void EditorPanel::setZoom (float zoom)
     unzoomGroup();
     {
         auto& link = processor.synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        link.settings.setUiScale (zoom);
+        const auto store = link.lockStore();
+        store->settings.setUiScale (zoom);
     }
     for (auto& group : groups)
         group->setZoom (zoom);
@@ -400,8 +400,8 @@ void EditorPanel::refreshFromProgram()
     int category = 0;
     bool arpeggiator = false;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getEditBufferName();
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getEditBufferName();
         category = link.readParameter (programCategory);
         arpeggiator = link.readParameter (arpeggiatorOn) != 0;
     }

@@ -104,8 +104,8 @@ MidiCntrState& MainComp::link() const noexcept
 
 juce::Point<int> MainComp::openingSize (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    const auto& settings = link.settings;
+    const auto store = link.lockStore();
+    const auto& settings = store->settings;
     const auto width = settings.getSettingsInt (SettingsBlock::editorWidth);
     const auto height = settings.getSettingsInt (SettingsBlock::editorHeight);
     if (width < smallestStoredSide || height < smallestStoredSide)
@@ -126,7 +126,8 @@ void MainComp::initialise()
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
             area = {display->userArea.getX(), display->userArea.getY(), display->userArea.getWidth(),
                     display->userArea.getHeight()};
-        const juce::ScopedLock sl (synth.storeLock);
+        // Written and read with the settings, under the same lock.
+        const auto held = synth.lockStore();
         synth.displayArea = area;
     }
 
@@ -158,11 +159,11 @@ void MainComp::initialise()
     {
         int top, width, height;
         {
-            const juce::ScopedLock sl (synth.storeLock);
-            top = synth.settings.getKeyboardTop (synth.displayArea.height);
-            const auto stored = synth.settings.hasStoredKeyboard();
-            width = stored ? getWidth() : synth.settings.getWindowWidth (synth.displayArea.width);
-            height = stored ? synth.settings.getKeyboardHeight() : fullStripHeight;
+            const auto store = synth.lockStore();
+            top = store->settings.getKeyboardTop (synth.displayArea.height);
+            const auto stored = store->settings.hasStoredKeyboard();
+            width = stored ? getWidth() : store->settings.getWindowWidth (synth.displayArea.width);
+            height = stored ? store->settings.getKeyboardHeight() : fullStripHeight;
         }
         keyboardStrip->layoutChildren (1.0f, top, width, height);
     }
@@ -196,8 +197,8 @@ void MainComp::createEditorPanel()
 
     int pageHeight;
     {
-        const juce::ScopedLock sl (link().storeLock);
-        pageHeight = link().settings.getPageHeight();
+        const auto store = link().lockStore();
+        pageHeight = store->settings.getPageHeight();
     }
     editorPanel->setBounds (0, 0, getWidth(), pageHeight);
     editorPanel->setVisible (true);
@@ -255,8 +256,8 @@ void MainComp::resized()
         return;
     layoutChildren();
 
-    const juce::ScopedLock sl (synth.storeLock);
-    auto& settings = synth.settings;
+    const auto store = synth.lockStore();
+    auto& settings = store->settings;
     settings.setSettingsInt (SettingsBlock::editorWidth, getWidth());
     settings.setSettingsInt (SettingsBlock::editorHeight, getHeight());
     settings.setSettingsInt (SettingsBlock::keyboardY, keyboardStrip->getY());
@@ -558,9 +559,9 @@ void MainComp::toggleWriteDialog()
     juce::String name;
     int category = 0;
     {
-        const juce::ScopedLock sl (synth.storeLock);
-        name = synth.hostPrograms->getEditBufferName();
-        category = synth.hostPrograms->getEditBufferCategory();
+        const auto store = synth.lockStore();
+        name = store->hostPrograms->getEditBufferName();
+        category = store->hostPrograms->getEditBufferCategory();
     }
     const int bank = synth.currentBank, program = synth.currentProgram;
 
@@ -1271,8 +1272,8 @@ void MainComp::loadProgramFromGrid (int bank, int program)
     // hold another one in that slot.
     juce::MemoryBlock image;
     {
-        const juce::ScopedLock sl (synth.storeLock);
-        const auto* holder = synth.bankHolders[bank];
+        const auto store = synth.lockStore();
+        const auto* holder = store->bankHolders[bank];
         if (holder == nullptr)
             return;
         const auto bytes = holder->getSlotData (program);

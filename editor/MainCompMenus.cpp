@@ -124,8 +124,8 @@ void MainComp::showFactoryBankMenu()
     if (!initialise && !factory)
         return;
     {
-        const juce::ScopedLock sl (link().storeLock);
-        if (auto* holder = link().bankHolders[bank])
+        const auto store = link().lockStore();
+        if (auto* holder = store->bankHolders[bank])
         {
             if (initialise)
                 holder->initialise (false);
@@ -215,8 +215,8 @@ void MainComp::showBankFileMenu()
     const int found = files.program->image.size() / ProgramPacking::programDumpSize;
     const int taken = juce::jmin (found, FileMan::slotsPerBankFile);
     {
-        const juce::ScopedLock sl (link().storeLock);
-        if (auto* holder = link().bankHolders[bank])
+        const auto store = link().lockStore();
+        if (auto* holder = store->bankHolders[bank])
             holder->loadSyxBank (ByteArray (files.program->image.begin(), taken * ProgramPacking::programDumpSize));
     }
     fileMan.program = std::move (files.program);
@@ -232,8 +232,8 @@ void MainComp::showProgramMenu (int bank, int program)
         return;
     juce::String name;
     {
-        const juce::ScopedLock sl (link().storeLock);
-        if (auto* holder = link().bankHolders[bank])
+        const auto store = link().lockStore();
+        if (auto* holder = store->bankHolders[bank])
             name = holder->getProgramName (program);
     }
 
@@ -267,8 +267,8 @@ void MainComp::showProgramMenu (int bank, int program)
     {
         ByteArray dump;
         {
-            const juce::ScopedLock sl (link().storeLock);
-            if (auto* holder = link().bankHolders[bank])
+            const auto store = link().lockStore();
+            if (auto* holder = store->bankHolders[bank])
                 dump = holder->buildEditBufferDump (program);
         }
         FileMan files;
@@ -308,8 +308,8 @@ void MainComp::showCategoryPopup (int mode, int bank, int program)
         if (!isStoredSlot (bank, program))
             return;
         {
-            const juce::ScopedLock sl (link().storeLock);
-            if (auto* holder = link().bankHolders[bank])
+            const auto store = link().lockStore();
+            if (auto* holder = store->bankHolders[bank])
                 holder->setCategory (program, category);
         }
         if (banksOpen)
@@ -334,11 +334,11 @@ void MainComp::showSendMenu()
         synth.currentHostProgram = 0;
     juce::String editBufferName, hostProgramName;
     {
-        const juce::ScopedLock sl (synth.storeLock);
-        if (synth.hostPrograms != nullptr)
+        const auto store = synth.lockStore();
+        if (store->hostPrograms != nullptr)
         {
-            editBufferName = synth.hostPrograms->getEditBufferName();
-            hostProgramName = synth.hostPrograms->getProgramName (synth.currentHostProgram.load());
+            editBufferName = store->hostPrograms->getEditBufferName();
+            hostProgramName = store->hostPrograms->getProgramName (synth.currentHostProgram.load());
         }
     }
 
@@ -372,8 +372,8 @@ void MainComp::showSendMenu()
 
 juce::String MainComp::editBufferName() const
 {
-    const juce::ScopedLock sl (link().storeLock);
-    return link().hostPrograms != nullptr ? link().hostPrograms->getEditBufferName() : juce::String();
+    const auto store = link().lockStore();
+    return store->hostPrograms != nullptr ? store->hostPrograms->getEditBufferName() : juce::String();
 }
 
 void MainComp::showEditMenu()
@@ -435,9 +435,9 @@ void MainComp::showFileMenu()
     {
         ByteArray dump;
         {
-            const juce::ScopedLock sl (link().storeLock);
-            if (link().hostPrograms != nullptr)
-                dump = packEditBufferDump (link().hostPrograms->getEditBufferBytes());
+            const auto store = link().lockStore();
+            if (store->hostPrograms != nullptr)
+                dump = packEditBufferDump (store->hostPrograms->getEditBufferBytes());
         }
         FileMan files;
         const auto outcome = files.saveProgramFile (dump, bufferName);

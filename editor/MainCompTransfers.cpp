@@ -181,8 +181,8 @@ void MainComp::stepTransfer()
     transmitImage.clear();
     if (source != bank)
     {
-        const juce::ScopedLock sl (synth.storeLock);
-        if (const auto* holder = synth.bankHolders[source])
+        const auto store = synth.lockStore();
+        if (const auto* holder = store->bankHolders[source])
             transmitImage = holder->getSlotData (step);
     }
     const auto send = synth.sendProgramDump (source, step, bank);

@@ -10,10 +10,10 @@ void ProgramClipboard::copyCurrentProgram()
 {
     auto copy = std::make_unique<TVI_Program>();
     {
-        const juce::ScopedLock sl (link.storeLock);
-        if (link.hostPrograms == nullptr)
+        const auto store = link.lockStore();
+        if (store->hostPrograms == nullptr)
             return;
-        copy->setImageTruncated (link.hostPrograms->getEditBufferBytes());
+        copy->setImageTruncated (store->hostPrograms->getEditBufferBytes());
     }
     program = std::move (copy);
     filled = true;
@@ -30,8 +30,8 @@ void ProgramClipboard::copyStoredProgram (int bank, int slot)
         return;
     auto copy = std::make_unique<TVI_Program>();
     {
-        const juce::ScopedLock sl (link.storeLock);
-        const auto* holder = link.bankHolders[bank];
+        const auto store = link.lockStore();
+        const auto* holder = store->bankHolders[bank];
         if (holder == nullptr)
             return;
         copy->setImageTruncated (holder->getSlotData (slot));

@@ -27,8 +27,8 @@ VorlixAudioProcessorEditor::VorlixAudioProcessorEditor (VorlixAudioProcessor& p)
     auto& link = p.synthLink;
     int storedHeight;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        storedHeight = link.settings.getSettingsInt (SettingsBlock::editorHeight);
+        const auto store = link.lockStore();
+        storedHeight = store->settings.getSettingsInt (SettingsBlock::editorHeight);
     }
     // MainComp is this high until it names its own height; a damaged file
     // must not make it taller than any window.

@@ -136,10 +136,10 @@ void ContainerClass::rebuildResults()
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (int n = 0; n < numPrograms; ++n)
         {
-            const auto* holder = link.bankHolders[n / programsPerBank];
+            const auto* holder = store->bankHolders[n / programsPerBank];
             const auto name = holder != nullptr ? holder->getProgramName (n % programsPerBank) : juce::String();
             entries.add (name + juce::String (n).paddedLeft ('0', numberDigits));
         }
@@ -431,9 +431,9 @@ void ContainerClass::paintResults (juce::Graphics& g)
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (auto& row : rows)
-            if (const auto* holder = link.bankHolders[row.number / programsPerBank])
+            if (const auto* holder = store->bankHolders[row.number / programsPerBank])
                 row.category = holder->getCategory (row.number % programsPerBank);
     }
 

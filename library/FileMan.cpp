@@ -47,16 +47,16 @@ class HostProgramsKept
 public:
     explicit HostProgramsKept (MidiCntrState& l) : link (l)
     {
-        const juce::ScopedLock sl (link.storeLock);
-        before = link.hostPrograms->data;
+        const auto store = link.lockStore();
+        before = store->hostPrograms->data;
         currentBefore = link.currentHostProgram.load();
     }
 
     // A bank chunk with no program chosen also makes slot 0 the current one.
     void putBack()
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.hostPrograms->data = before;
+        const auto store = link.lockStore();
+        store->hostPrograms->data = before;
         link.currentHostProgram = currentBefore;
     }
 
@@ -243,10 +243,10 @@ FileOutcome FileMan::saveBankFile (MidiCntrState& link, int bank)
 {
     ByteArray file;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        if (! juce::isPositiveAndBelow (bank, link.bankHolders.size()))
+        const auto store = link.lockStore();
+        if (! juce::isPositiveAndBelow (bank, store->bankHolders.size()))
             return FileOutcome::refused ("No such bank");
-        file = buildBankFile (*link.bankHolders[bank], bank);
+        file = buildBankFile (*store->bankHolders[bank], bank);
     }
     if (! browseForFile (saveMode, bankSaveKind, bankName (bank, true, false)))
         return FileOutcome::cancelled();

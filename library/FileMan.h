@@ -19,7 +19,7 @@ class VorlixAudioProcessor;
 // refusal changes nothing here or anywhere else; what the caller reads after
 // a true result is named with each loader. Writers replace a file only with
 // a complete new one (SettingsFolder::writeFileAtomically) and report a
-// failure. Program holders are read only under the link's storeLock, and
+// failure. Program holders are read only under the link's store lock, and
 // never while a dialog is open.
 class FileMan
 {

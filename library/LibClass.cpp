@@ -450,9 +450,9 @@ void LibClass::importPresetBank()
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (int n = 0; n < VorlixAudioProcessor::numHostPrograms; ++n)
-            block.append (link.hostPrograms->readSlot (n).getData(), (size_t)StsFile::recordSize);
+            block.append (store->hostPrograms->readSlot (n).getData(), (size_t)StsFile::recordSize);
     }
     libraryList->stageRecords (block, 0);
     offerStaged();
@@ -630,10 +630,10 @@ void LibClass::addCurrentProgram()
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getEditBufferName();
-        category = link.hostPrograms->getEditBufferCategory();
-        image = link.hostPrograms->copyEditBuffer();
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getEditBufferName();
+        category = store->hostPrograms->getEditBufferCategory();
+        image = store->hostPrograms->copyEditBuffer();
     }
     if (const auto existing = libraryList->indexOfRecord (image); existing >= 0)
     {
@@ -657,8 +657,8 @@ void LibClass::storeCurrentProgram (const juce::String& name, int category)
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        image = link.hostPrograms->copyEditBuffer();
+        const auto store = link.lockStore();
+        image = store->hostPrograms->copyEditBuffer();
     }
     if (image.getSize() != (size_t)StsFile::recordSize)
         return;

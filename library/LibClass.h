@@ -24,7 +24,7 @@ class VorlixAudioProcessor;
 // or clears the library only once the save was confirmed and written; DELETE
 // and RENAME act on the record their question named; failures and refusals
 // are told in a notice (a lone "OK", message id 0). The edit buffer and the
-// host programs are read under the link's storeLock, copied out. Message
+// host programs are read under the link's store lock, copied out. Message
 // thread.
 class LibClass : public juce::Component,
                  private juce::Timer,

@@ -321,9 +321,9 @@ void Plugin_Bank::loadFromBank (int bank)
         return;
     auto& link = processor->synthLink;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        if (juce::isPositiveAndBelow (bank, link.bankHolders.size()))
-            fileList->loadBankIntoPresets (link.bankHolders[bank], bankPanelProgramsPerBank);
+        const auto store = link.lockStore();
+        if (juce::isPositiveAndBelow (bank, store->bankHolders.size()))
+            fileList->loadBankIntoPresets (store->bankHolders[bank], bankPanelProgramsPerBank);
     }
     refresh();
 }
@@ -384,9 +384,9 @@ void Plugin_Bank::renameSelected()
     int category = 0;
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getProgramName (p).trimEnd();
-        category = link.hostPrograms->getCategory (p);
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getProgramName (p).trimEnd();
+        category = store->hostPrograms->getCategory (p);
     }
     askRename ("Rename " + name + ":", name, category, "CANCEL", "OK", p);
 }
@@ -407,10 +407,10 @@ void Plugin_Bank::applyRename (int index)
         return;
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         if (text.isNotEmpty())
-            link.hostPrograms->setProgramName (index, text);
-        link.hostPrograms->setCategory (index, category & 0xff);
+            store->hostPrograms->setProgramName (index, text);
+        store->hostPrograms->setCategory (index, category & 0xff);
     }
     processor->hostProgramsChanged();
     fileList->repaint();
@@ -466,13 +466,13 @@ void Plugin_Bank::setCurrentConfirmed (int slot)
         return;
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         TVI_Program program;
-        program.setImage (link.hostPrograms->copyEditBuffer());
+        program.setImage (store->hostPrograms->copyEditBuffer());
         program.setName (name);
         // The edit buffer takes the name as well: when slot is current
         // already, making it current below loads nothing.
-        link.hostPrograms->writeSlotAndEditBuffer (slot, program.getImageBlock());
+        store->hostPrograms->writeSlotAndEditBuffer (slot, program.getImageBlock());
     }
     processor->synthLink.postLinkEvent (LinkEvent::EditBufferReplaced);
     processor->setCurrentProgram (slot);

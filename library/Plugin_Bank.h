@@ -16,7 +16,7 @@ class VorlixAudioProcessor;
 // synthesizer's banks (LOAD) and the FX files written (SAVE). Refusals,
 // failures and left-out dumps are told in a notice (a lone "OK", message
 // id 0). The host programs and the edit buffer are read and written under
-// the link's storeLock only, copied out. Message thread.
+// the link's store lock only, copied out. Message thread.
 class Plugin_Bank : public juce::Component,
                     public LibButListener,
                     public textmsgListener,

@@ -49,10 +49,10 @@ void Plugin_File::loadBankIntoPresets (const Bank_Program* bank, int count)
         return;
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         const auto n = juce::jmin (count, numRows);
         for (int i = 0; i < n; ++i)
-            link.hostPrograms->writeSlotBytes (i, bank->readSlot (i));
+            store->hostPrograms->writeSlotBytes (i, bank->readSlot (i));
     }
     processor->hostProgramsChanged();
 }
@@ -82,9 +82,9 @@ std::vector<LibListView::RowContent> Plugin_File::readRows (int first, int count
     if (processor == nullptr)
         return rows;
     auto& link = processor->synthLink;
-    const juce::ScopedLock sl (link.storeLock);
+    const auto store = link.lockStore();
     for (int row = first; row < first + count; ++row)
-        rows.push_back ({link.hostPrograms->getProgramName (row), link.hostPrograms->getCategory (row)});
+        rows.push_back ({store->hostPrograms->getProgramName (row), store->hostPrograms->getCategory (row)});
     return rows;
 }
 

@@ -12,7 +12,7 @@ class VorlixAudioProcessor;
 // host program n. A left press selects the row, moving the view one row at
 // most, and reports 65; a right press marks the row the same way without
 // that report and reports 90 left of x 180, 88 from there. It also loads banks into the host programs. Message thread;
-// the host programs are read and written under the link's storeLock only.
+// the host programs are read and written under the link's store lock only.
 class Plugin_File : public LibListView
 {
 public:
@@ -40,7 +40,7 @@ public:
     // The first count slots of a holder into host programs 0 .. count - 1;
     // at most 128 (the host has no more). Nothing else changes: not the edit
     // buffer, not the current program; the host is told that its programs
-    // changed. The holder is read under the link's storeLock too.
+    // changed. The holder is read under the link's store lock too.
     void loadBankIntoPresets (const Bank_Program* bank, int count);
 
     // The program dumps of a bank file chosen in the dialog of kind 3 into

@@ -393,12 +393,12 @@ void StsFile::stageBank (MidiCntrState& link, int bank, int count)
 {
     juce::MemoryBlock block;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        if (juce::isPositiveAndBelow (bank, link.bankHolders.size()))
+        const auto store = link.lockStore();
+        if (juce::isPositiveAndBelow (bank, store->bankHolders.size()))
         {
             block.setSize ((size_t) juce::jmax (0, count) * recordSize);
             for (int j = 0; j < count; ++j)
-                block.copyFrom (link.bankHolders[bank]->readSlot (j).getData(), j * recordSize, (size_t) recordSize);
+                block.copyFrom (store->bankHolders[bank]->readSlot (j).getData(), j * recordSize, (size_t) recordSize);
         }
     }
     stageRecords (block, 0);

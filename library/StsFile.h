@@ -108,7 +108,7 @@ public:
     // The first count slots of a holder (zeros where it is short). The caller
     // holds whatever lock guards it: a temporary holder needs none.
     void stageBank (const Bank_Program& holder, int count);
-    // Bank holder bank (0-31) of the link, copied under its storeLock.
+    // Bank holder bank (0-31) of the link, copied under its store lock.
     void stageBank (MidiCntrState& link, int bank, int count);
     // The program dumps of a bank file chosen in the dialog of kind 3.
     FileOutcome browseAndStageBankFile();

@@ -44,8 +44,8 @@ juce::String TextSetCurCont::slotText (int slot) const
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getProgramName (slot);
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getProgramName (slot);
     }
     return juce::String (slot + 1) + separator + name.trimEnd();
 }
@@ -56,8 +56,8 @@ void TextSetCurCont::prepare()
     if (processor != nullptr)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getEditBufferName();
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getEditBufferName();
     }
     if (name.isEmpty() || name.startsWith ("---"))
         name = setCurUntitled;

@@ -14,7 +14,7 @@ class VorlixAudioProcessor;
 // that is to receive the edit buffer (a press on it opens a menu of all 128)
 // and OK and CANCEL. It stores nothing itself: it reports the chosen slot or
 // the cancel; the listener reads the name from the field. Message thread;
-// the host programs are read under the link's storeLock.
+// the host programs are read under the link's store lock.
 class TextSetCurCont : public juce::Component, public LibButListener, public juce::ChangeBroadcaster
 {
 public:

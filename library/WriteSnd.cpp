@@ -46,8 +46,8 @@ WriteSnd::WriteSnd (VorlixAudioProcessor* p, int bank, int program, const juce::
     jassert (processor != nullptr);
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        if (const auto* holder = link.bankHolders[bank])
+        const auto store = link.lockStore();
+        if (const auto* holder = store->bankHolders[bank])
         {
             arpText = holder->getArpTag (program);
             unisonText = holder->getUnisonTag (program);

@@ -57,18 +57,18 @@ int GlbCont::blockValue() const
 {
     if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
         return 0;
-    const juce::ScopedLock sl (link->storeLock);
-    if ((size_t)item >= link->globals.getSize())
+    const auto store = link->lockStore();
+    if ((size_t)item >= store->globals.getSize())
         return 0;
-    return (int)(juce::int8) static_cast<const juce::uint8*> (link->globals.getData())[item];
+    return (int)(juce::int8) static_cast<const juce::uint8*> (store->globals.getData())[item];
 }
 
 bool GlbCont::valueKnown() const
 {
     if (link == nullptr || item < 0 || item >= MidiCntrState::globalBlockSize)
         return false;
-    const juce::ScopedLock sl (link->storeLock);
-    return link->globalsKnown.test ((size_t)item);
+    const auto store = link->lockStore();
+    return store->globalsKnown.test ((size_t)item);
 }
 
 juce::String GlbCont::valueText() const
@@ -94,16 +94,16 @@ void GlbCont::storeAndSend()
     bool changed = false, newlyKnown = false;
     {
         // A dump from the synthesizer writes the block under the same lock.
-        const juce::ScopedLock sl (link->storeLock);
-        if ((size_t)item < link->globals.getSize())
+        const auto store = link->lockStore();
+        if ((size_t)item < store->globals.getSize())
         {
-            auto* bytes = static_cast<juce::uint8*> (link->globals.getData());
+            auto* bytes = static_cast<juce::uint8*> (store->globals.getData());
             changed = (int)(juce::int8)bytes[item] != value;
             if (changed)
                 bytes[item] = (juce::uint8)value;
             // A value not known yet shows once it is sent.
-            newlyKnown = !link->globalsKnown.test ((size_t)item);
-            link->globalsKnown.set ((size_t)item);
+            newlyKnown = !store->globalsKnown.test ((size_t)item);
+            store->globalsKnown.set ((size_t)item);
             sent = (int)(juce::int8)bytes[item];
         }
     }

@@ -67,8 +67,8 @@ MIDI_Setup::MIDI_Setup (MidiCntrState* l)
 
     if (link != nullptr)
     {
-        const juce::ScopedLock sl (link->storeLock);
-        computerKeysBox.isOn = link->settings.isOptionOn (SettingsBlock::playNotesWithKeys);
+        const auto store = link->lockStore();
+        computerKeysBox.isOn = store->settings.isOptionOn (SettingsBlock::playNotesWithKeys);
     }
     updateSysExLabel();
 }
@@ -275,8 +275,8 @@ void MIDI_Setup::changeListenerCallback (juce::ChangeBroadcaster* source)
         // Read by the keyboard strip at every key; no code for the owner.
         if (link != nullptr)
         {
-            const juce::ScopedLock sl (link->storeLock);
-            link->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, computerKeysBox.isOn ? 1 : 0);
+            const auto store = link->lockStore();
+            store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, computerKeysBox.isOn ? 1 : 0);
         }
         return;
     }

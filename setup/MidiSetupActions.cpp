@@ -111,8 +111,8 @@ bool applyOption (MidiCntrState& link, int code, int value)
         return false;
 
     *flag = on;
-    const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (settingsByte, on ? 1 : 0);
+    const auto store = link.lockStore();
+    store->settings.setSettingsByte (settingsByte, on ? 1 : 0);
     return true;
 }
 

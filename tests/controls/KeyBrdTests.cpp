@@ -105,8 +105,8 @@ TEST (KeyBrd, TheHandleMovesTheStripWithinTheEditor)
     KeyboardRig rig;
     rig.link.displayArea.height = 1000;
     {
-        const juce::ScopedLock sl (rig.link.storeLock);
-        rig.link.settings.setSettingsInt (SettingsBlock::editorHeight, 600);
+        const auto store = rig.link.lockStore();
+        store->settings.setSettingsInt (SettingsBlock::editorHeight, 600);
     }
     for (const auto& c : cases)
     {

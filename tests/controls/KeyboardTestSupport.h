@@ -16,14 +16,14 @@ using Messages = std::vector<SynthSimulator::Bytes>;
 
 inline void setSettingsByte (MidiCntrState& link, int offset, int value)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (offset, (juce::uint8) value);
+    const auto store = link.lockStore();
+    store->settings.setSettingsByte (offset, (juce::uint8) value);
 }
 
 inline int settingsByte (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSignedByte (offset);
+    const auto store = link.lockStore();
+    return store->settings.getSignedByte (offset);
 }
 
 // Settings bytes 221 (base note), 222 (velocity) and 220 (computer keys).

@@ -233,8 +233,8 @@ TEST (StsCont, SixteenBitValuesSpanTwoBytes)
     Control k (rig, osc1Pitch);
     k.control.setValue (0x0578);
     EXPECT_EQ (k.control.getValue(), 1400);
-    const juce::ScopedLock sl (rig.link().storeLock);
-    const auto image = rig.link().hostPrograms->getEditBufferBytes();
+    const auto store = rig.link().lockStore();
+    const auto image = store->hostPrograms->getEditBufferBytes();
     EXPECT_EQ (image[2], 0x78);
     EXPECT_EQ (image[4], 0x05);
 }

@@ -44,7 +44,7 @@ protected:
     GridFixture()
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         int listed = 0, shortListed = 0;
         for (int bank = 0; bank < 16; ++bank)
             for (int program = 0; program < 16; ++program)
@@ -60,7 +60,7 @@ protected:
                     category = shortCategory;
                     ++shortListed;
                 }
-                link.bankHolders[bank]->setCategory (program, category);
+                store->bankHolders[bank]->setCategory (program, category);
             }
 
         juce::Array<int> widths{50, 140, 100, 0};
@@ -76,8 +76,8 @@ protected:
     void setFlags (int bank, int program, bool arp, bool unison, bool fx, bool reverb)
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        auto& holder = *link.bankHolders[bank];
+        const auto store = link.lockStore();
+        auto& holder = *store->bankHolders[bank];
         auto image = holder.readSlot (program);
         auto* bytes = static_cast<juce::uint8*> (image.getData());
         bytes[ProgramImage::arpOnOffset] = arp ? 1 : 0;
@@ -121,8 +121,8 @@ TEST_F (GridFixture, FillsABankOrTheUserProgramsOfACategory)
     // The factory banks are not searched.
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        link.bankHolders[20]->setCategory (0, shortCategory);
+        const auto store = link.lockStore();
+        store->bankHolders[20]->setCategory (0, shortCategory);
     }
     grid.fillRows (StsGrid::categoryMode, shortCategory);
     EXPECT_EQ (grid.rowCount, 3);

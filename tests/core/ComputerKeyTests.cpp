@@ -19,14 +19,14 @@ using Messages = std::vector<Bytes>;
 
 void setByte (MidiCntrState& link, int offset, int value)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (offset, (juce::uint8) value);
+    const auto store = link.lockStore();
+    store->settings.setSettingsByte (offset, (juce::uint8) value);
 }
 
 int signedByte (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSignedByte (offset);
+    const auto store = link.lockStore();
+    return store->settings.getSignedByte (offset);
 }
 
 // The keyboard settings at known values (a link saves its settings when it
@@ -280,8 +280,8 @@ TEST (ComputerKeys, WithPlayingOffThePollChangesNothingButWhatStillSounds)
     link.computerKeyPressed ('v');
     link.setComputerKeyPlaying (false);
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 65, 100 }, { 0x80, 65, 0 } }));
-    const juce::ScopedLock sl (link.storeLock);
-    EXPECT_EQ (link.settings.getSettingsByte (SettingsBlock::playNotesWithKeys), 0);
+    const auto store = link.lockStore();
+    EXPECT_EQ (store->settings.getSettingsByte (SettingsBlock::playNotesWithKeys), 0);
 }
 
 TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)

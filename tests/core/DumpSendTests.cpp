@@ -206,20 +206,20 @@ struct DumpLink
 
     void setSlot (int bank, int program, const ByteArray& image)
     {
-        const juce::ScopedLock sl (link->storeLock);
-        link->bankHolders[bank]->writeSlot (program, image);
+        const auto store = link->lockStore();
+        store->bankHolders[bank]->writeSlot (program, image);
     }
 
     ByteArray slot (int bank, int program)
     {
-        const juce::ScopedLock sl (link->storeLock);
-        return link->bankHolders[bank]->getSlotData (program);
+        const auto store = link->lockStore();
+        return store->bankHolders[bank]->getSlotData (program);
     }
 
     ByteArray editBuffer()
     {
-        const juce::ScopedLock sl (link->storeLock);
-        return link->hostPrograms->getEditBufferBytes();
+        const auto store = link->lockStore();
+        return store->hostPrograms->getEditBufferBytes();
     }
 
     std::vector<ByteArray> allSlots()
@@ -367,8 +367,8 @@ TEST (WriteProgram, StoresMakesCurrentAnnouncesAndSends)
         l.link->storeReceivedProgram (false, 0, 0, blockOf (editBuffer));
         if (c.shortenTo >= 0)
         {
-            const juce::ScopedLock sl (l.link->storeLock);
-            l.link->bankHolders[c.bank]->data.resize (c.shortenTo * ProgramImage::size);
+            const auto store = l.link->lockStore();
+            store->bankHolders[c.bank]->data.resize (c.shortenTo * ProgramImage::size);
         }
         const auto kept = c.shortenTo >= 0 ? l.slot (c.bank, 0) : ByteArray();
         l.events->take();
@@ -433,7 +433,7 @@ TEST (ChooseMidiChannel, SetsTheChannelAndItsSettingsByteAndAnnouncesIt)
         SCOPED_TRACE (s.choice);
         EXPECT_EQ (l.link->chooseMidiChannel (s.choice), s.changes);
         EXPECT_EQ (l.link->synthChannel.load(), s.channel);
-        EXPECT_EQ (l.link->settings.getSettingsByte (SettingsBlock::midiChannel), s.channel);
+        EXPECT_EQ (l.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), s.channel);
         EXPECT_EQ (l.events->take(), s.changes ? std::vector<int> { LinkEvent::ChannelChanged } : std::vector<int> {});
     }
     // Saved with the next save of the settings, not here.

@@ -131,7 +131,7 @@ TEST (HostParameters, TheHostReadsNamesValuesAndTexts)
     link.hostOnlyProgram = 12;
     link.currentBank = 9;
     link.currentProgram = 5;
-    const auto program5 = link.bankHolders[9]->getProgramName (5);
+    const auto program5 = link.lockStore()->bankHolders[9]->getProgramName (5);
     const auto& table = p.parameterTable;
     const auto format = [&] (int id, int value) { return ParameterTable::formatParameterValue (table.valueFormat[(size_t) id], value); };
     const int hVelocity = p.parameterToHost[velocity];
@@ -166,7 +166,7 @@ TEST (HostParameters, TheHostReadsNamesValuesAndTexts)
     link.currentProgram = 12;
     EXPECT_EQ (p.getParameter (hostBank), 1.0f);
     EXPECT_EQ (p.getParameterText (hostBank), "F-A: ");
-    EXPECT_EQ (p.getParameterText (hostProgram), "12 " + link.bankHolders[25]->getProgramName (12));
+    EXPECT_EQ (p.getParameterText (hostProgram), "12 " + link.lockStore()->bankHolders[25]->getProgramName (12));
 }
 
 TEST (HostParameters, AWriteStoresSendsAndAnnouncesUnlessAProgramValueIsUnchanged)
@@ -258,13 +258,13 @@ TEST (HostParameters, BankAndProgramFollowTheAutomationOption)
         p.setParameter (hostBank, 0.4f);
         EXPECT_EQ (link.currentBank.load(), 6);
         EXPECT_EQ (link.currentProgram.load(), 2);
-        EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[6]->readSlot (2).begin(), ProgramImage::size));
+        EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[6]->readSlot (2).begin(), ProgramImage::size));
         EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 2 } }));
         EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
 
         p.setParameter (hostProgram, 1.0f);
         EXPECT_EQ (link.currentProgram.load(), 15);
-        EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[6]->readSlot (15).begin(), ProgramImage::size));
+        EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[6]->readSlot (15).begin(), ProgramImage::size));
         EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 15 } }));
         EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
 
@@ -295,7 +295,7 @@ TEST (HostParameters, AFactoryBankReportedToTheHostStaysCurrent)
     ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 2; }, linkTimeoutMs));
     EXPECT_EQ (link.currentBank.load(), 20);
     EXPECT_EQ (link.currentProgram.load(), 3);
-    EXPECT_EQ (s.editBuffer(), ByteArray (link.bankHolders[20]->readSlot (3).begin(), ProgramImage::size));
+    EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[20]->readSlot (3).begin(), ProgramImage::size));
     using Call = HostRecorder::Call;
     EXPECT_EQ (host.take(), (std::vector<Call> { { 'b', hostBank, 0.0f, 0 }, { 'v', hostBank, 1.0f, 0 }, { 'e', hostBank, 0.0f, 0 },
                                                  { 'b', hostProgram, 0.0f, 0 }, { 'v', hostProgram, 0.2f, 0 }, { 'e', hostProgram, 0.0f, 0 } }));
@@ -520,8 +520,8 @@ TEST (HostParameters, AWriteReachesTheSynthesizerAfterItsValuesMovedWithoutUs)
               const auto image = with (s.sim.getProgram (0, 1), elsewhere);
               s.sim.setProgram (0, 1, image);
               {
-                  const juce::ScopedLock sl (s.link().storeLock);
-                  s.link().bankHolders[0]->writeSlot (1, image);
+                  const auto store = s.link().lockStore();
+                  store->bankHolders[0]->writeSlot (1, image);
               }
               s.link().recallProgram (0, 1, true, false);
               EXPECT_TRUE (pumpUntil ([&] { return heard (s) == elsewhere; }, linkTimeoutMs));
@@ -569,7 +569,7 @@ TEST (HostParameters, AHostWriteCrossingTheSynthesizersOwnChangeEndsTheSameOnBot
     {
         // Held: the audio thread's store waits to settle, as it does while
         // the worker is busy.
-        const juce::ScopedLock held (s.link().storeLock);
+        const auto held = s.link().lockStore();
         std::thread audio ([&]
         {
             const AudioThread::Scope scope;
@@ -610,11 +610,11 @@ TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
         // the synthesizer holds the programs the plug-in holds.
         const int before = link.readParameter (osc1Level);
         const int inRecalled = (before + 40) % 128;
-        auto recalled = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
+        auto recalled = ByteArray (link.lockStore()->bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
         ProgramImage::storeValue (recalled.getRawDataPointer(), osc1Level, inRecalled);
         {
-            const juce::ScopedLock sl (link.storeLock);
-            link.bankHolders[1]->writeSlot (0, recalled);
+            const auto store = link.lockStore();
+            store->bankHolders[1]->writeSlot (0, recalled);
         }
         s.sim.setProgram (1, 0, recalled);
         int automated = before;
@@ -625,7 +625,7 @@ TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
         {
             // Held: the recall's copy waits on the worker, as it does while
             // the worker is busy.
-            const juce::ScopedLock held (link.storeLock);
+            const auto held = link.lockStore();
             std::thread audio ([&]
             {
                 const AudioThread::Scope scope;
@@ -703,7 +703,7 @@ TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
     EXPECT_EQ (link.currentBank.load(), 1);
     EXPECT_EQ (link.volume.load(), 64);
     EXPECT_EQ (s.editBuffer(), [&] {
-        auto image = ByteArray (link.bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
+        auto image = ByteArray (link.lockStore()->bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
         ProgramImage::storeValue (image.getRawDataPointer(), osc1Level, rounds - 1);
         ProgramImage::storeValue (image.getRawDataPointer(), osc1Pitch, link.readParameter (osc1Pitch));
         return image;

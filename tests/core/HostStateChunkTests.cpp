@@ -100,8 +100,13 @@ TEST (HostStateChunks, BankChunkCarriesTheEditBufferAsTheCurrentProgram)
 TEST (HostStateChunks, BankChunkZeroFillsAListWhoseDataEndsEarly)
 {
     SimulatorProcessor s;
-    auto& list = s.link().hostPrograms->data;
-    list.removeRange (10 * slotSize + 100, list.size());
+    ByteArray list;
+    {
+        const auto store = s.link().lockStore();
+        auto& data = store->hostPrograms->data;
+        data.removeRange (10 * slotSize + 100, data.size());
+        list = data;
+    }
     s.link().currentHostProgram = 11;
 
     const auto chunk = bankChunkOf (s);
@@ -145,7 +150,7 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
         s.link().storeParameter (30, 3);
         auto before = StoreSnapshot::of (s);
         // A list whose data ended early gets its 128 programs back.
-        s.link().hostPrograms->data.removeRange (3 * slotSize, 200 * slotSize);
+        s.link().lockStore()->hostPrograms->data.removeRange (3 * slotSize, 200 * slotSize);
 
         // Every byte random, the header too: it is never compared.
         auto chunk = randomBytes (random, size);

@@ -64,24 +64,33 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.nrpnInNumberMsb, 255);
     EXPECT_EQ (link.nrpnInNumberLsb, 255);
 
-    EXPECT_EQ (link.globals.getSize(), 100u);
-    EXPECT_TRUE (std::all_of ((const juce::uint8*) link.globals.getData(), (const juce::uint8*) link.globals.getData() + 100,
-                              [] (juce::uint8 b) { return b == 0; }));
+    {
+        const auto store = link.lockStore();
+        EXPECT_EQ (store->globals.getSize(), 100u);
+        const auto* globals = static_cast<const juce::uint8*> (store->globals.getData());
+        EXPECT_TRUE (std::all_of (globals, globals + 100, [] (juce::uint8 b) { return b == 0; }));
+    }
     EXPECT_FALSE (link.notesOnSynth.any() || link.notesInHost.any() || link.noteOffsForHost.any());
     EXPECT_EQ (link.parameterOfNrpn[8], 0);
     EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
 
-    ASSERT_EQ (link.bankHolders.size(), 32);
-    EXPECT_EQ (link.bankHolders[0]->name, "User 1");
-    EXPECT_EQ (link.bankHolders[31]->name, "Factory G");
-    EXPECT_EQ (link.bankHolders[16]->getProgramName (0), "80s Cali Dreamin");
-    ASSERT_NE (link.hostPrograms, nullptr);
-    EXPECT_EQ (link.hostPrograms->name, "Program Bank");
-    EXPECT_EQ (link.hostPrograms->data.size(), 128 * ProgramImage::size);
-    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), ProgramImage::defaultProgramBytes());
+    {
+        const auto store = link.lockStore();
+        ASSERT_EQ (store->bankHolders.size(), 32);
+        EXPECT_EQ (store->bankHolders[0]->name, "User 1");
+        EXPECT_EQ (store->bankHolders[31]->name, "Factory G");
+        EXPECT_EQ (store->bankHolders[16]->getProgramName (0), "80s Cali Dreamin");
+        ASSERT_NE (store->hostPrograms, nullptr);
+        EXPECT_EQ (store->hostPrograms->name, "Program Bank");
+        EXPECT_EQ (store->hostPrograms->data.size(), 128 * ProgramImage::size);
+        EXPECT_EQ (store->hostPrograms->getEditBufferBytes(), ProgramImage::defaultProgramBytes());
+    }
 
+    // The sequencer model reads the sequence of the link's edit buffer.
     const auto& model = link.sequencerModel;
-    EXPECT_EQ (model.holder, link.hostPrograms.get());
+    constexpr int lengthByte = 231;
+    link.storeParameter (lengthByte, 9);
+    EXPECT_EQ (model.lastStep(), 8);
     EXPECT_EQ (model.requestListeners, juce::Array<SeqPolyClass_Listener*> { &link });
     EXPECT_EQ (model.noteRowHeight, 18);
     EXPECT_EQ (model.stepWidth, 30);
@@ -103,7 +112,7 @@ TEST (MidiCntrState, TakesTheSynthChannelAndOptionsFromTheSettings)
         writeSettings (c.stored);
         Link l;
         EXPECT_EQ (l.link.synthChannel.load(), c.channel);
-        EXPECT_EQ (l.link.settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
+        EXPECT_EQ (l.link.lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
     }
 
     // The instrument takes the thru options (host thru is on after every
@@ -125,16 +134,16 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
 {
     Link l;
     auto& link = l.link;
-    const auto before = link.hostPrograms->getEditBufferBytes();
+    const auto before = link.lockStore()->hostPrograms->getEditBufferBytes();
 
     link.storeParameter (27, 1023);
-    EXPECT_EQ (link.hostPrograms->workImage[27], 255);
-    EXPECT_EQ (link.hostPrograms->workImage[28], 3);
+    EXPECT_EQ (link.lockStore()->hostPrograms->workImage[27], 255);
+    EXPECT_EQ (link.lockStore()->hostPrograms->workImage[28], 3);
     EXPECT_EQ (link.readParameter (27), 1023);
 
     link.storeParameter (2, 1400);
-    EXPECT_EQ (link.hostPrograms->workImage[2], 120);
-    EXPECT_EQ (link.hostPrograms->workImage[4], 5);
+    EXPECT_EQ (link.lockStore()->hostPrograms->workImage[2], 120);
+    EXPECT_EQ (link.lockStore()->hostPrograms->workImage[4], 5);
     EXPECT_EQ (link.readParameter (2), 1400);
 
     link.storeParameter (861, 7);
@@ -145,10 +154,10 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
     EXPECT_EQ (link.readParameter (862), 8);
     EXPECT_EQ (link.readParameter (952), 9);
 
-    auto image = link.hostPrograms->getEditBufferBytes();
+    auto image = link.lockStore()->hostPrograms->getEditBufferBytes();
     for (int id : { 953, 999, 1005, -1 })
         link.storeParameter (id, 5);
-    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
+    EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), image);
 
     link.storeParameter (1000, 6);
     link.storeParameter (1001, 9);
@@ -160,7 +169,7 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
     EXPECT_EQ (link.sequencerPlay.load(), 1);
     EXPECT_EQ (link.sequencerRec.load(), 1);
     EXPECT_EQ (link.volume.load(), 64);
-    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), image);
+    EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), image);
     EXPECT_NE (image, before);
 
     EXPECT_EQ (link.readParameter (-1), 0);
@@ -245,15 +254,15 @@ TEST (MidiCntrState, LoadsTheCurrentHostProgramIntoTheEditBuffer)
 
     link.loadCurrentProgram();
     EXPECT_EQ (link.currentHostProgram.load(), 0);
-    EXPECT_EQ (link.hostPrograms->getEditBufferBytes(), link.hostPrograms->getSlotData (0));
+    EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), link.lockStore()->hostPrograms->getSlotData (0));
     EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
     // A slot the list's data ends inside reads as zeros past its end.
-    link.hostPrograms->data.removeRange (127 * ProgramImage::size + 100, ProgramImage::size);
+    link.lockStore()->hostPrograms->data.removeRange (127 * ProgramImage::size + 100, ProgramImage::size);
     link.currentHostProgram = 127;
     link.loadCurrentProgram();
-    const auto image = link.hostPrograms->getEditBufferBytes();
-    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100, link.hostPrograms->data.begin() + 127 * ProgramImage::size));
+    const auto image = link.lockStore()->hostPrograms->getEditBufferBytes();
+    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100, link.lockStore()->hostPrograms->data.begin() + 127 * ProgramImage::size));
     EXPECT_TRUE (std::all_of (image.begin() + 100, image.end(), [] (juce::uint8 b) { return b == 0; }));
 }
 
@@ -278,19 +287,19 @@ TEST (MidiCntrState, StoresAProgramTheEditorLoadedOrPasted)
     LinkEvents events (link);
     juce::Random random (3);
     auto image = SynthSimulator::randomImage (random);
-    const auto nextSlot = link.bankHolders[4]->getSlotData (8);
+    const auto nextSlot = link.lockStore()->bankHolders[4]->getSlotData (8);
 
     // A block longer than one program fills the slot and no more.
     juce::MemoryBlock longer (image.begin(), (size_t) image.size());
     longer.append ("\x11\x22\x33", 3);
     link.storeReceivedProgram (true, 4, 7, longer);
-    EXPECT_EQ (link.bankHolders[4]->getSlotData (7), image);
-    EXPECT_EQ (link.bankHolders[4]->getSlotData (8), nextSlot);
+    EXPECT_EQ (link.lockStore()->bankHolders[4]->getSlotData (7), image);
+    EXPECT_EQ (link.lockStore()->bankHolders[4]->getSlotData (8), nextSlot);
     EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
 
     // Into the edit buffer, zero-filled past a short block.
     link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), 300));
-    const auto edit = link.hostPrograms->getEditBufferBytes();
+    const auto edit = link.lockStore()->hostPrograms->getEditBufferBytes();
     EXPECT_TRUE (std::equal (edit.begin(), edit.begin() + 300, image.begin()));
     EXPECT_TRUE (std::all_of (edit.begin() + 300, edit.end(), [] (juce::uint8 b) { return b == 0; }));
     EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));

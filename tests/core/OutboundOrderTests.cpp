@@ -173,8 +173,8 @@ Messages fullNrpn (int number, int value)
 
 ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
 {
-    const juce::ScopedLock sl (s.link().storeLock);
-    return s.link().bankHolders[bank]->getSlotData (program);
+    const auto store = s.link().lockStore();
+    return store->bankHolders[bank]->getSlotData (program);
 }
 
 //==============================================================================
@@ -535,7 +535,7 @@ TEST (OutboundOrder, ARecallWhoseCopyWasDroppedStillReachesTheEditBuffer)
     s.sentToSynthesizer();
     link.takeNotices();
     {
-        const juce::ScopedLock busy (link.storeLock);
+        const auto busy = link.lockStore();
         std::thread audio ([&]
         {
             const AudioThread::Scope pass;

@@ -180,8 +180,8 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
         settingsFilePath().deleteFile();
         VirtualMidiBus bus;
         MidiCntrState link (PluginKind::control, bus.createBackend());
-        EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingMarker), 333);
-        EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 402);
+        EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingMarker), 333);
+        EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 402);
         EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 0, 0, 0, 0, 0, 0, 0 }));
     }
 
@@ -197,7 +197,7 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
     // The field after the sixth offset is kept as stored and read by nothing.
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 401);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 401);
     // Made now, while the file holds the stored offsets: the instrument's
     // changes below reach the file within a second.
     MidiCntrState control (PluginKind::control, bus.createBackend());
@@ -214,17 +214,17 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
     link.setTimingOffsets ({ 5, 6, 7 });
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 5, 6, 7 }));
     EXPECT_EQ (link.timingOffsetForCode (3), 0);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 2), 7);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 5), 0);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::latencyMode), 0);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 0);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 2), 7);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 5), 0);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 0);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 0);
 
     // Offsets past the panel's range are held to it; a longer list keeps seven.
     link.setTimingOffsets ({ -5, 5000, 1, 2, 3, 4, 77, 88 });
     EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ -5, 5000, 1, 2, 3, 4, 77 }));
     EXPECT_EQ (link.timingOffsetForCode (0), 0);
     EXPECT_EQ (link.timingOffsetForCode (1), MidiCntrState::maxTimingOffsetMs);
-    EXPECT_EQ (link.settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 77);
+    EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 77);
 
     link.sampleRateCode = 2;
     EXPECT_EQ (link.currentTimingOffset(), 1);

@@ -108,8 +108,8 @@ Messages contents (const juce::MidiBuffer& buffer)
 
 ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
 {
-    const juce::ScopedLock sl (s.link().storeLock);
-    return s.link().bankHolders[bank]->getSlotData (program);
+    const auto store = s.link().lockStore();
+    return store->bankHolders[bank]->getSlotData (program);
 }
 
 //==============================================================================

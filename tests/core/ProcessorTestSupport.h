@@ -47,20 +47,20 @@ struct SimulatorProcessor
 
     ByteArray editBuffer()
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->getEditBufferBytes();
+        const auto store = link().lockStore();
+        return store->hostPrograms->getEditBufferBytes();
     }
 
     ByteArray hostSlot (int n)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return ByteArray (link().hostPrograms->readSlot (n).begin(), ProgramImage::size);
+        const auto store = link().lockStore();
+        return ByteArray (store->hostPrograms->readSlot (n).begin(), ProgramImage::size);
     }
 
     ByteArray hostData()
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->data;
+        const auto store = link().lockStore();
+        return store->hostPrograms->data;
     }
 
     // Runs the message loop until nothing is on its way between the link

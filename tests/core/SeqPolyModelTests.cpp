@@ -2,6 +2,7 @@
 // what each edit writes and announces, its view state, and the road of an
 // edit through the processor to the synthesizer simulator and the host.
 #include "core/Bank_Program.h"
+#include "core/ProgramStore.h"
 #include "core/SeqPolyModel.h"
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
@@ -61,8 +62,8 @@ struct ModelOnImage : SeqPolyChange_Listener
 {
     ModelOnImage()
     {
-        model.storeLock = &lock;
-        model.holder = &holder;
+        store.lock()->hostPrograms = std::make_unique<Bank_Program> ("Program Bank", 1);
+        model.attach (store);
         model.addChangeListener (this);
     }
 
@@ -73,10 +74,10 @@ struct ModelOnImage : SeqPolyChange_Listener
         announced.emplace_back (id, value);
     }
 
-    void set (int id, int value) { holder.workImage[(size_t) id] = (juce::uint8) value; }
+    void set (int id, int value) { store.lock()->hostPrograms->workImage[(size_t) id] = (juce::uint8) value; }
+    auto image() { return store.lock()->hostPrograms->workImage; }
 
-    juce::CriticalSection lock;
-    Bank_Program holder { "Program Bank", 1 };
+    Guarded<ProgramStore> store;
     SeqPolyModel model;
     Pairs announced;
 };
@@ -147,7 +148,9 @@ TEST (SeqPolyModel, ReadsStepsFromTheSequenceBytes)
     EXPECT_EQ (detached.lastStep(), -1);
     EXPECT_EQ (detached.stepNote (1, 10), 0);
     EXPECT_EQ (detached.tieRunLength (0, 0), 0);
-    detached.holder = &m.holder; // and without its lock too
+    // Nor from a store whose host program list is gone (the link's close).
+    Guarded<ProgramStore> emptied;
+    detached.attach (emptied);
     EXPECT_EQ (detached.stepVelocity (2, 40), 0);
 }
 
@@ -216,14 +219,14 @@ TEST (SeqPolyModel, EditsWriteTheirBytesAndAnnounceWhatTheyChanged)
     for (const auto& e : edits)
     {
         SCOPED_TRACE (e.what);
-        const auto before = m.holder.workImage;
+        const auto before = m.image();
         m.announced.clear();
         e.edit();
         EXPECT_EQ (m.announced, e.announced);
-        EXPECT_EQ (changedBytes (before, m.holder.workImage), e.bytes);
+        EXPECT_EQ (changedBytes (before, m.image()), e.bytes);
     }
     EXPECT_EQ (model.stepNote (1, 10), 60);
-    EXPECT_EQ (m.holder.publishedValue (515), 77); // the host's lock-free reads follow
+    EXPECT_EQ (m.store.lock()->hostPrograms->publishedValue (515), 77); // the host's lock-free reads follow
 }
 
 //==============================================================================

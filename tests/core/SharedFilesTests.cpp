@@ -47,14 +47,14 @@ struct Instance
 
     void rename (int bank, int program, const juce::String& name)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        link().bankHolders[bank]->setProgramName (program, name);
+        const auto store = link().lockStore();
+        store->bankHolders[bank]->setProgramName (program, name);
     }
 
     void setByte (int offset, int value)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        link().settings.setSettingsByte (offset, (juce::uint8) value);
+        const auto store = link().lockStore();
+        store->settings.setSettingsByte (offset, (juce::uint8) value);
     }
 
     VirtualMidiBus bus;
@@ -148,8 +148,8 @@ struct Link
 
     void setInt (int offset, int value)
     {
-        const juce::ScopedLock sl (link->storeLock);
-        link->settings.setSettingsInt (offset, value);
+        const auto store = link->lockStore();
+        store->settings.setSettingsInt (offset, value);
     }
 
     VirtualMidiBus bus;
@@ -237,13 +237,13 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
 
         {
             Instance next;
-            const juce::ScopedLock sl (next.link().storeLock);
+            const auto store = next.link().lockStore();
             for (int b = 0; b < 32; ++b)
             {
                 if (b < c.wholeBanks)
-                    EXPECT_EQ (next.link().bankHolders[b]->getProgramName (0), "Mine " + juce::String (b));
+                    EXPECT_EQ (store->bankHolders[b]->getProgramName (0), "Mine " + juce::String (b));
                 else
-                    EXPECT_EQ (next.link().bankHolders[b]->data,
+                    EXPECT_EQ (store->bankHolders[b]->data,
                                ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (b % 16), bankSize));
             }
             const auto notices = next.link().takeNotices();
@@ -632,11 +632,11 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
         // which then writes it.
         Link next;
         {
-            const juce::ScopedLock sl (next.link->storeLock);
-            EXPECT_EQ (next.link->bankHolders[3]->getProgramName (7), "A " + juce::String (round));
-            EXPECT_EQ (next.link->bankHolders[4]->getProgramName (8), "B " + juce::String (round));
-            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::editorWidth), 1000 + round);
-            EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::keyboardY), 500 + round);
+            const auto store = next.link->lockStore();
+            EXPECT_EQ (store->bankHolders[3]->getProgramName (7), "A " + juce::String (round));
+            EXPECT_EQ (store->bankHolders[4]->getProgramName (8), "B " + juce::String (round));
+            EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::editorWidth), 1000 + round);
+            EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::keyboardY), 500 + round);
         }
         EXPECT_TRUE (onDiskSoon ([&]
                                  {
@@ -861,9 +861,9 @@ TEST (SharedFiles, AStoppedPeerKeepsNoThreadOfTheHostWaiting)
     peer.release();
     Link next;
     {
-        const juce::ScopedLock sl (next.link->storeLock);
-        EXPECT_EQ (next.link->bankHolders[31]->getProgramName (15), "Kept For Later");
-        EXPECT_EQ (next.link->settings.getSettingsInt (SettingsBlock::editorWidth), 1234);
+        const auto store = next.link->lockStore();
+        EXPECT_EQ (store->bankHolders[31]->getProgramName (15), "Kept For Later");
+        EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::editorWidth), 1234);
     }
     EXPECT_EQ (next.link->portNames()[1], "SIM Out");
     EXPECT_TRUE (onDiskSoon ([]
@@ -977,9 +977,9 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
         const auto a7 = "A " + juce::String (round) + " nobody", b8 = "B " + juce::String (round) + " nobody";
         Link next;
         {
-            const juce::ScopedLock sl (next.link->storeLock);
-            EXPECT_EQ (next.link->bankHolders[3]->getProgramName (7), a7);
-            EXPECT_EQ (next.link->bankHolders[4]->getProgramName (8), b8);
+            const auto store = next.link->lockStore();
+            EXPECT_EQ (store->bankHolders[3]->getProgramName (7), a7);
+            EXPECT_EQ (store->bankHolders[4]->getProgramName (8), b8);
         }
         EXPECT_TRUE (onDiskSoon ([&] { return programNameInFile (3, 7) == a7 && programNameInFile (4, 8) == b8; }));
     }
@@ -1043,7 +1043,7 @@ TEST (SharedFiles, TheLaterChangeOfAUnitStays)
         }
         Link a, b;
         {
-            const juce::ScopedLock heldBack (a.link->storeLock);
+            const auto heldBack = a.link->lockStore();
             c.change (a, "1111");
             c.change (b, "2222");
             ASSERT_TRUE (onDiskSoon ([&] { return c.inFile ("2222"); }));
@@ -1294,8 +1294,8 @@ TEST (SharedFiles, AZeroFilledBankDataFileIsDamaged)
         const auto notices = next.link->takeNotices();
         ASSERT_EQ (notices.size(), 1);
         EXPECT_TRUE (notices[0].startsWith ("Bank data file damaged: 0 of 32 banks loaded, kept as ")) << notices[0];
-        const juce::ScopedLock sl (next.link->storeLock);
-        EXPECT_EQ (next.link->bankHolders[0]->data, ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (0), bankSize));
+        const auto store = next.link->lockStore();
+        EXPECT_EQ (store->bankHolders[0]->data, ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (0), bankSize));
     }
     const auto kept = keptAside();
     ASSERT_EQ (kept.size(), 1);
@@ -1534,14 +1534,14 @@ TEST (SharedFiles, AKeptChangeReachesADamagedFileAtTheNextStart)
     };
     const Case cases[] = {
         { "a program of a bank the cut file holds whole", [] { keepProgramChange (3, 7, "Kept Whole"); }, bankDataFilePath(),
-          1000000, [] (MidiCntrState& l) { return l.bankHolders[3]->getProgramName (7) == "Kept Whole"; },
+          1000000, [] (MidiCntrState& l) { return l.lockStore()->bankHolders[3]->getProgramName (7) == "Kept Whole"; },
           [] { return programInFileIs (3, 7, "Kept Whole"); } },
         { "a program of a bank cut off", [] { keepProgramChange (20, 9, "Kept Cut Off"); }, bankDataFilePath(), 1000000,
-          [] (MidiCntrState& l) { return l.bankHolders[20]->getProgramName (9) == "Kept Cut Off"; },
+          [] (MidiCntrState& l) { return l.lockStore()->bankHolders[20]->getProgramName (9) == "Kept Cut Off"; },
           [] { return programInFileIs (20, 9, "Kept Cut Off"); } },
         { "a settings field", [] { keepSettingsChange (SettingsBlock::editorWidth, 1234); }, settingsFilePath(),
           (size_t) SettingsBlock::size - 1,
-          [] (MidiCntrState& l) { return l.settings.getSettingsInt (SettingsBlock::editorWidth) == 1234; },
+          [] (MidiCntrState& l) { return l.lockStore()->settings.getSettingsInt (SettingsBlock::editorWidth) == 1234; },
           [] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; } },
     };
     for (const auto& c : cases)
@@ -1557,10 +1557,7 @@ TEST (SharedFiles, AKeptChangeReachesADamagedFileAtTheNextStart)
         ASSERT_TRUE (writeBlockToFile (c.file, damaged));
         {
             Link next;
-            {
-                const juce::ScopedLock sl (next.link->storeLock);
-                EXPECT_TRUE (c.shown (*next.link));
-            }
+            EXPECT_TRUE (c.shown (*next.link));
             EXPECT_TRUE (onDiskSoon ([&] { return c.inFile() && keptChanges() == 0; }))
                 << "in the file: " << c.inFile() << ", kept changes left: " << keptChanges();
         }

@@ -59,8 +59,8 @@ TEST (StoredFormats, EarlierBankAndProgramChunksRestore)
         s.processor->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
         EXPECT_EQ (s.link().readParameter (40), 77);
         EXPECT_EQ (s.link().readParameter (41), 12);
-        const juce::ScopedLock sl (s.link().storeLock);
-        EXPECT_EQ (s.link().hostPrograms->getEditBufferName().trimEnd(), "Sample Five");
+        const auto store = s.link().lockStore();
+        EXPECT_EQ (store->hostPrograms->getEditBufferName().trimEnd(), "Sample Five");
     }
 }
 
@@ -94,12 +94,12 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
             EXPECT_EQ (link.portNames()[1], SynthSimulator::outputName);
             EXPECT_TRUE (link.midiPorts->outputOpen.load());
             EXPECT_TRUE (link.midiPorts->inputOpen.load());
-            const juce::ScopedLock sl (link.storeLock);
-            EXPECT_EQ ((int) (juce::int8) link.settings.getSettingsByte (SettingsBlock::keyOctave), 2);
-            EXPECT_EQ (link.bankHolders[2]->getProgramName (3), "Sample U3 P4");
-            EXPECT_EQ (link.bankHolders[20]->getProgramName (9), "Sample F5 P10");
+            const auto store = link.lockStore();
+            EXPECT_EQ ((int) (juce::int8) store->settings.getSettingsByte (SettingsBlock::keyOctave), 2);
+            EXPECT_EQ (store->bankHolders[2]->getProgramName (3), "Sample U3 P4");
+            EXPECT_EQ (store->bankHolders[20]->getProgramName (9), "Sample F5 P10");
             for (int b = 0; b < MidiCntrState::numBanks; ++b)
-                EXPECT_EQ (0, std::memcmp (link.bankHolders[b]->data.begin(),
+                EXPECT_EQ (0, std::memcmp (store->bankHolders[b]->data.begin(),
                                            static_cast<const char*> (bankData.getData()) + 13 + b * 65536, 65536))
                     << b;
             if (kind == PluginKind::instrument)

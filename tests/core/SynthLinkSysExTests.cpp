@@ -21,9 +21,9 @@ constexpr int progress = LinkEvent::BulkReceiveProgress;
 
 Bytes globalsOf (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    const auto* g = static_cast<const juce::uint8*> (link.globals.getData());
-    return Bytes (g, g + link.globals.getSize());
+    const auto store = link.lockStore();
+    const auto* g = static_cast<const juce::uint8*> (store->globals.getData());
+    return Bytes (g, g + store->globals.getSize());
 }
 
 void startBankReceive (MidiCntrState& link, int mode, int bank)
@@ -65,7 +65,7 @@ TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
         // Channel 9 where channel 1 would be a change.
         const int start = c.byte == 0 || c.byte == 200 ? 9 : 1;
         s.link->synthChannel = start;
-        s.link->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) start);
+        s.link->lockStore()->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) start);
         s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8) c.byte);
         s.link->requestGlobals();
         ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
@@ -73,7 +73,7 @@ TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
                                          : Codes { LinkEvent::LinkOffline, LinkEvent::LinkOnline };
         EXPECT_EQ (s.events->take(), expected);
         EXPECT_EQ (s.link->synthChannel.load(), c.channel);
-        EXPECT_EQ (s.link->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
+        EXPECT_EQ (s.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
     }
 }
 
@@ -184,13 +184,13 @@ TEST (SynthLink, ABankReceiveOfAllBanksMirrorsTheWholeStore)
     EXPECT_EQ (s.link->transferBank.load(), 31);
     EXPECT_EQ (s.link->transferProgram.load(), 15); // the last program asked for
 
-    const juce::ScopedLock sl (s.link->storeLock);
+    const auto store = s.link->lockStore();
     for (int b = 0; b < 32; ++b)
     {
         ByteArray bank;
         for (int p = 0; p < 16; ++p)
             bank.addArray (s.sim.getProgram (b, p));
-        EXPECT_EQ (s.link->bankHolders[b]->data, bank) << b;
+        EXPECT_EQ (store->bankHolders[b]->data, bank) << b;
     }
 }
 
@@ -268,8 +268,8 @@ TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
         s.link->currentProgram = 3;
         juce::MemoryBlock before;
         {
-            const juce::ScopedLock sl (s.link->storeLock);
-            before = BankDataFile::buildBankDataImage (s.link->bankHolders);
+            const auto store = s.link->lockStore();
+            before = BankDataFile::buildBankDataImage (store->bankHolders);
         }
         const auto editBuffer = s.editBuffer();
 
@@ -285,8 +285,8 @@ TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
         EXPECT_EQ (s.link->currentBank.load(), 2);
         EXPECT_EQ (s.link->currentProgram.load(), 3);
         EXPECT_EQ (s.editBuffer(), editBuffer);
-        const juce::ScopedLock sl (s.link->storeLock);
-        EXPECT_TRUE (BankDataFile::buildBankDataImage (s.link->bankHolders).matches (before.getData(), before.getSize()));
+        const auto store = s.link->lockStore();
+        EXPECT_TRUE (BankDataFile::buildBankDataImage (store->bankHolders).matches (before.getData(), before.getSize()));
     }
 }
 

@@ -174,14 +174,14 @@ struct SimulatorLink
 
     ByteArray editBuffer()
     {
-        const juce::ScopedLock sl (link->storeLock);
-        return link->hostPrograms->getEditBufferBytes();
+        const auto store = link->lockStore();
+        return store->hostPrograms->getEditBufferBytes();
     }
 
     ByteArray slot (int bank, int program)
     {
-        const juce::ScopedLock sl (link->storeLock);
-        return link->bankHolders[bank]->getSlotData (program);
+        const auto store = link->lockStore();
+        return store->bankHolders[bank]->getSlotData (program);
     }
 
     static constexpr int fenceChannel = 16;

@@ -77,7 +77,7 @@ TEST (VorlixAudioProcessor, ProgramNamesAreTheNamesOfTheFactoryProgramsInTheList
     // The list starts with factory banks 0-7, which the factory holders hold too.
     for (int i = 0; i < 128; ++i)
     {
-        const auto expected = s.link().bankHolders[16 + i / 16]->getProgramName (i % 16);
+        const auto expected = s.link().lockStore()->bankHolders[16 + i / 16]->getProgramName (i % 16);
         ASSERT_FALSE (expected.isEmpty());
         EXPECT_EQ (p.getProgramName (i), expected) << i;
     }
@@ -86,7 +86,7 @@ TEST (VorlixAudioProcessor, ProgramNamesAreTheNamesOfTheFactoryProgramsInTheList
     auto image = SynthSimulator::randomImage (random);
     const char name[] = "Lead Two        \0\0\0\0";
     std::copy (name, name + 20, image.begin() + ProgramImage::nameOffset);
-    s.link().hostPrograms->writeSlot (9, image);
+    s.link().lockStore()->hostPrograms->writeSlot (9, image);
     EXPECT_EQ (p.getProgramName (9), "Lead Two");
 }
 

@@ -80,8 +80,8 @@ TEST (EditorPanelEndToEnd, AnEffectTypeFromTheSynthesizerRenamesTheTimeKnob)
 //==============================================================================
 int settingsChannel (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSettingsByte (SettingsBlock::midiChannel);
+    const auto store = link.lockStore();
+    return store->settings.getSettingsByte (SettingsBlock::midiChannel);
 }
 
 // Every instance starts on the channel the settings file keeps, and a

@@ -215,8 +215,8 @@ TEST (EditorPanelEnlarge, OnlyAPageZoomBelow098Enlarges)
         SCOPED_TRACE (c.storedZoom);
         auto& page = rig.make (1000, 540, (float)c.storedZoom / 1000.0f);
         {
-            const juce::ScopedLock sl (p.link().storeLock);
-            p.link().settings.setSettingsInt (SettingsBlock::zoomPermille, c.storedZoom);
+            const auto store = p.link().lockStore();
+            store->settings.setSettingsInt (SettingsBlock::zoomPermille, c.storedZoom);
         }
         requestEnlarge (rig.group (1));
         EXPECT_EQ (page.isGroupEnlarged(), c.enlarges);
@@ -324,8 +324,8 @@ TEST (EditorPanelEnlarge, ANewZoomOrAScrollReturnsToThePageViewFirst)
 //==============================================================================
 juce::uint8 settingsByte (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSettingsByte (offset);
+    const auto store = link.lockStore();
+    return store->settings.getSettingsByte (offset);
 }
 
 TEST (EditorPanelSettings, ZoomAndPageSizeAreStoredBigEndian)

@@ -137,8 +137,8 @@ TEST_P (DispatchWithSynth, AProgramRowRecallsUnlessTheLoadedDataIsToBeUsed)
     EXPECT_EQ (posted.count (LinkEvent::EditBufferReplaced), 1);
     ByteArray slot;
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        slot = r.link().bankHolders[3]->getSlotData (11);
+        const auto store = r.link().lockStore();
+        slot = store->bankHolders[3]->getSlotData (11);
     }
     EXPECT_EQ (r.s.editBuffer(), slot);
     const auto got = r.s.sentToSynthesizer();
@@ -179,8 +179,8 @@ TEST_P (DispatchWithSynth, WriteStoresTheEditBufferInTheDialogsSlotAndSendsItsDu
     EXPECT_EQ (r.link().currentProgram.load(), 9);
     EXPECT_EQ (posted.count (LinkEvent::ProgramStored), 1);
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        EXPECT_EQ (r.link().bankHolders[4]->getProgramName (9).trimEnd(), "Dispatch Lead");
+        const auto store = r.link().lockStore();
+        EXPECT_EQ (store->bankHolders[4]->getProgramName (9).trimEnd(), "Dispatch Lead");
     }
     ASSERT_TRUE (ui::pumpUntil ([&] { return r.s.sim.receivedDumpCount() >= 1; }, timeoutMs));
     const auto dump = r.s.sim.receivedDumps().front();
@@ -196,8 +196,8 @@ TEST_P (DispatchWithSynth, TheSearchRecallsWithRightStaysAndWithEnterCloses)
     SynthRig r (GetParam());
     auto& m = r.main();
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        r.link().bankHolders[9]->setProgramName (4, "Qwzx Unique");
+        const auto store = r.link().lockStore();
+        store->bankHolders[9]->setProgramName (4, "Qwzx Unique");
     }
     EXPECT_TRUE (m.keyCommand (0, 'F', false, false, true, true));
     ASSERT_EQ (r.openOverlays(), "search");
@@ -282,8 +282,8 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
                 r.settle();
                 EXPECT_EQ ((r.link().*o.flag).load(), on);
                 {
-                    const juce::ScopedLock sl (r.link().storeLock);
-                    EXPECT_EQ (r.link().settings.getSettingsByte (o.settingsByte), on ? 1 : 0);
+                    const auto store = r.link().lockStore();
+                    EXPECT_EQ (store->settings.getSettingsByte (o.settingsByte), on ? 1 : 0);
                 }
                 ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, 5000));
                 const auto file = fileBytes (settingsFilePath());

@@ -412,8 +412,8 @@ TEST (MainCompGrid, AGridRowMakesItsSlotCurrentAndLoadsItWithoutSending)
     r.link().useLoadedData = true;
     ByteArray slot;
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        slot = r.link().bankHolders[4]->getSlotData (9);
+        const auto store = r.link().lockStore();
+        slot = store->bankHolders[4]->getSlotData (9);
     }
     vorlix::test::PostedEvents posted (r.link());
     grid.selectRow (9);
@@ -421,8 +421,8 @@ TEST (MainCompGrid, AGridRowMakesItsSlotCurrentAndLoadsItWithoutSending)
     EXPECT_EQ (r.link().currentProgram.load(), 9);
     EXPECT_EQ (posted.count (LinkEvent::EditBufferReplaced), 1);
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        EXPECT_EQ (r.link().hostPrograms->getEditBufferBytes(), slot);
+        const auto store = r.link().lockStore();
+        EXPECT_EQ (store->hostPrograms->getEditBufferBytes(), slot);
     }
     r.settle();
     EXPECT_EQ (m.editorPanel->getProgramDisplay()->getName().trimEnd(),

@@ -26,8 +26,8 @@ bool captionSays (const OpenEditor& open, const juce::String& text)
 
 void renameProgram (MidiCntrState& link, int bank, int program, const juce::String& name)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    link.bankHolders[bank]->setProgramName (program, name);
+    const auto store = link.lockStore();
+    store->bankHolders[bank]->setProgramName (program, name);
 }
 
 TEST (FileNotices, AWriteThatFailsWhileTheEditorIsOpenIsSaidThere)

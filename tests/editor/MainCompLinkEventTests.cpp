@@ -107,9 +107,9 @@ TEST (MainCompLinkEvents, VelocityAndOctaveCodesShowTheSettingsBytesReadSigned)
 {
     Rig r;
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        r.link().settings.setSettingsByte (SettingsBlock::keyVelocity, 85);
-        r.link().settings.setSettingsByte (SettingsBlock::keyOctave, 36);
+        const auto store = r.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::keyVelocity, 85);
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 36);
     }
     r.drain ({LinkEvent::KeyVelocityChanged, LinkEvent::KeyOctaveChanged});
     EXPECT_EQ (r.strip().getVelocityIndicator().getVelocity(), 85);
@@ -117,8 +117,8 @@ TEST (MainCompLinkEvents, VelocityAndOctaveCodesShowTheSettingsBytesReadSigned)
 
     // 0xf4 is -12 read signed: the lowest octave, not the highest.
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        r.link().settings.setSettingsByte (SettingsBlock::keyOctave, 0xf4);
+        const auto store = r.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 0xf4);
     }
     r.drain ({LinkEvent::KeyOctaveChanged});
     EXPECT_EQ (r.strip().getOctaveSelector().getBaseNote(), 0);
@@ -201,8 +201,8 @@ TEST (MainCompLinkEvents, AStoredProgramRefillsTheBanksPanelGridWithItsOwnModeAn
     const auto rowsBefore = grid.rowCount;
     grid.selectedRow = 3;
     {
-        const juce::ScopedLock sl (r.link().storeLock);
-        r.link().bankHolders[bank]->data.set (slot * ProgramImage::size + 215, (juce::uint8)category);
+        const auto store = r.link().lockStore();
+        store->bankHolders[bank]->data.set (slot * ProgramImage::size + 215, (juce::uint8)category);
     }
     r.drain ({LinkEvent::ProgramStored});
     EXPECT_EQ (grid.fillMode, StsGrid::categoryMode);
@@ -242,8 +242,8 @@ TEST (MainCompLinkEvents, ANewEditBufferRefreshesThePageAndAnOpenSequencerWindow
     {
         ByteArray image;
         {
-            const juce::ScopedLock sl (r.link().storeLock);
-            image = r.link().hostPrograms->getEditBufferBytes();
+            const auto store = r.link().lockStore();
+            image = store->hostPrograms->getEditBufferBytes();
         }
         const juce::String name ("Fresh Pad           ");
         std::copy_n (name.toRawUTF8(), 20, image.begin() + 195);
@@ -264,8 +264,8 @@ TEST (MainCompLinkEvents, CodesQueuedWithoutAnEditorReachTheNextOne)
     for (int i = 0; i < posted; ++i)
         p.link().postLinkEvent (LinkEvent::ModWheel (1, i % 128));
     {
-        const juce::ScopedLock sl (p.link().storeLock);
-        p.link().settings.setSettingsByte (SettingsBlock::keyVelocity, 64);
+        const auto store = p.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::keyVelocity, 64);
     }
     p.link().postLinkEvent (LinkEvent::KeyVelocityChanged);
     p.link().postLinkEvent (LinkEvent::LinkOnline);

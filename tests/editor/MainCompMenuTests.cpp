@@ -54,14 +54,14 @@ juce::MemoryBlock blockOf (const ByteArray& a)
 
 ByteArray holderData (SynthRig& rig, int bank)
 {
-    const juce::ScopedLock sl (rig.link().storeLock);
-    return rig.link().bankHolders[bank]->data;
+    const auto store = rig.link().lockStore();
+    return store->bankHolders[bank]->data;
 }
 
 void setSlot (SynthRig& rig, int bank, int program, const ByteArray& image)
 {
-    const juce::ScopedLock sl (rig.link().storeLock);
-    rig.link().bankHolders[bank]->writeSlot (program, image);
+    const auto store = rig.link().lockStore();
+    store->bankHolders[bank]->writeSlot (program, image);
 }
 
 // What a menu showed and where it opened.
@@ -112,8 +112,8 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
     link.storeReceivedProgram (false, 0, 0, blockOf (namedProgram (1, "Lead One")));
     setSlot (rig, 4, 7, namedProgram (2, "Slot Name"));
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.hostPrograms->writeSlot (0, namedProgram (3, "Host Zero"));
+        const auto store = link.lockStore();
+        store->hostPrograms->writeSlot (0, namedProgram (3, "Host Zero"));
     }
     link.currentHostProgram = -1;
     link.currentBank = 2;

@@ -337,8 +337,8 @@ TEST (MainCompWriteDialog, WriteMakesTheDialogsSlotCurrentAndCancelDoesNot)
         link.currentProgram = 3;
         ByteArray slotBefore;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            slotBefore = link.bankHolders[5]->getSlotData (7);
+            const auto store = link.lockStore();
+            slotBefore = store->bankHolders[5]->getSlotData (7);
         }
         m.toggleWriteDialog();
         auto& dialog = *m.writeDialog;
@@ -354,8 +354,8 @@ TEST (MainCompWriteDialog, WriteMakesTheDialogsSlotCurrentAndCancelDoesNot)
         EXPECT_EQ (r.openOverlays(), "");
         ByteArray slotAfter;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            slotAfter = link.bankHolders[5]->getSlotData (7);
+            const auto store = link.lockStore();
+            slotAfter = store->bankHolders[5]->getSlotData (7);
         }
         if (write)
         {

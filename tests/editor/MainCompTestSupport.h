@@ -25,8 +25,8 @@ struct StoredSizes
 // A new user's settings, then the sizes given.
 inline void storeSizes (MidiCntrState& link, const StoredSizes& sizes)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    auto& s = link.settings;
+    const auto store = link.lockStore();
+    auto& s = store->settings;
     s.setDefaultSettings();
     s.setSettingsInt (SettingsBlock::editorWidth, sizes.width);
     s.setSettingsInt (SettingsBlock::editorHeight, sizes.height);
@@ -37,8 +37,8 @@ inline void storeSizes (MidiCntrState& link, const StoredSizes& sizes)
 
 inline int storedInt (MidiCntrState& link, int offset)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.settings.getSettingsInt (offset);
+    const auto store = link.lockStore();
+    return store->settings.getSettingsInt (offset);
 }
 
 // The editor window the host shows, made visible as the host makes it.

@@ -374,8 +374,8 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
         for (int b = c.firstBank; b <= c.lastBank; ++b)
             for (int p = 0; p < 16; ++p)
             {
-                const juce::ScopedLock sl (rig.link().storeLock);
-                rig.link().bankHolders[b]->writeSlot (p, ui::randomProgram (b * 16 + p));
+                const auto store = rig.link().lockStore();
+                store->bankHolders[b]->writeSlot (p, ui::randomProgram (b * 16 + p));
             }
         rig.link().midiPorts->sysExBufferOption = c.largeChunks ? 1 : 0;
         auto& main = rig.main();
@@ -456,9 +456,9 @@ TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBankAndItsCopyFoll
         auto& link = rig.link();
         for (int p = 0; p < 16; ++p)
         {
-            const juce::ScopedLock sl (link.storeLock);
-            link.bankHolders[0]->writeSlot (p, ui::randomProgram (500 + p));
-            link.bankHolders[4]->writeSlot (p, ui::randomProgram (600 + p));
+            const auto store = link.lockStore();
+            store->bankHolders[0]->writeSlot (p, ui::randomProgram (500 + p));
+            store->bankHolders[4]->writeSlot (p, ui::randomProgram (600 + p));
         }
         std::vector<ByteArray> synthBank1, synthBank5;
         for (int p = 0; p < 16; ++p)
@@ -562,8 +562,8 @@ TEST (BankTransmit, CancelWithdrawsOnlyTheTransmitsOwnDump)
     rig.sim.clearLogs();
     const auto before = rig.sim.getProgram (6, 1);
     {
-        const juce::ScopedLock sl (rig.link().storeLock);
-        rig.link().hostPrograms->writeSlot (5, ui::randomProgram (93));
+        const auto store = rig.link().lockStore();
+        store->hostPrograms->writeSlot (5, ui::randomProgram (93));
     }
     auto& main = rig.main();
     main.startBankTransfer (100, 6);
@@ -608,8 +608,8 @@ TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNo
 
     // SEND item 2: host program 5 into the edit buffer, then out.
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.hostPrograms->writeSlot (5, ui::randomProgram (82));
+        const auto store = link.lockStore();
+        store->hostPrograms->writeSlot (5, ui::randomProgram (82));
     }
     link.currentHostProgram = 5;
     {
@@ -732,8 +732,8 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
          [] (SynthRig& rig)
          {
              {
-                 const juce::ScopedLock sl (rig.link().storeLock);
-                 rig.link().hostPrograms->writeSlot (3, ui::randomProgram (91));
+                 const auto store = rig.link().lockStore();
+                 store->hostPrograms->writeSlot (3, ui::randomProgram (91));
              }
              Plugin_Bank bank (rig.processor.get());
              bank.setBounds (0, 50, 1000, 528);
@@ -744,8 +744,8 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
          [] (SynthRig& rig)
          {
              {
-                 const juce::ScopedLock sl (rig.link().storeLock);
-                 rig.link().hostPrograms->writeSlot (5, ui::randomProgram (92));
+                 const auto store = rig.link().lockStore();
+                 store->hostPrograms->writeSlot (5, ui::randomProgram (92));
              }
              rig.link().currentHostProgram = 5;
              MenuRunner::ScopedScript s (MenuRunner::answer (2));

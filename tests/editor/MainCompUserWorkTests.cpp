@@ -97,8 +97,8 @@ TEST (LibraryRows, ARightClickMarksTheRowAndLoadsNothing)
         SynthRig rig;
         for (int n = 0; n < 3; ++n)
         {
-            const juce::ScopedLock sl (rig.link().storeLock);
-            rig.link().hostPrograms->writeSlot (n, ui::randomProgram (70 + n));
+            const auto store = rig.link().lockStore();
+            store->hostPrograms->writeSlot (n, ui::randomProgram (70 + n));
         }
         const auto sound = userSound (rig, 41);
         auto& content = libraryContent (rig);
@@ -320,9 +320,9 @@ TEST (GlobalsPanel, WithoutAnOutputAChangeIsRefusedAndBeforeAnAnswerNothingShows
             EXPECT_EQ (statusLine (rig), noOutputText);
         }
         ui::click (*globals->control (controllerEnable), 5, 5);
-        const juce::ScopedLock sl (rig.link().storeLock);
-        EXPECT_EQ (static_cast<const juce::uint8*> (rig.link().globals.getData())[controllerEnable], 0);
-        EXPECT_FALSE (rig.link().globalsKnown.any());
+        const auto store = rig.link().lockStore();
+        EXPECT_EQ (static_cast<const juce::uint8*> (store->globals.getData())[controllerEnable], 0);
+        EXPECT_FALSE (store->globalsKnown.any());
     }
     {
         // With the synthesizer's answer the controls show its block.

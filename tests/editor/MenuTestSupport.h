@@ -257,14 +257,14 @@ struct SynthRig
 
     ByteArray slot (int bank, int program) const
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().bankHolders[bank]->getSlotData (program);
+        const auto store = link().lockStore();
+        return store->bankHolders[bank]->getSlotData (program);
     }
 
     ByteArray editBuffer() const
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->getEditBufferBytes();
+        const auto store = link().lockStore();
+        return store->hostPrograms->getEditBufferBytes();
     }
 
     size_t storedDumps() const

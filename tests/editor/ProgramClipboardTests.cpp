@@ -22,8 +22,8 @@ struct ClipboardRig
 {
     void setEditBuffer (const ByteArray& image)
     {
-        const juce::ScopedLock sl (s.link->storeLock);
-        s.link->hostPrograms->setEditBufferBytes (image);
+        const auto store = s.link->lockStore();
+        store->hostPrograms->setEditBufferBytes (image);
     }
 
     std::vector<ByteArray> allSlots()
@@ -112,7 +112,7 @@ TEST (ProgramClipboard, SlotsOutsideTheStoreTakeNothing)
     const auto slots = rig.allSlots();
     std::vector<int> dataSizes;
     for (int bank = 0; bank < MidiCntrState::numBanks; ++bank)
-        dataSizes.push_back (rig.s.link->bankHolders[bank]->data.size());
+        dataSizes.push_back (rig.s.link->lockStore()->bankHolders[bank]->data.size());
     rig.s.events->take();
 
     for (const auto& [bank, program] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{0, 16}, std::pair{0, -1}})
@@ -120,7 +120,7 @@ TEST (ProgramClipboard, SlotsOutsideTheStoreTakeNothing)
 
     EXPECT_TRUE (rig.allSlots() == slots);
     for (int bank = 0; bank < MidiCntrState::numBanks; ++bank)
-        EXPECT_EQ (rig.s.link->bankHolders[bank]->data.size(), dataSizes[(size_t)bank]);
+        EXPECT_EQ (rig.s.link->lockStore()->bankHolders[bank]->data.size(), dataSizes[(size_t)bank]);
     EXPECT_TRUE (rig.s.events->take().empty());
 }
 } // namespace program_clipboard_tests

@@ -146,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const bool listMoved = h.list.changed();
     if (listMoved)
     {
-        const juce::ScopedLock sl (link.storeLock);
-        listBefore.assign (link.hostPrograms->data.begin(), link.hostPrograms->data.end());
+        const auto store = link.lockStore();
+        listBefore.assign (store->hostPrograms->data.begin(), store->hostPrograms->data.end());
     }
     const auto listUnchanged = [&]
     {
-        const juce::ScopedLock sl (link.storeLock);
-        const auto& list = link.hostPrograms->data;
+        const auto store = link.lockStore();
+        const auto& list = store->hostPrograms->data;
         if (! listMoved)
             return ! h.list.changed();
         return (size_t) list.size() == listBefore.size() && std::memcmp (list.begin(), listBefore.data(), listBefore.size()) == 0;
@@ -183,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         check (after.current == slot, "the program restore makes its slot current");
         check (std::memcmp (after.editBuffer.data(), image, (size_t) slotSize) == 0, "the program restore fills the edit buffer");
         {
-            const juce::ScopedLock sl (link.storeLock);
-            check (sameBytes (link.hostPrograms->data, slot * slotSize, image, slotSize), "the program restore fills the slot");
+            const auto store = link.lockStore();
+            check (sameBytes (store->hostPrograms->data, slot * slotSize, image, slotSize), "the program restore fills the slot");
         }
         check (after.events == before.events + 1, "the program restore posts one event");
 
@@ -199,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     {
         const auto* slots = chunk.data() + StateChunk::bankChunkHeaderSize;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            check (sameBytes (link.hostPrograms->data, 0, slots, StateChunk::hostProgramsSize), "the bank restore fills the 128 slots");
+            const auto store = link.lockStore();
+            check (sameBytes (store->hostPrograms->data, 0, slots, StateChunk::hostProgramsSize), "the bank restore fills the 128 slots");
         }
         // The chunk's current-program area (and its index byte) is the sound
         // the project saved: a restore puts it into the edit buffer; a chunk

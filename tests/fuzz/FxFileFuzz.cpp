@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const auto& known = h.known;
     if (! outcome.wasDone())
     {
-        const juce::ScopedLock sl (link.storeLock);
+        const auto held = link.lockStore();
         check (! h.list.changed(), "a refused file leaves the host programs");
         check (after == known, "a refused file changes nothing");
     }
@@ -166,14 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         const auto* image = file.data() + StateChunk::programChunkHeaderSize;
         const auto slot = juce::jmax (0, known.current);
         check (std::memcmp (after.editBuffer.data(), image, slotSize) == 0, "the preset becomes the edit buffer");
-        const juce::ScopedLock sl (link.storeLock);
-        check (sameBytes (link.hostPrograms->data, slot * slotSize, image, slotSize), "the preset becomes the current host program");
+        const auto store = link.lockStore();
+        check (sameBytes (store->hostPrograms->data, slot * slotSize, image, slotSize), "the preset becomes the current host program");
     }
     else
     {
         {
-            const juce::ScopedLock sl (link.storeLock);
-            check (sameBytes (link.hostPrograms->data, 0, file.data() + StateChunk::bankChunkHeaderSize, StateChunk::hostProgramsSize),
+            const auto store = link.lockStore();
+            check (sameBytes (store->hostPrograms->data, 0, file.data() + StateChunk::bankChunkHeaderSize, StateChunk::hostProgramsSize),
                    "the bank fills the 128 host programs");
         }
         // Its current-program area (and its index byte) is the sound the

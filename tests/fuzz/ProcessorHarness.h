@@ -28,8 +28,8 @@ struct ProcessorSnapshot
     {
         auto& link = p.synthLink;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            const auto& image = link.hostPrograms->workImage;
+            const auto store = link.lockStore();
+            const auto& image = store->hostPrograms->workImage;
             editBuffer.resize (image.size());
             std::memcpy (editBuffer.data(), image.data(), image.size());
         }
@@ -89,11 +89,11 @@ struct ProcessorHarness
             link.linkEvents.clearQuick();
         }
         {
-            const juce::ScopedLock sl (link.storeLock);
+            const auto store = link.lockStore();
             list.reset();
-            const auto& image = link.hostPrograms->workImage;
+            const auto& image = store->hostPrograms->workImage;
             if (std::memcmp (image.data(), known.editBuffer.data(), image.size()) != 0)
-                link.hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
+                store->hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
         }
         link.currentHostProgram = known.current;
         link.firstProgramPending = known.firstPending;
@@ -113,9 +113,12 @@ struct ProcessorHarness
             state.take (p);
             freshState.take (fresh);
             check (state == freshState, "the reset processor's state is a fresh processor's");
-            const auto& data = p.synthLink.hostPrograms->data;
-            check (data == fresh.synthLink.hostPrograms->data, "the reset host programs are a fresh processor's");
-            check (list.knownBytes() == Bytes (data.begin(), data.end()), "the known host programs are a fresh processor's");
+            {
+                const auto store = p.synthLink.lockStore();
+                const auto& data = store->hostPrograms->data;
+                check (data == fresh.synthLink.lockStore()->hostPrograms->data, "the reset host programs are a fresh processor's");
+                check (list.knownBytes() == Bytes (data.begin(), data.end()), "the known host programs are a fresh processor's");
+            }
             // Saving a program chunk stores the edit buffer in its slot first:
             // the chunks come last.
             juce::MemoryBlock a, b;

@@ -45,8 +45,8 @@ struct State
 
     void take (MidiCntrState& link)
     {
-        const juce::ScopedLock sl (link.storeLock);
-        settings = bytesOf (link.settings.getBlock());
+        const auto store = link.lockStore();
+        settings = bytesOf (store->settings.getBlock());
         for (size_t i = 0; i < offsets.size(); ++i)
             offsets[i] = link.timingOffsets[i].load();
         numOffsets = link.numTimingOffsets;
@@ -65,24 +65,24 @@ struct Harness
         // Each input's file is the one written; the link's own writer, which
         // would write a change within a second, stays out of it.
         {
-            const juce::ScopedLock sl (link.storeLock);
-            link.settings.changed = nullptr;
+            const auto store = link.lockStore();
+            store->settings.changed = nullptr;
         }
         known.take (link);
     }
 
     Bytes held()
     {
-        const juce::ScopedLock sl (link.storeLock);
-        return bytesOf (link.settings.getBlock());
+        const auto store = link.lockStore();
+        return bytesOf (store->settings.getBlock());
     }
 
     void reset()
     {
-        const juce::ScopedLock sl (link.storeLock);
-        const auto& block = link.settings.getBlock();
+        const auto store = link.lockStore();
+        const auto& block = store->settings.getBlock();
         if (block.getSize() != known.settings.size() || std::memcmp (block.getData(), known.settings.data(), known.settings.size()) != 0)
-            link.settings.takeLoadedData (juce::MemoryBlock (known.settings.data(), known.settings.size()));
+            store->settings.takeLoadedData (juce::MemoryBlock (known.settings.data(), known.settings.size()));
         for (size_t i = 0; i < known.offsets.size(); ++i)
             link.timingOffsets[i] = known.offsets[i];
         link.numTimingOffsets = known.numOffsets;
@@ -200,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (link.syncSettingsFile (0) && h.held() == held, "what was saved loads again unchanged");
 
     {
-        const juce::ScopedLock sl (link.storeLock);
-        const auto& s = link.settings;
+        const auto store = link.lockStore();
+        const auto& s = store->settings;
         for (auto display : displaySizes)
         {
             const auto w = s.getWindowWidth (display);

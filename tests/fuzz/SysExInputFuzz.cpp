@@ -97,11 +97,11 @@ struct SmallState
     void take (MidiCntrState& link)
     {
         {
-            const juce::ScopedLock sl (link.storeLock);
-            workImage.assign (link.hostPrograms->workImage.begin(), link.hostPrograms->workImage.end());
-            const auto* g = static_cast<const juce::uint8*> (link.globals.getData());
-            globals.assign (g, g + link.globals.getSize());
-            const auto& block = link.settings.getBlock();
+            const auto store = link.lockStore();
+            workImage.assign (store->hostPrograms->workImage.begin(), store->hostPrograms->workImage.end());
+            const auto* g = static_cast<const juce::uint8*> (store->globals.getData());
+            globals.assign (g, g + store->globals.getSize());
+            const auto& block = store->settings.getBlock();
             const auto* b = static_cast<const juce::uint8*> (block.getData());
             settings.assign (b, b + block.getSize());
             collector.assign (link.sysexCollector.begin(), link.sysexCollector.end());
@@ -157,13 +157,13 @@ struct SmallState
     void restore (MidiCntrState& link) const
     {
         {
-            const juce::ScopedLock sl (link.storeLock);
-            if (! std::equal (workImage.begin(), workImage.end(), link.hostPrograms->workImage.begin()))
-                link.hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int) workImage.size()));
-            link.globals.replaceAll (globals.data(), globals.size());
-            const auto& block = link.settings.getBlock();
+            const auto store = link.lockStore();
+            if (! std::equal (workImage.begin(), workImage.end(), store->hostPrograms->workImage.begin()))
+                store->hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int) workImage.size()));
+            store->globals.replaceAll (globals.data(), globals.size());
+            const auto& block = store->settings.getBlock();
             if (block.getSize() != settings.size() || std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
-                link.settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
+                store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
             link.sysexCollector.clearQuick();
             link.sysexCollector.addArray (collector.data(), (int) collector.size());
         }
@@ -216,10 +216,10 @@ struct WatchedStore
 {
     explicit WatchedStore (MidiCntrState& link)
     {
-        const juce::ScopedLock sl (link.storeLock);
-        for (auto* holder : link.bankHolders)
+        const auto store = link.lockStore();
+        for (auto* holder : store->bankHolders)
             banks.push_back (std::make_unique<WatchedBytes> (holder->data));
-        hostPrograms = std::make_unique<WatchedBytes> (link.hostPrograms->data);
+        hostPrograms = std::make_unique<WatchedBytes> (store->hostPrograms->data);
     }
 
     bool banksChanged() const
@@ -258,9 +258,9 @@ struct Harness
         // writer, which would write the banks and settings changed within a
         // second, stays out of it (the files are not what this target reads).
         {
-            const juce::ScopedLock sl (link.storeLock);
-            link.settings.changed = nullptr;
-            for (auto* holder : link.bankHolders)
+            const auto store = link.lockStore();
+            store->settings.changed = nullptr;
+            for (auto* holder : store->bankHolders)
                 holder->dataChanged = nullptr;
         }
         emptyQueues (link);
@@ -274,7 +274,7 @@ struct Harness
         emptyQueues (link);
         events.codes.clear();
         assembler.reset();
-        const juce::ScopedLock sl (link.storeLock);
+        const auto held = link.lockStore();
         store.reset();
         known.restore (link);
     }
@@ -309,11 +309,12 @@ void checkAgainstFresh (Harness& h)
         state.take (h.link);
         freshState.take (fresh);
         check (state == freshState, "the reset link's state is a fresh link's");
-        const juce::ScopedLock sl (h.link.storeLock);
-        check (h.link.bankHolders.size() == fresh.bankHolders.size(), "as many banks as a fresh link");
-        for (int b = 0; b < fresh.bankHolders.size(); ++b)
-            check (h.link.bankHolders[b]->data == fresh.bankHolders[b]->data, "the reset banks are a fresh link's");
-        check (h.link.hostPrograms->data == fresh.hostPrograms->data, "the reset host programs are a fresh link's");
+        const auto store = h.link.lockStore();
+        const auto freshStore = fresh.lockStore();
+        check (store->bankHolders.size() == freshStore->bankHolders.size(), "as many banks as a fresh link");
+        for (int b = 0; b < freshStore->bankHolders.size(); ++b)
+            check (store->bankHolders[b]->data == freshStore->bankHolders[b]->data, "the reset banks are a fresh link's");
+        check (store->hostPrograms->data == freshStore->hostPrograms->data, "the reset host programs are a fresh link's");
     });
 }
 
@@ -327,16 +328,16 @@ struct Snapshot
     // memmove goes byte by byte).
     void take (MidiCntrState& link)
     {
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         editBuffer.resize ((size_t) slotSize);
-        std::memcpy (editBuffer.data(), link.hostPrograms->workImage.data(), (size_t) slotSize);
-        globals.resize (link.globals.getSize());
+        std::memcpy (editBuffer.data(), store->hostPrograms->workImage.data(), (size_t) slotSize);
+        globals.resize (store->globals.getSize());
         if (! globals.empty())
-            std::memcpy (globals.data(), link.globals.getData(), globals.size());
+            std::memcpy (globals.data(), store->globals.getData(), globals.size());
         currentBank = link.currentBank.load();
         currentProgram = link.currentProgram.load();
         channel = link.synthChannel.load();
-        storedChannel = link.settings.getSettingsByte (SettingsBlock::midiChannel);
+        storedChannel = store->settings.getSettingsByte (SettingsBlock::midiChannel);
     }
 };
 
@@ -445,9 +446,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     link.transferMode = (flags & allBanks) != 0 ? MidiCntrState::receiveAllBanks : MidiCntrState::receiveOneBank;
     link.thruMidiInToHost = (flags & thruToHost) != 0;
     {
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         link.synthChannel = (head[2] & channelMask) + 1;
-        link.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel.load());
+        store->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel.load());
     }
 
     static Snapshot before, after;
@@ -472,7 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const bool channelChanged = h.events.contains (LinkEvent::ChannelChanged);
 
     {
-        const juce::ScopedLock sl (link.storeLock);
+        const auto held = link.lockStore();
         check (editBufferReplaced || after.editBuffer == before.editBuffer, "the edit buffer changes only with its event");
         check (stored || progress || ! h.store.banksChanged(), "the banks change only with their events");
         check (! h.store.hostPrograms->changed(), "the host programs never change from MIDI input");
@@ -497,8 +498,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const auto lastReplaced = std::find (codes.rbegin(), codes.rend(), LinkEvent::EditBufferReplaced);
     if (! bulk && lastReplaced != codes.rend() && std::next (lastReplaced) != codes.rend() && *std::next (lastReplaced) == LinkEvent::ProgramStored)
     {
-        const juce::ScopedLock sl (link.storeLock);
-        const auto slot = link.bankHolders[after.currentBank]->readSlot (after.currentProgram);
+        const auto store = link.lockStore();
+        const auto slot = store->bankHolders[after.currentBank]->readSlot (after.currentProgram);
         check (std::memcmp (slot.getData(), after.editBuffer.data(), (size_t) slotSize) == 0,
                "a single program lands in its slot and in the edit buffer");
     }

@@ -1118,8 +1118,8 @@ TEST (EditorScreenshotsOnScreen, TheGlobalsPanelFilledByTheSynthesizer)
     s.link().requestGlobals();
     const auto block = [&s] (int index)
     {
-        const juce::ScopedLock sl (s.link().storeLock);
-        return (int)static_cast<const juce::uint8*> (s.link().globals.getData())[index];
+        const auto store = s.link().lockStore();
+        return (int)static_cast<const juce::uint8*> (store->globals.getData())[index];
     };
     ASSERT_TRUE (pumpUntil ([&] { return block (17) == 3; }, timeoutMs));
 

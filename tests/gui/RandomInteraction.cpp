@@ -108,8 +108,8 @@ juce::File writeFile (const juce::String& name, const juce::MemoryBlock& block)
 
 ByteArray editBufferOf (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return link.hostPrograms->getEditBufferBytes();
+    const auto store = link.lockStore();
+    return store->hostPrograms->getEditBufferBytes();
 }
 
 // The host's view of one parameter in the current segment: what it set
@@ -1653,10 +1653,10 @@ private:
         std::vector<ByteArray> banks;
         juce::MemoryBlock settings;
         {
-            const juce::ScopedLock sl (link().storeLock);
-            for (auto* holder : link().bankHolders)
+            const auto store = link().lockStore();
+            for (auto* holder : store->bankHolders)
                 banks.push_back (holder->data);
-            settings = link().settings.getBlock();
+            settings = store->settings.getBlock();
         }
         link().removeLinkListener (this);
         processor->removeListener (this);
@@ -1689,13 +1689,13 @@ private:
         if (!l.midiPorts->inputOpen.load() || !l.midiPorts->outputOpen.load() ||
             l.portNames()[0] != SynthSimulator::inputName || l.portNames()[1] != SynthSimulator::outputName)
             fail ("the port file did not open the simulator's ports again");
-        const juce::ScopedLock sl (l.storeLock);
+        const auto store = l.lockStore();
         for (int b = 0; b < (int)banks.size(); ++b)
         {
             auto expected = banks[(size_t)b];
             // A bank's file entry is its first 16 slots.
             expected.resize (MidiCntrState::slotsPerBank * ProgramImage::size);
-            auto loaded = l.bankHolders[b]->data;
+            auto loaded = store->bankHolders[b]->data;
             loaded.resize (expected.size());
             if (loaded != expected)
             {

@@ -243,10 +243,10 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
         rig.posted.reset();
         rig.processor.reset();
         const auto fresh = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, rig.bus.createBackend(), rig.clock);
-        const juce::ScopedLock sl (fresh->synthLink.storeLock);
+        const auto store = fresh->synthLink.lockStore();
         for (int b = 0; b < MidiCntrState::numBanks / 2; ++b)
             for (int p = 0; p < slots; ++p)
-                EXPECT_EQ (fresh->synthLink.bankHolders[b]->getSlotData (p), pluginAtClose[(size_t)(b * slots + p)])
+                EXPECT_EQ (store->bankHolders[b]->getSlotData (p), pluginAtClose[(size_t)(b * slots + p)])
                     << b << " " << p;
     }
 }

@@ -47,16 +47,16 @@ protected:
     BankCompFixture()
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (int bank = 0; bank < 32; ++bank)
             for (int program = 0; program < 16; ++program)
             {
                 const auto listed = bank < 16 && (bank * 16 + program) % 7 == 3;
-                link.bankHolders[bank]->setCategory (program, listed ? listedCategory : 1);
+                store->bankHolders[bank]->setCategory (program, listed ? listedCategory : 1);
                 if (listed)
                     expectedRows.emplace_back (bank, program);
             }
-        link.bankHolders[20]->setCategory (4, listedCategory);
+        store->bankHolders[20]->setCategory (4, listedCategory);
         panel.layoutChildren (0, 24, 1000, 700);
     }
 

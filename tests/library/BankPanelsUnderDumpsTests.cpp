@@ -31,8 +31,8 @@ TEST (BankPanelsUnderDumps, GridsAndSearchPaintWhileProgramDumpsArrive)
 
     const auto lastName = [&]
     {
-        const juce::ScopedLock sl (link.storeLock);
-        return link.bankHolders[dumpedBanks - 1]->getProgramName (15);
+        const auto store = link.lockStore();
+        return store->bankHolders[dumpedBanks - 1]->getProgramName (15);
     };
     // Two more dumps on their way before every frame, then frames until the
     // last has been stored.

@@ -24,12 +24,12 @@ const std::pair<int, const char*> fixtureNames[] = {
 // Also switches computer-key playing off, whatever the settings say.
 void nameAllPrograms (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    link.settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 0);
+    const auto store = link.lockStore();
+    store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 0);
     for (int n = 0; n < 512; ++n)
-        link.bankHolders[n / 16]->setProgramName (n % 16, "Zz");
+        store->bankHolders[n / 16]->setProgramName (n % 16, "Zz");
     for (const auto& [n, name] : fixtureNames)
-        link.bankHolders[n / 16]->setProgramName (n % 16, name);
+        store->bankHolders[n / 16]->setProgramName (n % 16, name);
 }
 
 struct CloseListener : juce::ChangeListener
@@ -318,8 +318,8 @@ struct SearchRig
 
     ByteArray slot (int bank, int program)
     {
-        const juce::ScopedLock sl (p.link().storeLock);
-        return p.link().bankHolders[bank]->getSlotData (program);
+        const auto store = p.link().lockStore();
+        return store->bankHolders[bank]->getSlotData (program);
     }
 
     void typeName (const char* text)
@@ -400,9 +400,9 @@ TEST (ProgramSearch, ShiftPlaysNotesWithComputerKeysOnAndTypesNothing)
 {
     SearchRig rig;
     {
-        const juce::ScopedLock sl (rig.p.link().storeLock);
-        rig.p.link().settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
-        rig.p.link().settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+        const auto store = rig.p.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 60);
     }
     rig.typeName ("ba");
     std::set<int> held;
@@ -462,9 +462,9 @@ TEST (ProgramSearchOnScreen, TheFocusLeavingStopsComputerKeyNotes)
 
     SearchRig rig;
     {
-        const juce::ScopedLock sl (rig.p.link().storeLock);
-        rig.p.link().settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
-        rig.p.link().settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+        const auto store = rig.p.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 60);
     }
     std::set<int> held{'Z'};
     KeyState::ScopedFunction keys ([&] (int code) { return held.count (code) > 0; });

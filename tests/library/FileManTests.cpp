@@ -343,8 +343,8 @@ TEST (BankFile, AUserAndAFactoryBankRoundTripIntoAnotherHolder)
     {
         ByteArray original;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            auto& holder = *link.bankHolders[bank];
+            const auto store = link.lockStore();
+            auto& holder = *store->bankHolders[bank];
             for (int slot = 0; slot < 16; ++slot)
                 holder.writeSlot (slot, taggedImage (bank * 16 + slot));
             original = ByteArray (holder.data.begin(), 16 * slotSize);
@@ -392,31 +392,29 @@ TEST (BankFile, NoLockIsHeldWhileTheDialogIsOpen)
     const auto target = testHome().getChildFile ("held.vire5_bank");
     ByteArray before;
     {
-        const juce::ScopedLock sl (link.storeLock);
-        before = ByteArray (link.bankHolders[5]->data.begin(), 16 * slotSize);
+        const auto store = link.lockStore();
+        before = ByteArray (store->bankHolders[5]->data.begin(), 16 * slotSize);
     }
 
     bool lockFree = false;
+    juce::WaitableEvent stored;
+    std::thread other;
     FileChooserHook::ScopedHook hook ([&] (const Request&)
     {
-        std::thread other ([&]
+        // The MIDI thread may hold the lock for a moment; the dialog may
+        // not: a store from another thread goes through while it is open.
+        other = std::thread ([&]
         {
-            // The MIDI thread may hold the lock for a moment; the dialog may not.
-            for (int attempt = 0; attempt < 200 && ! lockFree; ++attempt)
-            {
-                const juce::ScopedTryLock tl (link.storeLock);
-                lockFree = tl.isLocked();
-                if (lockFree)
-                    link.bankHolders[5]->writeSlot (0, taggedImage (99));
-                else
-                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            }
+            link.lockStore()->bankHolders[5]->writeSlot (0, taggedImage (99));
+            stored.signal();
         });
-        other.join();
+        lockFree = stored.wait (linkTimeoutMs);
         return target;
     });
     FileMan files;
-    ASSERT_TRUE (files.saveBankFile (link, 5).wasDone());
+    const bool saved = files.saveBankFile (link, 5).wasDone();
+    other.join(); // a store held back by the dialog goes through once it has closed
+    ASSERT_TRUE (saved);
     EXPECT_TRUE (lockFree);
 
     FileMan loader;

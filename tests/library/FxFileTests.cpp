@@ -48,8 +48,8 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
         p.changeProgramName (6, "Fat Lead");
         s.link().storeParameter (12, 77);
         {
-            const juce::ScopedLock sl (s.link().storeLock);
-            s.link().hostPrograms->writeSlot (100, taggedImage (100));
+            const auto store = s.link().lockStore();
+            store->hostPrograms->writeSlot (100, taggedImage (100));
         }
         savedEditBuffer = s.editBuffer();
         const auto hostDataBeforeSaving = s.hostData();

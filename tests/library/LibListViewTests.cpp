@@ -299,9 +299,9 @@ TEST (PresetBankList, RowsShowTheHostProgramsNamesAndCategories)
 {
     PresetList p;
     {
-        const juce::ScopedLock sl (p.rig.link().storeLock);
-        p.rig.link().hostPrograms->setProgramName (0, "Zebra Lead");
-        p.rig.link().hostPrograms->setCategory (0, 5);
+        const auto store = p.rig.link().lockStore();
+        store->hostPrograms->setProgramName (0, "Zebra Lead");
+        store->hostPrograms->setCategory (0, 5);
     }
     const auto image = paintComponent (p.list);
     // Name text right of x 44 on row 1, category text near the right end.

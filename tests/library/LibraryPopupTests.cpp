@@ -219,9 +219,9 @@ TEST (SetCurrentPopup, PreselectsTheCurrentProgramAndChoosesAnyOfThe128)
     LibraryRig rig;
     ASSERT_EQ (rig.link().currentHostProgram.load(), -1);
     {
-        const juce::ScopedLock sl (rig.link().storeLock);
-        rig.link().hostPrograms->setProgramName (0, "First One");
-        rig.link().hostPrograms->setProgramName (127, "Last One");
+        const auto store = rig.link().lockStore();
+        store->hostPrograms->setProgramName (0, "First One");
+        store->hostPrograms->setProgramName (127, "Last One");
     }
     TextSetCurCont popup (&rig.processor);
     SlotRecorder recorder;

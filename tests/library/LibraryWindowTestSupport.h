@@ -26,26 +26,26 @@ struct LibraryRig
 
     juce::MemoryBlock editBuffer()
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->copyEditBuffer();
+        const auto store = link().lockStore();
+        return store->hostPrograms->copyEditBuffer();
     }
 
     juce::MemoryBlock hostSlot (int n)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->readSlot (n);
+        const auto store = link().lockStore();
+        return store->hostPrograms->readSlot (n);
     }
 
     juce::String hostName (int n)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->getProgramName (n);
+        const auto store = link().lockStore();
+        return store->hostPrograms->getProgramName (n);
     }
 
     void setEditBuffer (const juce::MemoryBlock& image)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        link().hostPrograms->setEditBufferBytes (
+        const auto store = link().lockStore();
+        store->hostPrograms->setEditBufferBytes (
             ByteArray (static_cast<const juce::uint8*> (image.getData()), (int)image.getSize()));
     }
 };

@@ -151,9 +151,9 @@ TEST (LibraryWindowContent, ANotePlayedWhileAListHasTheFocusStopsWithItsKey)
     writeDefaultLibrary (libraryFileBytes (defaultRecords()));
     SimulatorProcessor p;
     {
-        const juce::ScopedLock sl (p.link().storeLock);
-        p.link().settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
-        p.link().settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+        const auto store = p.link().lockStore();
+        store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 60);
     }
     Lib_Manager_Comp content (p.processor.get());
     content.setSize (1000, 620);
@@ -339,9 +339,9 @@ TEST (LibraryWindowContent, PresetListPaintsWhileTheHostRestoresPrograms)
     juce::MemoryBlock chunkA, chunkB;
     rig.processor.getStateInformation (chunkA);
     {
-        const juce::ScopedLock sl (rig.link().storeLock);
+        const auto store = rig.link().lockStore();
         for (int n = 0; n < 128; ++n)
-            rig.link().hostPrograms->setProgramName (n, "Restored " + juce::String (n));
+            store->hostPrograms->setProgramName (n, "Restored " + juce::String (n));
     }
     rig.processor.getStateInformation (chunkB);
 

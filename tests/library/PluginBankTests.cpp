@@ -226,14 +226,14 @@ TEST (PresetBankPanel, LoadsFromTheSynthesizersBanks)
     p.choose ("LOAD", "Load From Factory G");
     for (int i = 0; i < 16; ++i)
     {
-        const juce::ScopedLock sl (p.rig.link().storeLock);
-        ASSERT_TRUE (sameBlock (p.rig.link().hostPrograms->readSlot (i), p.rig.link().bankHolders[31]->readSlot (i)))
+        const auto store = p.rig.link().lockStore();
+        ASSERT_TRUE (sameBlock (store->hostPrograms->readSlot (i), store->bankHolders[31]->readSlot (i)))
             << i;
     }
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (16), slot16));
     p.choose ("LOAD", "Load From User 1");
-    const juce::ScopedLock sl (p.rig.link().storeLock);
-    EXPECT_TRUE (sameBlock (p.rig.link().hostPrograms->readSlot (15), p.rig.link().bankHolders[0]->readSlot (15)));
+    const auto store = p.rig.link().lockStore();
+    EXPECT_TRUE (sameBlock (store->hostPrograms->readSlot (15), store->bankHolders[0]->readSlot (15)));
 }
 
 TEST (PresetBankPanel, ProgramBankFilesFillTheFirstHostPrograms)

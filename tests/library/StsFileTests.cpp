@@ -273,9 +273,9 @@ TEST (LibraryStore, StagingABankReadsZerosWhereTheHolderIsShort)
 
     SimulatorProcessor s;
     {
-        const juce::ScopedLock sl (s.link().storeLock);
+        const auto held = s.link().lockStore();
         for (int slot = 0; slot < 16; ++slot)
-            s.link().bankHolders[31]->writeSlot (slot, taggedImage (slot % 4));
+            held->bankHolders[31]->writeSlot (slot, taggedImage (slot % 4));
     }
     store.stageBank (s.link(), 31, 16);
     EXPECT_EQ (store.stagingBlock, recordsOf ({ taggedImage (0), taggedImage (1), taggedImage (2), taggedImage (3) }));

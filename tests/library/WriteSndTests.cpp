@@ -52,26 +52,26 @@ struct WriteRig
 
     void setEditBuffer (const ByteArray& image)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        link().hostPrograms->setEditBufferBytes (image);
+        const auto store = link().lockStore();
+        store->hostPrograms->setEditBufferBytes (image);
     }
 
     ByteArray editBuffer()
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().hostPrograms->getEditBufferBytes();
+        const auto store = link().lockStore();
+        return store->hostPrograms->getEditBufferBytes();
     }
 
     ByteArray slot (int bank, int program)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        return link().bankHolders[bank]->getSlotData (program);
+        const auto store = link().lockStore();
+        return store->bankHolders[bank]->getSlotData (program);
     }
 
     void setSlot (int bank, int program, const ByteArray& image)
     {
-        const juce::ScopedLock sl (link().storeLock);
-        link().bankHolders[bank]->writeSlot (program, image);
+        const auto store = link().lockStore();
+        store->bankHolders[bank]->writeSlot (program, image);
     }
 
     // What the editor passes and does when it opens the dialog.
@@ -80,9 +80,9 @@ struct WriteRig
         juce::String name;
         int category;
         {
-            const juce::ScopedLock sl (link().storeLock);
-            name = link().hostPrograms->getEditBufferName();
-            category = link().hostPrograms->getEditBufferCategory();
+            const auto store = link().lockStore();
+            name = store->hostPrograms->getEditBufferName();
+            category = store->hostPrograms->getEditBufferCategory();
         }
         dialog = std::make_unique<WriteSnd> (processor.get(), bank, program, name, category);
         dialog->showBank (bank, program);

@@ -21,15 +21,15 @@ constexpr int coarse = 0, fine = 1, midiChannel = 2, clockMode = 3, controllerEn
 // As the synthesizer's dump sets it.
 void setBlockByte (MidiCntrState& link, int item, int value)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    static_cast<juce::uint8*> (link.globals.getData())[item] = (juce::uint8)value;
-    link.globalsKnown.set ((size_t)item);
+    const auto store = link.lockStore();
+    static_cast<juce::uint8*> (store->globals.getData())[item] = (juce::uint8)value;
+    store->globalsKnown.set ((size_t)item);
 }
 
 int blockByte (MidiCntrState& link, int item)
 {
-    const juce::ScopedLock sl (link.storeLock);
-    return static_cast<const juce::uint8*> (link.globals.getData())[item];
+    const auto store = link.lockStore();
+    return static_cast<const juce::uint8*> (store->globals.getData())[item];
 }
 
 struct Panel : RecordingLink

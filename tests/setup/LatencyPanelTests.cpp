@@ -234,7 +234,7 @@ TEST (LatencyPanel, TwoHundredFiftyMsAt48kHzDelaysTheNextParameterEdit)
     dispatchPendingMessages();
     dispatchPendingMessages();
 
-    const auto& block = s.link->settings.getBlock();
+    const auto block = s.link->lockStore()->settings.getBlock();
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
     EXPECT_EQ (Bytes (bytes + 68, bytes + 72), (Bytes{0x00, 0x00, 0x01, 0x4d}));
     EXPECT_EQ (Bytes (bytes + 176, bytes + 180), (Bytes{0x00, 0x00, 0x00, 250}));

@@ -162,8 +162,8 @@ TEST (MidiSetupPanel, PlayingFromComputerKeysWritesItsByteAtOnceAndSendsNoCode)
         SCOPED_TRACE (kindName (kind));
         PanelRig rig (kind);
         {
-            const juce::ScopedLock sl (rig.link->storeLock);
-            rig.link->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+            const auto store = rig.link->lockStore();
+            store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
         }
         MIDI_Setup panel (rig.link.get());
         CodeLog log;
@@ -172,7 +172,7 @@ TEST (MidiSetupPanel, PlayingFromComputerKeysWritesItsByteAtOnceAndSendsNoCode)
         for (const int expected : {0, 1, 0})
         {
             rig.toggle (panel.computerKeysBox);
-            EXPECT_EQ (rig.link->settings.getSettingsByte (SettingsBlock::playNotesWithKeys), expected);
+            EXPECT_EQ (rig.link->lockStore()->settings.getSettingsByte (SettingsBlock::playNotesWithKeys), expected);
         }
         EXPECT_TRUE (log.codes.empty());
     }
@@ -360,7 +360,7 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
         {
             EXPECT_FALSE (MidiSetupActions::handleCode (panel, link, o.code, value));
             EXPECT_EQ (o.flag.load(), value == 1);
-            EXPECT_EQ (link.settings.getSettingsByte (o.byte), value);
+            EXPECT_EQ (link.lockStore()->settings.getSettingsByte (o.byte), value);
             // Saved after each option, by the link's writer.
             EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return settingsFileByte (o.byte) == value; }, 5000));
         }
@@ -400,7 +400,7 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     };
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
     const auto before = fileBytes();
-    const auto settingsBefore = link.settings.getBlock();
+    const auto settingsBefore = link.lockStore()->settings.getBlock();
     const bool clock = link.midiClockOn.load(), inputThru = link.thruMidiInToHost.load(),
                hostThru = link.thruHostToMidiOut.load();
     for (const int code : {202, 206, 210})
@@ -411,7 +411,7 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     EXPECT_EQ (link.midiClockOn.load(), clock);
     EXPECT_EQ (link.thruMidiInToHost.load(), inputThru);
     EXPECT_EQ (link.thruHostToMidiOut.load(), hostThru);
-    EXPECT_EQ (link.settings.getBlock(), settingsBefore); // both builds share the file
+    EXPECT_EQ (link.lockStore()->settings.getBlock(), settingsBefore); // both builds share the file
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
     EXPECT_EQ (fileBytes(), before);
     EXPECT_TRUE (MidiSetupActions::applyOption (link, 212, 1));
@@ -632,8 +632,8 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     {
         FileSizeLimit full;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            link.bankHolders[4]->setProgramName (0, "Not On Disk");
+            const auto store = link.lockStore();
+            store->bankHolders[4]->setProgramName (0, "Not On Disk");
         }
         open.reset();
         processor.reset();

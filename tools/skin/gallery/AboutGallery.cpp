@@ -24,10 +24,10 @@ juce::Image aboutPicture (int width)
     auto processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend());
     {
         auto& link = processor->synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        link.settings.setDefaultSettings();
-        link.settings.setSettingsInt (SettingsBlock::editorWidth, width);
-        link.settings.setSettingsInt (SettingsBlock::editorHeight, 560);
+        const auto store = link.lockStore();
+        store->settings.setDefaultSettings();
+        store->settings.setSettingsInt (SettingsBlock::editorWidth, width);
+        store->settings.setSettingsInt (SettingsBlock::editorHeight, 560);
     }
     auto editor = std::make_unique<VorlixAudioProcessorEditor> (*processor);
     editor->setVisible (true);

@@ -45,9 +45,9 @@ struct Store
     Store()
     {
         auto& link = processor.synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         for (int bank = 0; bank < MidiCntrState::numBanks; ++bank)
-            link.bankHolders[bank]->copyFactoryBank (bank % MidiCntrState::slotsPerBank);
+            store->bankHolders[bank]->copyFactoryBank (bank % MidiCntrState::slotsPerBank);
     }
 
     VirtualMidiBus bus;
@@ -59,10 +59,10 @@ int busiestCategory (VorlixAudioProcessor& processor)
 {
     std::array<int, BankComp::numCategories> counts{};
     auto& link = processor.synthLink;
-    const juce::ScopedLock sl (link.storeLock);
+    const auto store = link.lockStore();
     for (int bank = 0; bank < 16; ++bank)
         for (int program = 0; program < 16; ++program)
-            if (const auto c = link.bankHolders[bank]->getCategory (program); c > 0 && c < BankComp::numCategories)
+            if (const auto c = store->bankHolders[bank]->getCategory (program); c > 0 && c < BankComp::numCategories)
                 ++counts[(size_t)c];
     return (int)(std::max_element (counts.begin(), counts.end()) - counts.begin());
 }
@@ -108,9 +108,9 @@ juce::Image writeDialogPicture (bool renaming, float zoom)
     int category;
     {
         auto& link = store.processor.synthLink;
-        const juce::ScopedLock sl (link.storeLock);
-        name = link.hostPrograms->getEditBufferName();
-        category = link.hostPrograms->getEditBufferCategory();
+        const auto store = link.lockStore();
+        name = store->hostPrograms->getEditBufferName();
+        category = store->hostPrograms->getEditBufferCategory();
     }
     EditorBackdrop editor;
     editor.setSize (editorWidth, editorHeight);

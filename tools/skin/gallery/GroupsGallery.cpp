@@ -73,8 +73,8 @@ struct Rig
             const auto category = link.readParameter (programCategory);
             juce::String name;
             {
-                const juce::ScopedLock sl (link.storeLock);
-                name = link.hostPrograms->getEditBufferName();
+                const auto store = link.lockStore();
+                name = store->hostPrograms->getEditBufferName();
             }
             lcd->showProgram (link.currentBank.load(), link.currentProgram.load(), category, name,
                               categoryName (category), {}, link.readParameter (arpeggiatorOn) != 0 ? "(A)" : "");

@@ -25,10 +25,10 @@ struct GalleryLink
 {
     GalleryLink()
     {
-        const juce::ScopedLock sl (link.storeLock);
-        link.settings.setSettingsByte (SettingsBlock::keyOctave, 60);
-        link.settings.setSettingsByte (SettingsBlock::keyVelocity, 100);
-        link.settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
+        const auto store = link.lockStore();
+        store->settings.setSettingsByte (SettingsBlock::keyOctave, 60);
+        store->settings.setSettingsByte (SettingsBlock::keyVelocity, 100);
+        store->settings.setSettingsByte (SettingsBlock::playNotesWithKeys, 1);
     }
     VirtualMidiBus bus;
     MidiCntrState link{PluginKind::instrument, bus.createBackend()};

@@ -96,7 +96,7 @@ juce::Image categoryListPicture (float zoom)
     {
         // Forty user programs of one category, spread over the user banks.
         auto& link = store.processor.synthLink;
-        const juce::ScopedLock sl (link.storeLock);
+        const auto store = link.lockStore();
         int listed = 0;
         for (int bank = 0; bank < 16; ++bank)
             for (int program = 0; program < 16; ++program)
@@ -104,9 +104,9 @@ juce::Image categoryListPicture (float zoom)
                 const auto inList = (bank * 16 + program) % 6 == 0 && listed < 40;
                 listed += inList ? 1 : 0;
                 if (inList)
-                    link.bankHolders[bank]->setCategory (program, longListCategory);
-                else if (link.bankHolders[bank]->getCategory (program) == longListCategory)
-                    link.bankHolders[bank]->setCategory (program, longListCategory + 1);
+                    store->bankHolders[bank]->setCategory (program, longListCategory);
+                else if (store->bankHolders[bank]->getCategory (program) == longListCategory)
+                    store->bankHolders[bank]->setCategory (program, longListCategory + 1);
             }
     }
     StsGrid grid (&store.processor);

@@ -246,9 +246,9 @@ juce::Image displays (float zoom)
         juce::String name;
         int category = 0;
         {
-            const juce::ScopedLock sl (link.storeLock);
-            name = link.hostPrograms->getEditBufferName();
-            category = link.hostPrograms->getEditBufferCategory();
+            const auto store = link.lockStore();
+            name = store->hostPrograms->getEditBufferName();
+            category = store->hostPrograms->getEditBufferCategory();
         }
         lcd.showProgram (0, 0, category, name, categoryName (category), {}, "(A)");
         cells.push_back ({"LCD: bank 0, program 0", paint (lcd)});

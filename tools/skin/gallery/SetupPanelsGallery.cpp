@@ -54,11 +54,11 @@ struct Rig
         link->setTimingOffsets ({0, 250, 0, 0, 0, 0, 0});
         if (answered)
         {
-            const juce::ScopedLock sl (link->storeLock);
+            const auto store = link->lockStore();
             const juce::uint8 block[numGlobalItems] = {12, 50, 1, 0, 1, 2, 2, 1, 1, 2, 1, 0, 1, 0, 1, 0, 0, 16};
-            link->globals.copyFrom (block, 0, sizeof (block));
+            store->globals.copyFrom (block, 0, sizeof (block));
             for (int item = 0; item < numGlobalItems; ++item)
-                link->globalsKnown.set ((size_t)item);
+                store->globalsKnown.set ((size_t)item);
         }
 
         page.setSize (editorWidth, editorHeight);
