@@ -178,10 +178,11 @@ public:
     void removeLinkListener (stateListener* listener);
 
     //==========================================================================
-    // The store and its parameters.
+    // The store (ProgramStore) and the parameters of its edit buffer.
 
     // The store, locked while the returned holder lives (any thread but an
-    // audio one); withStore runs fn (ProgramStore&) under the lock.
+    // audio one); withStore runs fn (ProgramStore&) under the lock. The
+    // lock is re-entrant: the link's own operations take it again.
     Guarded<ProgramStore>::Locked lockStore() { return store.lock(); }
     template <typename Fn>
     auto withStore (Fn&& fn)
@@ -189,7 +190,7 @@ public:
         return store.with (std::forward<Fn> (fn));
     }
 
-    // Both take the store's lock.
+    // storeParameter and readParameter take the store's lock.
 
     // Ids 0-952 into the edit buffer (16-bit rule), 1000-1004 into the link's
     // own fields; any other id changes nothing. On an audio thread an edit
@@ -312,13 +313,13 @@ public:
         DumpSend send;       // its ProgramDump, or why none was sent
     };
 
-    // The write dialog's WRITE: under the store's lock, a copy of the edit buffer
-    // with name (Bank_Program::setProgramName's rule: 16 characters at most,
-    // padded with spaces) and category in byte 215 goes into slot program of
-    // bank holder bank; that slot becomes current and ProgramStored is
-    // posted; then its ProgramDump is sent (without an output the slot is
-    // still written and send says so). The edit buffer is not changed. A
-    // target outside the store writes and sends nothing.
+    // The write dialog's WRITE: under the store's lock, a copy of the edit
+    // buffer with name (Bank_Program::setProgramName's rule: 16 characters at
+    // most, padded with spaces) and category in byte 215 goes into slot
+    // program of bank holder bank; that slot becomes current and
+    // ProgramStored is posted; then its ProgramDump is sent (without an
+    // output the slot is still written and send says so). The edit buffer
+    // is not changed. A target outside the store writes and sends nothing.
     WriteResult writeProgram (int bank, int program, const juce::String& name, juce::uint8 category);
 
     // A transmit's dump of image into slot program of the synthesizer's
@@ -329,8 +330,8 @@ public:
     void storeTransmittedProgram (int toBank, int program, const ByteArray& image);
 
     // The synth channel menu's choice, channel 1-16 (its item number): the
-    // synth channel and the settings block's channel byte (under the store's lock;
-    // the file is written within a second) become channel, and
+    // synth channel and the settings block's channel byte (under the store's
+    // lock; the file is written within a second) become channel, and
     // ChannelChanged is posted. The current channel, or anything outside
     // 1-16 (0: the menu was dismissed), changes and posts nothing. Returns
     // true when the channel changed.
@@ -509,12 +510,13 @@ public:
     void dispatchSysex (juce::MemoryBlock message);
     // Program (0x02) and edit-buffer (0x03) dumps. Takes the store's lock.
     void handleProgramDump (const juce::MemoryBlock& message);
-    // Global parameters (0x0F), and the synth channel from them. Takes the store's lock.
+    // Global parameters (0x0F), and the synth channel from them. Takes the
+    // store's lock.
     void handleGlobalDump (const juce::MemoryBlock& message);
     // The synth channel (and the settings byte) from the global block's
     // channel byte; true when it changed. While the byte is 0 (the
     // synthesizer receives on every channel) the channel chosen here stays.
-    // Called under the store's lock, whose store it is given.
+    // Under the store's lock: held is the store it holds.
     bool takeChannelFromGlobals (ProgramStore& held);
     // Controllers from the synthesizer: the modulation wheel, volume and the
     // NRPN registers, whose controller 38 completes a parameter change.
@@ -721,6 +723,7 @@ public:
     LinkJobQueue audioJobs;
 
 private:
+    // See lockStore.
     Guarded<ProgramStore> store;
     // The host program list for the lock-free road (publishValue and
     // publishedValue, atomics of their own): set as the list is made,

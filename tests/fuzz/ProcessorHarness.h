@@ -137,7 +137,7 @@ struct ProcessorHarness
     VirtualMidiBus bus;
     Processor p { PluginKind::instrument, bus.createBackend() };
     ProcessorSnapshot known;
-    WatchedBytes list { p.synthLink.hostPrograms->data }; // after the processor: it stops watching first
+    WatchedBytes list { p.synthLink.lockStore()->hostPrograms->data }; // after the processor: it stops watching first
     Bytes bankBody, programBody;
     SelfCheck selfCheck;
 };
