@@ -1,5 +1,35 @@
 #include "core/PendingQueue.h"
 
+namespace
+{
+PendingQueue::Pending popHeap (std::vector<PendingQueue::Pending>& heap)
+{
+    std::pop_heap (heap.begin(), heap.end(), PendingQueue::Later());
+    auto p = std::move (heap.back());
+    heap.pop_back();
+    return p;
+}
+}
+
+void PendingQueue::add (Pending&& p)
+{
+    p.order = nextOrder++;
+    const bool isRealtime = p.kind == SchedulerRecord::eventsRecord
+                            && MidiBytes::isRealtime (p.bytes.data(), (int) p.bytes.size());
+    auto& heap = isRealtime ? realtime : pending;
+    heap.push_back (std::move (p));
+    std::push_heap (heap.begin(), heap.end(), Later());
+}
+
+void PendingQueue::putBack (Pending&& p)
+{
+    pending.push_back (std::move (p));
+    std::push_heap (pending.begin(), pending.end(), Later());
+}
+
+PendingQueue::Pending PendingQueue::popPending() { return popHeap (pending); }
+PendingQueue::Pending PendingQueue::popRealtime() { return popHeap (realtime); }
+
 void PendingQueue::addRecord (MidiEventFifo::Reader& r, juce::uint8 marked, OwedMessages::Order handedAt)
 {
     struct Queue final : SchedulerRecord::Visitor

@@ -47,15 +47,7 @@ public:
     void reserve (size_t entries) { pending.reserve (entries); }
 
     // Queued behind everything queued before it at the same due time.
-    void add (Pending&& p)
-    {
-        p.order = nextOrder++;
-        const bool isRealtime = p.kind == SchedulerRecord::eventsRecord
-                                && MidiBytes::isRealtime (p.bytes.data(), (int) p.bytes.size());
-        auto& heap = isRealtime ? realtime : pending;
-        heap.push_back (std::move (p));
-        std::push_heap (heap.begin(), heap.end(), Later());
-    }
+    void add (Pending&& p);
 
     // The messages of a record read from the ring (its kind byte, marked,
     // read already), each queued at handedAt in the order of hand-over.
@@ -63,17 +55,13 @@ public:
 
     // A message taken out and put back in its old place (its order kept): a
     // SysEx caught between two pieces, to be sent whole again.
-    void putBack (Pending&& p)
-    {
-        pending.push_back (std::move (p));
-        std::push_heap (pending.begin(), pending.end(), Later());
-    }
+    void putBack (Pending&& p);
 
     // The next to leave of each heap; nullptr when it is empty.
     const Pending* nextPending() const noexcept { return pending.empty() ? nullptr : &pending.front(); }
     const Pending* nextRealtime() const noexcept { return realtime.empty() ? nullptr : &realtime.front(); }
-    Pending popPending() { return popHeap (pending); }
-    Pending popRealtime() { return popHeap (realtime); }
+    Pending popPending();
+    Pending popRealtime();
 
     // Whether the next real-time message may leave once due: a start or
     // continue waits for a song position queued before it.
@@ -115,14 +103,6 @@ public:
     bool withdraw (Ticket ticket);
 
 private:
-    static Pending popHeap (std::vector<Pending>& heap)
-    {
-        std::pop_heap (heap.begin(), heap.end(), Later());
-        auto p = std::move (heap.back());
-        heap.pop_back();
-        return p;
-    }
-
     std::vector<Pending> pending;  // a heap, earliest first
     std::vector<Pending> realtime; // real-time messages: a heap of their own
     juce::uint64 nextOrder = 0;
