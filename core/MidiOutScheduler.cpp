@@ -27,11 +27,6 @@ using MidiBytes::sysExEnd;
 using MidiBytes::sysExStart;
 using MidiBytes::touchesDataEntry;
 
-bool isRealtime (const std::vector<juce::uint8>& bytes) noexcept
-{
-    return isRealtime (bytes.data(), (int) bytes.size());
-}
-
 // A program change or a SysEx message (a dump, most likely) may set every
 // parameter anew: a repeat of the value sent last is no longer a repeat. A
 // dump sent in pieces takes effect with its last, which ends with F7.
@@ -60,7 +55,7 @@ MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
       backlogLimit (ring.capacity() * backlogRings),
       nrpnMemory (NrpnMemory::forDevice ({}))
 {
-    pending.reserve (ring.capacity());
+    queue.reserve (ring.capacity());
     if (threading == Threading::ownThread)
     {
         thread = std::thread ([this]
@@ -345,29 +340,6 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
 }
 
 //==============================================================================
-void MidiOutScheduler::addPending (Pending&& p)
-{
-    p.order = nextOrder++;
-    auto& queue = p.kind == SchedulerRecord::eventsRecord && isRealtime (p.bytes) ? realtime : pending;
-    queue.push_back (std::move (p));
-    std::push_heap (queue.begin(), queue.end(), Later());
-}
-
-namespace
-{
-template <typename Entry, typename Order>
-Entry popHeap (std::vector<Entry>& heap, Order order)
-{
-    std::pop_heap (heap.begin(), heap.end(), order);
-    auto p = std::move (heap.back());
-    heap.pop_back();
-    return p;
-}
-}
-
-MidiOutScheduler::Pending MidiOutScheduler::popPending() { return popHeap (pending, Later()); }
-MidiOutScheduler::Pending MidiOutScheduler::popRealtime() { return popHeap (realtime, Later()); }
-
 MidiOutScheduler::Dropped MidiOutScheduler::takeDropped() { return drops.take(); }
 
 void MidiOutScheduler::setKeptUpHandler (KeptUpHandler handler)
@@ -382,45 +354,6 @@ int MidiOutScheduler::drainFifo()
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
     const auto oneRing = (int) std::min (ring.capacity(), (size_t) std::numeric_limits<int>::max());
-    // Into the queues, each message in its place of hand-over.
-    struct Queue final : SchedulerRecord::Visitor
-    {
-        MidiOutScheduler& scheduler;
-        OwedMessages::Order at;
-        Queue (MidiOutScheduler& s, OwedMessages::Order a) : scheduler (s), at (a) {}
-        void message (double due, std::vector<juce::uint8>&& bytes) override
-        {
-            Pending p;
-            p.kind = SchedulerRecord::eventsRecord;
-            p.handedAt = at;
-            p.due = due;
-            p.bytes = std::move (bytes);
-            scheduler.addPending (std::move (p));
-        }
-        void parameter (double due, int parameterId, int nrpnNumber, int value, int channel) override
-        {
-            Pending p;
-            p.kind = SchedulerRecord::parameterRecord;
-            p.handedAt = at;
-            p.due = due;
-            p.parameterId = parameterId;
-            p.nrpnNumber = nrpnNumber;
-            p.value = value;
-            p.channel = channel;
-            scheduler.addPending (std::move (p));
-        }
-        void sysEx (double due, int chunkSize, std::vector<juce::uint8>&& bytes) override
-        {
-            Pending p;
-            p.kind = SchedulerRecord::sysExRecord;
-            p.handedAt = at;
-            p.due = due;
-            p.chunkSize = chunkSize;
-            p.bytes = std::move (bytes);
-            scheduler.addPending (std::move (p));
-        }
-    };
-
     const int taken = ring.drain ([this] (MidiEventFifo::Reader& r)
     {
         const auto marked = r.get<juce::uint8>();
@@ -442,8 +375,8 @@ int MidiOutScheduler::drainFifo()
             drops.noteDropped (size > 0 ? record : nullptr, size, r.order());
             return;
         }
-        Queue queue (*this, r.order());
-        SchedulerRecord::decode (r, marked, queue);
+        // Into the queue, each message in its place of hand-over.
+        queue.addRecord (r, marked, r.order());
     }, oneRing);
     if (taken > 0)
         handedOverSinceLook = true;
@@ -532,20 +465,6 @@ void MidiOutScheduler::sendNextPiece (const WorkLock& lock, double t)
     }
 }
 
-bool MidiOutScheduler::realtimeMayLeave() const
-{
-    // A start or continue follows the song position its source sent before
-    // it, which waits for a SysEx on the wire like any non-real-time message:
-    // the synthesizer must not run on from where it stood.
-    const auto& head = realtime.front();
-    if (head.bytes[0] != MidiBytes::start && head.bytes[0] != MidiBytes::resume)
-        return true;
-    return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
-    {
-        return p.kind == SchedulerRecord::eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
-    });
-}
-
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
     return p.kind == SchedulerRecord::sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
@@ -564,52 +483,53 @@ double MidiOutScheduler::runOnce()
         // Real-time messages wait for nothing but the wire: they go between
         // a SysEx's pieces and ahead of what is queued but cannot leave yet;
         // otherwise the order of due time and hand-over holds.
-        const bool realtimeDue = ! realtime.empty() && realtime.front().due <= t && realtimeMayLeave();
+        const auto* nextRealtime = queue.nextRealtime();
+        const bool realtimeDue = nextRealtime != nullptr && nextRealtime->due <= t && queue.realtimeMayLeave();
         if (activeSysEx != nullptr)
         {
             if (realtimeDue)
-                emit (popRealtime());
+                emit (queue.popRealtime());
             else if (t >= nextPieceAt)
                 sendNextPiece (guard, t);
             else
                 break;
             continue;
         }
-        const bool headDue = ! pending.empty() && pending.front().due <= t && ! (isPaced (pending.front()) && t < wireFreeAt);
-        if (realtimeDue && (! headDue || Later() (pending.front(), realtime.front())))
+        const auto* head = queue.nextPending();
+        const bool headDue = head != nullptr && head->due <= t && ! (isPaced (*head) && t < wireFreeAt);
+        if (realtimeDue && (! headDue || Later() (*head, *nextRealtime)))
         {
-            emit (popRealtime());
+            emit (queue.popRealtime());
             continue;
         }
         if (! headDue)
             break;
-        if (isPaced (pending.front()))
+        if (isPaced (*head))
         {
-            activeSysEx = std::make_unique<Pending> (popPending());
+            activeSysEx = std::make_unique<Pending> (queue.popPending());
             activeOffset = 0;
             sendNextPiece (guard, t);
             continue;
         }
-        emit (popPending());
+        emit (queue.popPending());
     }
 
     double next = std::numeric_limits<double>::infinity();
-    if (! realtime.empty() && realtimeMayLeave())
-        next = realtime.front().due;
+    if (const auto* nextRealtime = queue.nextRealtime(); nextRealtime != nullptr && queue.realtimeMayLeave())
+        next = nextRealtime->due;
     if (activeSysEx != nullptr)
     {
         next = std::min (next, nextPieceAt);
     }
-    else if (! pending.empty())
+    else if (const auto* head = queue.nextPending())
     {
-        const auto& head = pending.front();
-        next = std::min (next, isPaced (head) ? std::max (head.due, wireFreeAt) : head.due);
+        next = std::min (next, isPaced (*head) ? std::max (head->due, wireFreeAt) : head->due);
     }
     drops.tellIfKeptUp (guard, output != nullptr && waitingCount() <= ring.capacity());
     if (drops.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
     {
         queueRepair (t);
-        next = std::min (next, pending.front().due);
+        next = std::min (next, queue.nextPending()->due);
     }
     return std::max (0.0, next - t);
 }
@@ -623,24 +543,20 @@ void MidiOutScheduler::queueRepair (double t)
 {
     Pending p;
     p.kind = SchedulerRecord::repairRecord;
-    p.due = t;
-    for (const auto& waiting : pending)
-        p.due = std::max (p.due, waiting.due);
+    p.due = queue.latestDue (t);
     repairQueued = true;
-    addPending (std::move (p));
+    queue.add (std::move (p));
 }
 
 void MidiOutScheduler::oweWaiting()
 {
     // Whatever is handed over from now on comes after them.
     const auto at = ring.orderOfNext();
-    const auto owe = [this, at] (const Pending& p)
+    queue.forEach ([this, at] (const Pending& p)
     {
         if (p.kind == SchedulerRecord::eventsRecord)
             drops.owe (p.bytes.data(), p.bytes.size(), at);
-    };
-    std::for_each (pending.begin(), pending.end(), owe);
-    std::for_each (realtime.begin(), realtime.end(), owe);
+    });
     repairQueued = false;
     if (output != nullptr)
         return;
@@ -674,8 +590,7 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     if (activeSysEx != nullptr && ! activeSysEx->cut)
     {
         // The new device never saw its start: send it whole again, in its place.
-        pending.push_back (std::move (*activeSysEx));
-        std::push_heap (pending.begin(), pending.end(), Later());
+        queue.putBack (std::move (*activeSysEx));
     }
     activeSysEx.reset(); // a cut one was withdrawn already: nothing of it is owed
     wireFreeAt = 0.0;
@@ -697,16 +612,12 @@ int MidiOutScheduler::clearPending()
     discardUntilOutput = output == nullptr;
     // The repair waiting is no message of its own.
     const int n = (int) waitingCount() + (activeSysEx != nullptr ? 1 : 0) - (repairQueued ? 1 : 0);
-    std::vector<Ticket> tickets;
-    for (const auto& p : pending)
-        if (p.ticket != 0)
-            tickets.push_back (p.ticket);
+    auto tickets = queue.tickets();
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         tickets.push_back (activeSysEx->ticket);
     tracked.cancelled (guard, std::move (tickets));
     oweWaiting();
-    pending.clear();
-    realtime.clear();
+    queue.clear();
     activeSysEx.reset();
     forgetParameter();
     dropped += (juce::uint64) n;
@@ -732,7 +643,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
         drainFifo(); // what this thread handed over before goes first
         p.ticket = tracked.issue (guard, due, p.due);
         const auto ticket = p.ticket;
-        addPending (std::move (p));
+        queue.add (std::move (p));
         wakeSender();
         return ticket;
     }
@@ -745,9 +656,8 @@ MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
         return TicketState::unknown;
     if (activeSysEx != nullptr && activeSysEx->ticket == ticket)
         return activeSysEx->cut ? TicketState::cancelled : TicketState::sending;
-    for (const auto& p : pending)
-        if (p.ticket == ticket)
-            return TicketState::waiting;
+    if (queue.holdsTicket (ticket))
+        return TicketState::waiting;
     if (tracked.crossingWire (guard, ticket, clock.nowMs()))
         return TicketState::sending;
     return tracked.wasCancelled (guard, ticket) ? TicketState::cancelled : TicketState::sent;
@@ -756,10 +666,7 @@ MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
 int MidiOutScheduler::trackedPending()
 {
     std::lock_guard<std::mutex> guard (workLock);
-    int n = 0;
-    for (const auto& p : pending)
-        if (p.ticket != 0)
-            ++n;
+    int n = queue.trackedCount();
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
         ++n;
     if (tracked.crossingWire (guard, 0, clock.nowMs()))
@@ -770,12 +677,7 @@ int MidiOutScheduler::trackedPending()
 int MidiOutScheduler::cancelTracked()
 {
     std::lock_guard<std::mutex> guard (workLock);
-    std::vector<Ticket> tickets;
-    const auto untracked = std::partition (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket == 0; });
-    for (auto it = untracked; it != pending.end(); ++it)
-        tickets.push_back (it->ticket);
-    pending.erase (untracked, pending.end());
-    std::make_heap (pending.begin(), pending.end(), Later());
+    auto tickets = queue.takeTracked();
 
     if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
     {
@@ -819,11 +721,8 @@ bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 
 bool MidiOutScheduler::withdrawPending (const WorkLock& lock, Ticket ticket)
 {
-    const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
-    if (it == pending.end())
+    if (! queue.withdraw (ticket))
         return false;
-    pending.erase (it);
-    std::make_heap (pending.begin(), pending.end(), Later());
     ++dropped;
     tracked.cancelled (lock, { ticket });
     return true;
@@ -832,14 +731,12 @@ bool MidiOutScheduler::withdrawPending (const WorkLock& lock, Ticket ticket)
 bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    const auto due = [dueMs] (const Pending& p) { return p.ticket == 0 && p.due <= dueMs; };
     for (;;)
     {
         {
             std::lock_guard<std::mutex> guard (workLock);
             const bool taken = drainFifo() > 0;
-            const auto waiting = std::any_of (pending.begin(), pending.end(), due)
-                                 || std::any_of (realtime.begin(), realtime.end(), due) || drops.anyToSend();
+            const auto waiting = queue.anyUntrackedDueBy (dueMs) || drops.anyToSend();
             if (output == nullptr || ! waiting)
                 return true;
             if (taken)

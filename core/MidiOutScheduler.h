@@ -7,6 +7,7 @@
 #include "core/MidiEventFifo.h"
 #include "core/NrpnMemory.h"
 #include "core/OutputDrops.h"
+#include "core/PendingQueue.h"
 #include "core/SchedulerRecord.h"
 #include "core/SourceOrder.h"
 #include "core/TrackedSysEx.h"
@@ -370,26 +371,8 @@ public:
     static constexpr size_t prefetchCells = HandOverRing::prefetchCells;
 
 private:
-    struct Pending
-    {
-        double due = 0.0;
-        juce::uint64 order = 0;
-        OwedMessages::Order handedAt = 0; // its place in the order of hand-over (the ring's)
-        SchedulerRecord::Kind kind = SchedulerRecord::eventsRecord;
-        int chunkSize = 0; // sysEx: piece size; 0 sends whole
-        int parameterId = 0, nrpnNumber = 0, value = 0, channel = 0;
-        std::vector<juce::uint8> bytes;
-        Ticket ticket = 0; // tracked SysEx only
-        bool cut = false;  // tracked, cancelled between two pieces: only its F7 is left
-    };
-
-    struct Later
-    {
-        bool operator() (const Pending& a, const Pending& b) const noexcept
-        {
-            return a.due > b.due || (a.due == b.due && a.order > b.order);
-        }
-    };
+    using Pending = PendingQueue::Pending;
+    using Later = PendingQueue::Later;
 
     friend class HandOverRing; // the ring-full fallback, drops, a gathered run sent message by message
     void sleepUntilDue (double sleepMs);
@@ -401,10 +384,7 @@ private:
 
     int drainFifo();
     int drainForSender();
-    void addPending (Pending&& p);
-    Pending popPending();
-    Pending popRealtime();
-    size_t waitingCount() const noexcept { return pending.size() + realtime.size(); }
+    size_t waitingCount() const noexcept { return queue.size(); }
     // Keeping up with owed note-offs or controllers: they leave behind
     // everything waiting now (a note-on waiting for its time must not follow
     // its own note-off), and before anything later on the same note.
@@ -429,7 +409,6 @@ private:
     // One tracked message still queued whole, taken out (workLock held).
     bool withdrawPending (const WorkLock&, Ticket ticket);
     static bool isPaced (const Pending& p) noexcept;
-    bool realtimeMayLeave() const;
     void wakeSender();
 
     Clock& clock;
@@ -442,9 +421,7 @@ private:
 
     alignas (64) std::mutex workLock; // the sending thread's state below, and the output
     MidiOutputPort* output = nullptr;
-    std::vector<Pending> pending;  // a heap, earliest first
-    std::vector<Pending> realtime; // real-time messages: a heap of their own
-    juce::uint64 nextOrder = 0;
+    PendingQueue queue; // taken from the ring, waiting for their time
     // The output was lost: what is handed over until the next one is set
     // was made for it (see clearPending).
     bool discardUntilOutput = false;

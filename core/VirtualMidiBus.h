@@ -17,9 +17,10 @@
 //
 // Across processes, and across copies of this code that a loaded plug-in
 // carries, a bus can offer its devices on a Unix-domain socket (offerOn);
-// connectTo gives a backend whose devices are the ones offered there. The
-// plug-in's port layer uses such a backend when VORLIX_VIRTUAL_MIDI_SOCKET
-// names the socket (MidiBackend::createDefault).
+// connectTo gives a backend whose devices are the ones offered there (the
+// socket's side is VirtualBusBridge's). The plug-in's port layer uses such
+// a backend when VORLIX_VIRTUAL_MIDI_SOCKET names the socket
+// (MidiBackend::createDefault).
 class VirtualMidiBus
 {
 public:
