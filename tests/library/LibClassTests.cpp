@@ -660,7 +660,7 @@ bool onDisk (const juce::MemoryBlock& library)
     return sameBlock (fileContent (defaultLibraryPath()), expected);
 }
 
-constexpr int diskWithinMs = 2000;
+constexpr int diskWithinMs = vorlix::test::eventuallyMs;
 
 // The file's identity: every write (a new file renamed over the old) makes another.
 juce::uint64 fileIdentity (const juce::File& file)
