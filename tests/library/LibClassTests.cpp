@@ -881,7 +881,7 @@ TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
     ::unsetenv ("VORLIX_LIBRARY_KILL_HOME");
     ASSERT_TRUE (started);
 
-    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) eventuallyMs;
     while (!ready.existsAsFile() && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (5);
     ASSERT_TRUE (ready.existsAsFile()) << "the child never had its change on disk";
