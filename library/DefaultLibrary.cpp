@@ -429,23 +429,40 @@ DefaultLibraryWriter::~DefaultLibraryWriter()
     {
         const std::lock_guard<std::mutex> guard (slot);
         latest.reset();
+        stopping = true;
     }
-    pool.removeAllJobs (false, -1);
+    wake.notify_one();
+    if (thread.joinable())
+        thread.join();
+}
+
+void DefaultLibraryWriter::run()
+{
+    std::unique_lock<std::mutex> guard (slot);
+    for (;;)
+    {
+        wake.wait (guard, [this] { return stopping || latest.has_value(); });
+        if (stopping)
+            return;
+        guard.unlock();
+        writeLatest();
+        guard.lock();
+    }
 }
 
 void DefaultLibraryWriter::submit (juce::MemoryBlock libraryFile, Done done, juce::int64 madeAt)
 {
-    bool queued;
     {
         const std::lock_guard<std::mutex> guard (slot);
-        queued = latest.has_value();
         latest = std::move (libraryFile);
         latestDone = std::move (done);
         latestMadeAt = madeAt > 0 ? madeAt : file.stampNow();
+        if (!thread.joinable())
+            thread = std::thread ([this] { run(); });
     }
-    // A job already waiting takes the newer bytes when it runs.
-    if (!queued)
-        pool.addJob ([this] { writeLatest(); });
+    // A write running takes these bytes when it ends; so does the thread's
+    // first turn.
+    wake.notify_one();
 }
 
 void DefaultLibraryWriter::writeLatest()

@@ -4,10 +4,12 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 // "default_Lib.vire5_lib" in the settings folder; an invalid File when the
 // settings folder cannot be placed (no home folder to put it beside):
@@ -163,14 +165,20 @@ public:
                                        std::optional<juce::MemoryBlock>* merged = nullptr, juce::int64 madeAt = 0);
 
 private:
+    void run();
     void writeLatest();
 
     DefaultLibraryFile& file;
     std::mutex saving; // held through each save
-    std::mutex slot;   // guards latest and latestDone
+    std::mutex slot;   // guards latest, latestDone and stopping
     std::optional<juce::MemoryBlock> latest;
     Done latestDone;
     juce::int64 latestMadeAt = 0;
     std::atomic<bool> hurry { false }; // a save of the message thread waits for the one running
-    juce::ThreadPool pool { 1 };
+    // The writing thread, made at the first write and joined without a time
+    // limit: a thread stopped by force after a wait (as a pool stops its
+    // own) can end the host when a loaded machine is slow to let it finish.
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
 };

@@ -419,7 +419,7 @@ TEST_F (BusPorts, ClosedInputThenAnotherThenDestruction)
     ASSERT_TRUE (ports->openMidiPort (true, 1, &callback));
     ports.reset();
     EXPECT_EQ (bus.numOpenPorts (in1), 0);
-    ASSERT_TRUE (bus.waitUntilDelivered (5000));
+    ASSERT_TRUE (bus.waitUntilDelivered (vorlix::test::eventuallyMs));
     EXPECT_EQ (callback.count(), 0u);
 }
 

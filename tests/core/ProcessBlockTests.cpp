@@ -418,8 +418,12 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         {
             // Never waits for room for good: once the blocks are done nobody
             // drains the link's queues on the message thread, and the input
-            // may then stop taking the flood.
-            for (int i = 0; ! stopFlood.load(); ++i)
+            // may then stop taking the flood. It ends with the blocks: while
+            // program changes pour in faster than the message thread reports
+            // them to the host, that thread stays inside JUCE's queue, which
+            // runs every message posted meanwhile, and never gets back to
+            // the test's loop that would end the flood.
+            for (int i = 0; ! stopFlood.load() && ! audioDone.load(); ++i)
             {
                 if (! s.sim.waitForRoom (64, 50))
                     continue;

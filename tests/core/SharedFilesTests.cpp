@@ -128,7 +128,7 @@ int settingsIntInFile (int offset)
 }
 
 // What the file holds once the writer has had its second (and some).
-constexpr int onDiskWithinMs = 5000;
+constexpr int onDiskWithinMs = vorlix::test::eventuallyMs;
 
 bool onDiskSoon (const std::function<bool()>& holds)
 {

@@ -184,7 +184,7 @@ TEST (AboutPanelInTheEditor, ItsOwnMessageClosesItAndItGoesOnTheNextTurnOfTheLoo
         default:
             break; // the automatic close
         }
-        ASSERT_TRUE (ui::pumpUntil ([&] { return !main.aboutOpen; }, 2000));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return !main.aboutOpen; }, ui::eventuallyMs));
         // Taken out at once, deleted on the next turn.
         EXPECT_EQ (main.aboutPanel, nullptr);
         EXPECT_EQ (main.getRoutingId(), MainComp::pageRoutingId);

@@ -17,7 +17,7 @@ using vorlix::test::FileSizeLimit;
 using vorlix::test::OpenEditor;
 using vorlix::test::PortlessProcessor;
 
-constexpr int saidWithinMs = 5000;
+constexpr int saidWithinMs = vorlix::test::eventuallyMs;
 
 bool captionSays (const OpenEditor& open, const juce::String& text)
 {

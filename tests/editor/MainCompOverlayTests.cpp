@@ -320,7 +320,7 @@ TEST (MainCompOverlays, ClosingTheAboutPanelStopsItsTimer)
 
     // Closing by itself after its time.
     m.toggleAboutPanel (30);
-    EXPECT_TRUE (ui::pumpUntil ([&] { return !m.aboutOpen; }, 10000));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return !m.aboutOpen; }, ui::eventuallyMs));
     EXPECT_EQ (m.getRoutingId(), 0);
 }
 

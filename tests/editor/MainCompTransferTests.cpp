@@ -46,7 +46,7 @@ bool barIsGone (SynthRig& rig)
 bool answerAndWaitUntilTaken (SynthRig& rig, int bank, int program)
 {
     rig.sim.sendProgramDump (bank, program);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ui::eventuallyMs;
     while (!rig.posted->contains (LinkEvent::bulkReceiveProgress (bank, program)))
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)

@@ -20,9 +20,8 @@ using vorlix::test::fKey;
 using vorlix::test::OpenEditor;
 using vorlix::test::SimulatorProcessor;
 
-// Long enough for a 50 ms tick on the most loaded machine; a pass takes
-// the tick's own time.
-constexpr int tickTimeoutMs = 5000;
+// A pass takes the 50 ms tick's own time.
+constexpr int tickTimeoutMs = vorlix::test::eventuallyMs;
 
 bool haveDisplay()
 {

@@ -52,7 +52,10 @@ constexpr bool threadSanitizedBuild = false;
 #else
 constexpr bool threadSanitizedBuild = false;
 #endif
-constexpr int timeoutMs = threadSanitizedBuild ? 40000 : 10000;
+// A bound only a stall reaches: four test runs at once on eight cores, the
+// thread-sanitized ones among them, have taken 40 s to open an editor and
+// draw its page.
+constexpr int timeoutMs = threadSanitizedBuild ? 240000 : 120000;
 // Long enough for every paint, and for the key player's note of the last
 // key to fade (750 ms).
 constexpr int settleMs = 900;
@@ -1032,13 +1035,18 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     input.moveTo (parkingSpot.x, parkingSpot.y);
     ScreenPixels after, last;
     bool veiled = false;
+    int grabs = 0, failedGrabs = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     while (std::chrono::steady_clock::now() < end)
     {
         idle (50);
         auto now = grabScreen();
+        ++grabs;
         if (now.empty())
+        {
+            ++failedGrabs;
             continue;
+        }
         veiled = veiled || !differingPart (now, before, pageArea).isEmpty();
         const auto settled = now.argb == last.argb;
         if (after.empty() && !differingPart (now, before, statusLine).isEmpty())
@@ -1047,7 +1055,9 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
         if (!after.empty() && settled)
             break;
     }
-    ASSERT_FALSE (after.empty()) << "the status line says nothing";
+    ASSERT_FALSE (after.empty()) << "the status line says nothing (" << grabs << " screens read, " << failedGrabs
+                                 << " of them not; the page " << (isDrawn (before, pageArea) ? "was" : "was not")
+                                 << " drawn before the click)";
     EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
     EXPECT_FALSE (veiled) << "something veils the page";
     editor->close();

@@ -38,8 +38,9 @@ TEST (BankPanelsUnderDumps, GridsAndSearchPaintWhileProgramDumpsArrive)
     // last has been stored.
     constexpr int dumpsPerFrame = 2, numDumps = dumpedBanks * 16;
     // Each frame paints three full panels: slow under ThreadSanitizer on a
-    // loaded machine, so the guard against a hang is generous.
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 4 * linkTimeoutMs;
+    // loaded machine (four test runs at once on eight cores took 88 s), so
+    // the guard against a hang is generous, and below the test's own limit.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 12 * linkTimeoutMs;
     for (int frame = 0; frame < numDumps / dumpsPerFrame || lastName() != "SIM 03-15"; ++frame)
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)

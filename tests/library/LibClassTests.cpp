@@ -660,7 +660,7 @@ bool onDisk (const juce::MemoryBlock& library)
     return sameBlock (fileContent (defaultLibraryPath()), expected);
 }
 
-constexpr int diskWithinMs = 2000;
+constexpr int diskWithinMs = vorlix::test::eventuallyMs;
 
 // The file's identity: every write (a new file renamed over the old) makes another.
 juce::uint64 fileIdentity (const juce::File& file)
@@ -881,7 +881,7 @@ TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
     ::unsetenv ("VORLIX_LIBRARY_KILL_HOME");
     ASSERT_TRUE (started);
 
-    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) eventuallyMs;
     while (!ready.existsAsFile() && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (5);
     ASSERT_TRUE (ready.existsAsFile()) << "the child never had its change on disk";

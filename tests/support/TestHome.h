@@ -19,4 +19,11 @@ void pumpMessages (int ms);
 
 // Pumps messages until condition() holds or timeoutMs passes; returns condition().
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs);
+
+// How long a test waits for what a quiet machine does within a second or
+// two: a write the file writer makes within its second, the notice it posts,
+// a timer's tick. Only a stall reaches it: four test runs at once on eight
+// cores, under the sanitizers, have taken seven seconds for one such write
+// and its notice. A wait returns as soon as what it waits for is there.
+constexpr int eventuallyMs = 120000;
 }
