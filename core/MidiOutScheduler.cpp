@@ -478,7 +478,12 @@ double MidiOutScheduler::runOnce()
         return std::numeric_limits<double>::infinity(); // nothing leaves while no output is open
 
     const double t = clock.nowMs();
-    for (int budget = maxSendsPerPass; budget > 0; --budget)
+    // A record's messages that are due leave in one pass, past the budget if
+    // need be: a message handed over before the next pass but due earlier
+    // would otherwise go between them (between the four controllers of one
+    // NRPN change, landing its value on another number).
+    bool recordUnfinished = false;
+    for (int budget = maxSendsPerPass; budget > 0 || recordUnfinished; --budget)
     {
         // Real-time messages wait for nothing but the wire: they go between
         // a SysEx's pieces and ahead of what is queued but cannot leave yet;
@@ -511,7 +516,12 @@ double MidiOutScheduler::runOnce()
             sendNextPiece (guard, t);
             continue;
         }
+        const auto handedAt = head->handedAt;
+        const bool fromEvents = head->kind == SchedulerRecord::eventsRecord;
         emit (queue.popPending());
+        const auto* following = queue.nextPending();
+        recordUnfinished = fromEvents && following != nullptr && following->kind == SchedulerRecord::eventsRecord
+                           && following->handedAt == handedAt && following->due <= t;
     }
 
     double next = std::numeric_limits<double>::infinity();

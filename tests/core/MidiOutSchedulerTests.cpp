@@ -821,6 +821,50 @@ TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
     }
 }
 
+// A buffer's NRPN change leaves whole even where a pass's budget ends inside
+// it and another thread hands over a change due earlier before the next pass:
+// that change going between the four controllers would land the buffer's
+// value on the other change's number.
+TEST (MidiOutScheduler, ABuffersControllersLeaveTogetherWhenAPassEndsAmongThem)
+{
+    ManualClock clock;
+    SynthOutput synth;
+    MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual);
+    scheduler.setOutput (&synth);
+    clock.set (1000.0);
+
+    // Enough single messages before it that the pass's budget ends after
+    // the buffer's first two controllers (the budget is not known here:
+    // every split point is tried).
+    for (int fillers = 200; fillers <= 300; ++fillers)
+    {
+        SCOPED_TRACE (fillers);
+        const int parameterValue = 5760 + fillers % 100; // never lsb 127, as the buffer's is
+        for (int i = 0; i < fillers; ++i)
+        {
+            const juce::uint8 modWheel[] = { 0xb0, 1, (juce::uint8) (i & 0x7f) };
+            scheduler.sendMessage (clock.nowMs(), modWheel, 3);
+        }
+        juce::MidiBuffer global;
+        global.addEvent (juce::MidiMessage::controllerEvent (1, 99, 8), 0);
+        global.addEvent (juce::MidiMessage::controllerEvent (1, 98, 0), 0);
+        global.addEvent (juce::MidiMessage::controllerEvent (1, 6, 100), 0);
+        global.addEvent (juce::MidiMessage::controllerEvent (1, 38, 127), 0);
+        scheduler.sendBuffer (global, clock.nowMs(), 1.0);
+        scheduler.runOnce();
+        // Another source's change, due before the buffer.
+        std::thread ([&] { scheduler.sendParameter (clock.nowMs() - 1.0, 19, 119, parameterValue, 1); }).join();
+        for (int pass = 0; pass < 10 && scheduler.runOnce() < std::numeric_limits<double>::infinity(); ++pass)
+        {
+        }
+        std::lock_guard<std::mutex> guard (synth.lock);
+        const std::map<int, int> expected { { 1024, 100 * 128 + 127 }, { 119, parameterValue } };
+        EXPECT_EQ (synth.registers.values, expected);
+        EXPECT_EQ (synth.registers.log[119].back(), parameterValue);
+        clock.set (clock.nowMs() + 10.0);
+    }
+}
+
 TEST (MidiOutScheduler, ConcurrentSendersNeverLandOnAnotherParameter)
 {
     // Editor-like and automation-like senders (one of them with a 30 ms
