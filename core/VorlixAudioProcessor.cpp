@@ -501,7 +501,12 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
     {
         case ParameterId::bank:
         case ParameterId::program:
-            reportParameterToHost (id, (float) value / parameterTable.maxValue[id], true);
+            // The link made the pair current already. Told only: where the
+            // synthesizer chose several before the host heard of the first,
+            // an older report taken back would recall that program again,
+            // or a pair nobody chose (the old bank with the new program),
+            // and send it to the synthesizer.
+            reportParameterWithoutApplying (id, (float) value / parameterTable.maxValue[id], true);
             return;
         case ParameterId::sequencerPlay:
         case ParameterId::sequencerRec:

@@ -307,6 +307,33 @@ TEST (HostParameters, AFactoryBankReportedToTheHostStaysCurrent)
     EXPECT_EQ (link.currentBank.load(), 15);
 }
 
+// Programs chosen on the synthesizer faster than the message thread tells
+// the host: each report is of a pair the synthesizer chose already, and
+// taking an older one back would recall it (and pairs nobody chose, an old
+// bank with a new program) and send it to the synthesizer.
+TEST (HostParameters, ProgramsTheSynthesizerChoseReachTheHostLateWithoutComingBack)
+{
+    SimulatorProcessor s;
+    auto& p = *s.processor;
+    auto& link = s.link();
+    HostRecorder host (p);
+    link.programChangeWithAutomation = true;
+    s.sentToSynthesizer();
+    s.events->take();
+
+    // As the input thread takes them; the message thread reports none yet.
+    link.selectProgramFromMidi (2, link.currentProgram.load());
+    link.selectProgramFromMidi (2, 5);
+    link.selectProgramFromMidi (3, 5);
+    link.selectProgramFromMidi (3, 7);
+    ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 8; }, linkTimeoutMs));
+    EXPECT_EQ (link.currentBank.load(), 3);
+    EXPECT_EQ (link.currentProgram.load(), 7);
+    EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[3]->readSlot (7).begin(), ProgramImage::size));
+    EXPECT_EQ (s.sentToSynthesizer().messages, Messages {});
+    EXPECT_EQ (p.getParameter (hostProgram), 7.0f / 15.0f);
+}
+
 TEST (HostGestures, ChangesFromTheSynthesizerReachTheHostInsideOneGesture)
 {
     SimulatorProcessor s;
