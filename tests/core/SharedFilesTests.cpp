@@ -329,7 +329,7 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
         SCOPED_TRACE (w.path.getFileName());
         // The writer's start-up writes first, or one would put the file back
         // between the delete and the folder.
-        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 30000));
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, onDiskWithinMs));
         ASSERT_TRUE (w.path.deleteFile());
         ASSERT_TRUE (w.path.createDirectory());
         EXPECT_FALSE (w.save());
@@ -517,8 +517,15 @@ juce::File signalFile (const juce::String& name)
     return vorlix::test::testHome().getChildFile (name);
 }
 
-// Waits for a file another process makes (a child's word that it got so far).
-bool waitForFile (const juce::File& file, int timeoutMs = 60000)
+// Waits for a file another process makes (a child's word that it got so far):
+// a child's start or step takes a second or two, but a loaded machine can
+// hold a new process off the cores far longer (see eventuallyMs).
+constexpr int childStepMs = vorlix::test::eventuallyMs;
+// A child waits for the parent's word longer than the parent waits for any
+// of its own children's, so that the parent's wait gives up first and says so.
+constexpr int parentWordMs = 3 * vorlix::test::eventuallyMs;
+
+bool waitForFile (const juce::File& file, int timeoutMs = childStepMs)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
@@ -557,11 +564,12 @@ void closeTwoChildrenAtOnce (const juce::String& roleA, const juce::String& role
     ChildInstance a ("ClosesAtTheWord", roleA);
     ChildInstance b ("ClosesAtTheWord", roleB);
     ASSERT_TRUE (a.started && b.started);
-    ASSERT_TRUE (waitForFile (signalFile ("A ready")) && waitForFile (signalFile ("B ready")));
+    ASSERT_TRUE (waitForFile (signalFile ("A ready"))) << "A did not start; running: " << a.process.isRunning();
+    ASSERT_TRUE (waitForFile (signalFile ("B ready"))) << "B did not start; running: " << b.process.isRunning();
     signalFile ("go").create();
     for (auto* child : { &a, &b })
     {
-        ASSERT_TRUE (child->process.waitForProcessToFinish (60000));
+        ASSERT_TRUE (child->process.waitForProcessToFinish (childStepMs));
         EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
     }
 }
@@ -585,7 +593,7 @@ TEST (SharedFiles, AChangeIsOnDiskASecondAfterItWasMade)
     const auto onDisk = [] {
         return programNameInFile (3, 7) == "Dumped Before" && settingsIntInFile (SettingsBlock::editorWidth) == 1234;
     };
-    while (! onDisk() && juce::Time::getMillisecondCounterHiRes() - changed < 30000.0)
+    while (! onDisk() && juce::Time::getMillisecondCounterHiRes() - changed < (double) onDiskWithinMs)
         juce::Thread::sleep (5);
     std::printf ("the change was on disk %.0f ms after the child made it\n",
                  juce::Time::getMillisecondCounterHiRes() - changed);
@@ -606,7 +614,7 @@ TEST (SharedFilesChild, DISABLED_ChildChangesAndWaits)
     receiveProgram (*instance.link, 3, 7, "Dumped Before");
     instance.setInt (SettingsBlock::editorWidth, 1234);
     side.say ("changed");
-    vorlix::test::pumpMessages (60000); // killed here
+    vorlix::test::pumpMessages (parentWordMs); // killed here
 }
 
 // Two hosts (or a host running each plug-in in a process of its own)
@@ -665,7 +673,7 @@ TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
     }
     Link instance;
     side.say (isA ? "A ready" : "B ready");
-    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go"), parentWordMs));
     receiveProgram (*instance.link, isA ? 3 : 4, isA ? 7 : 8, side.role);
     instance.setInt (isA ? SettingsBlock::editorWidth : SettingsBlock::keyboardY, (isA ? 1000 : 500) + round);
     instance.link.reset();
@@ -911,7 +919,7 @@ TEST (SharedFiles, AFailureAtCloseIsSaidByTheNextProcess)
     }
     ChildInstance child ("FailsAsItCloses", "full");
     ASSERT_TRUE (child.started);
-    ASSERT_TRUE (child.process.waitForProcessToFinish (60000));
+    ASSERT_TRUE (child.process.waitForProcessToFinish (childStepMs));
     EXPECT_EQ (child.process.getExitCode(), 0u) << child.process.readAllProcessOutput();
 
     {
@@ -1431,11 +1439,11 @@ TEST (SharedFilesChild, DISABLED_ChildChangesBehindTheClock)
     const ClockStepBack behind (side.role.getLargeIntValue());
     Link instance;
     side.say ("ready");
-    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go")));
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("go"), parentWordMs));
     receiveProgram (*instance.link, 3, 7, "Later");
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! instance.link->fileWritePending(); }, 30000));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! instance.link->fileWritePending(); }, onDiskWithinMs));
     side.say ("written");
-    ASSERT_TRUE (waitForFile (side.home.getChildFile ("close")));
+    ASSERT_TRUE (waitForFile (side.home.getChildFile ("close"), parentWordMs));
 }
 
 // Two host processes change one program, the second in a process whose
@@ -1468,7 +1476,7 @@ TEST (SharedFiles, AProcessWhoseClockIsBehindKeepsItsLaterChange)
         EXPECT_EQ (programNameInFile (3, 7), "Later");
 
         signalFile ("close").create();
-        ASSERT_TRUE (second.process.waitForProcessToFinish (60000));
+        ASSERT_TRUE (second.process.waitForProcessToFinish (childStepMs));
         EXPECT_EQ (second.process.getExitCode(), 0u) << second.process.readAllProcessOutput();
         first.link.reset();
         takeInWhatACloseKept();
