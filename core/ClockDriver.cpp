@@ -55,7 +55,7 @@ void ClockDriver::run (int n)
     {
         if (clockOn && ports != nullptr)
         {
-            ports->sendBufferAt (clockBuffer, link.currentTimingOffset(), rate);
+            ports->sendBufferAt (clockBuffer, link.timing().currentTimingOffset(), rate);
             // A stopped block carries the stop itself when one was due.
             clockStopOwed = position->getIsPlaying() || position->getIsRecording();
         }
@@ -107,7 +107,7 @@ bool ClockDriver::sendOwedClockStop()
     if (! AudioThread::isCurrent())
         ports->getScheduler().followPass();
     const juce::uint8 stop[] = { MidiBytes::stop };
-    ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.currentTimingOffset(), link.sampleRate.load());
+    ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.timing().currentTimingOffset(), link.sampleRate.load());
     return true;
 }
 
@@ -129,7 +129,7 @@ void ClockDriver::stopNow()
     {
         const double rate = link.sampleRate.load();
         const double lastBlockMs = rate > 0.0 ? link.blockSize.load() * clockMsPerSecond / rate : 0.0;
-        const double dueWithinMs = link.currentTimingOffset() + lastBlockMs;
+        const double dueWithinMs = link.timing().currentTimingOffset() + lastBlockMs;
         auto& scheduler = ports->getScheduler();
         scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
     }

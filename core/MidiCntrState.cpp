@@ -1178,7 +1178,7 @@ void MidiCntrState::addDropNotice (bool output, juce::uint64 count)
 void MidiCntrState::sendParameterChange (int id, int value)
 {
     if (kind == PluginKind::instrument)
-        sendParameter (id, value, currentTimingOffset(), sampleRate.load());
+        sendParameter (id, value, timingOffsets.currentTimingOffset(), sampleRate.load());
     else
         sendParameter (id, value, 0, 0.0);
 }
@@ -1318,84 +1318,6 @@ void MidiCntrState::selectProgramFromMidi (int bank, int program)
 }
 
 //==============================================================================
-// Timing offsets.
-
-namespace
-{
-// The field between the sixth and the seventh offset is read by nothing; a
-// block set up here holds 402 there and one the panel changed 0, the bytes
-// settings files have always held, so that older readers see no change.
-constexpr int setUpTimingField = 402;
-constexpr int changedTimingField = 0;
-} // namespace
-
-void MidiCntrState::loadTimingOffsets()
-{
-    const auto held = lockStore();
-    if (held->settings.getSettingsInt (SettingsBlock::timingMarker) != timingMarkerValue)
-    {
-        held->settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
-        for (int code = 0; code < maxTimingOffsets - 1; ++code)
-            held->settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), 0);
-        held->settings.setSettingsInt (SettingsBlock::latencyMode, setUpTimingField);
-        held->settings.setSettingsInt (SettingsBlock::seventhTimingOffset, 0);
-        // Set up, not chosen: another instance's timing stays on disk.
-        acceptSettingsBytes (*held, SettingsBlock::timingMarker, (int) sizeof (juce::int32));
-        acceptSettingsBytes (*held, SettingsBlock::timingOffsets,
-                             SettingsBlock::seventhTimingOffset + (int) sizeof (juce::int32) - SettingsBlock::timingOffsets);
-    }
-
-    for (int code = 0; code < maxTimingOffsets - 1; ++code)
-        timingOffsets[(size_t) code] = held->settings.getSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32));
-    timingOffsets[maxTimingOffsets - 1] = held->settings.getSettingsInt (SettingsBlock::seventhTimingOffset);
-    numTimingOffsets = maxTimingOffsets;
-}
-
-void MidiCntrState::setTimingOffsets (const juce::Array<int>& offsets)
-{
-    if (kind != PluginKind::instrument)
-        return;
-
-    const int count = juce::jmin (offsets.size(), maxTimingOffsets);
-    // Readers may see the old count with new entries for a moment: each
-    // entry on its own is always a whole value.
-    numTimingOffsets = juce::jmin (numTimingOffsets.load(), count);
-    for (int i = 0; i < count; ++i)
-        timingOffsets[(size_t) i] = offsets.getUnchecked (i);
-    numTimingOffsets = count;
-
-    const auto held = lockStore();
-    held->settings.setSettingsInt (SettingsBlock::timingMarker, timingMarkerValue);
-    for (int code = 0; code < maxTimingOffsets - 1; ++code)
-        held->settings.setSettingsInt (SettingsBlock::timingOffsets + code * (int) sizeof (juce::int32), offsets[code]);
-    held->settings.setSettingsInt (SettingsBlock::latencyMode, changedTimingField);
-    held->settings.setSettingsInt (SettingsBlock::seventhTimingOffset, offsets[maxTimingOffsets - 1]);
-}
-
-int MidiCntrState::timingOffsetForCode (int code) const noexcept
-{
-    if (kind != PluginKind::instrument)
-        return 0;
-    if ((unsigned int) code >= (unsigned int) numTimingOffsets.load())
-        return 0;
-    // A damaged settings file must not hold messages back for hours.
-    return juce::jlimit (0, maxTimingOffsetMs, timingOffsets[(size_t) code].load());
-}
-
-int MidiCntrState::currentTimingOffset() const noexcept
-{
-    return timingOffsetForCode (sampleRateCode.load());
-}
-
-juce::Array<int> MidiCntrState::getTimingOffsets() const
-{
-    juce::Array<int> list;
-    for (int i = 0; i < numTimingOffsets.load(); ++i)
-        list.add (timingOffsets[(size_t) i].load());
-    return list;
-}
-
-//==============================================================================
 // The audio-thread pass.
 
 void MidiCntrState::prefetchForBlock() noexcept
@@ -1449,7 +1371,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     if (kind == PluginKind::instrument)
     {
         const bool thru = thruHostToMidiOut.load();
-        const int offset = currentTimingOffset();
+        const int offset = timingOffsets.currentTimingOffset();
         // Thru switched off: what it left sounding stops, on either side.
         if (thruWasOn && ! thru)
             releaseHeldNotes();

@@ -18,6 +18,7 @@
 #include "core/SettingsFile.h"
 #include "core/SharedFile.h"
 #include "core/SharedFileWriter.h"
+#include "core/TimingOffsets.h"
 #include "core/stateListener.h"
 #include "params/ParameterModel.h"
 
@@ -96,12 +97,6 @@ public:
     static constexpr int receiveOneBank = 0;
     static constexpr int receiveAllBanks = 7;
     static constexpr int noTransfer = -1;
-
-    // Timing: one offset per sample-rate code 0-5 and a seventh that no code
-    // selects; the marker of a valid timing block.
-    static constexpr int maxTimingOffsets = 7;
-    static constexpr int maxTimingOffsetMs = 1000; // the timing panel's range
-    static constexpr int timingMarkerValue = 333;
 
     // The bytes of MIDI a block hands the host at most: what JUCE's VST2
     // wrapper reserves for a block's MIDI, so the host's buffer never grows
@@ -387,21 +382,8 @@ public:
     //==========================================================================
     // Timing offsets (instrument build; the control build applies none).
 
-    // The timing panel's offsets (ms by sample-rate code), into the link and
-    // the settings block (saved with it later). Only the first
-    // maxTimingOffsets entries are kept. Nothing in the control build.
-    void setTimingOffsets (const juce::Array<int>& offsets);
-    // At port set-up: initialises the settings block's timing fields when
-    // their marker is missing, then takes the seven stored offsets.
-    void loadTimingOffsets();
-    // The offset in force for a sample-rate code: the stored offsets are
-    // always in force. A code without an entry and the control build give 0;
-    // an offset is kept within 0-maxTimingOffsetMs. Any thread.
-    int timingOffsetForCode (int code) const noexcept;
-    // timingOffsetForCode (sampleRateCode).
-    int currentTimingOffset() const noexcept;
-    // The offsets as the panel reads them.
-    juce::Array<int> getTimingOffsets() const;
+    TimingOffsets& timing() noexcept { return timingOffsets; }
+    const TimingOffsets& timing() const noexcept { return timingOffsets; }
 
     //==========================================================================
     // The audio-thread MIDI pass and the MIDI bound for the host.
@@ -657,11 +639,6 @@ public:
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
     bool editorOpen = false;
-    // The timing offsets: numTimingOffsets entries of timingOffsets are in
-    // use. Written on the message thread, read on any.
-    std::array<std::atomic<int>, maxTimingOffsets> timingOffsets {};
-    std::atomic<int> numTimingOffsets { 0 };
-    std::atomic<int> sampleRateCode { 0 };
     std::atomic<bool> midiClockOn { false };
     std::atomic<int> synthChannel { 1 };
     std::atomic<bool> thruMidiInToHost { false };
@@ -883,6 +860,8 @@ private:
     MIDI_PORTS_Control::SysExTicket browsedDumpTicket = 0;
 
     const PluginKind kind;
+    // Its settings fields are written under the store's lock.
+    TimingOffsets timingOffsets { kind, store, &acceptSettingsBytes };
     std::unique_ptr<MidiBackend> pendingBackend; // handed to the port layer at start-up
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };

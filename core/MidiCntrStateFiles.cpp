@@ -347,7 +347,7 @@ void MidiCntrState::setupMidiPorts()
         // On after every start; byte 4 keeps the last choice of the MIDI settings.
         thruHostToMidiOut = true;
     }
-    loadTimingOffsets();
+    timingOffsets.loadTimingOffsets();
 }
 
 bool MidiCntrState::syncPortSelectionFile (int mode)

@@ -92,7 +92,7 @@ const juce::String VorlixAudioProcessor::getName() const { return "VIRE 5 Vorlix
 void VorlixAudioProcessor::updateSampleRate (int rate)
 {
     synthLink.sampleRate = (double) rate;
-    synthLink.sampleRateCode = sampleRateCode (rate);
+    synthLink.timing().setSampleRateCode (sampleRateCode (rate));
 }
 
 void VorlixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

@@ -1,6 +1,6 @@
 #include "setup/MIDI_Sync.h"
 
-#include "core/MidiCntrState.h"
+#include "core/TimingOffsets.h"
 
 namespace
 {
@@ -57,7 +57,7 @@ void MIDI_Sync::setTimingValues (int code, const juce::Array<int>& newOffsets)
 
 void MIDI_Sync::setOffsetAtCode (int offset)
 {
-    if (sampleRateCode < 0 || sampleRateCode >= MidiCntrState::maxTimingOffsets)
+    if (sampleRateCode < 0 || sampleRateCode >= TimingOffsets::maxTimingOffsets)
         return;
     while (offsets.size() <= sampleRateCode)
         offsets.add (0);

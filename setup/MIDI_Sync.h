@@ -13,7 +13,7 @@ juce::String sampleRateName (int code);
 // offset, in ms, of the sample rate the host runs at. It edits its own copy
 // of the link's offsets and sends a change message after each slider change;
 // its listener (the editor) then hands the offsets to
-// MidiCntrState::setTimingOffsets.
+// TimingOffsets::setTimingOffsets.
 class MIDI_Sync : public juce::Component, public juce::ChangeListener, public juce::ChangeBroadcaster
 {
 public:

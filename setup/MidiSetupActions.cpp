@@ -75,7 +75,7 @@ void fillPanel (MIDI_Setup& panel, MidiCntrState& link)
         panel.setOption (MIDI_Setup::hostThruToggled, link.thruHostToMidiOut.load());
         panel.setOption (MIDI_Setup::inputThruToggled, link.thruMidiInToHost.load());
         if (panel.latencyPanel != nullptr)
-            panel.latencyPanel->setTimingValues (link.sampleRateCode.load(), link.getTimingOffsets());
+            panel.latencyPanel->setTimingValues (link.timing().getSampleRateCode(), link.timing().getTimingOffsets());
     }
 }
 
@@ -166,7 +166,7 @@ bool applyPortChoice (MIDI_Setup& panel, MidiCntrState& link, int code, int valu
 
 void applyTimingChange (MidiCntrState& link, const MIDI_Sync& latency)
 {
-    link.setTimingOffsets (latency.getOffsets());
+    link.timing().setTimingOffsets (latency.getOffsets());
 }
 
 bool handleCode (MIDI_Setup& panel, MidiCntrState& link, int code, int value)

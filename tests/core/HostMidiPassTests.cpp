@@ -121,8 +121,8 @@ TEST (HostMidiPass, ThruLeavesAtItsPositionDelayedByTheTimingOffset)
 {
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
-    s.link->setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
-    s.link->sampleRateCode = 1;
+    s.link->timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
+    s.link->timing().setSampleRateCode (1);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);

@@ -432,7 +432,7 @@ TEST (HostParameters, SequencerChangesAreHeardAtOnceAndReportedAsAsked)
     auto& p = *s.processor;
     auto& link = s.link();
     HostRecorder host (p);
-    link.setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
+    link.timing().setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
     s.sentToSynthesizer();
     s.events->take();
     constexpr int step = 400; // a velocity of track 1, 0-127
@@ -488,8 +488,8 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
         auto& p = *s.processor;
         auto& link = s.link();
         // The offsets last in the settings file, for the tests that follow.
-        const auto offsetsBefore = link.getTimingOffsets();
-        link.setTimingOffsets ({ 500, 500, 500, 500, 500, 500, 500 });
+        const auto offsetsBefore = link.timing().getTimingOffsets();
+        link.timing().setTimingOffsets ({ 500, 500, 500, 500, 500, 500, 500 });
         s.sentToSynthesizer();
         const int h = p.parameterToHost[(size_t) c.id];
         const float top = p.parameterTable.maxValue[c.id];
@@ -502,7 +502,7 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
         }
         else
         {
-            link.setTimingOffsets ({ 0, 0, 0, 0, 0, 0, 0 });
+            link.timing().setTimingOffsets ({ 0, 0, 0, 0, 0, 0, 0 });
             p.setParameter (h, (float) second / top);
         }
         clock.advance (500.0);
@@ -514,7 +514,7 @@ TEST (HostParameters, ALaterChangeNeverOvertakesAnEarlierOneOfTheSameParameter)
                           : c.id == ParameterId::sequencerPlay ? (s.sim.isSequencerPlaying() ? 1 : 0)
                                                                : ProgramImage::readValue (synth.getRawDataPointer(), ProgramImage::size, c.id);
         EXPECT_EQ (heard, second);
-        link.setTimingOffsets (offsetsBefore);
+        link.timing().setTimingOffsets (offsetsBefore);
     }
 }
 
@@ -749,7 +749,7 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
     SimulatorProcessor s;
     auto& p = *s.processor;
     auto& link = s.link();
-    link.setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
+    link.timing().setTimingOffsets ({ 30, 30, 30, 30, 30, 30, 30 });
     s.sentToSynthesizer();
     s.sim.clearLogs();
 

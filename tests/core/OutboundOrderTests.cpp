@@ -157,9 +157,9 @@ void stallUntilADrop (HostBlocks& host, MidiOutScheduler& scheduler, const std::
 void setTimingOffset (MidiCntrState& link, int ms)
 {
     juce::Array<int> offsets;
-    for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
+    for (int code = 0; code < TimingOffsets::maxTimingOffsets; ++code)
         offsets.add (ms);
-    link.setTimingOffsets (offsets);
+    link.timing().setTimingOffsets (offsets);
 }
 
 juce::MidiMessage noteOn (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }

@@ -105,8 +105,8 @@ TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControl
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         ManualClock clock;
         SimulatorLink s ({}, kind, &clock);
-        s.link->setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
-        s.link->sampleRateCode = 1;
+        s.link->timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
+        s.link->timing().setSampleRateCode (1);
         s.link->sampleRate = 48000.0;
 
         s.link->sendParameterChange (osc1Level, 5);
@@ -137,9 +137,9 @@ TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
     auto& link = *s.link;
-    const auto offsetsBefore = link.getTimingOffsets();
-    link.setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
-    link.sampleRateCode = 1;
+    const auto offsetsBefore = link.timing().getTimingOffsets();
+    link.timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
+    link.timing().setSampleRateCode (1);
     link.sampleRate = 48000.0;
     const auto heldBySynthesizer = [&s]
     {
@@ -170,7 +170,7 @@ TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
     clock.advance (30.0);
     EXPECT_EQ (s.heard(), (Messages { { 0xb0, 99, 0 }, { 0xb0, 98, 36 }, { 0xb0, 6, 0 }, { 0xb0, 38, 41 } }));
     EXPECT_EQ (heldBySynthesizer(), 41);
-    link.setTimingOffsets (offsetsBefore);
+    link.timing().setTimingOffsets (offsetsBefore);
 }
 
 TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
@@ -182,7 +182,7 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
         MidiCntrState link (PluginKind::control, bus.createBackend());
         EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingMarker), 333);
         EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 402);
-        EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 0, 0, 0, 0, 0, 0, 0 }));
+        EXPECT_EQ (link.timing().getTimingOffsets(), juce::Array<int> ({ 0, 0, 0, 0, 0, 0, 0 }));
     }
 
     SettingsBlock stored;
@@ -195,7 +195,7 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
 
     VirtualMidiBus bus;
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
-    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+    EXPECT_EQ (link.timing().getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
     // The field after the sixth offset is kept as stored and read by nothing.
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 401);
     // Made now, while the file holds the stored offsets: the instrument's
@@ -207,32 +207,32 @@ TEST (ParameterTraffic, TimingOffsetsLoadInitialiseAndApply)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.code);
-        EXPECT_EQ (link.timingOffsetForCode (c.code), c.offset);
+        EXPECT_EQ (link.timing().timingOffsetForCode (c.code), c.offset);
     }
 
     // The panel's list into the link and the block; entries it lacks are 0.
-    link.setTimingOffsets ({ 5, 6, 7 });
-    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ 5, 6, 7 }));
-    EXPECT_EQ (link.timingOffsetForCode (3), 0);
+    link.timing().setTimingOffsets ({ 5, 6, 7 });
+    EXPECT_EQ (link.timing().getTimingOffsets(), juce::Array<int> ({ 5, 6, 7 }));
+    EXPECT_EQ (link.timing().timingOffsetForCode (3), 0);
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 2), 7);
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::timingOffsets + 4 * 5), 0);
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::latencyMode), 0);
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 0);
 
     // Offsets past the panel's range are held to it; a longer list keeps seven.
-    link.setTimingOffsets ({ -5, 5000, 1, 2, 3, 4, 77, 88 });
-    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({ -5, 5000, 1, 2, 3, 4, 77 }));
-    EXPECT_EQ (link.timingOffsetForCode (0), 0);
-    EXPECT_EQ (link.timingOffsetForCode (1), MidiCntrState::maxTimingOffsetMs);
+    link.timing().setTimingOffsets ({ -5, 5000, 1, 2, 3, 4, 77, 88 });
+    EXPECT_EQ (link.timing().getTimingOffsets(), juce::Array<int> ({ -5, 5000, 1, 2, 3, 4, 77 }));
+    EXPECT_EQ (link.timing().timingOffsetForCode (0), 0);
+    EXPECT_EQ (link.timing().timingOffsetForCode (1), TimingOffsets::maxTimingOffsetMs);
     EXPECT_EQ (link.lockStore()->settings.getSettingsInt (SettingsBlock::seventhTimingOffset), 77);
 
-    link.sampleRateCode = 2;
-    EXPECT_EQ (link.currentTimingOffset(), 1);
+    link.timing().setSampleRateCode (2);
+    EXPECT_EQ (link.timing().currentTimingOffset(), 1);
 
     // The control build has no offsets and keeps none the panel passes.
-    control.setTimingOffsets ({ 50, 50, 50, 50, 50, 50, 50 });
-    EXPECT_EQ (control.getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
-    EXPECT_EQ (control.timingOffsetForCode (0), 0);
+    control.timing().setTimingOffsets ({ 50, 50, 50, 50, 50, 50, 50 });
+    EXPECT_EQ (control.timing().getTimingOffsets(), juce::Array<int> ({ 10, 20, 30, 40, 50, 60, 70 }));
+    EXPECT_EQ (control.timing().timingOffsetForCode (0), 0);
 }
 
 TEST (ParameterTraffic, ARecallCopiesTheSlotAnnouncesItAndSendsBankAndProgram)

@@ -378,7 +378,7 @@ TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
         EXPECT_TRUE (audioUnchanged);
         const bool follows = kind == PluginKind::instrument;
         EXPECT_EQ (s.link().sampleRate.load(), follows ? 96000.0 : (double) rate);
-        EXPECT_EQ (s.link().sampleRateCode.load(), follows ? 3 : 1);
+        EXPECT_EQ (s.link().timing().getSampleRateCode(), follows ? 3 : 1);
         EXPECT_EQ (s.link().blockSize.load(), follows ? smallBlock : blockSize);
     }
 }

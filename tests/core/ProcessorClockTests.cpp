@@ -155,9 +155,9 @@ struct ClockRig
         processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend(), clock);
         link().midiClockOn = true;
         juce::Array<int> offsets;
-        for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
+        for (int code = 0; code < TimingOffsets::maxTimingOffsets; ++code)
             offsets.add (offsetMs);
-        link().setTimingOffsets (offsets);
+        link().timing().setTimingOffsets (offsets);
         processor->setPlayHead (&transport);
         prepare();
         midi.ensureSize (hostMidiRoom);
@@ -411,7 +411,7 @@ void expectTickWithNoteOn (ClockRig& rig, juce::int64 at, int tickNumber, const 
     rig.link().thruHostToMidiOut = true;
     rig.play (at - inBlock - rig.played, lengths);
     const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-    const double noteDue = rig.blockStartMs() + rig.link().currentTimingOffset() + inBlock * msPerSecond / rig.sampleRate;
+    const double noteDue = rig.blockStartMs() + rig.link().timing().currentTimingOffset() + inBlock * msPerSecond / rig.sampleRate;
     rig.block (noteBlock, { { note, inBlock } });
     const Bytes noteBytes (note.getRawData(), note.getRawData() + note.getRawDataSize());
     const double halfSampleMs = 0.5 * msPerSecond / rig.sampleRate;

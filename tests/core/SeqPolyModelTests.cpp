@@ -337,7 +337,7 @@ struct SequencerRoad
 
     explicit SequencerRoad (PluginKind kind) : s (kind, &clock), host (*s.processor)
     {
-        link().setTimingOffsets ({ 200, 200, 200, 200, 200, 200, 200 });
+        link().timing().setTimingOffsets ({ 200, 200, 200, 200, 200, 200, 200 });
         const auto image = imageWithEmptySequence (8);
         link().storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), (size_t) image.size()));
         heard();

@@ -438,13 +438,13 @@ TEST (SharedFiles, TwoInstancesMergeAtTheFinestUnit)
         { "settings: the timing block set up at start is no change", nothing,
           [] (Link& a, Link&)
           {
-              a.link->setTimingOffsets ({ 5, 6, 7, 8, 9, 10, 11 });
+              a.link->timing().setTimingOffsets ({ 5, 6, 7, 8, 9, 10, 11 });
               EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::timingOffsets) == 5; }));
           },
           false,
           []
           {
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingMarker), MidiCntrState::timingMarkerValue);
+              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingMarker), TimingOffsets::timingMarkerValue);
               EXPECT_EQ (settingsIntInFile (SettingsBlock::timingOffsets + 20), 10);
               EXPECT_EQ (settingsIntInFile (SettingsBlock::latencyMode), 0);
               EXPECT_EQ (settingsIntInFile (SettingsBlock::seventhTimingOffset), 11);

@@ -335,9 +335,9 @@ public:
     explicit Session (juce::int64 seed) : random (seed), rig (&clock, blockSizes[(size_t) (seed % (juce::int64) blockSizes.size())])
     {
         juce::Array<int> offsets;
-        for (int code = 0; code < MidiCntrState::maxTimingOffsets; ++code)
+        for (int code = 0; code < TimingOffsets::maxTimingOffsets; ++code)
             offsets.add (random.nextInt (maxOffsetMs + 1));
-        rig.link().setTimingOffsets (offsets);
+        rig.link().timing().setTimingOffsets (offsets);
     }
 
     // The whole session on the host's audio thread; the test's thread runs

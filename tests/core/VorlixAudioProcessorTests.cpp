@@ -200,7 +200,7 @@ TEST (VorlixAudioProcessor, PrepareToPlaySetsTheRateCodeFromTheTruncatedRate)
         SCOPED_TRACE (c.rate);
         p.prepareToPlay (c.rate, ++block);
         EXPECT_EQ (s.link().sampleRate.load(), c.stored);
-        EXPECT_EQ (s.link().sampleRateCode.load(), c.code);
+        EXPECT_EQ (s.link().timing().getSampleRateCode(), c.code);
         EXPECT_EQ (s.link().blockSize.load(), block);
         EXPECT_EQ (p.getLatencySamples(), 0);
     }

@@ -17,7 +17,6 @@
 #include "core/SettingsFile.h"
 #include "core/VirtualMidiBus.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -40,21 +39,18 @@ Bytes bytesOf (const juce::MemoryBlock& block)
 struct State
 {
     Bytes settings;
-    std::array<int, MidiCntrState::maxTimingOffsets> offsets {};
-    int numOffsets = 0;
+    juce::Array<int> offsets;
 
     void take (MidiCntrState& link)
     {
         const auto store = link.lockStore();
         settings = bytesOf (store->settings.getBlock());
-        for (size_t i = 0; i < offsets.size(); ++i)
-            offsets[i] = link.timingOffsets[i].load();
-        numOffsets = link.numTimingOffsets;
+        offsets = link.timing().getTimingOffsets();
     }
 
     bool operator== (const State& o) const
     {
-        return settings == o.settings && offsets == o.offsets && numOffsets == o.numOffsets;
+        return settings == o.settings && offsets == o.offsets;
     }
 };
 
@@ -83,9 +79,9 @@ struct Harness
         const auto& block = store->settings.getBlock();
         if (block.getSize() != known.settings.size() || std::memcmp (block.getData(), known.settings.data(), known.settings.size()) != 0)
             store->settings.takeLoadedData (juce::MemoryBlock (known.settings.data(), known.settings.size()));
-        for (size_t i = 0; i < known.offsets.size(); ++i)
-            link.timingOffsets[i] = known.offsets[i];
-        link.numTimingOffsets = known.numOffsets;
+        // The known settings hold a set-up timing block: the offsets are
+        // taken back from it and nothing else is touched.
+        link.timing().loadTimingOffsets();
         link.takeNotices(); // each damaged file's copy is said by its own name
     }
 
@@ -136,7 +132,7 @@ std::vector<Seed> makeSeeds()
     used.setSettingsInt (SettingsBlock::pageHeight, 400);
     used.setSettingsInt (SettingsBlock::keyboardY, 700);
     used.setSettingsInt (SettingsBlock::keyboardHeight, 120);
-    used.setSettingsInt (SettingsBlock::timingMarker, MidiCntrState::timingMarkerValue);
+    used.setSettingsInt (SettingsBlock::timingMarker, TimingOffsets::timingMarkerValue);
     for (int i = 0; i < 6; ++i)
         used.setSettingsInt (SettingsBlock::timingOffsets + 4 * i, 10 * i);
     used.setSettingsInt (SettingsBlock::latencyMode, 400); // read by nothing, kept as stored
@@ -219,12 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
                "the keyboard height stays in range");
     }
 
-    link.loadTimingOffsets();
-    check (link.getTimingOffsets().size() <= MidiCntrState::maxTimingOffsets, "at most seven timing offsets");
+    link.timing().loadTimingOffsets();
+    check (link.timing().getTimingOffsets().size() <= TimingOffsets::maxTimingOffsets, "at most seven timing offsets");
     for (int code = -1; code < timingCodes; ++code)
     {
-        const auto offset = link.timingOffsetForCode (code);
-        check (offset >= 0 && offset <= MidiCntrState::maxTimingOffsetMs, "a timing offset stays in range");
+        const auto offset = link.timing().timingOffsetForCode (code);
+        check (offset >= 0 && offset <= TimingOffsets::maxTimingOffsetMs, "a timing offset stays in range");
     }
 
     // What the load asked of the link's writer (a damaged file's repair)

@@ -201,7 +201,7 @@ TEST (LatencyPanel, AHostAt22050HzShowsAndEditsTheFirstRate)
     VirtualMidiBus bus;
     VorlixAudioProcessor processor (PluginKind::instrument, bus.createBackend());
     auto& link = processor.synthLink;
-    link.setTimingOffsets ({11, 22, 33, 44, 55, 66, 77});
+    link.timing().setTimingOffsets ({11, 22, 33, 44, 55, 66, 77});
     processor.prepareToPlay (22050.0, 256);
 
     MIDI_Setup panel (&link);
@@ -215,15 +215,15 @@ TEST (LatencyPanel, AHostAt22050HzShowsAndEditsTheFirstRate)
     drag (latency.slider, 100);
     dispatchPendingMessages();
     dispatchPendingMessages();
-    EXPECT_EQ (link.getTimingOffsets(), juce::Array<int> ({500, 22, 33, 44, 55, 66, 77}));
-    EXPECT_EQ (link.currentTimingOffset(), 500);
+    EXPECT_EQ (link.timing().getTimingOffsets(), juce::Array<int> ({500, 22, 33, 44, 55, 66, 77}));
+    EXPECT_EQ (link.timing().currentTimingOffset(), 500);
 }
 
 TEST (LatencyPanel, TwoHundredFiftyMsAt48kHzDelaysTheNextParameterEdit)
 {
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
-    s.link->sampleRateCode = 1;
+    s.link->timing().setSampleRateCode (1);
     s.link->sampleRate = 48000.0;
 
     MIDI_Setup panel (s.link.get());
@@ -238,7 +238,7 @@ TEST (LatencyPanel, TwoHundredFiftyMsAt48kHzDelaysTheNextParameterEdit)
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
     EXPECT_EQ (Bytes (bytes + 68, bytes + 72), (Bytes{0x00, 0x00, 0x01, 0x4d}));
     EXPECT_EQ (Bytes (bytes + 176, bytes + 180), (Bytes{0x00, 0x00, 0x00, 250}));
-    EXPECT_EQ (s.link->currentTimingOffset(), 250);
+    EXPECT_EQ (s.link->timing().currentTimingOffset(), 250);
 
     constexpr int osc1Level = 23; // NRPN 36
     s.link->sendParameterChange (osc1Level, 5);

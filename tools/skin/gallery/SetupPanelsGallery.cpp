@@ -50,8 +50,8 @@ struct Rig
         link = std::make_unique<MidiCntrState> (kind, bus.createBackend());
         link->midiClockOn = true;
         link->programChangeWithAutomation = true;
-        link->sampleRateCode = 1;
-        link->setTimingOffsets ({0, 250, 0, 0, 0, 0, 0});
+        link->timing().setSampleRateCode (1);
+        link->timing().setTimingOffsets ({0, 250, 0, 0, 0, 0, 0});
         if (answered)
         {
             const auto store = link->lockStore();
