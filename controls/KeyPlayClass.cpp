@@ -23,7 +23,7 @@ KeyPlayClass::~KeyPlayClass()
 {
     stopTimer();
     if (link != nullptr)
-        link->releaseAllComputerNotes();
+        link->computerKeys().releaseAllComputerNotes();
 }
 
 void KeyPlayClass::addListener (KeyPlayListener* listener)
@@ -98,7 +98,7 @@ bool KeyPlayClass::broadcastKey (juce::uint8 key, bool shift, bool alt, bool ctr
 bool KeyPlayClass::translateKey (const juce::KeyPress& key)
 {
     if (link != nullptr)
-        link->keyStatusText.clear();
+        link->computerKeys().clearStatusText();
 
     const auto mods = key.getModifiers();
     const bool shift = mods.isShiftDown(), ctrl = mods.isCtrlDown(), alt = mods.isAltDown();
@@ -123,7 +123,7 @@ bool KeyPlayClass::translateKey (const juce::KeyPress& key)
 
     if (link != nullptr && keyCode <= lowByte && shift &&
         KeyboardSettings::isOn (*link, SettingsBlock::playNotesWithKeys))
-        return link->computerKeyPressed (keyCode + characterOffset);
+        return link->computerKeys().computerKeyPressed (keyCode + characterOffset);
     return false;
 }
 
@@ -136,7 +136,7 @@ bool KeyPlayClass::keyPressed (const juce::KeyPress& key)
     if (!taken)
         return false;
 
-    statusText = link != nullptr ? link->keyStatusText : juce::String();
+    statusText = link != nullptr ? link->computerKeys().statusText() : juce::String();
     repaint();
     startTimer (statusShownMs);
     return true;
@@ -151,7 +151,7 @@ void KeyPlayClass::focusLost (FocusChangeType)
 {
     // The key's release would go to whoever has the focus now.
     if (link != nullptr)
-        link->releaseAllComputerNotes();
+        link->computerKeys().releaseAllComputerNotes();
 }
 
 template <typename Call> void KeyPlayClass::forwardPointer (const juce::MouseEvent& e, Call call)

@@ -38,7 +38,7 @@ bool KeyReleaseWatch::keyStateChanged()
         nextDue = nextDue < 0.0 ? due : juce::jmin (nextDue, due);
         return true;
     };
-    const bool released = link->computerKeyReleased (held);
+    const bool released = link->computerKeys().computerKeyReleased (held);
     if (nextDue < 0.0)
     {
         // Nothing waits: keys seen up that no longer play are forgotten.

@@ -30,6 +30,6 @@ inline void write (MidiCntrState& link, int offset, int value)
 inline int keyboardTop (MidiCntrState& link)
 {
     const auto store = link.lockStore();
-    return store->settings.getKeyboardTop (link.displayArea.height);
+    return store->settings.getKeyboardTop (link.editorState().displayArea.height);
 }
 } // namespace KeyboardSettings

@@ -691,7 +691,7 @@ void MidiCntrState::sendNoteOff (int channel, int note)
 
 void MidiCntrState::stopNotesBeforeChannelMove()
 {
-    releaseAllComputerNotes();
+    keys.releaseAllComputerNotes();
     // Keys of the piano pad still held send their note off later, on the
     // channel the synthesizer no longer hears: it gets one now.
     for (int channel = 1; channel <= highestChannel; ++channel)
@@ -701,6 +701,113 @@ void MidiCntrState::stopNotesBeforeChannelMove()
             if (notes.test ((size_t) note))
                 sendNoteOff (channel, note);
     }
+}
+
+//==============================================================================
+namespace
+{
+void storeOption (MidiCntrState& link, std::atomic<bool>& flag, int settingsByte, bool on)
+{
+    flag = on;
+    const auto held = link.lockStore();
+    held->settings.setSettingsByte (settingsByte, on ? 1 : 0);
+}
+} // namespace
+
+void MidiCntrState::setThruHostToMidiOut (bool on)
+{
+    storeOption (*this, thruHostToMidiOut, SettingsBlock::thruHostToMidiOut, on);
+}
+
+void MidiCntrState::setMidiClockOn (bool on)
+{
+    storeOption (*this, midiClockOn, SettingsBlock::midiClockOn, on);
+}
+
+void MidiCntrState::setThruMidiInToHost (bool on)
+{
+    storeOption (*this, thruMidiInToHost, SettingsBlock::thruMidiInToHost, on);
+}
+
+void MidiCntrState::setProgramChangeWithAutomation (bool on)
+{
+    storeOption (*this, programChangeWithAutomation, SettingsBlock::programChangeWithAutomation, on);
+}
+
+void MidiCntrState::beginTransfer (int mode)
+{
+    transferRunning = true;
+    transferMode = mode;
+}
+
+void MidiCntrState::beginBankReceive (int bank)
+{
+    transferBank = bank;
+    transferProgram = 0;
+    bulkReceive = true;
+}
+
+void MidiCntrState::beginBankTransmit (int mode, int bank)
+{
+    transmitMode = mode;
+    transferBank = bank;
+    transferProgram = 0;
+    transmitRunning = true;
+}
+
+void MidiCntrState::setTransferProgram (int program)
+{
+    transferProgram = program;
+}
+
+void MidiCntrState::endTransmit()
+{
+    transmitRunning = false;
+}
+
+void MidiCntrState::endTransfer()
+{
+    transferRunning = false;
+    bulkReceive = false;
+}
+
+void MidiCntrState::clearTransferMode()
+{
+    transferMode = noTransfer;
+}
+
+void MidiCntrState::clearTransferFlags()
+{
+    bulkReceive = false;
+    transferRunning = false;
+    transmitRunning = false;
+}
+
+void MidiCntrState::setCurrentBank (int bank)
+{
+    currentBank = bank;
+}
+
+void MidiCntrState::setCurrentSlot (int bank, int program)
+{
+    currentBank = bank;
+    currentProgram = program;
+}
+
+void MidiCntrState::setUseLoadedData (bool use)
+{
+    useLoadedData = use;
+}
+
+void MidiCntrState::ensureHostProgramCurrent()
+{
+    if (currentHostProgram.load() < 0)
+        currentHostProgram = 0;
+}
+
+void MidiCntrState::setCurrentHostProgram (int program)
+{
+    currentHostProgram = program;
 }
 
 //==============================================================================

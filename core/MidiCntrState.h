@@ -3,6 +3,8 @@
 #include "core/AudioThread.h"
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
+#include "core/ComputerKeys.h"
+#include "core/EditorState.h"
 #include "core/Guarded.h"
 #include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
@@ -102,11 +104,6 @@ public:
     // wrapper reserves for a block's MIDI, so the host's buffer never grows
     // on the audio thread.
     static constexpr size_t maxHandOverBytes = 2048;
-
-    struct DisplayArea
-    {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
 
     // Opens the ports named in the port file through the system's MIDI
     // devices (or the virtual bus that VORLIX_VIRTUAL_MIDI_SOCKET names).
@@ -558,69 +555,51 @@ public:
     const juce::StringArray& portNames() const;
 
     //==========================================================================
-    // Computer-key playing: with "Play Notes Using Computer Keys" on (settings
-    // byte 220), Shift plus a letter plays the synthesizer like a small piano
-    // (z s x d c v g b h n j m from the keyboard base note up), o and p move
-    // the base by an octave, u and i step the velocity, '@' silences all 128
-    // notes. Message thread only; the settings bytes are read and written
-    // under the store's lock. keyStatusText says what the last key did.
-    //
-    // Each note key remembers the note it started and stops exactly that one,
-    // so an octave change while a key is held leaves nothing sounding.
+    // The editor's own state and computer-key playing, kept here as the link
+    // outlives every editor of its instance (see EditorState, ComputerKeys).
+    EditorState& editorState() noexcept { return editor; }
+    ComputerKeys& computerKeys() noexcept { return keys; }
 
-    static constexpr int numComputerNoteKeys = 12;
-    // The key codes of the note keys, semitone 0 to 11.
-    static constexpr int computerNoteKeyCodes[numComputerNoteKeys] = { 'Z', 'S', 'X', 'D', 'C', 'V',
-                                                                       'G', 'B', 'H', 'N', 'J', 'M' };
-    static constexpr int allNotesOffCharacter = '@';
-
-    // Whether a key (by its key code, letters upper-case) is held now.
-    using KeyIsDown = std::function<bool (int keyCode)>;
-
-    // One character (key code + 32 of the upper-case letter): plays, shifts,
-    // steps or silences. False for a character that is not in the map.
-    bool computerKeyPressed (int character);
-    // Note base + semitone at the keyboard velocity on the synth channel.
-    // False (nothing sent) above 127, below 0, or while it sounds already.
-    bool playComputerNote (int semitone);
-    // 'o' down, 'p' up an octave within the limits; status and
-    // KeyOctaveChanged even when the limit left the base where it was. The
-    // auto-repeat of a held key only shows the status again.
-    void shiftKeyboardOctave (int character);
-    // 'u' down, 'i' up 5 within the limits; status and KeyVelocityChanged
-    // even when unchanged.
-    void stepKeyboardVelocity (int character);
-    // The release poll, run on every key state change: every note key that
-    // isKeyDown reports up stops the note it started (true when one did),
-    // an octave key reported up may shift again. Only keys that play (a
-    // note key holding its note, an octave key held) are asked about.
-    // With computer-key playing off it is false, and whatever still sounds
-    // from a computer key stops.
-    bool computerKeyReleased (const KeyIsDown& isKeyDown);
-    // Stops one note (0-127) and forgets the key that started it.
-    void releaseComputerNote (int note);
-    // Stops every note a computer key started (focus lost, window gone).
-    void releaseAllComputerNotes();
     // Stops every note the editor started on the synthesizer (computer keys,
     // the piano pad, a played list row), each on its channel: called before
     // the synthesizer is told to listen on another channel, whose note offs
     // would not reach it afterwards. Message thread.
     void stopNotesBeforeChannelMove();
-    // Writes settings byte 220; switching off stops what still sounds.
-    void setComputerKeyPlaying (bool on);
 
-    // What each note key started: note -1 while it plays none.
-    struct ComputerKeyNote
-    {
-        int note = -1;
-        int channel = 0;
-        int velocity = 0;
-    };
-    std::array<ComputerKeyNote, numComputerNoteKeys> computerKeyNotes {};
-    // The octave keys (O, P) held since their press, until the release poll
-    // finds them up.
-    static constexpr int octaveKeyCodes[2] = { 'O', 'P' };
-    std::array<bool, 2> octaveKeyHeld {};
+    //==========================================================================
+    // The user interface's changes of the flags and indexes below (message
+    // thread): each stores in the order the other threads expect to see.
+
+    // The MIDI settings' options: the flag, then its settings byte under the
+    // store's lock (the file is written later).
+    void setThruHostToMidiOut (bool on);
+    void setMidiClockOn (bool on);
+    void setThruMidiInToHost (bool on);
+    void setProgramChangeWithAutomation (bool on);
+
+    // A bank transfer of the editor. beginTransfer: transferRunning, then
+    // transferMode. beginBankReceive: the step (transferBank, program 0)
+    // before bulkReceive, as a dump counts as the receive's only once the
+    // flag is set. beginBankTransmit: transmitMode and the step before
+    // transmitRunning. endTransfer: transferRunning, then bulkReceive.
+    void beginTransfer (int mode);
+    void beginBankReceive (int bank);
+    void beginBankTransmit (int mode, int bank);
+    void setTransferProgram (int program);
+    void endTransmit();
+    void endTransfer();
+    void clearTransferMode();
+    // An editor opening: no transfer of an editor before it goes on
+    // (bulkReceive, transferRunning, transmitRunning).
+    void clearTransferFlags();
+
+    // The banks panel's choices: the current bank, or bank and program.
+    void setCurrentBank (int bank);
+    void setCurrentSlot (int bank, int program);
+    void setUseLoadedData (bool use);
+    // Host program 0 becomes current while none is.
+    void ensureHostProgramCurrent();
+    void setCurrentHostProgram (int program);
 
     //==========================================================================
     juce::Array<stateListener*> linkListeners;
@@ -631,14 +610,11 @@ public:
     std::atomic<int> sequencerPlay { 0 };
     std::atomic<int> sequencerRec { 0 };
     std::atomic<int> volume { defaultVolume };
-    bool keyboardShown = false;
-    DisplayArea displayArea;
     // The skin images and the page background belong to the editor.
     juce::Array<int> linkEvents;
     juce::StringArray notices;
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
-    bool editorOpen = false;
     std::atomic<bool> midiClockOn { false };
     std::atomic<int> synthChannel { 1 };
     std::atomic<bool> thruMidiInToHost { false };
@@ -666,18 +642,12 @@ public:
     juce::uint8 nrpnInNumberLsb = noNrpnNumber;
     juce::uint8 nrpnInValueMsb = 0;
     juce::uint8 nrpnInValueLsb = 0;
-    float keyboardScale = 1.0f;
     ByteArray sysexCollector;
     HostBoundMidi hostBoundMidi;
     std::atomic<int> hostOnlyProgram { 0 };
     std::atomic<int> hostOnlyBank { 0 };
     ParameterModel::NrpnOfParameter nrpnOfParameter {};
     ParameterModel::ParameterOfNrpn parameterOfNrpn {};
-    juce::String keyStatusText;
-    std::array<juce::uint8, numNotes> keyNotesDown {};
-    // Notes the editor's note sends have started and not stopped, per
-    // channel 1-16 (message thread).
-    std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
     std::atomic<bool> firstProgramPending { true };
     // The host program whose sound the edit buffer holds, edits and all: the
     // one loaded last, or the one a restored project names; -1 while it
@@ -702,6 +672,11 @@ public:
 private:
     // See lockStore.
     Guarded<ProgramStore> store;
+    EditorState editor;
+    ComputerKeys keys { *this };
+    // Notes the editor's note sends (sendNoteOn, sendNoteOff) have started
+    // and not stopped, per channel 1-16 (message thread).
+    std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
     // The host program list for the lock-free road (publishValue and
     // publishedValue, atomics of their own): set as the list is made,
     // cleared as it goes.
@@ -878,6 +853,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCntrState)
 };
-
-// "C5" for note 60, "C0" for 0: the note names of computer-key playing.
-juce::String noteNameWithOctave (int note);

@@ -84,7 +84,7 @@ MainComp::MainComp (VorlixAudioProcessor& p)
     // What instances could not save as they closed, in any process.
     link().noticesAtOpening();
     initialise();
-    link().editorOpen = true;
+    link().editorState().editorOpen = true;
     // A library write that failed as the last editor closed.
     if (const auto notice = DefaultLibraryFile::takeNoticeForNextOpening(); notice.isNotEmpty())
         showNotice (notice);
@@ -109,7 +109,8 @@ juce::Point<int> MainComp::openingSize (MidiCntrState& link)
     const auto width = settings.getSettingsInt (SettingsBlock::editorWidth);
     const auto height = settings.getSettingsInt (SettingsBlock::editorHeight);
     if (width < smallestStoredSide || height < smallestStoredSide)
-        return {settings.getWindowWidth (link.displayArea.width), settings.getWindowHeight (link.displayArea.height)};
+        return {settings.getWindowWidth (link.editorState().displayArea.width),
+                settings.getWindowHeight (link.editorState().displayArea.height)};
     // A damaged file could ask for a window of any size.
     return {juce::jlimit (SettingsBlock::minWindowWidth, SettingsBlock::maxWindowWidth, width),
             juce::jlimit (SettingsBlock::minWindowHeight, SettingsBlock::maxWindowHeight, height)};
@@ -122,21 +123,19 @@ void MainComp::initialise()
     synth.addLinkListener (this);
 
     {
-        MidiCntrState::DisplayArea area;
+        EditorState::DisplayArea area;
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
             area = {display->userArea.getX(), display->userArea.getY(), display->userArea.getWidth(),
                     display->userArea.getHeight()};
         // Written and read with the settings, under the same lock.
         const auto held = synth.lockStore();
-        synth.displayArea = area;
+        synth.editorState().displayArea = area;
     }
 
     skin->loadSkinImages();
     skin->loadEnvelopeImage();
 
-    synth.bulkReceive = false;
-    synth.transferRunning = false;
-    synth.transmitRunning = false;
+    synth.clearTransferFlags();
 
     banksPanel = std::make_unique<BankComp> (&processor);
     banksPanel->setBounds (parkedPanel);
@@ -155,14 +154,14 @@ void MainComp::initialise()
     keyboardStrip->setVisible (true);
 
     // The strip starts below the window; the layout moves it under the page.
-    synth.keyboardScale = 1.0f;
+    synth.editorState().keyboardScale = 1.0f;
     {
         int top, width, height;
         {
             const auto store = synth.lockStore();
-            top = store->settings.getKeyboardTop (synth.displayArea.height);
+            top = store->settings.getKeyboardTop (synth.editorState().displayArea.height);
             const auto stored = store->settings.hasStoredKeyboard();
-            width = stored ? getWidth() : store->settings.getWindowWidth (synth.displayArea.width);
+            width = stored ? getWidth() : store->settings.getWindowWidth (synth.editorState().displayArea.width);
             height = stored ? store->settings.getKeyboardHeight() : fullStripHeight;
         }
         keyboardStrip->layoutChildren (1.0f, top, width, height);
@@ -209,7 +208,7 @@ void MainComp::layoutChildren()
 {
     const auto width = getWidth(), height = getHeight();
     const auto overlayHeight =
-        (int)((float)(height - topBarHeight) - (float)collapsedStripHeight * link().keyboardScale);
+        (int)((float)(height - topBarHeight) - (float)collapsedStripHeight * link().editorState().keyboardScale);
 
     const auto placeStripUnder = [this, width] (const juce::Component& overlay)
     { keyboardStrip->setBounds (0, overlay.getBottom(), width, fullStripHeight); };
@@ -230,7 +229,7 @@ void MainComp::layoutChildren()
     }
     else
     {
-        link().keyboardScale = 1.0f;
+        link().editorState().keyboardScale = 1.0f;
         // As wide as this component: the width stored by the last resize
         // lags one step behind a drag, and a window wider than the display
         // has no stored width the settings would hand back.
@@ -252,7 +251,7 @@ void MainComp::layoutChildren()
 void MainComp::resized()
 {
     auto& synth = link();
-    if (!synth.editorOpen)
+    if (!synth.editorState().editorOpen)
         return;
     layoutChildren();
 
@@ -263,7 +262,7 @@ void MainComp::resized()
     settings.setSettingsInt (SettingsBlock::keyboardY, keyboardStrip->getY());
     settings.setSettingsInt (SettingsBlock::keyboardWidth, keyboardStrip->getWidth());
     settings.setSettingsInt (SettingsBlock::keyboardHeight, keyboardStrip->getHeight());
-    settings.setSettingsInt (SettingsBlock::keyboardScalePermille, (int)(synth.keyboardScale * permille));
+    settings.setSettingsInt (SettingsBlock::keyboardScalePermille, (int)(synth.editorState().keyboardScale * permille));
 }
 
 void MainComp::setPageHeight (int code, int height)
@@ -279,7 +278,8 @@ void MainComp::setPageHeight (int code, int height)
     const auto zoom = juce::jmin (1.0f, inner / (float)pageScaledHeight);
     const auto pageHeight = zoom * (float)pageScaledHeight + (float)pageFixedHeight;
 
-    const auto extra = link().keyboardShown ? (float)keyboardStrip->getHeight() : (float)collapsedStripHeight;
+    const auto extra =
+        link().editorState().keyboardShown ? (float)keyboardStrip->getHeight() : (float)collapsedStripHeight;
     if (const auto total = (int)(extra + pageHeight); getHeight() != total)
         setBounds (getX(), getY(), getWidth(), total);
 
@@ -452,8 +452,7 @@ void MainComp::handleLinkEvent (juce::uint32 code)
         if (libraryWindow != nullptr)
             if (auto* page = libraryWindow->content().presetBankPage())
             {
-                if (synth.currentHostProgram.load() < 0)
-                    synth.currentHostProgram = 0;
+                synth.ensureHostProgramCurrent();
                 page->list().setCurrentRow (synth.currentHostProgram.load());
             }
         break;
@@ -654,7 +653,7 @@ void MainComp::handleBanksPanelCode (int code)
     switch (code)
     {
     case BankComp::bankClicked:
-        synth.currentBank = grid.fillValue;
+        synth.setCurrentBank (grid.fillValue);
         synth.recallProgram (synth.currentBank, synth.currentProgram, true, true);
         grid.fillRows (grid.fillMode, grid.fillValue);
         sayRecallWithoutOutput();
@@ -664,7 +663,7 @@ void MainComp::handleBanksPanelCode (int code)
         break;
     case BankComp::useLoadedDataChanged:
         // The link's flag is the truth; the switch only shows it.
-        synth.useLoadedData = !synth.useLoadedData.load();
+        synth.setUseLoadedData (!synth.useLoadedData.load());
         break;
     case BankComp::fileClicked:
         showBankFileMenu();
@@ -952,9 +951,9 @@ void MainComp::toggleKeyboardStrip()
 {
     if (writeOpen || banksOpen || midiSetupOpen)
         return;
-    auto& synth = link();
-    synth.keyboardShown = !synth.keyboardShown;
-    const auto stripHeight = synth.keyboardShown ? keyboardStrip->getHeight() : collapsedStripHeight;
+    auto& editor = link().editorState();
+    editor.keyboardShown = !editor.keyboardShown;
+    const auto stripHeight = editor.keyboardShown ? keyboardStrip->getHeight() : collapsedStripHeight;
     requestEditorSize (getWidth(), editorPanel->getHeight() + stripHeight);
 }
 
@@ -1240,8 +1239,7 @@ void MainComp::gridChanged (StsGrid* grid)
     // Only a recall makes the row current; its menus act on the row itself.
     if (grid->actionCode == StsGrid::selectAction)
     {
-        synth.currentBank = bank;
-        synth.currentProgram = program;
+        synth.setCurrentSlot (bank, program);
     }
     switch (grid->actionCode)
     {

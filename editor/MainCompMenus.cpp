@@ -330,8 +330,7 @@ void MainComp::showCategoryPopup (int mode, int bank, int program)
 void MainComp::showSendMenu()
 {
     auto& synth = link();
-    if (synth.currentHostProgram.load() < 0)
-        synth.currentHostProgram = 0;
+    synth.ensureHostProgramCurrent();
     juce::String editBufferName, hostProgramName;
     {
         const auto store = synth.lockStore();

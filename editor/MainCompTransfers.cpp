@@ -76,8 +76,7 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
                            : -1;
     progressBar = std::make_unique<ProgBar> (getWidth(), getHeight());
     addChildComponent (*progressBar);
-    synth.transferRunning = true;
-    synth.transferMode = mode;
+    synth.beginTransfer (mode);
     progressBar->setAlwaysOnTop (true);
     progressBar->cancelButton->addListener (this);
     progressBar->setVisible (true);
@@ -87,9 +86,7 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
     {
         // The step first: the link takes a dump as the receive's only once
         // the flag is set.
-        synth.transferBank = bank;
-        synth.transferProgram = 0;
-        synth.bulkReceive = true;
+        synth.beginBankReceive (bank);
         synth.sendRequest (MidiCntrState::programDumpRequest, bank, 0);
         receiveHeardMs = portClockNow();
         startTimer (receivePollMs);
@@ -103,10 +100,7 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
 void MainComp::scheduleBankTransmit (int mode, int bank, int delayMs)
 {
     auto& synth = link();
-    synth.transmitMode = mode;
-    synth.transferBank = bank;
-    synth.transferProgram = 0;
-    synth.transmitRunning = true;
+    synth.beginBankTransmit (mode, bank);
     transmitTicket = 0;
     const auto now = portClockNow();
     nextStepDueMs = now + delayMs;
@@ -199,7 +193,7 @@ void MainComp::stepTransfer()
     transmitTicket = send.ticket;
     transmitImageProgram = step;
     transmitStepStartMs = now;
-    synth.transferProgram = step + 1;
+    synth.setTransferProgram (step + 1);
     startTimer (pollDelay (now + dumpWireMs, now));
 }
 
@@ -273,7 +267,7 @@ void MainComp::closeTransferProgress()
     auto& synth = link();
     if (synth.transmitRunning)
     {
-        synth.transmitRunning = false;
+        synth.endTransmit();
         stopTimer();
         // This transmit's dump on its way (the ones before it have left) is
         // withdrawn, and nothing else: the synthesizer keeps exactly the
@@ -294,15 +288,14 @@ void MainComp::closeTransferProgress()
         transmitTicket = 0;
         transmitImage.clear();
     }
-    synth.transferRunning = false;
-    synth.bulkReceive = false;
+    synth.endTransfer();
     stopTimer();
 
     progressBar->setVisible (false);
     progressBar->exitModalState (0);
     // CANCEL runs inside the bar's own button.
     discardLater (std::move (progressBar));
-    synth.transferMode = MidiCntrState::noTransfer;
+    synth.clearTransferMode();
     // The keys go back where they went before: a transfer starts from the
     // banks panel, which stays open.
     setRoutingId (routingIdOfOpenOverlay());

@@ -113,7 +113,7 @@ ContainerClass::~ContainerClass()
 {
     // Their key releases would reach whoever has the focus next.
     if (processor != nullptr)
-        processor->synthLink.releaseAllComputerNotes();
+        processor->synthLink.computerKeys().releaseAllComputerNotes();
 }
 
 void ContainerClass::prepareToOpen()
@@ -312,7 +312,7 @@ bool ContainerClass::keyPressed (const juce::KeyPress& key)
     {
         // A letter counts as its upper-case key, whichever the system gave.
         const auto letter = code >= 'a' && code <= 'z' ? code - lowerCaseOffset : code;
-        return processor->synthLink.computerKeyPressed (letter + computerKeyCharacterOffset);
+        return processor->synthLink.computerKeys().computerKeyPressed (letter + computerKeyCharacterOffset);
     }
     if (mods.isAltDown())
     {
@@ -341,7 +341,7 @@ void ContainerClass::releaseNotesUnlessFocused()
 {
     // Key releases go to the new owner of the focus, unless it is a field here.
     if (processor != nullptr && !hasKeyboardFocus (true))
-        processor->synthLink.releaseAllComputerNotes();
+        processor->synthLink.computerKeys().releaseAllComputerNotes();
 }
 
 void ContainerClass::mouseDown (const juce::MouseEvent& e)

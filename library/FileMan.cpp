@@ -57,7 +57,7 @@ public:
     {
         const auto store = link.lockStore();
         store->hostPrograms->data = before;
-        link.currentHostProgram = currentBefore;
+        link.setCurrentHostProgram (currentBefore);
     }
 
 private:

@@ -172,7 +172,7 @@ bool Lib_Manager_Comp::keyStateChanged (bool isKeyDown)
 void Lib_Manager_Comp::focusOfChildComponentChanged (FocusChangeType)
 {
     if (processor != nullptr && !hasKeyboardFocus (true))
-        processor->synthLink.releaseAllComputerNotes();
+        processor->synthLink.computerKeys().releaseAllComputerNotes();
 }
 
 //==============================================================================

@@ -83,25 +83,20 @@ bool applyOption (MidiCntrState& link, int code, int value)
 {
     const bool on = value == 1;
     const bool instrument = link.getKind() == PluginKind::instrument;
-    std::atomic<bool>* flag = nullptr;
-    int settingsByte = 0;
+    void (MidiCntrState::*set) (bool) = nullptr;
     switch (code)
     {
     case MIDI_Setup::hostThruToggled:
-        flag = &link.thruHostToMidiOut;
-        settingsByte = SettingsBlock::thruHostToMidiOut;
+        set = &MidiCntrState::setThruHostToMidiOut;
         break;
     case MIDI_Setup::clockToggled:
-        flag = &link.midiClockOn;
-        settingsByte = SettingsBlock::midiClockOn;
+        set = &MidiCntrState::setMidiClockOn;
         break;
     case MIDI_Setup::inputThruToggled:
-        flag = &link.thruMidiInToHost;
-        settingsByte = SettingsBlock::thruMidiInToHost;
+        set = &MidiCntrState::setThruMidiInToHost;
         break;
     case MIDI_Setup::programChangeToggled:
-        flag = &link.programChangeWithAutomation;
-        settingsByte = SettingsBlock::programChangeWithAutomation;
+        set = &MidiCntrState::setProgramChangeWithAutomation;
         break;
     default:
         return false;
@@ -110,9 +105,7 @@ bool applyOption (MidiCntrState& link, int code, int value)
     if (!instrument && code != MIDI_Setup::programChangeToggled)
         return false;
 
-    *flag = on;
-    const auto store = link.lockStore();
-    store->settings.setSettingsByte (settingsByte, on ? 1 : 0);
+    (link.*set) (on);
     return true;
 }
 

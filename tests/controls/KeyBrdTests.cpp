@@ -103,7 +103,7 @@ TEST (KeyBrd, TheHandleMovesTheStripWithinTheEditor)
         { "zoom 0.5: the lowest top halves", 0.5f, false, { 100, 9 }, { { 100, 400 } }, 309, 1 },
     };
     KeyboardRig rig;
-    rig.link.displayArea.height = 1000;
+    rig.link.editorState().displayArea.height = 1000;
     {
         const auto store = rig.link.lockStore();
         store->settings.setSettingsInt (SettingsBlock::editorHeight, 600);
@@ -230,7 +230,7 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
     { r.strip->getKeyPlayer().focusLost (juce::Component::focusChangedByMouseClick); };
     const Step closeEditor = [] (KeyboardRig& r) { r.strip.reset(); };
     const Step hideStrip = [] (KeyboardRig& r) { r.strip->setVisible (false); };
-    const Step switchOff = [] (KeyboardRig& r) { r.link.setComputerKeyPlaying (false); };
+    const Step switchOff = [] (KeyboardRig& r) { r.link.computerKeys().setComputerKeyPlaying (false); };
     const Step byteOff = [] (KeyboardRig& r) { setSettingsByte (r.link, SettingsBlock::playNotesWithKeys, 0); };
 
     struct Scenario

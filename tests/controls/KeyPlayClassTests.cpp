@@ -119,7 +119,8 @@ TEST (KeyPlayClass, EveryListenerHearsTheKeyLastRegisteredFirst)
     first.handles = true;
 
     player.setTextColour (juce::Colours::white);
-    rig.link.keyStatusText = "old";
+    rig.link.computerKeys().computerKeyPressed ('u'); // a status to clear
+    ASSERT_FALSE (rig.link.computerKeys().statusText().isEmpty());
     EXPECT_TRUE (player.keyPressed (KeyPress (KeyPress::escapeKey)));
     EXPECT_EQ (log, (std::vector<juce::String> { "second key", "first key" }));
     EXPECT_TRUE (player.getStatusText().isEmpty()) << "a handled command clears the shown text";

@@ -1,6 +1,6 @@
-// Computer-key playing in the synth link: the octave and velocity steps with
-// their limits and texts, the notes of the twelve note keys, the release poll
-// and the at sign, heard by the simulator.
+// Computer-key playing (the synth link's ComputerKeys): the octave and
+// velocity steps with their limits and texts, the notes of the twelve note
+// keys, the release poll and the at sign, heard by the simulator.
 #include "core/MidiCntrState.h"
 #include "SynthLinkTestSupport.h"
 
@@ -42,7 +42,7 @@ void prepare (MidiCntrState& link, int base = 60, int velocity = 100, bool playi
 struct Keys
 {
     std::set<int> down;
-    MidiCntrState::KeyIsDown function() const
+    ComputerKeys::KeyIsDown function() const
     {
         return [this] (int code) { return down.count (code) > 0; };
     }
@@ -82,11 +82,11 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
     {
         SCOPED_TRACE (juce::String (c.character) + " from " + juce::String (c.before));
         setByte (link, c.offset, c.before);
-        link.computerKeyReleased (Keys {}.function()); // the key before was let go
+        link.computerKeys().computerKeyReleased (Keys {}.function()); // the key before was let go
         s.events->take();
-        EXPECT_TRUE (link.computerKeyPressed (c.character));
+        EXPECT_TRUE (link.computerKeys().computerKeyPressed (c.character));
         EXPECT_EQ (signedByte (link, c.offset), c.after);
-        EXPECT_EQ (link.keyStatusText, c.status);
+        EXPECT_EQ (link.computerKeys().statusText(), c.status);
         const int event = c.offset == SettingsBlock::keyOctave ? LinkEvent::KeyOctaveChanged : LinkEvent::KeyVelocityChanged;
         EXPECT_EQ (s.events->take(), std::vector<int> { event }) << "posted even when unchanged";
     }
@@ -97,13 +97,13 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
     setByte (link, SettingsBlock::keyVelocity, 100);
     for (int i = 0; i < 22; ++i)
     {
-        link.computerKeyPressed ('u');
+        link.computerKeys().computerKeyPressed ('u');
         down.push_back (signedByte (link, SettingsBlock::keyVelocity));
     }
     setByte (link, SettingsBlock::keyVelocity, 100);
     for (int i = 0; i < 6; ++i)
     {
-        link.computerKeyPressed ('i');
+        link.computerKeys().computerKeyPressed ('i');
         up.push_back (signedByte (link, SettingsBlock::keyVelocity));
     }
     EXPECT_EQ (down[18], 5);
@@ -122,27 +122,27 @@ TEST (ComputerKeys, NoteKeysPlayFromTheBaseNoteOnceEach)
     Messages expected;
     for (int semitone = 0; semitone < 12; ++semitone)
     {
-        EXPECT_TRUE (link.computerKeyPressed (keys[semitone]));
+        EXPECT_TRUE (link.computerKeys().computerKeyPressed (keys[semitone]));
         expected.push_back ({ 0x90, (juce::uint8) (60 + semitone), 100 });
     }
     EXPECT_EQ (s.heard(), expected);
-    EXPECT_EQ (link.keyStatusText, "Play Chn: 1 Key: B5 Vel: 100");
+    EXPECT_EQ (link.computerKeys().statusText(), "Play Chn: 1 Key: B5 Vel: 100");
 
     // Auto-repeat of a held key starts nothing, and the key still counts as
     // taken; the status says again what it plays (the velocity it started
     // with, though the velocity setting moved since).
     setByte (link, SettingsBlock::keyVelocity, 50);
-    link.keyStatusText.clear();
-    EXPECT_TRUE (link.computerKeyPressed ('z'));
-    EXPECT_EQ (link.keyStatusText, "Play Chn: 1 Key: C5 Vel: 100");
-    EXPECT_FALSE (link.playComputerNote (0));
+    link.computerKeys().clearStatusText();
+    EXPECT_TRUE (link.computerKeys().computerKeyPressed ('z'));
+    EXPECT_EQ (link.computerKeys().statusText(), "Play Chn: 1 Key: C5 Vel: 100");
+    EXPECT_FALSE (link.computerKeys().playComputerNote (0));
     EXPECT_TRUE (s.heard().empty());
 
     // Characters outside the map are not taken; an upper-case letter is not one of them.
     for (int character : std::initializer_list<int> { 'a', 'Z', 'q', '@' + 1, 0, 300 })
-        EXPECT_FALSE (link.computerKeyPressed (character)) << character;
-    EXPECT_FALSE (link.playComputerNote (12));
-    EXPECT_FALSE (link.playComputerNote (-1));
+        EXPECT_FALSE (link.computerKeys().computerKeyPressed (character)) << character;
+    EXPECT_FALSE (link.computerKeys().playComputerNote (12));
+    EXPECT_FALSE (link.computerKeys().playComputerNote (-1));
 }
 
 TEST (ComputerKeys, NotesAbove127PlayNothing)
@@ -156,20 +156,20 @@ TEST (ComputerKeys, NotesAbove127PlayNothing)
     Messages expected;
     for (int semitone = 0; semitone < 12; ++semitone)
     {
-        const bool played = link.playComputerNote (semitone);
+        const bool played = link.computerKeys().playComputerNote (semitone);
         EXPECT_EQ (played, semitone <= 7) << semitone;
         if (played)
             expected.push_back ({ 0x92, (juce::uint8) (120 + semitone), 90 });
     }
     EXPECT_EQ (s.heard(), expected);
-    EXPECT_EQ (link.keyStatusText, "Play Chn: 3 Key: G10 Vel: 90");
+    EXPECT_EQ (link.computerKeys().statusText(), "Play Chn: 3 Key: G10 Vel: 90");
 
     // A base below 0 (an octave step from 5) plays nothing under note 0.
-    link.releaseAllComputerNotes();
+    link.computerKeys().releaseAllComputerNotes();
     s.heard();
     setByte (link, SettingsBlock::keyOctave, 0xf9); // -7
-    EXPECT_FALSE (link.playComputerNote (6));
-    EXPECT_TRUE (link.playComputerNote (7));
+    EXPECT_FALSE (link.computerKeys().playComputerNote (6));
+    EXPECT_TRUE (link.computerKeys().playComputerNote (7));
     EXPECT_EQ (s.heard(), (Messages { { 0x92, 0, 90 } }));
 }
 
@@ -187,37 +187,37 @@ TEST (ComputerKeys, AHeldOctaveKeyShiftsOncePerPressInTheNoteNamesOctaves)
     s.events->take();
     for (int repeat = 0; repeat < 5; ++repeat)
     {
-        EXPECT_TRUE (link.computerKeyPressed ('p'));
-        EXPECT_EQ (link.keyStatusText, "Octave 1") << repeat;
-        link.computerKeyReleased (keys.function());
+        EXPECT_TRUE (link.computerKeys().computerKeyPressed ('p'));
+        EXPECT_EQ (link.computerKeys().statusText(), "Octave 1") << repeat;
+        link.computerKeys().computerKeyReleased (keys.function());
     }
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 12);
     EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::KeyOctaveChanged });
 
     // Shift+Z now plays note 12, named in the same octave.
-    EXPECT_TRUE (link.computerKeyPressed ('z'));
-    EXPECT_TRUE (link.keyStatusText.contains ("Key: C1 ")) << link.keyStatusText;
+    EXPECT_TRUE (link.computerKeys().computerKeyPressed ('z'));
+    EXPECT_TRUE (link.computerKeys().statusText().contains ("Key: C1 ")) << link.computerKeys().statusText();
     EXPECT_EQ (s.heard().back(), (Bytes { 0x90, 12, 100 }));
 
     // Let go, pressed again: one more octave.
     keys.down = { 'Z' };
-    link.computerKeyReleased (keys.function());
-    EXPECT_TRUE (link.computerKeyPressed ('p'));
+    link.computerKeys().computerKeyReleased (keys.function());
+    EXPECT_TRUE (link.computerKeys().computerKeyPressed ('p'));
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 24);
-    EXPECT_EQ (link.keyStatusText, "Octave 2");
+    EXPECT_EQ (link.computerKeys().statusText(), "Octave 2");
 
     // O held down shifts once; a focus loss lets the key go as well.
     keys.down = { 'O' };
     for (int repeat = 0; repeat < 3; ++repeat)
     {
-        link.computerKeyPressed ('o');
-        link.computerKeyReleased (keys.function());
+        link.computerKeys().computerKeyPressed ('o');
+        link.computerKeys().computerKeyReleased (keys.function());
     }
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 12);
-    link.releaseAllComputerNotes();
-    link.computerKeyPressed ('o');
+    link.computerKeys().releaseAllComputerNotes();
+    link.computerKeys().computerKeyPressed ('o');
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 0);
-    EXPECT_EQ (link.keyStatusText, "Octave 0");
+    EXPECT_EQ (link.computerKeys().statusText(), "Octave 0");
 }
 
 TEST (ComputerKeys, NoteNamesCarryTheirOctave)
@@ -236,23 +236,25 @@ TEST (ComputerKeys, ThePollStopsEveryNoteWhoseKeyIsUp)
     Keys keys;
 
     for (char c : { 'z', 'x', 'c' })
-        link.computerKeyPressed (c);
+        link.computerKeys().computerKeyPressed (c);
     keys.down = { 'Z', 'X', 'C' };
-    EXPECT_FALSE (link.computerKeyReleased (keys.function())) << "every key still held";
+    EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function())) << "every key still held";
     s.heard();
 
     keys.down = { 'X' };
-    link.keyStatusText = "shown";
-    EXPECT_TRUE (link.computerKeyReleased (keys.function()));
+    link.computerKeys().computerKeyPressed ('i'); // a status to clear
+    link.computerKeys().computerKeyPressed ('u');
+    ASSERT_EQ (link.computerKeys().statusText(), "Note Velocity: 100");
+    EXPECT_TRUE (link.computerKeys().computerKeyReleased (keys.function()));
     EXPECT_EQ (s.heard(), (Messages { { 0x80, 48, 0 }, { 0x80, 52, 0 } })) << "both keys released in one event";
-    EXPECT_TRUE (link.keyStatusText.isEmpty());
-    EXPECT_FALSE (link.computerKeyReleased (keys.function()));
+    EXPECT_TRUE (link.computerKeys().statusText().isEmpty());
+    EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function()));
     EXPECT_TRUE (s.heard().empty()) << "a released note is stopped once";
 
     // The key plays again once released.
-    EXPECT_TRUE (link.playComputerNote (0));
+    EXPECT_TRUE (link.computerKeys().playComputerNote (0));
     keys.down.clear();
-    EXPECT_TRUE (link.computerKeyReleased (keys.function()));
+    EXPECT_TRUE (link.computerKeys().computerKeyReleased (keys.function()));
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 48, 100 }, { 0x80, 48, 0 }, { 0x80, 50, 0 } })) << "in the keys' order";
     EXPECT_TRUE (s.sim.soundingNotes().empty());
 }
@@ -264,21 +266,23 @@ TEST (ComputerKeys, WithPlayingOffThePollChangesNothingButWhatStillSounds)
     prepare (link, 60, 100, false);
     Keys keys;
 
-    link.keyStatusText = "kept";
-    EXPECT_FALSE (link.computerKeyReleased (keys.function()));
-    EXPECT_EQ (link.keyStatusText, "kept");
+    link.computerKeys().computerKeyPressed ('i'); // a status to keep
+    link.computerKeys().computerKeyPressed ('u');
+    EXPECT_EQ (link.computerKeys().statusText(), "Note Velocity: 100");
+    EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function()));
+    EXPECT_EQ (link.computerKeys().statusText(), "Note Velocity: 100");
     EXPECT_TRUE (s.heard().empty());
 
     // A note still held when playing was switched off (the byte written
     // directly) stops at the next key event.
-    link.computerKeyPressed ('z');
-    EXPECT_FALSE (link.computerKeyReleased (keys.function()));
+    link.computerKeys().computerKeyPressed ('z');
+    EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function()));
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0x80, 60, 0 } }));
 
     // Switching off through the link stops it at once.
-    link.setComputerKeyPlaying (true);
-    link.computerKeyPressed ('v');
-    link.setComputerKeyPlaying (false);
+    link.computerKeys().setComputerKeyPlaying (true);
+    link.computerKeys().computerKeyPressed ('v');
+    link.computerKeys().setComputerKeyPlaying (false);
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 65, 100 }, { 0x80, 65, 0 } }));
     const auto store = link.lockStore();
     EXPECT_EQ (store->settings.getSettingsByte (SettingsBlock::playNotesWithKeys), 0);
@@ -295,22 +299,22 @@ TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)
     Messages allOff;
     for (int note = 0; note < 128; ++note)
         allOff.push_back ({ 0x81, (juce::uint8) note, 0 });
-    EXPECT_TRUE (link.computerKeyPressed ('@'));
+    EXPECT_TRUE (link.computerKeys().computerKeyPressed ('@'));
     EXPECT_EQ (s.heard(), allOff) << "even when no note is held";
 
     // A note started on another channel stops there too, and no key is
     // left thinking it plays.
     link.synthChannel = 3;
-    link.computerKeyPressed ('z');
+    link.computerKeys().computerKeyPressed ('z');
     link.synthChannel = 2;
-    link.computerKeyPressed ('@');
+    link.computerKeys().computerKeyPressed ('@');
     auto expected = allOff;
     expected.insert (expected.begin(), Bytes { 0x92, 60, 100 });
     expected.push_back ({ 0x82, 60, 0 });
     EXPECT_EQ (s.heard(), expected);
     EXPECT_TRUE (s.sim.soundingNotes().empty());
-    EXPECT_FALSE (link.computerKeyReleased ([] (int) { return false; }));
-    EXPECT_TRUE (link.playComputerNote (0)) << "the key plays again";
+    EXPECT_FALSE (link.computerKeys().computerKeyReleased ([] (int) { return false; }));
+    EXPECT_TRUE (link.computerKeys().playComputerNote (0)) << "the key plays again";
 }
 
 TEST (ComputerKeys, ReleasingOneNoteStopsItWhereItSounds)
@@ -319,14 +323,14 @@ TEST (ComputerKeys, ReleasingOneNoteStopsItWhereItSounds)
     auto& link = *s.link;
     prepare (link);
     s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
-    link.computerKeyPressed ('z');
+    link.computerKeys().computerKeyPressed ('z');
     link.synthChannel = 4;
-    link.releaseComputerNote (60);
-    link.releaseComputerNote (128); // nothing
-    link.releaseComputerNote (-1);
-    link.releaseComputerNote (70); // nothing sounds there: a plain note off on the synth channel
+    link.computerKeys().releaseComputerNote (60);
+    link.computerKeys().releaseComputerNote (128); // nothing
+    link.computerKeys().releaseComputerNote (-1);
+    link.computerKeys().releaseComputerNote (70); // nothing sounds there: a plain note off on the synth channel
     EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0x83, 70, 0 } }));
-    EXPECT_TRUE (link.playComputerNote (0));
+    EXPECT_TRUE (link.computerKeys().playComputerNote (0));
 }
 } // namespace
 } // namespace computer_key_tests

@@ -304,17 +304,17 @@ TEST (MainCompButtons, TheTopBarsCommandButtonsOpenTheirOverlaysAndKeysResizesTh
     EXPECT_EQ (r.openOverlays(), "midi");
     // KEYS is refused under the three.
     press (MainComp::keysCode);
-    EXPECT_FALSE (r.link().keyboardShown);
+    EXPECT_FALSE (r.link().editorState().keyboardShown);
     press (MainComp::midiCode);
     EXPECT_EQ (r.openOverlays(), "");
 
     EXPECT_EQ (r.open->editor->getHeight(), 560);
     press (MainComp::keysCode);
-    EXPECT_TRUE (r.link().keyboardShown);
+    EXPECT_TRUE (r.link().editorState().keyboardShown);
     EXPECT_EQ (m.getHeight(), 712);
     EXPECT_EQ (r.open->editor->getHeight(), 712);
     press (MainComp::keysCode);
-    EXPECT_FALSE (r.link().keyboardShown);
+    EXPECT_FALSE (r.link().editorState().keyboardShown);
     EXPECT_EQ (r.open->editor->getHeight(), 560);
 
     // Unknown codes do nothing.

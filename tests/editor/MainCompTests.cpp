@@ -54,7 +54,7 @@ TEST (EditorWindowSize, OpensAtTheStoredSizeAndFollowsTheHeightMainCompChooses)
         SCOPED_TRACE (c.what);
         PortlessProcessor p;
         storeSizes (p.link(), c.stored);
-        p.link().keyboardShown = c.keyboardShown;
+        p.link().editorState().keyboardShown = c.keyboardShown;
 
         OpenEditor open (*p.processor);
         auto& main = open.main();
@@ -90,7 +90,7 @@ TEST (EditorWindowSize, TheCornerChangesOnlyTheWidthWithinItsLimitsAndStoresEach
     {
         PortlessProcessor p;
         storeSizes (p.link(), {});
-        p.link().keyboardShown = keyboardShown;
+        p.link().editorState().keyboardShown = keyboardShown;
         OpenEditor open (*p.processor);
         open.settle();
         const auto height = open.editor->getHeight();
@@ -175,7 +175,7 @@ TEST (EditorWindowSize, AReopenedEditorKeepsTheSizeZoomAndStripStateOfTheLastOne
         OpenEditor first (*p.processor);
         first.settle();
         ASSERT_EQ (first.editor->getBounds().getWidth(), 1400);
-        p.link().keyboardShown = true;
+        p.link().editorState().keyboardShown = true;
     }
     OpenEditor second (*p.processor);
     second.settle();
@@ -193,14 +193,14 @@ TEST (EditorTeardown, ClosingLeavesNoListenerAndKeepsTheEditorOpenFlag)
         {
             OpenEditor open (*p.processor);
             EXPECT_EQ (p.link().linkListeners.size(), before + 1);
-            EXPECT_TRUE (p.link().editorOpen);
+            EXPECT_TRUE (p.link().editorState().editorOpen);
             // A library window and a drain still pending go with the editor.
             ToolWindowFactory::ScopedHeadless headless;
             open.main().showLibraryWindow();
             p.link().postLinkEvent (LinkEvent::LinkOnline);
         }
         EXPECT_EQ (p.link().linkListeners.size(), before);
-        EXPECT_TRUE (p.link().editorOpen);
+        EXPECT_TRUE (p.link().editorState().editorOpen);
         ui::dispatchPendingMessages();
     }
 }

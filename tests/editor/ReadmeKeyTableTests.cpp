@@ -124,14 +124,14 @@ std::vector<Probe> unshiftedProbes()
 // switched as given.
 std::set<KeyName> shiftLettersTaken (DispatchRig& r, bool playing)
 {
-    r.link().setComputerKeyPlaying (playing);
+    r.link().computerKeys().setComputerKeyPlaying (playing);
     auto& player = r.main().keyboardStrip->getKeyPlayer();
     std::set<KeyName> taken;
     for (juce::juce_wchar c = 'A'; c <= 'Z'; ++c)
     {
         if (player.translateKey (juce::KeyPress ((int)c, juce::ModifierKeys::shiftModifier, c)))
             taken.insert ("Shift+" + juce::String::charToString (c));
-        r.link().releaseAllComputerNotes();
+        r.link().computerKeys().releaseAllComputerNotes();
     }
     return taken;
 }
@@ -166,11 +166,11 @@ TEST (ReadmeKeyTable, ListsTheComputerKeysInSemitoneOrder)
 
     // The note row names the 12 semitones from the base note up.
     juce::StringArray notes;
-    for (const auto code : MidiCntrState::computerNoteKeyCodes)
+    for (const auto code : ComputerKeys::computerNoteKeyCodes)
         notes.add ("Shift+" + juce::String::charToString ((juce::juce_wchar)code));
     const auto noteRow =
         std::find_if (rows.begin(), rows.end(),
-                      [] (const TableRow& row) { return row.keys.size() == MidiCntrState::numComputerNoteKeys; });
+                      [] (const TableRow& row) { return row.keys.size() == ComputerKeys::numComputerNoteKeys; });
     ASSERT_NE (noteRow, rows.end()) << "no row of 12 note keys";
     EXPECT_EQ (noteRow->keys.joinIntoString (" "), notes.joinIntoString (" "));
 }

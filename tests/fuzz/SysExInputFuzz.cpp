@@ -125,7 +125,7 @@ struct SmallState
         std::copy (std::begin (f), std::end (f), flags);
         const juce::uint8 n[] = { link.nrpnInNumberMsb, link.nrpnInNumberLsb, link.nrpnInValueMsb, link.nrpnInValueLsb };
         std::copy (std::begin (n), std::end (n), nrpnIn);
-        keysDown = link.keyNotesDown;
+        keysDown = link.computerKeys().notesDown();
         size_t place = 0, set = 0;
         for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
         {
@@ -134,7 +134,7 @@ struct SmallState
                 for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
                     held[place++] = notes->isHeld (heldChannel, heldNote);
         }
-        keyStatus = link.keyStatusText;
+        keyStatus = link.computerKeys().statusText();
         const juce::ScopedLock sl (link.linkLock);
         events = link.linkEvents.size();
         hostQueue = link.hostQueueIds.size() + link.hostQueueValues.size();
@@ -193,7 +193,6 @@ struct SmallState
         link.nrpnInNumberLsb = nrpnIn[1];
         link.nrpnInValueMsb = nrpnIn[2];
         link.nrpnInValueLsb = nrpnIn[3];
-        link.keyNotesDown = keysDown;
         // Note by note only where notes are held, now or in this state:
         // each input's reset would otherwise set every note of every
         // channel, three times over.
@@ -207,7 +206,8 @@ struct SmallState
                         notes->set (heldChannel, heldNote, held[place + (size_t) (heldChannel * HeldNotes::numNotes + heldNote)]);
             place += notesPerSet;
         }
-        link.keyStatusText = keyStatus;
+        // The computer keys' notes and status are compared only: no input
+        // reaches them, and they have no setter.
     }
 };
 

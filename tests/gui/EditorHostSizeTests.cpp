@@ -21,7 +21,7 @@ TEST (EditorWindowSize, AHostsResizeKeepsTheWidthLimitsAndMainCompsHeight)
         SCOPED_TRACE (keyboardShown ? "keyboard shown" : "keyboard collapsed");
         PortlessProcessor p;
         storeSizes (p.link(), {});
-        p.link().keyboardShown = keyboardShown;
+        p.link().editorState().keyboardShown = keyboardShown;
         OpenEditor open (*p.processor);
         open.settle();
         auto& editor = *open.editor;

@@ -1565,11 +1565,7 @@ private:
         releaseEverything();
         // A computer key let go stops its note a moment later, once it is
         // still up then (KeyReleaseWatch).
-        pumpUntil ([this]
-                   {
-                       const auto& keys = link().computerKeyNotes;
-                       return std::all_of (keys.begin(), keys.end(), [] (const auto& k) { return k.note < 0; });
-                   });
+        pumpUntil ([this] { return !link().computerKeys().anyNoteKeySounding(); });
         dispatchPendingMessages();
         if (badHostValues.exchange (0) != 0)
             fail ("the host's thread read values outside 0..1");

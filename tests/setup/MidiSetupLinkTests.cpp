@@ -413,8 +413,8 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
 
     // A computer key and a key of the piano pad hold notes on the old
     // channel meanwhile.
-    p.link->setComputerKeyPlaying (true);
-    ASSERT_TRUE (p.link->playComputerNote (0));
+    p.link->computerKeys().setComputerKeyPlaying (true);
+    ASSERT_TRUE (p.link->computerKeys().playComputerNote (0));
     p.link->sendNoteOn (1, 64, 100);
     ASSERT_TRUE (pumpUntil ([&] { return p.sim.soundingNotes().size() == 2; }, linkTimeoutMs));
     for (const auto& held : p.sim.soundingNotes())
@@ -436,7 +436,7 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
     // The held note stopped before the synthesizer left its channel, and
     // the key's release later sends nothing more.
     EXPECT_TRUE (p.sim.soundingNotes().empty());
-    EXPECT_FALSE (p.link->computerKeyReleased ([] (int) { return false; }));
+    EXPECT_FALSE (p.link->computerKeys().computerKeyReleased ([] (int) { return false; }));
     p.link->sendNoteOff (1, 64); // the pad key let go: the synthesizer no longer hears it
 
     // The next note reaches the synthesizer on the channel it listens on.

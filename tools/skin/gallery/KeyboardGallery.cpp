@@ -47,7 +47,7 @@ juce::Image strip (float zoom, bool withNotice)
     }
     auto image = paint (keyboard);
     keyboard.getPianoPad().releaseAllKeys();
-    g.link.releaseAllComputerNotes();
+    g.link.computerKeys().releaseAllComputerNotes();
     return image;
 }
 

@@ -1,7 +1,8 @@
-// Computer-key playing of the synth link: notes, octave and velocity from
-// Shift plus a letter, and the release poll that stops the notes.
-#include "core/MidiCntrState.h"
+// Computer-key playing: notes, octave and velocity from Shift plus a
+// letter, and the release poll that stops the notes.
+#include "core/ComputerKeys.h"
 
+#include "core/MidiCntrState.h"
 #include "params/ValueFormat.h"
 
 namespace
@@ -13,8 +14,8 @@ constexpr int notesPerOctave = 12;
 
 int noteKeyOfCharacter (int character)
 {
-    for (int k = 0; k < MidiCntrState::numComputerNoteKeys; ++k)
-        if (MidiCntrState::computerNoteKeyCodes[k] + characterOffset == character)
+    for (int k = 0; k < ComputerKeys::numComputerNoteKeys; ++k)
+        if (ComputerKeys::computerNoteKeyCodes[k] + characterOffset == character)
             return k;
     return -1;
 }
@@ -25,31 +26,28 @@ juce::String noteNameWithOctave (int note)
     return noteName (note);
 }
 
-namespace
+juce::String ComputerKeys::playingText (const ComputerKeyNote& key)
 {
-juce::String playingText (const MidiCntrState::ComputerKeyNote& key)
-{
-    return "Play Chn: " + juce::String (key.channel) + " Key: " + noteNameWithOctave (key.note)
-           + " Vel: " + juce::String (key.velocity);
+    return "Play Chn: " + juce::String (key.channel) + " Key: " + noteNameWithOctave (key.note) +
+           " Vel: " + juce::String (key.velocity);
 }
-} // namespace
 
-bool MidiCntrState::computerKeyPressed (int character)
+bool ComputerKeys::computerKeyPressed (int character)
 {
     if (character == allNotesOffCharacter)
     {
-        const int channel = synthChannel;
+        const int channel = link.synthChannel;
         for (int note = lowestNote; note <= highestNote; ++note)
         {
-            keyNotesDown[(size_t) note] = 0;
-            sendNoteOff (channel, note);
+            keyNotesDown[(size_t)note] = 0;
+            link.sendNoteOff (channel, note);
         }
         // A note started before the synth channel changed is stopped where
         // it sounds.
         for (auto& key : computerKeyNotes)
         {
             if (key.note >= 0 && key.channel != channel)
-                sendNoteOff (key.channel, key.note);
+                link.sendNoteOff (key.channel, key.note);
             key = {};
         }
         return true;
@@ -64,21 +62,26 @@ bool MidiCntrState::computerKeyPressed (int character)
 
     switch (character)
     {
-        case 'u':
-        case 'i': stepKeyboardVelocity (character); return true;
-        case 'o':
-        case 'p': shiftKeyboardOctave (character); return true;
-        default: return false;
+    case 'u':
+    case 'i':
+        stepKeyboardVelocity (character);
+        return true;
+    case 'o':
+    case 'p':
+        shiftKeyboardOctave (character);
+        return true;
+    default:
+        return false;
     }
 }
 
-bool MidiCntrState::playComputerNote (int semitone)
+bool ComputerKeys::playComputerNote (int semitone)
 {
-    if ((unsigned int) semitone >= (unsigned int) numComputerNoteKeys)
+    if ((unsigned int)semitone >= (unsigned int)numComputerNoteKeys)
         return false;
     // Auto-repeat of a held key starts nothing, even after an octave change;
     // the status line goes on saying what the key plays.
-    if (const auto& held = computerKeyNotes[(size_t) semitone]; held.note >= 0)
+    if (const auto& held = computerKeyNotes[(size_t)semitone]; held.note >= 0)
     {
         keyStatusText = playingText (held);
         return false;
@@ -86,23 +89,23 @@ bool MidiCntrState::playComputerNote (int semitone)
 
     int base, velocity;
     {
-        const auto held = lockStore();
+        const auto held = link.lockStore();
         base = held->settings.getSignedByte (SettingsBlock::keyOctave);
         velocity = held->settings.getSettingsByte (SettingsBlock::keyVelocity);
     }
     const int note = base + semitone;
-    if (note < lowestNote || note > highestNote || keyNotesDown[(size_t) note] != 0)
+    if (note < lowestNote || note > highestNote || keyNotesDown[(size_t)note] != 0)
         return false;
 
-    const int channel = synthChannel;
-    keyNotesDown[(size_t) note] = 1;
-    computerKeyNotes[(size_t) semitone] = { note, channel, velocity };
-    sendNoteOn (channel, note, velocity);
-    keyStatusText = playingText (computerKeyNotes[(size_t) semitone]);
+    const int channel = link.synthChannel;
+    keyNotesDown[(size_t)note] = 1;
+    computerKeyNotes[(size_t)semitone] = {note, channel, velocity};
+    link.sendNoteOn (channel, note, velocity);
+    keyStatusText = playingText (computerKeyNotes[(size_t)semitone]);
     return true;
 }
 
-void MidiCntrState::shiftKeyboardOctave (int character)
+void ComputerKeys::shiftKeyboardOctave (int character)
 {
     if (character != 'o' && character != 'p')
         return;
@@ -113,8 +116,8 @@ void MidiCntrState::shiftKeyboardOctave (int character)
     held = true;
     int base;
     {
-        const auto held = lockStore();
-        if (! repeat)
+        const auto held = link.lockStore();
+        if (!repeat)
             held->settings.shiftKeyOctave (character == 'p');
         base = held->settings.getSignedByte (SettingsBlock::keyOctave);
     }
@@ -122,32 +125,32 @@ void MidiCntrState::shiftKeyboardOctave (int character)
     // octave 1; a base below note 0 lies in octave -1.
     const int octave = base >= 0 ? base / notesPerOctave : -((notesPerOctave - 1 - base) / notesPerOctave);
     keyStatusText = "Octave " + juce::String (octave);
-    if (! repeat)
-        postLinkEvent (LinkEvent::KeyOctaveChanged);
+    if (!repeat)
+        link.postLinkEvent (LinkEvent::KeyOctaveChanged);
 }
 
-void MidiCntrState::stepKeyboardVelocity (int character)
+void ComputerKeys::stepKeyboardVelocity (int character)
 {
     if (character != 'u' && character != 'i')
         return;
     int velocity;
     {
-        const auto held = lockStore();
+        const auto held = link.lockStore();
         held->settings.stepKeyVelocity (character == 'i');
         velocity = held->settings.getSettingsByte (SettingsBlock::keyVelocity);
     }
     keyStatusText = "Note Velocity: " + juce::String (velocity);
-    postLinkEvent (LinkEvent::KeyVelocityChanged);
+    link.postLinkEvent (LinkEvent::KeyVelocityChanged);
 }
 
-bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
+bool ComputerKeys::computerKeyReleased (const KeyIsDown& isKeyDown)
 {
     bool playing;
     {
-        const auto held = lockStore();
+        const auto held = link.lockStore();
         playing = held->settings.isOptionOn (SettingsBlock::playNotesWithKeys);
     }
-    if (! playing)
+    if (!playing)
     {
         // Switched off while a key was held: nothing may keep sounding.
         releaseAllComputerNotes();
@@ -157,62 +160,70 @@ bool MidiCntrState::computerKeyReleased (const KeyIsDown& isKeyDown)
     keyStatusText.clear();
     // Only the keys that play are asked about.
     for (size_t k = 0; k < octaveKeyHeld.size(); ++k)
-        if (octaveKeyHeld[k] && (isKeyDown == nullptr || ! isKeyDown (octaveKeyCodes[k])))
+        if (octaveKeyHeld[k] && (isKeyDown == nullptr || !isKeyDown (octaveKeyCodes[k])))
             octaveKeyHeld[k] = false;
     bool released = false;
     for (int k = 0; k < numComputerNoteKeys; ++k)
     {
-        auto& key = computerKeyNotes[(size_t) k];
+        auto& key = computerKeyNotes[(size_t)k];
         if (key.note < 0 || (isKeyDown != nullptr && isKeyDown (computerNoteKeyCodes[k])))
             continue;
-        keyNotesDown[(size_t) key.note] = 0;
-        sendNoteOff (key.channel, key.note);
+        keyNotesDown[(size_t)key.note] = 0;
+        link.sendNoteOff (key.channel, key.note);
         key = {};
         released = true;
     }
     return released;
 }
 
-void MidiCntrState::releaseComputerNote (int note)
+void ComputerKeys::releaseComputerNote (int note)
 {
     if (note < lowestNote || note > highestNote)
         return;
-    keyNotesDown[(size_t) note] = 0;
-    int channel = synthChannel;
+    keyNotesDown[(size_t)note] = 0;
+    int channel = link.synthChannel;
     for (auto& key : computerKeyNotes)
         if (key.note == note)
         {
             channel = key.channel;
             key = {};
         }
-    sendNoteOff (channel, note);
+    link.sendNoteOff (channel, note);
 }
 
-void MidiCntrState::releaseAllComputerNotes()
+void ComputerKeys::releaseAllComputerNotes()
 {
     octaveKeyHeld = {};
     for (auto& key : computerKeyNotes)
     {
         if (key.note < 0)
             continue;
-        keyNotesDown[(size_t) key.note] = 0;
-        sendNoteOff (key.channel, key.note);
+        keyNotesDown[(size_t)key.note] = 0;
+        link.sendNoteOff (key.channel, key.note);
         key = {};
     }
     for (int note = lowestNote; note <= highestNote; ++note)
-        if (keyNotesDown[(size_t) note] != 0)
+        if (keyNotesDown[(size_t)note] != 0)
         {
-            keyNotesDown[(size_t) note] = 0;
-            sendNoteOff (synthChannel, note);
+            keyNotesDown[(size_t)note] = 0;
+            link.sendNoteOff (link.synthChannel, note);
         }
 }
 
-void MidiCntrState::setComputerKeyPlaying (bool on)
+void ComputerKeys::setComputerKeyPlaying (bool on)
 {
     {
-        const auto held = lockStore();
+        const auto held = link.lockStore();
         held->settings.setOption (SettingsBlock::playNotesWithKeys, on);
     }
-    if (! on)
+    if (!on)
         releaseAllComputerNotes();
+}
+
+bool ComputerKeys::anyNoteKeySounding() const noexcept
+{
+    for (const auto& key : computerKeyNotes)
+        if (key.note >= 0)
+            return true;
+    return false;
 }
