@@ -135,11 +135,7 @@ void MidiCntrState::initialise()
     portsWrite = fileWriter.add ([this, writerWait] { savePorts (Saving::change, writerWait()); });
     noticesWrite = fileWriter.add ([this, writerWait]
     {
-        juce::StringArray said;
-        {
-            const juce::ScopedLock sl (linkLock);
-            said = noticesSaid;
-        }
+        const auto said = eventQueue.saidFromLastClose();
         if (said.isEmpty())
             return;
         if (SharedFile::failure (ClosingNotices::forget (ClosingNotices::Reader::statusLine, said, writerWait())))
@@ -147,9 +143,7 @@ void MidiCntrState::initialise()
             fileWriter.failed (noticesWrite);
             return;
         }
-        const juce::ScopedLock sl (linkLock);
-        for (const auto& t : said)
-            noticesSaid.removeString (t);
+        eventQueue.forgetSaid (said);
     });
     noticesAtOpening();
 
@@ -282,62 +276,21 @@ void MidiCntrState::postLinkEvent (int code)
         handToWorker (postEventJob, code);
         return;
     }
-
-    const juce::ScopedLock sl (linkLock);
-
-    bool keep = true;
-    if (linkEvents.size() >= maxLinkEvents)
-    {
-        linkEvents.removeIf ([] (int queued) { return LinkEvent::isMidiShaped (queued); });
-        if (linkEvents.size() >= maxLinkEvents)
-        {
-            linkEvents.clearQuick();
-            linkEvents.add (LinkEvent::EditBufferReplaced);
-            keep = ! LinkEvent::isMidiShaped (code) && code != LinkEvent::EditBufferReplaced;
-        }
-    }
-    if (keep)
-        linkEvents.add (code);
-
-    for (int i = linkListeners.size(); --i >= 0;)
-        if (auto* l = linkListeners[i])
-            l->linkEventQueued();
+    eventQueue.post (code);
 }
 
 void MidiCntrState::addNotice (const juce::String& text)
 {
-    const juce::ScopedLock sl (linkLock);
-    notices.addIfNotAlreadyThere (text);
-    // An open editor takes it at its next drain, not at the next event.
-    for (int i = linkListeners.size(); --i >= 0;)
-        if (auto* l = linkListeners[i])
-            l->linkEventQueued();
+    eventQueue.addNotice (text);
 }
 
 juce::StringArray MidiCntrState::takeNotices()
 {
-    juce::StringArray taken;
-    bool fromTheFile = false;
-    {
-        const juce::ScopedLock sl (linkLock);
-        taken.swapWith (notices);
-        fromTheFile = ! noticesFromLastClose.isEmpty();
-        for (const auto& t : noticesFromLastClose)
-            noticesSaid.addIfNotAlreadyThere (t);
-        noticesFromLastClose.clearQuick();
-    }
+    auto taken = eventQueue.takeNotices();
     // Said: out of the notices file, by the writer.
-    if (fromTheFile)
+    if (taken.fromLastClose)
         fileWriter.changed (noticesWrite);
-    return taken;
-}
-
-juce::Array<int> MidiCntrState::takeLinkEvents()
-{
-    const juce::ScopedLock sl (linkLock);
-    juce::Array<int> codes;
-    codes.swapWith (linkEvents);
-    return codes;
+    return std::move (taken.texts);
 }
 
 void MidiCntrState::queueParameterForHost (int id, int value)
@@ -347,25 +300,8 @@ void MidiCntrState::queueParameterForHost (int id, int value)
         handToWorker (hostQueueJob, id, value);
         return;
     }
-    {
-        const juce::ScopedLock sl (linkLock);
-        hostQueueIds.add (id);
-        hostQueueValues.add (value);
-    }
+    parameterQueue.push (id, value);
     sendChangeMessage();
-}
-
-void MidiCntrState::addLinkListener (stateListener* listener)
-{
-    const juce::ScopedLock sl (linkLock);
-    if (listener != nullptr)
-        linkListeners.addIfNotAlreadyThere (listener);
-}
-
-void MidiCntrState::removeLinkListener (stateListener* listener)
-{
-    const juce::ScopedLock sl (linkLock);
-    linkListeners.removeFirstMatchingValue (listener);
 }
 
 //==============================================================================
@@ -1264,19 +1200,10 @@ juce::String MidiCntrState::workFellBehindNotice (juce::uint64 jobs)
 
 void MidiCntrState::addDropNotice (bool output, juce::uint64 count)
 {
-    if (count == 0)
-        return;
-    const auto kind = output ? 1 : 0;
-    const juce::ScopedLock sl (linkLock);
-    // Still waiting for an editor: one notice with the sum, not one a drop.
-    if (notices.contains (lastDropNotice[kind]))
-    {
-        notices.removeString (lastDropNotice[kind]);
-        count += lastDropCount[kind];
-    }
-    lastDropCount[kind] = count;
-    lastDropNotice[kind] = output ? outputFellBehindNotice (count) : workFellBehindNotice (count);
-    addNotice (lastDropNotice[kind]);
+    if (output)
+        eventQueue.addDropNotice (LinkEventQueue::Drop::output, count, outputFellBehindNotice);
+    else
+        eventQueue.addDropNotice (LinkEventQueue::Drop::work, count, workFellBehindNotice);
 }
 
 //==============================================================================

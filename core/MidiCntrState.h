@@ -8,7 +8,9 @@
 #include "core/Guarded.h"
 #include "core/HeldNotes.h"
 #include "core/HostBoundMidi.h"
+#include "core/HostParameterQueue.h"
 #include "core/LinkEvent.h"
+#include "core/LinkEventQueue.h"
 #include "core/LinkJobQueue.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/PluginKind.h"
@@ -38,19 +40,24 @@
 // image is the edit buffer), the settings block, the synthesizer's global
 // block, the port layer and the sequencer model; it receives the
 // synthesizer's MIDI and queues what changed for the processor (parameter
-// pairs) and the user interface (LinkEvent codes).
+// pairs, HostParameterQueue) and the user interface (LinkEvent codes and
+// notices, LinkEventQueue).
 //
 // Threads and locks:
-// - linkLock (re-entrant) guards the listener arrays, the LinkEvent queue
-//   and the host parameter queue.
+// - The LinkEventQueue's lock (re-entrant) guards the link listeners, the
+//   LinkEvent queue and the notices; the HostParameterQueue's lock guards
+//   its pairs and nothing is taken under it (nothing needs both at once:
+//   the editor and the processor drain them apart). Each is taken inside
+//   the class's own calls only.
 // - hostBoundMidi guards itself: its writers share a lock of its own, its
 //   reader (the audio thread) takes none. The held notes are atomics.
 // - The store (ProgramStore: the bank holders, the host program list and
 //   its edit buffer, globals, the settings block) is reachable only under
 //   its lock, through lockStore or withStore; the operations below that
 //   take it say so. The audio thread never takes it. Order: the store's
-//   lock may be held while taking linkLock, never the other way round
-//   (events are posted after the store is released anyway).
+//   lock may be held while taking the LinkEventQueue's or the
+//   HostParameterQueue's lock, never the other way round (events are
+//   posted after the store is released anyway).
 // - Indexes and flags shared between threads are atomics.
 // - The MIDI input thread alone touches sysexCollector and the NRPN receive
 //   registers.
@@ -85,7 +92,7 @@ public:
 
     // LinkEvent codes kept while no editor drains the queue; past it, see
     // postLinkEvent.
-    static constexpr int maxLinkEvents = 4096;
+    static constexpr int maxLinkEvents = LinkEventQueue::maxEvents;
     // An unfinished SysEx message longer than this is discarded; the
     // longest message the synthesizer sends is a 4695-byte program dump.
     static constexpr int maxSysExBytes = 65536;
@@ -119,28 +126,30 @@ public:
     PluginKind getKind() const noexcept { return kind; }
 
     //==========================================================================
-    // Queues and listeners.
+    // Queues and listeners. What changes them goes through the link, which
+    // hands an audio thread's calls to its worker; events() and hostQueue()
+    // show what waits.
 
-    // Appends code to linkEvents and tells every link listener, the last
-    // registered first, under linkLock. The queue is bounded: when it is
-    // full the MIDI-shaped codes are dropped first; if that frees nothing,
-    // the queue collapses to one EditBufferReplaced (an editor that opens
-    // refreshes from the edit buffer anyway) followed by code, unless code
-    // is MIDI-shaped.
+    // LinkEventQueue::post (bounded; the link listeners are told). On an
+    // audio thread it goes through audioJobs.
     void postLinkEvent (int code);
 
-    // Under linkLock: copies and empties linkEvents (the editor's drain).
-    juce::Array<int> takeLinkEvents();
+    // LinkEventQueue::take: copies and empties the queue (the editor's drain).
+    juce::Array<int> takeLinkEvents() { return eventQueue.take(); }
 
-    // Appends the pair for the processor under linkLock, then sends a change
-    // message; the processor drains both arrays on the message thread.
-    // On an audio thread it goes through audioJobs.
+    // Appends the pair to the HostParameterQueue, then sends a change
+    // message; the processor takes the pairs (takeParametersForHost) on the
+    // message thread. On an audio thread it goes through audioJobs.
     void queueParameterForHost (int id, int value);
+    HostParameterQueue::Pairs takeParametersForHost() { return parameterQueue.take(); }
+
+    const LinkEventQueue& events() const noexcept { return eventQueue; }
+    const HostParameterQueue& hostQueue() const noexcept { return parameterQueue; }
 
     // Short notices for the musician that wait for the editor's status line
     // (a damaged file kept aside, a write that failed, a refused chunk);
     // an open editor is told at once, and takes them, one that opens takes
-    // them then. Any thread but an audio thread; under linkLock. The
+    // them then. Any thread but an audio thread (LinkEventQueue). The
     // notices that instances left as they closed (SharedFile) come with
     // them (ClosingNotices: read at the start and as an editor opens,
     // noticesAtOpening; taken out of their file once said).
@@ -166,8 +175,9 @@ public:
     // file's lock all the while: the write is tried again.
     static juce::String lockHeldNotice (const juce::String& fileName);
 
-    void addLinkListener (stateListener* listener);
-    void removeLinkListener (stateListener* listener);
+    // LinkEventQueue's listeners: told under its lock, on the posting thread.
+    void addLinkListener (stateListener* listener) { eventQueue.addListener (listener); }
+    void removeLinkListener (stateListener* listener) { eventQueue.removeListener (listener); }
 
     //==========================================================================
     // The store (ProgramStore) and the parameters of its edit buffer.
@@ -602,17 +612,19 @@ public:
     void setCurrentHostProgram (int program);
 
     //==========================================================================
-    juce::Array<stateListener*> linkListeners;
-    juce::Array<int> hostQueueIds;
-    juce::Array<int> hostQueueValues;
+private:
+    // Declared ahead of the link's other state, so that they go after all
+    // that may post or queue as it goes.
+    LinkEventQueue eventQueue;
+    HostParameterQueue parameterQueue;
+
+public:
     std::unique_ptr<MIDI_PORTS_Control> midiPorts;
     std::unique_ptr<PortSelection> portSelection;
     std::atomic<int> sequencerPlay { 0 };
     std::atomic<int> sequencerRec { 0 };
     std::atomic<int> volume { defaultVolume };
     // The skin images and the page background belong to the editor.
-    juce::Array<int> linkEvents;
-    juce::StringArray notices;
     std::atomic<double> sampleRate { defaultSampleRate };
     std::atomic<int> blockSize { 0 };
     std::atomic<bool> midiClockOn { false };
@@ -657,7 +669,6 @@ public:
     std::atomic<bool> linkOnline { false };
     // A restored sound waits for the synthesizer to come on line.
     std::atomic<bool> restoredSoundOwed { false };
-    juce::CriticalSection linkLock;
     // What thru has started and not ended: notes host thru played on the
     // synthesizer, notes the host was handed from the synthesizer (written
     // by the audio thread as it hands them over); and the note-offs owed to
@@ -800,9 +811,6 @@ private:
     // A save asked for (the MIDI settings) also repairs a missing or
     // damaged settings file.
     std::atomic<bool> settingsRepairAsked { false };
-    // Notices from the notices file waiting to be said, and said and still
-    // to be taken out of it (linkLock).
-    juce::StringArray noticesFromLastClose, noticesSaid;
     // The file found missing or damaged at the start: the close repairs it
     // even with nothing new to write.
     std::atomic<bool> settingsNeedRepair { false }, banksNeedRepair { false };
@@ -825,10 +833,6 @@ private:
     std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
     // Recalls handed to the worker whose copy has not yet run.
     std::atomic<int> recallCopiesHanded { 0 };
-    // The drop notices added last and their counts, while not yet taken
-    // (under linkLock).
-    juce::String lastDropNotice[2];
-    juce::uint64 lastDropCount[2] {};
 
     // The browsed edit-buffer dump handed to the port layer last.
     std::mutex browsedDumpLock;

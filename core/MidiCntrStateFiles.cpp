@@ -23,19 +23,7 @@ void MidiCntrState::noticesAtOpening()
     // What an instance could not save as it closed, in any process, comes
     // first; a text said already and still to be taken out of the file
     // is not said twice.
-    const auto waiting = ClosingNotices::waiting (ClosingNotices::Reader::statusLine);
-    if (waiting.isEmpty())
-        return;
-    const juce::ScopedLock sl (linkLock);
-    juce::StringArray first;
-    for (const auto& t : waiting)
-        if (! noticesSaid.contains (t) && ! notices.contains (t))
-        {
-            first.add (t);
-            noticesFromLastClose.addIfNotAlreadyThere (t);
-        }
-    first.addArray (notices);
-    notices.swapWith (first);
+    eventQueue.addNoticesFromLastClose (ClosingNotices::waiting (ClosingNotices::Reader::statusLine));
 }
 
 juce::String MidiCntrState::notAFileNotice (const juce::String& fileName)

@@ -618,14 +618,8 @@ void VorlixAudioProcessor::reportParameterWithoutApplying (int id, float normali
 
 void VorlixAudioProcessor::flushParameterQueue()
 {
-    juce::Array<int> ids, values;
-    {
-        const juce::ScopedLock sl (synthLink.linkLock);
-        ids.swapWith (synthLink.hostQueueIds);
-        values.swapWith (synthLink.hostQueueValues);
-    }
-    for (int i = 0; i < juce::jmin (ids.size(), values.size()); ++i)
-        parameterChanged (ids.getUnchecked (i), values.getUnchecked (i));
+    for (const auto& [id, value] : synthLink.takeParametersForHost())
+        parameterChanged (id, value);
 }
 
 void VorlixAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,8 +1,9 @@
 #pragma once
 
 // Told that the synth link queued a LinkEvent. Runs on the posting thread
-// with the link lock held and gets no code: an implementation only schedules
-// work (the editor triggers an asynchronous drain of the queue).
+// with the event queue's lock held (LinkEventQueue) and gets no code: an
+// implementation only schedules work (the editor triggers an asynchronous
+// drain of the queue).
 class stateListener
 {
 public:

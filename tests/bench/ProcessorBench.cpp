@@ -84,7 +84,7 @@ void BM_GetAndSetProgramChunk (benchmark::State& state)
         juce::MemoryBlock chunk;
         instance.processor.getCurrentProgramStateInformation (chunk);
         instance.processor.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
-        instance.processor.synthLink.linkEvents.clearQuick();
+        instance.processor.synthLink.takeLinkEvents();
     }
 }
 BENCHMARK (BM_GetAndSetProgramChunk)->Unit (benchmark::kMicrosecond);

@@ -35,7 +35,7 @@ struct DoneWatcher : stateListener
 
     void linkEventQueued() override
     {
-        // Called with the link lock held, which takeLinkEvents takes again.
+        // Called with the event queue's lock held, which takeLinkEvents takes again.
         const bool done = link.takeLinkEvents().contains (LinkEvent::BulkReceiveDone);
         {
             std::lock_guard<std::mutex> guard (lock);
@@ -123,7 +123,7 @@ struct Drain : stateListener
 {
     explicit Drain (MidiCntrState& l) : link (l) { link.addLinkListener (this); }
     ~Drain() override { link.removeLinkListener (this); }
-    void linkEventQueued() override { link.linkEvents.clearQuick(); }
+    void linkEventQueued() override { link.takeLinkEvents(); }
     MidiCntrState& link;
 };
 

@@ -170,11 +170,7 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
 
     // The NRPN stayed with the link; bank select and program change recalled
     // without a word to the synthesizer.
-    {
-        const juce::ScopedLock sl (link.linkLock);
-        EXPECT_EQ (link.hostQueueIds, juce::Array<int> { 2 });
-        EXPECT_EQ (link.hostQueueValues, juce::Array<int> { 300 });
-    }
+    EXPECT_EQ (link.hostQueue().pairs(), (HostParameterQueue::Pairs { { 2, 300 } }));
     EXPECT_EQ (link.currentBank.load(), 5);
     EXPECT_EQ (link.currentProgram.load(), 7);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 7));

@@ -59,7 +59,7 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.currentBank.load(), 0);
     EXPECT_EQ (link.currentProgram.load(), 0);
     EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
-    EXPECT_TRUE (link.linkEvents.isEmpty());
+    EXPECT_TRUE (link.events().isEmpty());
     EXPECT_EQ (link.synthChannel.load(), 1);
     EXPECT_EQ (link.nrpnInNumberMsb, 255);
     EXPECT_EQ (link.nrpnInNumberLsb, 255);
@@ -191,7 +191,7 @@ TEST (MidiCntrState, TellsLinkListenersLastRegisteredFirstAndKeepsEarlierCodes)
     EXPECT_EQ (order, (std::vector<int> { 2, 1 }));
 
     EXPECT_EQ (link.takeLinkEvents(), (juce::Array<int> { LinkEvent::LinkOffline, LinkEvent::LinkOnline }));
-    EXPECT_TRUE (link.linkEvents.isEmpty());
+    EXPECT_TRUE (link.events().isEmpty());
 
     link.removeLinkListener (&second);
     order.clear();
@@ -229,7 +229,7 @@ TEST (MidiCntrState, AFullLinkEventQueueDropsMidiCodesFirstThenCollapses)
         SCOPED_TRACE (c.what);
         for (int i = 0; i < limit; ++i)
             link.postLinkEvent (LinkEvent::parameterChanged (i % 900));
-        EXPECT_EQ (link.linkEvents.size(), limit);
+        EXPECT_EQ (link.events().size(), limit);
         link.postLinkEvent (c.code);
         EXPECT_EQ (link.takeLinkEvents(), c.expected);
     }

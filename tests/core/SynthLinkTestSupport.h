@@ -22,13 +22,7 @@ constexpr int linkTimeoutMs = 20000; // sanitizer builds are slow
 // Empties the link's queue of (id, value) pairs meant for the host.
 inline std::vector<std::pair<int, int>> takeHostQueue (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.linkLock);
-    std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < link.hostQueueIds.size(); ++i)
-        pairs.emplace_back (link.hostQueueIds[i], link.hostQueueValues[i]);
-    link.hostQueueIds.clearQuick();
-    link.hostQueueValues.clearQuick();
-    return pairs;
+    return link.takeParametersForHost();
 }
 
 // The processor's side of the parameter queue: drains it on every change

@@ -28,7 +28,7 @@ constexpr juce::uint8 fKey (int n)
 }
 
 // Every code posted to the link from now on, in order, read as it is queued
-// (under the link lock) without taking it from the queue.
+// (under the event queue's lock) without taking it from the queue.
 class PostedEvents : public stateListener
 {
 public:
@@ -37,10 +37,11 @@ public:
 
     void linkEventQueued() override
     {
-        if (link.linkEvents.isEmpty())
+        const auto code = link.events().last();
+        if (!code)
             return;
         const std::lock_guard<std::mutex> guard (lock);
-        codes.push_back (link.linkEvents.getLast());
+        codes.push_back (*code);
     }
 
     int count (int code) const

@@ -102,8 +102,7 @@ TEST_P (EditorStress, ClosingAndReopeningWhileMidiAndEventsFloodLeavesNoListener
     synthesizer.join();
     poster.join();
     ui::runMessageLoop (50);
-    const juce::ScopedLock sl (s.link().linkLock);
-    EXPECT_TRUE (s.link().linkListeners.isEmpty());
+    EXPECT_EQ (s.link().events().numListeners(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, EditorStress, ::testing::Values (PluginKind::instrument, PluginKind::control),

@@ -189,17 +189,17 @@ TEST (EditorTeardown, ClosingLeavesNoListenerAndKeepsTheEditorOpenFlag)
     for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         PortlessProcessor p (kind);
-        const auto before = p.link().linkListeners.size();
+        const auto before = p.link().events().numListeners();
         {
             OpenEditor open (*p.processor);
-            EXPECT_EQ (p.link().linkListeners.size(), before + 1);
+            EXPECT_EQ (p.link().events().numListeners(), before + 1);
             EXPECT_TRUE (p.link().editorState().editorOpen);
             // A library window and a drain still pending go with the editor.
             ToolWindowFactory::ScopedHeadless headless;
             open.main().showLibraryWindow();
             p.link().postLinkEvent (LinkEvent::LinkOnline);
         }
-        EXPECT_EQ (p.link().linkListeners.size(), before);
+        EXPECT_EQ (p.link().events().numListeners(), before);
         EXPECT_TRUE (p.link().editorState().editorOpen);
         ui::dispatchPendingMessages();
     }

@@ -519,7 +519,7 @@ struct CancelAtProgress : stateListener
 
     void linkEventQueued() override
     {
-        if (link.linkEvents.isEmpty() || link.linkEvents.getLast() != code || done.exchange (true))
+        if (link.events().last() != code || done.exchange (true))
             return;
         link.bulkReceive = false;
         link.transferRunning = false;

@@ -51,11 +51,11 @@ public:
 
     void linkEventQueued() override
     {
-        // Called under the link lock, right after the code was appended.
-        if (!link.linkEvents.isEmpty())
+        // Called under the event queue's lock, right after the code was appended.
+        if (const auto code = link.events().last())
         {
             const juce::ScopedLock sl (lock);
-            codes.push_back (link.linkEvents.getLast());
+            codes.push_back (*code);
         }
     }
 

@@ -36,8 +36,7 @@ struct ProcessorSnapshot
         current = link.currentHostProgram.load();
         firstPending = link.firstProgramPending.load();
         editBufferProgram = link.editBufferHostProgram.load();
-        const juce::ScopedLock sl (link.linkLock);
-        events = link.linkEvents.size();
+        events = link.events().size();
     }
 
     bool operator== (const ProcessorSnapshot& o) const
@@ -84,10 +83,7 @@ struct ProcessorHarness
     void reset()
     {
         auto& link = p.synthLink;
-        {
-            const juce::ScopedLock sl (link.linkLock);
-            link.linkEvents.clearQuick();
-        }
+        link.takeLinkEvents();
         {
             const auto store = link.lockStore();
             list.reset();

@@ -62,13 +62,11 @@ struct EventRecorder : stateListener
     }
     ~EventRecorder() override { link.removeLinkListener (this); }
 
-    // Called under linkLock: the queue is read and emptied in place, as
-    // takeLinkEvents does, without a copy per event.
+    // Called under the event queue's lock, which takeLinkEvents takes again.
     void linkEventQueued() override
     {
-        const juce::ScopedLock sl (link.linkLock);
-        codes.insert (codes.end(), link.linkEvents.begin(), link.linkEvents.end());
-        link.linkEvents.clearQuick();
+        const auto taken = link.takeLinkEvents();
+        codes.insert (codes.end(), taken.begin(), taken.end());
     }
 
     bool contains (int code) const { return std::find (codes.begin(), codes.end(), code) != codes.end(); }
@@ -135,9 +133,8 @@ struct SmallState
                     held[place++] = notes->isHeld (heldChannel, heldNote);
         }
         keyStatus = link.computerKeys().statusText();
-        const juce::ScopedLock sl (link.linkLock);
-        events = link.linkEvents.size();
-        hostQueue = link.hostQueueIds.size() + link.hostQueueValues.size();
+        events = link.events().size();
+        hostQueue = link.hostQueue().size();
     }
 
     bool operator== (const SmallState& o) const
@@ -244,10 +241,8 @@ struct WatchedStore
 void emptyQueues (MidiCntrState& link)
 {
     link.resetHeldNotes(); // empties the host-bound MIDI too
-    const juce::ScopedLock sl (link.linkLock);
-    link.hostQueueIds.clearQuick();
-    link.hostQueueValues.clearQuick();
-    link.linkEvents.clearQuick();
+    link.takeParametersForHost();
+    link.takeLinkEvents();
 }
 
 struct Harness

@@ -189,13 +189,13 @@ public:
     }
 
     //==========================================================================
-    // stateListener: called under the link lock, on the posting thread.
+    // stateListener: called under the event queue's lock, on the posting thread.
     void linkEventQueued() override
     {
-        const auto& events = link().linkEvents;
-        if (events.isEmpty())
+        const auto last = link().events().last();
+        if (!last)
             return;
-        const auto code = events.getLast();
+        const auto code = *last;
         if (code == LinkEvent::EditBufferReplaced)
             ++editBufferReplaced;
         else if (code == LinkEvent::LinkOnline)
@@ -1290,21 +1290,13 @@ private:
                                     juce::String ((int)link().midiPorts->getScheduler().trackedPending()) +
                                     " tracked SysEx waiting)");
 
-            bool hostQueueEmpty;
-            {
-                const juce::ScopedLock sl (link().linkLock);
-                hostQueueEmpty = link().hostQueueIds.isEmpty();
-            }
+            const bool hostQueueEmpty = link().hostQueue().size() == 0;
             const auto nrpns = sim.nrpnLog().size();
             if (nrpns == lastNrpns && hostQueueEmpty && link().midiPorts->getScheduler().trackedPending() == 0)
                 return true;
             lastNrpns = nrpns;
         }
-        int hostQueued;
-        {
-            const juce::ScopedLock sl (link().linkLock);
-            hostQueued = link().hostQueueIds.size();
-        }
+        const int hostQueued = link().hostQueue().size();
         return stillMoving ("30 rounds and still moving (host queue " + juce::String (hostQueued) + ", tracked SysEx " +
                             juce::String ((int)link().midiPorts->getScheduler().trackedPending()) + ")");
     }
@@ -1640,11 +1632,8 @@ private:
         pumpUntil ([this] { return !link().transferRunning.load(); }, 2000);
         jumpClock (longestDelayMs);
         ui::runMessageLoop (20);
-        {
-            const juce::ScopedLock sl (link().linkLock);
-            if (link().linkListeners.size() != 1) // the session's own
-                fail ("the closed editor left a link listener behind");
-        }
+        if (link().events().numListeners() != 1) // the session's own
+            fail ("the closed editor left a link listener behind");
 
         std::vector<ByteArray> banks;
         juce::MemoryBlock settings;

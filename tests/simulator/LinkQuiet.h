@@ -34,7 +34,6 @@ inline bool linkAndSimulatorQuiet (MidiCntrState& link, SynthSimulator& sim, con
 // No link event waits for the editor (or whoever drains them).
 inline bool noLinkEventQueued (MidiCntrState& link)
 {
-    const juce::ScopedLock sl (link.linkLock);
-    return link.linkEvents.isEmpty();
+    return link.events().isEmpty();
 }
 }
