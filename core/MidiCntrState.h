@@ -22,6 +22,7 @@
 #include "core/SettingsFile.h"
 #include "core/SharedFile.h"
 #include "core/SharedFileWriter.h"
+#include "core/SynthInput.h"
 #include "core/TimingOffsets.h"
 #include "core/stateListener.h"
 #include "params/ParameterModel.h"
@@ -59,8 +60,8 @@
 //   HostParameterQueue's lock, never the other way round (events are
 //   posted after the store is released anyway).
 // - Indexes and flags shared between threads are atomics.
-// - The MIDI input thread alone touches sysexCollector and the NRPN receive
-//   registers.
+// - The MIDI input thread alone touches synthInput (SynthInput): the SysEx
+//   collector and the NRPN receive registers.
 // - On an audio thread (AudioThread::isCurrent) the link takes neither
 //   lock: passHostMidi, and the operations that the processor may call there
 //   (postLinkEvent, queueParameterForHost, storeParameter for program ids,
@@ -93,9 +94,6 @@ public:
     // LinkEvent codes kept while no editor drains the queue; past it, see
     // postLinkEvent.
     static constexpr int maxLinkEvents = LinkEventQueue::maxEvents;
-    // An unfinished SysEx message longer than this is discarded; the
-    // longest message the synthesizer sends is a 4695-byte program dump.
-    static constexpr int maxSysExBytes = 65536;
 
     // Request types of sendRequest.
     static constexpr int programDumpRequest = 5;
@@ -494,9 +492,9 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytes, double timestamp) override;
 
-    // One complete SysEx message, consumed: identity replies are ignored,
-    // messages of device 0x35 go to the dump handlers, the rest is dropped.
-    void dispatchSysex (juce::MemoryBlock message);
+    // The parser the two callbacks hand their messages to.
+    SynthInput& input() noexcept { return synthInput; }
+    // The dump handlers that SynthInput::dispatchSysex calls.
     // Program (0x02) and edit-buffer (0x03) dumps. Takes the store's lock.
     void handleProgramDump (const juce::MemoryBlock& message);
     // Global parameters (0x0F), and the synth channel from them. Takes the
@@ -507,9 +505,6 @@ public:
     // synthesizer receives on every channel) the channel chosen here stays.
     // Under the store's lock: held is the store it holds.
     bool takeChannelFromGlobals (ProgramStore& held);
-    // Controllers from the synthesizer: the modulation wheel, volume and the
-    // NRPN registers, whose controller 38 completes a parameter change.
-    void parseController (const juce::MidiMessage& message);
 
     // A program loaded or pasted by the editor: the first 4096 bytes of data
     // into slot `slot` of bank holder `bank` (toBank), or into the edit
@@ -650,11 +645,6 @@ public:
     std::atomic<int> currentProgram { 0 };
     // Edit-buffer dumps taken from the synthesizer so far.
     std::atomic<int> editBufferDumpsTaken { 0 };
-    juce::uint8 nrpnInNumberMsb = noNrpnNumber;
-    juce::uint8 nrpnInNumberLsb = noNrpnNumber;
-    juce::uint8 nrpnInValueMsb = 0;
-    juce::uint8 nrpnInValueLsb = 0;
-    ByteArray sysexCollector;
     HostBoundMidi hostBoundMidi;
     std::atomic<int> hostOnlyProgram { 0 };
     std::atomic<int> hostOnlyBank { 0 };
@@ -695,7 +685,6 @@ private:
 
     static constexpr int defaultVolume = 100;
     static constexpr double defaultSampleRate = 44100.0;
-    static constexpr juce::uint8 noNrpnNumber = 255;
     // The longest a closing instance waits for its last messages: one
     // program dump on the wire ahead of them.
     static constexpr int lastMessagesWaitMs = 2000;
@@ -741,17 +730,6 @@ private:
     void copyStoredProgram (int bank, int program);
     void announceRecallToHost (int bank, int program);
     void sendBankAndProgram (int bank, int program, std::optional<double> dueMs = std::nullopt);
-
-    // Incoming values are held to what the edit buffer can store of them
-    // (one byte, or two for the 16-bit ids) before they are queued, never to
-    // the host's range; VOLUME, SEQUENCER PLAY and REC are queued only when
-    // changed (see queueIfChanged).
-    void fillIncomingRanges();
-    void queueIfChanged (int id, int value, int stored, int& lastQueued);
-
-    // The SysEx collector: bytes of an unfinished message.
-    void collectSysEx (const juce::uint8* data, int size, bool startsMessage);
-    void dispatchCollectedIfComplete();
 
     void storeProgramDump (int type, const juce::MemoryBlock& message);
     void sendSysExBytes (std::initializer_list<juce::uint8> bytes);
@@ -849,11 +827,8 @@ private:
     bool bypassedBefore = false; // the same: the block before was bypassed
     std::atomic<int> callbacksRunning { 0 };
 
-    // The largest value the edit buffer stores of each id an incoming NRPN
-    // may change.
-    std::array<juce::int16, ParameterModel::numNrpnIds> highestIncoming {};
-    // What the parser queued last for VOLUME, SEQUENCER PLAY and REC; -1 none.
-    int lastQueuedVolume = -1, lastQueuedPlay = -1, lastQueuedRec = -1;
+    // What the input callbacks pass on; see input().
+    SynthInput synthInput { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCntrState)
 };

@@ -2,6 +2,7 @@
 // queues and their listeners, program loading, the sequencer model, the
 // controller parser and the requests it sends.
 #include "core/MidiCntrState.h"
+#include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "SynthLinkTestSupport.h"
 
@@ -61,8 +62,8 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
     EXPECT_TRUE (link.events().isEmpty());
     EXPECT_EQ (link.synthChannel.load(), 1);
-    EXPECT_EQ (link.nrpnInNumberMsb, 255);
-    EXPECT_EQ (link.nrpnInNumberLsb, 255);
+    EXPECT_EQ (link.input().nrpnRegisters().numberMsb, 255);
+    EXPECT_EQ (link.input().nrpnRegisters().numberLsb, 255);
 
     {
         const auto store = link.lockStore();
@@ -516,6 +517,34 @@ TEST_F (Parser, NotesAndBendPostMidiShapedCodes)
     send (juce::MidiMessage::aftertouchChange (1, 60, 5));
     EXPECT_EQ (events.take(), (std::vector<int> { (0x92 << 20) | (60 << 7) | 100, (0x82 << 20) | 61, (0x90 << 20) | 62,
                                                  (0xe3 << 20) | (0x1234 >> 7) }));
+}
+
+TEST_F (Parser, APartialSysExCallbackEndsTheMessageCollectedSoFar)
+{
+    // An edit-buffer dump in two pieces, the second without its F0. JUCE's
+    // partial callback between them hands on what was collected as it
+    // stands: too short to store, and the second piece then continues
+    // nothing. Without the callback the pieces make the dump whole.
+    juce::Random random (5);
+    const auto image = SynthSimulator::randomImage (random);
+    const auto dump = ProgramPacking::packEditBufferDump (image);
+    constexpr int cut = 2000;
+    const auto before = link.lockStore()->hostPrograms->getEditBufferBytes();
+    ASSERT_NE (before, image);
+
+    for (const bool partial : { true, false })
+    {
+        SCOPED_TRACE (partial ? "partial callback between the pieces" : "no partial callback");
+        LinkEvents events (link);
+        link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (dump.begin(), cut, 0.0));
+        if (partial)
+            link.handlePartialSysexMessage (nullptr, dump.begin() + cut, 16, 0.0);
+        link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (dump.begin() + cut, dump.size() - cut, 0.0));
+
+        EXPECT_TRUE (link.input().collected().isEmpty());
+        EXPECT_EQ (events.take(), partial ? std::vector<int> {} : std::vector<int> { LinkEvent::EditBufferReplaced });
+        EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), partial ? before : image);
+    }
 }
 }
 } // namespace midi_cntr_state_tests

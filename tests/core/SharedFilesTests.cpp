@@ -115,7 +115,7 @@ ByteArray namedProgram (const juce::String& name)
 void receiveProgram (MidiCntrState& link, int bank, int program, const juce::String& name)
 {
     const auto dump = ::packProgramDump (namedProgram (name), bank, program);
-    link.dispatchSysex (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
+    link.input().dispatchSysex (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
 }
 
 int settingsIntInFile (int offset)

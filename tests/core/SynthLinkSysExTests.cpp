@@ -358,7 +358,7 @@ TEST (SynthLink, AnUnfinishedSysExIsReplacedByTheNextAndCapped)
 
     // An F0 that runs on past the cap is thrown away: the F7 that follows
     // completes nothing.
-    s.sim.sendUnterminatedSysEx (MidiCntrState::maxSysExBytes + 1000, 1000);
+    s.sim.sendUnterminatedSysEx (SynthInput::maxSysExBytes + 1000, 1000);
     s.sim.sendRaw ({ 0x11, 0x22, 0xf7 });
     s.fence();
     EXPECT_TRUE (s.events->take().empty());

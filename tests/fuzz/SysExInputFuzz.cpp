@@ -102,7 +102,7 @@ struct SmallState
             const auto& block = store->settings.getBlock();
             const auto* b = static_cast<const juce::uint8*> (block.getData());
             settings.assign (b, b + block.getSize());
-            collector.assign (link.sysexCollector.begin(), link.sysexCollector.end());
+            collector.assign (link.input().collected().begin(), link.input().collected().end());
         }
         currentBank = link.currentBank;
         currentProgram = link.currentProgram;
@@ -121,7 +121,8 @@ struct SmallState
                            link.thruHostToMidiOut, link.midiClockOn, link.programChangeWithAutomation,
                            link.firstProgramPending, link.useLoadedData };
         std::copy (std::begin (f), std::end (f), flags);
-        const juce::uint8 n[] = { link.nrpnInNumberMsb, link.nrpnInNumberLsb, link.nrpnInValueMsb, link.nrpnInValueLsb };
+        const auto r = link.input().nrpnRegisters();
+        const juce::uint8 n[] = { r.numberMsb, r.numberLsb, r.valueMsb, r.valueLsb };
         std::copy (std::begin (n), std::end (n), nrpnIn);
         keysDown = link.computerKeys().notesDown();
         size_t place = 0, set = 0;
@@ -161,8 +162,7 @@ struct SmallState
             const auto& block = store->settings.getBlock();
             if (block.getSize() != settings.size() || std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
                 store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
-            link.sysexCollector.clearQuick();
-            link.sysexCollector.addArray (collector.data(), (int) collector.size());
+            link.input().setCollected (collector.data(), (int) collector.size());
         }
         link.currentBank = currentBank;
         link.currentProgram = currentProgram;
@@ -186,10 +186,7 @@ struct SmallState
         link.programChangeWithAutomation = flags[6];
         link.firstProgramPending = flags[7];
         link.useLoadedData = flags[8];
-        link.nrpnInNumberMsb = nrpnIn[0];
-        link.nrpnInNumberLsb = nrpnIn[1];
-        link.nrpnInValueMsb = nrpnIn[2];
-        link.nrpnInValueLsb = nrpnIn[3];
+        link.input().setNrpnRegisters ({ nrpnIn[0], nrpnIn[1], nrpnIn[2], nrpnIn[3] });
         // Note by note only where notes are held, now or in this state:
         // each input's reset would otherwise set every note of every
         // channel, three times over.
@@ -499,8 +496,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
                "a single program lands in its slot and in the edit buffer");
     }
 
-    check (link.sysexCollector.size() <= MidiCntrState::maxSysExBytes, "the collector stays bounded");
-    check (link.sysexCollector.isEmpty() || link.sysexCollector[0] == ProgramPacking::sysexStart,
+    const auto& collected = link.input().collected();
+    check (collected.size() <= SynthInput::maxSysExBytes, "the collector stays bounded");
+    check (collected.isEmpty() || collected[0] == ProgramPacking::sysexStart,
            "the collector holds only the start of a SysEx message");
 
     h.reset();
