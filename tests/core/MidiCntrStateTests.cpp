@@ -527,7 +527,7 @@ TEST_F (Parser, APartialSysExCallbackEndsTheMessageCollectedSoFar)
     // nothing. Without the callback the pieces make the dump whole.
     juce::Random random (5);
     const auto image = SynthSimulator::randomImage (random);
-    const auto dump = ProgramPacking::packEditBufferDump (image);
+    const auto dump = packEditBufferDump (image);
     constexpr int cut = 2000;
     const auto before = link.lockStore()->hostPrograms->getEditBufferBytes();
     ASSERT_NE (before, image);
