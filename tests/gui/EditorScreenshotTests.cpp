@@ -105,11 +105,27 @@ constexpr int lfo1AmountNrpn = 62;
 // popup menus' items are 22 high, a separator 10, inside a border of 2.
 constexpr juce::Point<int> bankPanelMidiButton (315, 53), bankPanelUser5Button (52, 195);
 const juce::Rectangle<int> bankGridNames (205, 74 + 22, 290, 20);
+// The first row's bank and number ("U-1: 01").
+const juce::Rectangle<int> bankGridLabels (205, 74 + 4, 60, 16);
 constexpr int bankGridRowHeight = 46, bankGridRows = 9;
 constexpr int bankMenuTop = 63;
 constexpr int menuItemHeight = 22, menuSeparatorHeight = 10, menuBorder = 2;
 // Where the pointer rests while the screen is read: below the editor.
 constexpr juce::Point<int> parkingSpot (1270, 1010);
+
+// A click on a button, then the pointer to its parking spot once shown()
+// says the click has shown. JUCE asks the X server where the pointer is as
+// it handles a press and a release, not where they happened: a pointer
+// moved away before a loaded message thread got to them makes the click
+// nothing.
+template <typename Shown>
+bool clickAndPark (XInput& input, juce::Point<int> at, Shown&& shown)
+{
+    input.clickAt (at.x, at.y);
+    const bool ok = shown();
+    input.moveTo (parkingSpot.x, parkingSpot.y);
+    return ok;
+}
 
 juce::Image toImage (const ScreenPixels& pixels, juce::Rectangle<int> area)
 {
@@ -695,8 +711,12 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
     const auto idle = [&] (int ms) { editor->idle (ms); };
     const auto page = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
 
-    input.clickAt (topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY);
-    input.moveTo (parkingSpot.x, parkingSpot.y);
+    // The pointer stays on a button until its click has shown (see
+    // clickAndPark); the button's hover look is in the top bar.
+    clickAndPark (input, {topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY}, [&]
+    {
+        return editor->idleUntil ([&] { return !differingPart (grabScreen(), page, pageArea).isEmpty(); }, timeoutMs);
+    });
     const auto bank1 = settledScreen ([&] (const ScreenPixels& now)
                                       { return !differingPart (now, page, pageArea).isEmpty(); }, idle, timeoutMs);
     ASSERT_FALSE (bank1.empty());
@@ -741,8 +761,15 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
         EXPECT_EQ (dump.bank, 4);
     editor->idle (settleMs);
 
-    input.clickAt (bankPanelUser5Button.x, bankPanelUser5Button.y);
-    input.moveTo (parkingSpot.x, parkingSpot.y);
+    // Shown once the second row's number names another bank (the first
+    // row's selection may come and go on its own).
+    EXPECT_TRUE (clickAndPark (input, bankPanelUser5Button, [&]
+    {
+        return editor->idleUntil ([&]
+        {
+            return !differingPart (grabScreen(), bank1, bankGridLabels.translated (0, bankGridRowHeight)).isEmpty();
+        }, timeoutMs);
+    })) << "the banks panel does not show User 5";
     const auto bank5 = settledScreen ([&] (const ScreenPixels& now)
                                       { return !differingPart (now, bank1, pageArea).isEmpty(); }, idle, timeoutMs);
     EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}),
@@ -751,6 +778,8 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
     // User 1), each under its row's bank and number.
     for (int row = 1; row < bankGridRows; ++row)
     {
+        EXPECT_FALSE (differingPart (bank5, bank1, bankGridLabels.translated (0, row * bankGridRowHeight)).isEmpty())
+            << "row " << row + 1 << " still shows User 1's number";
         const auto names = bankGridNames.translated (0, row * bankGridRowHeight);
         const auto differing = differingPart (bank5, bank1, names);
         EXPECT_TRUE (differing.isEmpty()) << "User 5's row " << row + 1 << " differs from User 1's in "
@@ -1031,8 +1060,9 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     // settled: the notice stands for a few seconds only, which a loaded
     // machine's grabs can outlast, so it is looked for in each of them, and
     // so is a veil over the page.
+    // The pointer stays on RECV (its hover look is in the top bar) until the
+    // status line changed, then goes to its parking spot (see clickAndPark).
     input.clickAt (topBarLeft + topBarButtonWidth * receive + topBarButtonWidth / 2, topBarButtonY);
-    input.moveTo (parkingSpot.x, parkingSpot.y);
     ScreenPixels after, last;
     bool veiled = false;
     int grabs = 0, failedGrabs = 0;
@@ -1050,15 +1080,28 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
         veiled = veiled || !differingPart (now, before, pageArea).isEmpty();
         const auto settled = now.argb == last.argb;
         if (after.empty() && !differingPart (now, before, statusLine).isEmpty())
+        {
             after = now;
+            input.moveTo (parkingSpot.x, parkingSpot.y);
+        }
         last = std::move (now);
         if (!after.empty() && settled)
             break;
     }
+    if (after.empty())
+    {
+        // What the page showed before the click and last, to tell a click
+        // that went nowhere from a notice that was there already.
+        writePng (toImage (before, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output_before"));
+        if (!last.empty())
+            writePng (toImage (last, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output_last"));
+    }
     ASSERT_FALSE (after.empty()) << "the status line says nothing (" << grabs << " screens read, " << failedGrabs
                                  << " of them not; the page " << (isDrawn (before, pageArea) ? "was" : "was not")
                                  << " drawn before the click)";
-    EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, pageOnlyHeight}), screenshotFile ("recv_without_output")));
+    // The settled screen, the pointer parked.
+    EXPECT_TRUE (writePng (toImage (last.empty() ? after : last, {0, 0, pageWidth, pageOnlyHeight}),
+                           screenshotFile ("recv_without_output")));
     EXPECT_FALSE (veiled) << "something veils the page";
     editor->close();
 }
@@ -1102,12 +1145,12 @@ TEST (EditorScreenshotsOnScreen, TheGlobalsPanelWithoutAnOutputShowsNoValuesAndR
             marked += samePixel (before.at (x, y), fill) ? 0 : 1;
     EXPECT_EQ (marked, 0) << "COARSE shows a value the synthesizer never gave";
 
-    input.clickAt (controllerSwitch.getX() + 10, controllerSwitch.getCentreY());
-    input.moveTo (parkingSpot.x, parkingSpot.y);
     const juce::Rectangle<int> settingsStatus (20, 36, 400, 14);
-    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), before, settingsStatus).isEmpty(); },
-                                    timeoutMs))
-        << "the refusal is not said";
+    EXPECT_TRUE (clickAndPark (input, {controllerSwitch.getX() + 10, controllerSwitch.getCentreY()}, [&]
+    {
+        return editor->idleUntil ([&] { return !differingPart (grabScreen(), before, settingsStatus).isEmpty(); },
+                                  timeoutMs);
+    })) << "the refusal is not said";
     editor->idle (settleMs);
     const auto after = grabScreen();
     EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, heightWithGlobals}),
