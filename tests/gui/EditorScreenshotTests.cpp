@@ -1066,12 +1066,31 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     ScreenPixels after, last;
     bool veiled = false;
     int grabs = 0, failedGrabs = 0;
+    // The status line alone is read each time: a whole screen takes seconds
+    // to read on a loaded machine with a sanitizer, as long as the notice
+    // stands. The whole screen is read every few times, for a veil, and
+    // once the notice shows.
+    const auto statusChanged = [&]
+    {
+        const auto strip = grabScreenArea (statusLine.getX(), statusLine.getY(), statusLine.getWidth(),
+                                           statusLine.getHeight());
+        if (strip.empty())
+            return false;
+        for (int y = 0; y < strip.height; ++y)
+            for (int x = 0; x < strip.width; ++x)
+                if (!samePixel (strip.at (x, y), before.at (statusLine.getX() + x, statusLine.getY() + y)))
+                    return true;
+        return false;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     while (std::chrono::steady_clock::now() < end)
     {
         idle (50);
-        auto now = grabScreen();
         ++grabs;
+        const bool shown = statusChanged();
+        if (!shown && grabs % 8 != 0)
+            continue;
+        auto now = grabScreen();
         if (now.empty())
         {
             ++failedGrabs;
@@ -1079,7 +1098,7 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
         }
         veiled = veiled || !differingPart (now, before, pageArea).isEmpty();
         const auto settled = now.argb == last.argb;
-        if (after.empty() && !differingPart (now, before, statusLine).isEmpty())
+        if (after.empty() && shown)
         {
             after = now;
             input.moveTo (parkingSpot.x, parkingSpot.y);

@@ -24,16 +24,24 @@ Display* toDisplay (void* d)
     return static_cast<Display*> (d);
 }
 
-// A drawable of the size and visual given, as opaque ARGB.
-ScreenPixels readImage (Display* d, Drawable drawable, const XWindowAttributes& attributes)
+// A drawable of the size and visual given (or the part of it from x, y,
+// width by height), as opaque ARGB.
+ScreenPixels readImage (Display* d, Drawable drawable, const XWindowAttributes& attributes, int x = 0, int y = 0,
+                        int width = -1, int height = -1)
 {
     ScreenPixels pixels;
     const auto* visual = attributes.visual;
-    if (auto* image = XGetImage (d, drawable, 0, 0, (unsigned int)attributes.width, (unsigned int)attributes.height,
-                                 AllPlanes, ZPixmap))
+    if (width < 0 || height < 0)
     {
-        pixels.width = attributes.width;
-        pixels.height = attributes.height;
+        width = attributes.width;
+        height = attributes.height;
+    }
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height)
+        return pixels;
+    if (auto* image = XGetImage (d, drawable, x, y, (unsigned int)width, (unsigned int)height, AllPlanes, ZPixmap))
+    {
+        pixels.width = width;
+        pixels.height = height;
         pixels.argb.reserve ((std::size_t) (pixels.width * pixels.height));
         for (int row = 0; row < pixels.height; ++row)
             for (int column = 0; column < pixels.width; ++column)
@@ -59,6 +67,21 @@ ScreenPixels grabScreen()
     const auto root = DefaultRootWindow (d);
     if (XGetWindowAttributes (d, root, &attributes) != 0)
         pixels = readImage (d, root, attributes);
+    XCloseDisplay (d);
+    return pixels;
+}
+
+ScreenPixels grabScreenArea (int x, int y, int width, int height)
+{
+    ScreenPixels pixels;
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return pixels;
+    XSync (d, False);
+    XWindowAttributes attributes{};
+    const auto root = DefaultRootWindow (d);
+    if (XGetWindowAttributes (d, root, &attributes) != 0)
+        pixels = readImage (d, root, attributes, x, y, width, height);
     XCloseDisplay (d);
     return pixels;
 }

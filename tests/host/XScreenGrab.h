@@ -24,6 +24,9 @@ struct ScreenPixels
 // are (without compositing each window draws onto the screen itself);
 // empty without a display.
 ScreenPixels grabScreen();
+// The part of it from x, y, width by height: far quicker to read where
+// only a strip matters; empty where the part lies off the screen.
+ScreenPixels grabScreenArea (int x, int y, int width, int height);
 
 class WindowCapture
 {
