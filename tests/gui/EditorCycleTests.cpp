@@ -43,6 +43,24 @@ constexpr int quietMs = 30;
 // sleep, condition wait or lock held by another thread, planted in the
 // editor's layout, each failed this check. The times are printed.
 constexpr double longestIdleWaitAllowedMs = 100.0;
+// Under ThreadSanitizer every lock, thread start and end also takes the
+// sanitizer's own process-wide locks, and on an overloaded machine a thread
+// preempted while holding one can keep the others waiting: an idle call
+// waited 259 ms at a load of 35 on eight cores, while the plain and the
+// AddressSanitizer builds, which make the same calls, stayed under the
+// limit beside it. The count cannot tell those waits from the editor's, so
+// that build prints it and leaves the check to the other two.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool idleWaitsCounted = false;
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) // clang's way to say it
+constexpr bool idleWaitsCounted = false;
+ #else
+constexpr bool idleWaitsCounted = true;
+ #endif
+#else
+constexpr bool idleWaitsCounted = true;
+#endif
 
 // The editor's limits: any width in this range, its own height.
 constexpr int minWidth = 454, maxWidth = 2760;
@@ -299,7 +317,8 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
         EXPECT_LE (lastHeap - earlyHeap, allowedGrowthBytes);
     else
         EXPECT_LE (lastResident - earlyResident, allowedGrowthBytes);
-    EXPECT_LT (editor->longestIdleWaitMs, longestIdleWaitAllowedMs) << "an idle call waited, holding the host up";
+    if (idleWaitsCounted)
+        EXPECT_LT (editor->longestIdleWaitMs, longestIdleWaitAllowedMs) << "an idle call waited, holding the host up";
 }
 
 INSTANTIATE_TEST_SUITE_P (
