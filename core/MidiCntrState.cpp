@@ -4,10 +4,8 @@
 #include "core/BankDataFile.h"
 #include "core/ClosingNotices.h"
 #include "core/MidiBytes.h"
-#include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SharedFile.h"
-#include "core/TVI_Program.h"
 
 #include <optional>
 #include <thread>
@@ -23,12 +21,6 @@ constexpr int lastStoredParameterId = ParameterId::lastSequencer;
 constexpr int lastProgramId = ProgramImage::size - 1;
 
 using MidiBytes::sysExStart;
-
-// Offsets in a message from the synthesizer.
-constexpr int typeOffset = 3;
-constexpr int bankOffset = 4;
-constexpr int programOffset = 5;
-constexpr int globalsPayloadOffset = 4;
 
 using MidiBytes::channelMask;
 using MidiBytes::highestChannelNibble;
@@ -63,15 +55,6 @@ const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 {
     return static_cast<const juce::uint8*> (block.getData());
 }
-
-// The synthesizer's values may have moved without a parameter change of
-// ours (it sent its own program, or changed it; the channel moved): the
-// next change must reach it even when it repeats the one sent last.
-void forgetSentParameter (const std::unique_ptr<MIDI_PORTS_Control>& ports) noexcept
-{
-    if (ports != nullptr)
-        ports->getScheduler().forgetSentParameter();
-}
 }
 
 //==============================================================================
@@ -90,9 +73,7 @@ MidiCntrState::CallbackScope::~CallbackScope()
 MidiCntrState::MidiCntrState (PluginKind k) : MidiCntrState (k, nullptr) {}
 
 MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
-    : hostBoundMidi (clock),
-      audioJobs ([this] (const LinkJobQueue::Job& job) { runAudioJob (job); },
-                 [this] (const LinkJobQueue::Job& job) { jobDropped (job); }),
+    : thruRoad (*this, clock),
       kind (k),
       pendingBackend (std::move (backend)),
       portClock (clock)
@@ -161,7 +142,7 @@ void MidiCntrState::initialise()
         held->hostPrograms->initialise (factoryBanksInSlots);
     }
 
-    audioJobs.start();
+    work.start();
     setupMidiPorts();
     // What a killed write or a close that could not have the lock left
     // beside the files is tidied by the writer, off this thread.
@@ -170,7 +151,7 @@ void MidiCntrState::initialise()
     if (bankFile->needsTidying())
         fileWriter.changed (banksWrite);
     // After drops, the output keeping up again has the worker repair them.
-    midiPorts->getScheduler().setKeptUpHandler ([this] { audioJobs.push ({ repairJob, 0, 0, 0 }); });
+    midiPorts->getScheduler().setKeptUpHandler ([this] { work.push (LinkWorker::repair); });
 
     // From here on a change of the settings or of a bank is this instance's
     // and goes to disk within a second.
@@ -211,8 +192,7 @@ MidiCntrState::~MidiCntrState()
         midiPorts->removeListener (this);
     }
     stopMidiInput();
-    audioJobs.stop();
-    audioJobs.run();
+    work.stopAndRunTheRest();
     // What leaves nothing sounding or running (these note-offs, the
     // processor's clock stop) must reach the wire before the port closes.
     releaseHeldNotes();
@@ -260,7 +240,7 @@ void MidiCntrState::postLinkEvent (int code)
 {
     if (AudioThread::isCurrent())
     {
-        handToWorker (postEventJob, code);
+        work.hand (LinkWorker::postEvent, code);
         return;
     }
     eventQueue.post (code);
@@ -284,7 +264,7 @@ void MidiCntrState::queueParameterForHost (int id, int value)
 {
     if (AudioThread::isCurrent())
     {
-        handToWorker (hostQueueJob, id, value);
+        work.hand (LinkWorker::hostQueue, id, value);
         return;
     }
     parameterQueue.push (id, value);
@@ -304,7 +284,7 @@ void MidiCntrState::storeParameter (int id, int value)
                 return;
             // (A store that settles before it is published leaves the
             // count at 0 and what its settle published standing.)
-            if (audioJobs.push ({ storeJob, id, value, 0 }))
+            if (work.push (LinkWorker::store, id, value))
                 published->publishValue (id, value);
             return;
         }
@@ -352,233 +332,6 @@ void MidiCntrState::loadCurrentProgram()
     }
     editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
-}
-
-//==============================================================================
-void MidiCntrState::sendSysExBytes (std::initializer_list<juce::uint8> bytes)
-{
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
-        return;
-    midiPorts->sendSysEx (juce::MemoryBlock (bytes.begin(), bytes.size()));
-}
-
-void MidiCntrState::sendRequest (int type, int bank, int program)
-{
-    using namespace ProgramPacking;
-    // Only data bytes may stand inside a SysEx message.
-    const auto b = (juce::uint8) (bank & sevenBits);
-    const auto p = (juce::uint8) (program & sevenBits);
-    if (type == programDumpRequest && ! bulkReceive.load())
-        askedProgram = bank * slotsPerBank + program;
-    switch (type)
-    {
-        case programDumpRequest: sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, b, p, sysexEnd }); break;
-        case editBufferRequest: sendSysExBytes ({ sysexStart, manufacturer, device, editBufferRequest, sysexEnd }); break;
-        case globalsRequest: sendSysExBytes ({ sysexStart, manufacturer, device, globalsRequest, sysexEnd }); break;
-        default: break; // a header without its end would leave the synthesizer inside a SysEx
-    }
-}
-
-void MidiCntrState::sendBulkRequest (int bank, int program)
-{
-    // CANCEL, or an editor opened meanwhile, may have ended the receive
-    // since its dump was checked: then nothing more is asked for. Either
-    // way the request is the bulk's, so its answer only fills its slot.
-    if (! bulkReceive.load())
-        return;
-    using namespace ProgramPacking;
-    sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, (juce::uint8) (bank & sevenBits),
-                      (juce::uint8) (program & sevenBits), sysexEnd });
-}
-
-void MidiCntrState::requestEditBuffer()
-{
-    // The sequencer window's double click: refused and said without an
-    // output, as RECV is.
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
-    {
-        addNotice (DumpSend::noOutputText);
-        return;
-    }
-    sendRequest (editBufferRequest, 0, 0);
-}
-
-void MidiCntrState::requestGlobals()
-{
-    linkOnline = false;
-    postLinkEvent (LinkEvent::LinkOffline);
-    sendRequest (globalsRequest, 0, 0);
-}
-
-void MidiCntrState::requestGlobalsUnlessOnline()
-{
-    if (linkOnline.load() || midiPorts == nullptr || ! midiPorts->outputOpen.load())
-        return;
-    requestGlobals();
-}
-
-//==============================================================================
-// Dump sends, the write dialog's write and the synth channel menu's choice.
-
-namespace
-{
-bool isStoredSlot (int bank, int program) noexcept
-{
-    return (unsigned int) bank < (unsigned int) MidiCntrState::numBanks
-           && (unsigned int) program < (unsigned int) MidiCntrState::slotsPerBank;
-}
-}
-
-MidiCntrState::DumpSend MidiCntrState::queueDump (const ByteArray& dump)
-{
-    DumpSend result;
-    if (midiPorts == nullptr)
-        return result;
-    result.ticket = midiPorts->sendTrackedSysEx (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
-    if (result.ticket != 0)
-        result.status = DumpSend::Status::queued;
-    return result;
-}
-
-MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program)
-{
-    return sendProgramDump (bank, program, bank);
-}
-
-MidiCntrState::DumpSend MidiCntrState::sendProgramDump (int bank, int program, int toBank)
-{
-    DumpSend result;
-    if (! isStoredSlot (bank, program) || ! isStoredSlot (toBank, program))
-    {
-        result.status = DumpSend::Status::noSuchSlot;
-        return result;
-    }
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
-        return result;
-    ByteArray image;
-    {
-        const auto held = lockStore();
-        auto* holder = held->bankHolders[bank];
-        if (holder == nullptr)
-        {
-            result.status = DumpSend::Status::noSuchSlot;
-            return result;
-        }
-        image = holder->getSlotData (program);
-    }
-    return queueDump (packProgramDump (image, toBank, program));
-}
-
-MidiCntrState::DumpSend MidiCntrState::sendEditBufferDump()
-{
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
-        return {};
-    ByteArray image;
-    {
-        const auto held = lockStore();
-        if (held->hostPrograms == nullptr)
-            return {};
-        image = held->hostPrograms->getEditBufferBytes();
-    }
-    return queueDump (packEditBufferDump (image));
-}
-
-MidiCntrState::DumpSend MidiCntrState::sendBrowsedEditBufferDump()
-{
-    const std::lock_guard<std::mutex> guard (browsedDumpLock);
-    if (midiPorts != nullptr && browsedDumpTicket != 0)
-        midiPorts->withdrawTrackedSysEx (browsedDumpTicket);
-    const auto send = sendEditBufferDump();
-    browsedDumpTicket = send.ticket;
-    return send;
-}
-
-void MidiCntrState::sendRestoredSoundWhenOnline()
-{
-    restoredSoundOwed = true;
-    if (! linkOnline.load())
-    {
-        // Nobody may open an editor: the answer sends the sound.
-        requestGlobalsUnlessOnline();
-        return;
-    }
-    if (restoredSoundOwed.exchange (false))
-        sendBrowsedEditBufferDump();
-}
-
-MidiCntrState::WriteResult MidiCntrState::writeProgram (int bank, int program, const juce::String& name, juce::uint8 category)
-{
-    WriteResult result;
-    result.send.status = DumpSend::Status::noSuchSlot;
-    if (! isStoredSlot (bank, program))
-        return result;
-
-    ByteArray image;
-    {
-        const auto held = lockStore();
-        auto* holder = held->bankHolders[bank];
-        if (holder == nullptr || held->hostPrograms == nullptr)
-            return result;
-        image = held->hostPrograms->getEditBufferBytes();
-        const auto codes = ProgramImage::encodeName (name);
-        std::copy (codes.begin(), codes.end(), image.begin() + ProgramImage::nameOffset);
-        image.set (ProgramImage::categoryOffset, category);
-
-        // A write at or past the end of a short holder's data would land in
-        // its first free slot; zeros (what the slots between read as anyway)
-        // bring the end up to this slot first.
-        const auto start = program * ProgramImage::size;
-        if (holder->data.size() < start)
-            holder->data.insertMultiple (-1, 0, start - holder->data.size());
-        holder->writeSlot (program, image);
-        result.stored = true;
-    }
-    currentBank = bank;
-    currentProgram = program;
-    postLinkEvent (LinkEvent::ProgramStored);
-
-    // The bytes just written, not a second read that another writer may
-    // have overtaken.
-    result.send = {};
-    if (midiPorts != nullptr && midiPorts->outputOpen)
-        result.send = queueDump (packProgramDump (image, bank, program));
-    return result;
-}
-
-void MidiCntrState::storeTransmittedProgram (int toBank, int program, const ByteArray& image)
-{
-    if (! isStoredSlot (toBank, program))
-        return;
-    {
-        const auto held = lockStore();
-        auto* holder = held->bankHolders[toBank];
-        if (holder == nullptr)
-            return;
-        // As writeProgram does: a short holder's end comes up to the slot
-        // first, so that the program lands in it and not past the end.
-        const auto start = program * ProgramImage::size;
-        if (holder->data.size() < start)
-            holder->data.insertMultiple (-1, 0, start - holder->data.size());
-        holder->writeSlot (program, image);
-    }
-    postLinkEvent (LinkEvent::ProgramStored);
-}
-
-bool MidiCntrState::chooseMidiChannel (int channel)
-{
-    if (channel < 1 || channel > highestChannel)
-        return false;
-    {
-        // A globals dump changes the channel under the same lock.
-        const auto held = lockStore();
-        if (channel == synthChannel.load())
-            return false;
-        synthChannel = channel;
-        held->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
-    }
-    forgetSentParameter (midiPorts);
-    postLinkEvent (LinkEvent::ChannelChanged);
-    return true;
 }
 
 //==============================================================================
@@ -740,7 +493,7 @@ void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     if (! scope.entered)
         return;
 
-    if (kind == PluginKind::instrument && thruMidiInToHost.load() && routeToHost (message))
+    if (kind == PluginKind::instrument && thruMidiInToHost.load() && thruRoad.routeMidiInToHost (message))
         return;
 
     synthInput.receive (message);
@@ -752,153 +505,6 @@ void MidiCntrState::handlePartialSysexMessage (juce::MidiInput*, const juce::uin
     if (! scope.entered)
         return;
     synthInput.dispatchCollected();
-}
-
-void MidiCntrState::handleProgramDump (const juce::MemoryBlock& message)
-{
-    const auto n = (int) message.getSize();
-    if (n <= typeOffset)
-        return;
-    const int type = bytesOf (message)[typeOffset];
-    if ((type == ProgramPacking::programDumpType && n >= ProgramPacking::programDumpSize)
-        || (type == ProgramPacking::editBufferDumpType && n >= ProgramPacking::editBufferDumpSize))
-        storeProgramDump (type, message);
-}
-
-void MidiCntrState::storeProgramDump (int type, const juce::MemoryBlock& message)
-{
-    const auto* b = bytesOf (message);
-
-    if (type == ProgramPacking::editBufferDumpType)
-    {
-        TVI_Program program;
-        program.unpack (ByteArray (b + ProgramPacking::editBufferPackedOffset, ProgramPacking::packedSize));
-        {
-            const auto held = lockStore();
-            if (held->hostPrograms != nullptr)
-                held->hostPrograms->setEditBufferBytes (std::move (program.image));
-        }
-        ++editBufferDumpsTaken;
-        forgetSentParameter (midiPorts);
-        postLinkEvent (LinkEvent::EditBufferReplaced);
-        return;
-    }
-
-    const int bank = b[bankOffset];
-    const int slot = b[programOffset];
-    // A dump for a bank or program the synthesizer does not have is dropped
-    // before it changes anything.
-    if (bank >= numBanks || slot >= slotsPerBank)
-        return;
-
-    // A bank receive takes the dump it asked for next and asks for the one
-    // after it. Any other program dump (another instance's receive on the
-    // same port, the rest of a cancelled receive, one nobody here asked for)
-    // is only stored into its slot: it never replaces the edit buffer or
-    // moves the current program.
-    const bool bulkStep = bulkReceive.load() && transferRunning.load() && bank == transferBank.load()
-                          && slot == transferProgram.load();
-    int asked = bank * slotsPerBank + slot;
-    const bool takeAsCurrent = ! bulkStep && askedProgram.compare_exchange_strong (asked, -1);
-
-    TVI_Program program;
-    program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
-    {
-        const auto held = lockStore();
-        if (auto* holder = held->bankHolders[bank])
-            holder->writeSlot (slot, program.image);
-    }
-
-    if (bulkStep)
-    {
-        postLinkEvent (LinkEvent::bulkReceiveProgress (bank, slot));
-        if (slot < slotsPerBank - 1)
-        {
-            transferProgram = slot + 1;
-            sendBulkRequest (bank, slot + 1);
-        }
-        else if (transferMode.load() == receiveAllBanks && bank != numBanks - 1)
-        {
-            transferBank = bank + 1;
-            transferProgram = 0;
-            sendBulkRequest (bank + 1, 0);
-        }
-        else
-        {
-            postLinkEvent (LinkEvent::ProgramStored);
-            postLinkEvent (LinkEvent::BulkReceiveDone);
-        }
-        return;
-    }
-
-    postLinkEvent (LinkEvent::ProgramStored);
-    if (! takeAsCurrent)
-        return;
-    currentBank = bank;
-    currentProgram = slot;
-    {
-        const auto held = lockStore();
-        if (held->hostPrograms != nullptr)
-            held->hostPrograms->setEditBufferBytes (std::move (program.image));
-    }
-    postLinkEvent (LinkEvent::EditBufferReplaced);
-}
-
-void MidiCntrState::handleGlobalDump (const juce::MemoryBlock& message)
-{
-    const auto n = (int) message.getSize();
-    const auto count = juce::jlimit (0, globalBlockSize, n - globalsPayloadOffset - 1);
-
-    bool channelChanged = false;
-    {
-        const auto held = lockStore();
-        if (count > 0)
-            held->globals.copyFrom (bytesOf (message) + globalsPayloadOffset, 0, (size_t) count);
-        for (int i = 0; i < count; ++i)
-            held->globalsKnown.set ((size_t) i);
-        channelChanged = takeChannelFromGlobals (*held);
-    }
-    if (channelChanged)
-    {
-        forgetSentParameter (midiPorts);
-        postLinkEvent (LinkEvent::ChannelChanged);
-    }
-    linkOnline = true;
-    // The project's sound wins over whatever the synthesizer holds.
-    if (restoredSoundOwed.exchange (false))
-        sendBrowsedEditBufferDump();
-    postLinkEvent (LinkEvent::LinkOnline);
-}
-
-bool MidiCntrState::takeChannelFromGlobals (ProgramStore& held)
-{
-    if (held.globals.getSize() <= (size_t) globalsChannelByte)
-        return false;
-    const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (held.globals.getData())[globalsChannelByte];
-    // 0: the synthesizer receives on every channel, so the channel chosen
-    // here reaches it as it is.
-    if (v == 0 || v > highestChannel)
-        return false;
-    const int channel = juce::jmax (1, v);
-    if (channel == synthChannel.load())
-        return false;
-    synthChannel = channel;
-    held.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
-    return true;
-}
-
-void MidiCntrState::adoptChannelFromGlobals()
-{
-    bool channelChanged = false;
-    {
-        const auto held = lockStore();
-        channelChanged = takeChannelFromGlobals (*held);
-    }
-    if (channelChanged)
-    {
-        forgetSentParameter (midiPorts);
-        postLinkEvent (LinkEvent::ChannelChanged);
-    }
 }
 
 void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce::MemoryBlock data)
@@ -960,107 +566,6 @@ void MidiCntrState::nrpnMemoryReset()
     addNotice (refusal);
 }
 const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
-
-//==============================================================================
-// Work that audio threads hand over.
-
-void MidiCntrState::handToWorker (AudioJob jobKind, int a, int b, int c) noexcept
-{
-    audioJobs.hand ({ jobKind, a, b, c });
-}
-
-int MidiCntrState::runAudioJobs()
-{
-    return audioJobs.run();
-}
-
-void MidiCntrState::runAudioJob (const LinkJobQueue::Job& job)
-{
-    switch (job.kind)
-    {
-        case LinkJobQueue::droppedJobs: repairDroppedJobs (job.a); break;
-        case repairJob: repairDroppedSends(); break;
-        case postEventJob: postLinkEvent (job.a); break;
-        case recallJob:
-            copyStoredProgram (job.a, job.b);
-            recallCopiesHanded.fetch_sub (1, std::memory_order_release);
-            if (job.c != 0)
-                announceRecallToHost (job.a, job.b);
-            break;
-        case storeJob:
-        {
-            const auto held = lockStore();
-            if (held->hostPrograms != nullptr)
-                held->hostPrograms->settleValue (job.a, job.b);
-            break;
-        }
-        case hostQueueJob: queueParameterForHost (job.a, job.b); break;
-        default: break;
-    }
-}
-
-void MidiCntrState::jobDropped (const LinkJobQueue::Job& job) noexcept
-{
-    if (job.kind == recallJob)
-    {
-        // Owed from now on as the repair's copy instead of this job's.
-        recallCopyOwed.store (true, std::memory_order_release);
-        recallCopiesHanded.fetch_sub (1, std::memory_order_release);
-    }
-    else if (job.kind == postEventJob)
-        refreshOwed.store (true, std::memory_order_relaxed);
-}
-
-void MidiCntrState::repairDroppedJobs (int count)
-{
-    // The latest recall's program, whichever recall's copy was lost: the
-    // one the synthesizer was told last.
-    if (recallCopyOwed.exchange (false))
-        copyStoredProgram (currentBank.load(), currentProgram.load());
-    else if (refreshOwed.exchange (false))
-        postLinkEvent (LinkEvent::EditBufferReplaced); // an editor refreshes from the edit buffer
-    addDropNotice (false, (juce::uint64) count);
-    // A repair of the output whose own job was among the drops.
-    repairDroppedSends();
-}
-
-void MidiCntrState::repairDroppedSends()
-{
-    if (midiPorts == nullptr)
-        return;
-    auto& scheduler = midiPorts->getScheduler();
-    const auto dropped = scheduler.takeDropped();
-    if (dropped.messages == 0)
-        return;
-    // Behind what the blocks handed over, as the dropped messages were; the
-    // program first: the parameters' latest values belong to it.
-    scheduler.followPass();
-    if (dropped.program)
-        sendBankAndProgram (currentBank.load(), currentProgram.load());
-    if (dropped.volume)
-        sendParameterChange (ParameterId::volume, volume.load());
-    for (const auto id : dropped.parameterIds)
-        sendParameterChange (id, id == ParameterId::volume ? volume.load() : readParameterWithoutLock (id));
-    addDropNotice (true, dropped.messages);
-}
-
-juce::String MidiCntrState::outputFellBehindNotice (juce::uint64 messages)
-{
-    return "MIDI OUT could not keep up: " + juce::String (messages) + " messages dropped";
-}
-
-juce::String MidiCntrState::workFellBehindNotice (juce::uint64 jobs)
-{
-    return "The plug-in could not keep up: " + juce::String (jobs) + " changes dropped";
-}
-
-void MidiCntrState::addDropNotice (bool output, juce::uint64 count)
-{
-    if (output)
-        eventQueue.addDropNotice (LinkEventQueue::Drop::output, count, outputFellBehindNotice);
-    else
-        eventQueue.addDropNotice (LinkEventQueue::Drop::work, count, workFellBehindNotice);
-}
 
 //==============================================================================
 // Parameter traffic to the synthesizer.
@@ -1130,92 +635,14 @@ void MidiCntrState::sendControllerToHostAndSynth (int channel, int value)
 }
 
 //==============================================================================
-// Program recall.
-
-void MidiCntrState::recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs)
-{
-    if ((unsigned int) bank >= (unsigned int) numBanks || (unsigned int) program >= (unsigned int) slotsPerBank)
-        return;
-
-    // Values for other threads to read: release stores, not the full fences
-    // of plain assignments, which on an audio thread would wait for all the
-    // block has written so far to reach the other cores.
-    currentBank.store (bank, std::memory_order_release);
-    currentProgram.store (program, std::memory_order_release);
-    const bool send = toSynth || kind == PluginKind::control;
-
-    if (AudioThread::isCurrent())
-    {
-        // The synthesizer hears it in step with the host's other MIDI, at
-        // its position in the block; the copy and the announcements need
-        // locks.
-        if (send)
-            sendBankAndProgram (bank, program, dueMs);
-        recallCopiesHanded.fetch_add (1, std::memory_order_relaxed);
-        handToWorker (recallJob, bank, program, toHost ? 1 : 0);
-        return;
-    }
-
-    copyStoredProgram (bank, program);
-    if (toHost)
-        announceRecallToHost (bank, program);
-    if (send)
-        sendBankAndProgram (bank, program, dueMs);
-}
-
-void MidiCntrState::copyStoredProgram (int bank, int program)
-{
-    {
-        const auto held = lockStore();
-        auto* holder = held->bankHolders[bank];
-        if (holder == nullptr || held->hostPrograms == nullptr)
-            return;
-        held->hostPrograms->setEditBufferBytes (holder->getSlotData (program));
-    }
-    forgetSentParameter (midiPorts);
-    postLinkEvent (LinkEvent::EditBufferReplaced);
-}
-
-void MidiCntrState::announceRecallToHost (int bank, int program)
-{
-    if (programChangeWithAutomation.load())
-    {
-        queueParameterForHost (ParameterId::bank, bank);
-        queueParameterForHost (ParameterId::program, program);
-    }
-    if (kind == PluginKind::instrument)
-    {
-        const int channel = synthChannel.load();
-        queueHostController (channel, bankSelectLsb, bank);
-        queueHostProgramChange (channel, program);
-    }
-}
-
-void MidiCntrState::sendBankAndProgram (int bank, int program, std::optional<double> dueMs)
-{
-    if (midiPorts == nullptr)
-        return;
-    const int channel = synthChannel.load();
-    midiPorts->sendController (channel, bankSelectLsb, bank, dueMs);
-    midiPorts->sendProgramChange (channel, program, dueMs);
-}
-
-void MidiCntrState::selectProgramFromMidi (int bank, int program)
-{
-    if (kind != PluginKind::instrument || (bank == currentBank.load() && program == currentProgram.load()))
-        return;
-    recallProgram (bank, program, false, programChangeWithAutomation.load());
-}
-
-//==============================================================================
 // The audio-thread pass.
 
 void MidiCntrState::prefetchForBlock() noexcept
 {
     // A busy block hands the worker a job for each host event (16).
     constexpr int busyBlockJobs = 16;
-    hostBoundMidi.prefetch();
-    audioJobs.prefetchNext (busyBlockJobs);
+    thruRoad.hostBound().prefetch();
+    work.queue().prefetchNext (busyBlockJobs);
     if (midiPorts != nullptr)
         midiPorts->getScheduler().prefetchForSends();
 }
@@ -1229,7 +656,7 @@ constexpr LinkJobQueue::WakeBatch::Wake jobsWake (MidiCntrState::AudioPass::Kind
 }
 }
 
-MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept : jobs (link.audioJobs, jobsWake (kind))
+MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept : jobs (link.work.queue(), jobsWake (kind))
 {
     // The threads the pass hands work to are woken (if they sleep) once, at
     // its end, or at the next block's.
@@ -1240,7 +667,7 @@ MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept : 
 
 void MidiCntrState::expectBlocks (bool expected) noexcept
 {
-    audioJobs.expectBlocks (expected);
+    work.queue().expectBlocks (expected);
     if (midiPorts != nullptr)
         midiPorts->getScheduler().expectBlocks (expected);
 }
@@ -1256,20 +683,14 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         passHostMidi (midi, numSamples, rate);
         return;
     }
-    bypassedBefore = false;
+    thruRoad.notBypassed();
 
     if (kind == PluginKind::instrument)
     {
         const bool thru = thruHostToMidiOut.load();
         const int offset = timingOffsets.currentTimingOffset();
         // Thru switched off: what it left sounding stops, on either side.
-        if (thruWasOn && ! thru)
-            releaseHeldNotes();
-        thruWasOn = thru;
-        const bool hostThru = thruMidiInToHost.load();
-        if (hostThruWasOn && ! hostThru)
-            endNotesInHost();
-        hostThruWasOn = hostThru;
+        thruRoad.followSwitches (thru, thruMidiInToHost.load());
         // The clock is read once, when the block first sends, for all its
         // messages. Each is due at its own position with the offset, a
         // recall's bank select and program change too; the scheduler keeps
@@ -1289,7 +710,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         {
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
-            bool passes = thru && filterHostThru (event.data, event.numBytes);
+            bool passes = thru && thruRoad.passesHostToMidiOut (event.data, event.numBytes);
             if (passes && ! midiPorts->outputOpen.load())
             {
                 scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
@@ -1310,16 +731,9 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         }
     }
 
-    // The host's own MIDI never comes back out of the plug-in. Note-offs
-    // owed to the host go first: they end notes it heard before, and what
-    // waits for it waits for them. Messages lost unread may have ended any
-    // note it heard start.
+    // The host's own MIDI never comes back out of the plug-in.
     midi.clear();
-    if (hostBoundMidi.overflowing())
-        endNotesInHost();
-    if (numSamples > 0 && handNoteOffsToHost (midi, maxHandOverBytes))
-        hostBoundMidi.handOver (midi, numSamples, maxHandOverBytes - (size_t) midi.data.size(),
-                                &notesInHost); // what the host heard start, and end
+    thruRoad.handOverToHost (midi, numSamples, maxHandOverBytes);
 }
 
 void MidiCntrState::interpretHostMidi (const juce::MidiMessage& message)
@@ -1381,50 +795,4 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
 
         default: break;
     }
-}
-
-void MidiCntrState::queueHostController (int channel, int controller, int value)
-{
-    if (! channelAccepted (channel) || (unsigned int) controller >= (unsigned int) sevenBitRange)
-        return;
-    const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), (juce::uint8) controller, (juce::uint8) (value & sevenBits) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
-}
-
-void MidiCntrState::queueHostProgramChange (int channel, int program)
-{
-    if (! channelAccepted (channel) || (unsigned int) program >= (unsigned int) sevenBitRange)
-        return;
-    const juce::uint8 bytes[] = { statusFor (programChangeStatus, channel), (juce::uint8) program };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
-}
-
-void MidiCntrState::queueHostNoteOn (int channel, int note, int velocity)
-{
-    if (! channelAccepted (channel))
-        return;
-    constexpr int topBit = 0x80;
-    const auto v = (juce::uint8) velocity;
-    const juce::uint8 bytes[] = { statusFor (noteOnStatus, channel), (juce::uint8) (note & sevenBits),
-                                  (juce::uint8) ((v & topBit) != 0 ? sevenBits : v) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
-}
-
-void MidiCntrState::queueHostNoteOff (int channel, int note)
-{
-    const juce::uint8 bytes[] = { statusFor (noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
-}
-
-void MidiCntrState::queueHostPitchBend (int channel, int value)
-{
-    constexpr int bitsPerDataByte = 7;
-    const juce::uint8 bytes[] = { statusFor (pitchBendStatus, channel), (juce::uint8) (value & sevenBits),
-                                  (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
-}
-
-void MidiCntrState::queueHostMessage (const juce::MidiMessage& message)
-{
-    hostBoundMidi.add (message.getRawData(), message.getRawDataSize());
 }

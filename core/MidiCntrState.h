@@ -4,6 +4,8 @@
 #include "core/Bank_Program.h"
 #include "core/ByteArray.h"
 #include "core/ComputerKeys.h"
+#include "core/DumpReceiver.h"
+#include "core/DumpsAndRequests.h"
 #include "core/EditorState.h"
 #include "core/Guarded.h"
 #include "core/HeldNotes.h"
@@ -12,9 +14,11 @@
 #include "core/LinkEvent.h"
 #include "core/LinkEventQueue.h"
 #include "core/LinkJobQueue.h"
+#include "core/LinkWorker.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/PluginKind.h"
 #include "core/PortSelection.h"
+#include "core/ProgramRecall.h"
 #include "core/ProgramStore.h"
 #include "core/SeqPolyClass_Listener.h"
 #include "core/SeqPolyModel.h"
@@ -23,6 +27,7 @@
 #include "core/SharedFile.h"
 #include "core/SharedFileWriter.h"
 #include "core/SynthInput.h"
+#include "core/Thru.h"
 #include "core/TimingOffsets.h"
 #include "core/stateListener.h"
 #include "params/ParameterModel.h"
@@ -50,8 +55,9 @@
 //   its pairs and nothing is taken under it (nothing needs both at once:
 //   the editor and the processor drain them apart). Each is taken inside
 //   the class's own calls only.
-// - hostBoundMidi guards itself: its writers share a lock of its own, its
-//   reader (the audio thread) takes none. The held notes are atomics.
+// - Thru's host-bound MIDI guards itself: its writers share a lock of its
+//   own, its reader (the audio thread) takes none. The held notes are
+//   atomics.
 // - The store (ProgramStore: the bank holders, the host program list and
 //   its edit buffer, globals, the settings block) is reachable only under
 //   its lock, through lockStore or withStore; the operations below that
@@ -66,7 +72,7 @@
 //   lock: passHostMidi, and the operations that the processor may call there
 //   (postLinkEvent, queueParameterForHost, storeParameter for program ids,
 //   recallProgram, sendParameter), hand what needs a lock to the link's own
-//   worker thread through a preallocated lock-free queue (audioJobs), which
+//   worker thread through a preallocated lock-free queue (LinkWorker), which
 //   runs it in order within a few milliseconds. Sends from an audio thread
 //   go into the port layer's lock-free ring and are dropped, not waited
 //   for, when it is full; a dropped job or send is said on the status line
@@ -96,9 +102,9 @@ public:
     static constexpr int maxLinkEvents = LinkEventQueue::maxEvents;
 
     // Request types of sendRequest.
-    static constexpr int programDumpRequest = 5;
-    static constexpr int editBufferRequest = 6;
-    static constexpr int globalsRequest = 14;
+    static constexpr int programDumpRequest = DumpsAndRequests::programDumpRequest;
+    static constexpr int editBufferRequest = DumpsAndRequests::editBufferRequest;
+    static constexpr int globalsRequest = DumpsAndRequests::globalsRequest;
 
     // Bulk transfer modes.
     static constexpr int receiveOneBank = 0;
@@ -129,7 +135,7 @@ public:
     // show what waits.
 
     // LinkEventQueue::post (bounded; the link listeners are told). On an
-    // audio thread it goes through audioJobs.
+    // audio thread it goes through the worker.
     void postLinkEvent (int code);
 
     // LinkEventQueue::take: copies and empties the queue (the editor's drain).
@@ -137,7 +143,7 @@ public:
 
     // Appends the pair to the HostParameterQueue, then sends a change
     // message; the processor takes the pairs (takeParametersForHost) on the
-    // message thread. On an audio thread it goes through audioJobs.
+    // message thread. On an audio thread it goes through the worker.
     void queueParameterForHost (int id, int value);
     HostParameterQueue::Pairs takeParametersForHost() { return parameterQueue.take(); }
 
@@ -194,7 +200,7 @@ public:
 
     // Ids 0-952 into the edit buffer (16-bit rule), 1000-1004 into the link's
     // own fields; any other id changes nothing. On an audio thread an edit
-    // buffer store goes through audioJobs.
+    // buffer store goes through the worker.
     void storeParameter (int id, int value);
     // The edit buffer's value of id (16-bit rule); 0 for ids outside it.
     int readParameter (int id);
@@ -206,52 +212,67 @@ public:
     // yet copied its program into the edit buffer (or a dropped one's copy
     // is owed): until then readParameterWithoutLock reads the program before
     // it. Any thread, lock-free.
-    bool recallCopyPending() const noexcept
-    {
-        return recallCopiesHanded.load (std::memory_order_acquire) > 0 || recallCopyOwed.load (std::memory_order_acquire);
-    }
+    bool recallCopyPending() const noexcept { return work.recallCopyPending(); }
 
     // Host program currentHostProgram (a negative one becomes 0) into the
     // edit buffer, then EditBufferReplaced. Takes the store's lock.
     void loadCurrentProgram();
 
-    // A suspend or a new start: the notes host thru holds on the synthesizer
-    // get their note-offs, hostBoundMidi is emptied, and the notes the host
-    // heard start through synthesizer thru get theirs with its next block.
-    // Not on the audio thread.
-    void resetHeldNotes();
-    // The note-offs of the notes host thru holds on the synthesizer, and of
-    // every other note that may sound there, behind what the blocks sent,
-    // each once. Any thread (an audio thread's go through the port layer's
-    // ring, and are sent again should it drop them); without an output they
-    // wait for the next one. A note whose note-off is already on its way
-    // gets another unless onTheirWay is false (one bypassed block after
-    // another).
-    void releaseHeldNotes (bool onTheirWay = true);
-    // The notes synthesizer thru started in the host are ended there: their
-    // note-offs go first into what the host gets next (handNoteOffsToHost).
-    // Any thread; no lock.
-    void endNotesInHost() noexcept;
-    // A bypassed block's MIDI: no message passes either way (what the host
-    // sent goes nowhere, what waits for the host is dropped), but what thru
-    // holds ends on both sides: note-offs to the synthesizer, and into midi
-    // for the host. The audio thread.
-    void passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept;
+    // Thru, each way, what it holds and the MIDI waiting for the host
+    // (Thru, whose calls these are).
+    Thru& thru() noexcept { return thruRoad; }
+    void resetHeldNotes() { thruRoad.resetHeldNotes(); }
+    void releaseHeldNotes (bool onTheirWay = true) { thruRoad.releaseHeldNotes (onTheirWay); }
+    void endNotesInHost() noexcept { thruRoad.endNotesInHost(); }
+    void passBypassedMidi (juce::MidiBuffer& midi, int numSamples) noexcept
+    {
+        thruRoad.passBypassedMidi (midi, numSamples, maxHandOverBytes);
+    }
+    void queueHostController (int channel, int controller, int value) { thruRoad.queueHostController (channel, controller, value); }
+    void queueHostProgramChange (int channel, int program) { thruRoad.queueHostProgramChange (channel, program); }
+    void queueHostNoteOn (int channel, int note, int velocity) { thruRoad.queueHostNoteOn (channel, note, velocity); }
+    void queueHostNoteOff (int channel, int note) { thruRoad.queueHostNoteOff (channel, note); }
+    void queueHostPitchBend (int channel, int value) { thruRoad.queueHostPitchBend (channel, value); }
+    void queueHostMessage (const juce::MidiMessage& message) { thruRoad.queueHostMessage (message); }
 
     //==========================================================================
-    // Requests to the synthesizer (any thread; nothing without an output).
+    // Requests to the synthesizer and dumps sent to it (DumpsAndRequests,
+    // whose calls these are).
 
-    // 5: program bank/program, 6: edit buffer, 14: global parameters;
-    // any other type sends nothing.
-    void sendRequest (int type, int bank, int program) override;
-    // The edit buffer asked for; without an output nothing is sent and
-    // DumpSend::noOutputText waits for the status line.
-    void requestEditBuffer() override;
-    // Posts LinkOffline, then asks for the global parameters.
-    void requestGlobals();
-    // requestGlobals while an output is open and the link is not on line:
-    // what the processor does as it starts and as it restores a sound.
-    void requestGlobalsUnlessOnline();
+    DumpsAndRequests& dumps() noexcept { return dumpsAndRequests; }
+    using DumpSend = ::DumpSend;
+    using WriteResult = ::WriteResult;
+
+    void sendRequest (int type, int bank, int program) override { dumpsAndRequests.sendRequest (type, bank, program); }
+    void requestEditBuffer() override { dumpsAndRequests.requestEditBuffer(); }
+    void requestGlobals() { dumpsAndRequests.requestGlobals(); }
+    void requestGlobalsUnlessOnline() { dumpsAndRequests.requestGlobalsUnlessOnline(); }
+    DumpSend sendProgramDump (int bank, int program) { return dumpsAndRequests.sendProgramDump (bank, program, bank); }
+    DumpSend sendProgramDump (int bank, int program, int toBank)
+    {
+        return dumpsAndRequests.sendProgramDump (bank, program, toBank);
+    }
+    DumpSend sendEditBufferDump() { return dumpsAndRequests.sendEditBufferDump(); }
+    DumpSend sendBrowsedEditBufferDump() { return dumpsAndRequests.sendBrowsedEditBufferDump(); }
+    void sendRestoredSoundWhenOnline() { dumpsAndRequests.sendRestoredSoundWhenOnline(); }
+    WriteResult writeProgram (int bank, int program, const juce::String& name, juce::uint8 category)
+    {
+        return dumpsAndRequests.writeProgram (bank, program, name, category);
+    }
+    void storeTransmittedProgram (int toBank, int program, const ByteArray& image)
+    {
+        dumpsAndRequests.storeTransmittedProgram (toBank, program, image);
+    }
+    bool chooseMidiChannel (int channel) { return dumpsAndRequests.chooseMidiChannel (channel); }
+
+    // The synthesizer's values moved without a parameter change of ours (it
+    // sent its own program, or changed it; the channel moved): the next
+    // change must reach it even when it repeats the one sent last.
+    void forgetSentParameter() noexcept
+    {
+        if (midiPorts != nullptr)
+            midiPorts->getScheduler().forgetSentParameter();
+    }
 
     // Audition notes of the sequencer model, on the synth channel.
     void noteOn (int note, int velocity) override;
@@ -260,82 +281,6 @@ public:
     // an output. A velocity byte above 127 goes out as 127.
     void sendNoteOn (int channel, int note, int velocity);
     void sendNoteOff (int channel, int note);
-
-    //==========================================================================
-    // Dump sends, the write dialog's write and the synth channel menu's
-    // choice (message thread). Dumps go to the port layer as tracked SysEx
-    // (MIDI_PORTS_Control::sendTrackedSysEx): the ticket of a send follows
-    // it until its last byte has crossed the wire, and
-    // MIDI_PORTS_Control::cancelTrackedSysEx withdraws what still waits.
-
-    // What a dump send did. Nothing is sent unless the status is queued.
-    struct DumpSend
-    {
-        enum class Status
-        {
-            queued,    // handed to the port layer; ticket follows it
-            noOutput,  // no MIDI output is open
-            noSuchSlot // bank or program outside the store
-        };
-
-        // The status line's text for a send refused for want of an output.
-        static constexpr const char* noOutputText = "MIDI OUT not open";
-
-        Status status = Status::noOutput;
-        MIDI_PORTS_Control::SysExTicket ticket = 0;
-
-        bool wasQueued() const noexcept { return status == Status::queued; }
-    };
-
-    // The ProgramDump (F0 01 35 02 bank program, packed, F7) of slot program
-    // of bank holder bank (0-31, 0-15; zeros past the holder's data), read
-    // under the store's lock.
-    DumpSend sendProgramDump (int bank, int program);
-    // The same slot's program sent as program of bank toBank (0-31): into
-    // another bank of the synthesizer.
-    DumpSend sendProgramDump (int bank, int program, int toBank);
-    // The EditBufferDump (F0 01 35 03, packed, F7) of the edit buffer, read
-    // under the store's lock.
-    DumpSend sendEditBufferDump();
-    // The same for a program the user browsed to (a host program, a library
-    // row): the one such dump still waiting in the port layer, none of its
-    // bytes sent, is withdrawn first, so browsing faster than a dump
-    // crosses the wire sends the last sound only.
-    DumpSend sendBrowsedEditBufferDump();
-    // After a host restored a project's sound into the edit buffer: it goes
-    // to the synthesizer as an edit-buffer dump now when the synthesizer is
-    // on line, else when its globals next arrive (asked for at once).
-    void sendRestoredSoundWhenOnline();
-
-    struct WriteResult
-    {
-        bool stored = false; // the slot holds the written program
-        DumpSend send;       // its ProgramDump, or why none was sent
-    };
-
-    // The write dialog's WRITE: under the store's lock, a copy of the edit
-    // buffer with name (Bank_Program::setProgramName's rule: 16 characters at
-    // most, padded with spaces) and category in byte 215 goes into slot
-    // program of bank holder bank; that slot becomes current and
-    // ProgramStored is posted; then its ProgramDump is sent (without an
-    // output the slot is still written and send says so). The edit buffer
-    // is not changed. A target outside the store writes and sends nothing.
-    WriteResult writeProgram (int bank, int program, const juce::String& name, juce::uint8 category);
-
-    // A transmit's dump of image into slot program of the synthesizer's
-    // bank toBank has crossed the wire whole: this copy of that bank takes
-    // the same program, so that a recall of the slot here shows what the
-    // synthesizer now plays (ProgramStored is posted). Nothing for a slot
-    // outside the store. Takes the store's lock.
-    void storeTransmittedProgram (int toBank, int program, const ByteArray& image);
-
-    // The synth channel menu's choice, channel 1-16 (its item number): the
-    // synth channel and the settings block's channel byte (under the store's
-    // lock; the file is written within a second) become channel, and
-    // ChannelChanged is posted. The current channel, or anything outside
-    // 1-16 (0: the menu was dismissed), changes and posts nothing. Returns
-    // true when the channel changed.
-    bool chooseMidiChannel (int channel);
 
     //==========================================================================
     // Parameter traffic to the synthesizer.
@@ -355,34 +300,22 @@ public:
     // the next parameter change selects its own number again.
     void sendNrpn (int number, int value);
 
-    // After the global block was edited here (the globals panel): when its
-    // channel byte now names another channel than the synth channel, the
-    // synth channel follows it as it does a globals dump (ChannelChanged is
-    // posted), so that what is sent next reaches the synthesizer on the
-    // channel it was just told to listen on. Takes the store's lock.
-    void adoptChannelFromGlobals();
+    // See DumpReceiver::adoptChannelFromGlobals.
+    void adoptChannelFromGlobals() { dumpReceiver.adoptChannelFromGlobals(); }
 
     // Pitch bend (14-bit) and the modulation wheel (controller 1) to the
     // host-bound MIDI (instrument build) and to the synthesizer.
     void sendPitchBend (int channel, int value);
     void sendControllerToHostAndSynth (int channel, int value);
 
-    // Makes stored program (bank 0-31, program 0-15) current: the edit buffer
-    // gets the slot (zeros past the holder's data) and EditBufferReplaced is
-    // posted; toHost announces it to the host (BANK and PROGRAM while
-    // "Control Program Change with Automation" is on, and, instrument,
-    // controller 32 and a program change in hostBoundMidi); toSynth sends
-    // controller 32 and the program change (the control build always does).
-    // A bank or program outside the store does nothing at all. On an audio
-    // thread the messages are handed over at once and the rest goes through
-    // audioJobs.
-    // dueMs, when given, is when the messages are due (a block's pass: the
-    // host message's own position in the block); else they are due now.
-    void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs = std::nullopt);
-
-    // Instrument build: recallProgram (bank, program, false, the option)
-    // unless the pair is current already. Nothing in the control build.
-    void selectProgramFromMidi (int bank, int program);
+    // Program recall (ProgramRecall): recallProgram is ProgramRecall::recall,
+    // selectProgramFromMidi its selectFromMidi.
+    ProgramRecall& recall() noexcept { return programRecall; }
+    void recallProgram (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs = std::nullopt)
+    {
+        programRecall.recall (bank, program, toSynth, toHost, dueMs);
+    }
+    void selectProgramFromMidi (int bank, int program) { programRecall.selectFromMidi (bank, program); }
 
     //==========================================================================
     // Timing offsets (instrument build; the control build applies none).
@@ -445,46 +378,18 @@ public:
     // thread.
     void expectBlocks (bool expected) noexcept;
 
-    // Host to synthesizer: false for controllers 6, 38, 98, 99 and 32 and
-    // for program changes; notes set and clear their held-note flags.
-    bool filterHostThru (const juce::MidiMessage& message);
-    bool filterHostThru (const juce::uint8* data, int size) noexcept;
-
     // Host MIDI: bank select and program change recall (when they change
     // the current bank or program and name a stored program); notes, the
     // modulation wheel and pitch bend post their display codes.
     void interpretHostMidi (const juce::MidiMessage& message);
     void interpretHostMidi (const juce::uint8* data, int size, std::optional<double> dueMs = std::nullopt) noexcept;
 
-    // Synthesizer to host (MIDI input thread, "THRU: MIDI In Port -> Host"):
-    // true when the message goes to the host instead of the link. Notes set
-    // and clear held-note flags; bank select and program change recall
-    // without sending; controller 123 becomes 128 note offs for the host;
-    // NRPN controllers, SysEx and timing clock stay with the link.
-    bool filterIncoming (const juce::MidiMessage& message);
-
-    // One message into hostBoundMidi, stamped now. Refused: a channel above
-    // 16 (controller, program change, note on), a controller or program of
-    // 128 or more. The status carries clamp (channel - 1, 0, 15); data bytes
-    // are masked to 7 bits, a note-on velocity with bit 7 set goes as 127.
-    // queueHostMessage takes any message of one to three bytes unchanged.
-    // Not on the audio thread.
-    void queueHostController (int channel, int controller, int value);
-    void queueHostProgramChange (int channel, int program);
-    void queueHostNoteOn (int channel, int note, int velocity);
-    void queueHostNoteOff (int channel, int note);
-    void queueHostPitchBend (int channel, int value);
-    void queueHostMessage (const juce::MidiMessage& message);
-
-    // Runs the work that audio threads handed over, now, on this thread
-    // (not an audio thread). The link's worker does the same every few ms.
-    int runAudioJobs();
-
-    // What could not be sent or handed over in time is said on the status
-    // line (addNotice): messages the output could not take, work the worker
-    // could not take. The count adds up until an editor takes the notice.
-    static juce::String outputFellBehindNotice (juce::uint64 messages);
-    static juce::String workFellBehindNotice (juce::uint64 jobs);
+    // The link's worker (LinkWorker): what audio threads hand over that
+    // needs a lock, and the repair after drops. runAudioJobs runs what was
+    // handed over now, on this thread (not an audio thread); the worker
+    // does the same every few ms.
+    LinkWorker& worker() noexcept { return work; }
+    int runAudioJobs() { return work.runNow(); }
 
     //==========================================================================
     // The MIDI input side (the MIDI input thread).
@@ -494,17 +399,9 @@ public:
 
     // The parser the two callbacks hand their messages to.
     SynthInput& input() noexcept { return synthInput; }
-    // The dump handlers that SynthInput::dispatchSysex calls.
-    // Program (0x02) and edit-buffer (0x03) dumps. Takes the store's lock.
-    void handleProgramDump (const juce::MemoryBlock& message);
-    // Global parameters (0x0F), and the synth channel from them. Takes the
-    // store's lock.
-    void handleGlobalDump (const juce::MemoryBlock& message);
-    // The synth channel (and the settings byte) from the global block's
-    // channel byte; true when it changed. While the byte is 0 (the
-    // synthesizer receives on every channel) the channel chosen here stays.
-    // Under the store's lock: held is the store it holds.
-    bool takeChannelFromGlobals (ProgramStore& held);
+    // What the synthesizer's dumps change (SynthInput::dispatchSysex hands
+    // them over).
+    DumpReceiver& receivedDumps() noexcept { return dumpReceiver; }
 
     // A program loaded or pasted by the editor: the first 4096 bytes of data
     // into slot `slot` of bank holder `bank` (toBank), or into the edit
@@ -645,7 +542,6 @@ public:
     std::atomic<int> currentProgram { 0 };
     // Edit-buffer dumps taken from the synthesizer so far.
     std::atomic<int> editBufferDumpsTaken { 0 };
-    HostBoundMidi hostBoundMidi;
     std::atomic<int> hostOnlyProgram { 0 };
     std::atomic<int> hostOnlyBank { 0 };
     ParameterModel::NrpnOfParameter nrpnOfParameter {};
@@ -659,18 +555,14 @@ public:
     std::atomic<bool> linkOnline { false };
     // A restored sound waits for the synthesizer to come on line.
     std::atomic<bool> restoredSoundOwed { false };
-    // What thru has started and not ended: notes host thru played on the
-    // synthesizer, notes the host was handed from the synthesizer (written
-    // by the audio thread as it hands them over); and the note-offs owed to
-    // the host, handed over first in its next block.
-    HeldNotes notesOnSynth, notesInHost, noteOffsForHost;
-    // Set once noteOffsForHost holds a note (endNotesInHost), so that a
-    // block that owes the host nothing looks no further.
-    std::atomic<bool> noteOffsForHostOwed { false };
-    // Work handed over by audio threads; see the class comment.
-    LinkJobQueue audioJobs;
 
 private:
+    // The link's parts by concern; see the class comment.
+    LinkWorker work { *this, eventQueue };
+    ProgramRecall programRecall { *this };
+    DumpsAndRequests dumpsAndRequests { *this };
+    DumpReceiver dumpReceiver { *this };
+    Thru thruRoad;
     // See lockStore.
     Guarded<ProgramStore> store;
     EditorState editor;
@@ -696,50 +588,6 @@ private:
 
     // Stops the input and returns once no callback runs or can start.
     void stopMidiInput();
-
-    // Note-offs owed to the host into midi, within maxBytes of its storage;
-    // what does not fit waits for the next block. False when some wait. The
-    // audio thread.
-    bool handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept;
-
-    // Routes a message from the synthesizer to the host instead of the link
-    // (instrument build, "THRU: MIDI In Port -> Host"): filterIncoming, then
-    // queueHostMessage.
-    bool routeToHost (const juce::MidiMessage& message);
-
-    enum AudioJob
-    {
-        postEventJob = 1,
-        recallJob,      // a: bank, b: program, c: announce to the host
-        storeJob,       // a: id, b: value
-        hostQueueJob,   // a: id, b: value
-        repairJob       // the output keeps up again after drops
-    };
-    void runAudioJob (const LinkJobQueue::Job& job);
-    // On the pushing thread: what a dropped job leaves owed.
-    void jobDropped (const LinkJobQueue::Job& job) noexcept;
-    // The worker, after drops: what they took is said and sent or done again
-    // with the latest values.
-    void repairDroppedJobs (int count);
-    void repairDroppedSends();
-    // Says a drop, adding to the same notice while no editor has taken it.
-    void addDropNotice (bool output, juce::uint64 count);
-    void handToWorker (AudioJob kind, int a, int b = 0, int c = 0) noexcept;
-
-    // The pieces of a recall.
-    void copyStoredProgram (int bank, int program);
-    void announceRecallToHost (int bank, int program);
-    void sendBankAndProgram (int bank, int program, std::optional<double> dueMs = std::nullopt);
-
-    void storeProgramDump (int type, const juce::MemoryBlock& message);
-    void sendSysExBytes (std::initializer_list<juce::uint8> bytes);
-    // A bank receive's request for its next program: never the one program
-    // asked for outside a receive (askedProgram), and nothing once the
-    // receive has ended.
-    void sendBulkRequest (int bank, int program);
-
-    // Dump sends: hands a built dump to the port layer as tracked SysEx.
-    DumpSend queueDump (const ByteArray& dump);
 
     // Counts callbacks in progress; see stopMidiInput.
     struct CallbackScope
@@ -806,25 +654,12 @@ private:
     int settingsWrite = -1, banksWrite = -1, portsWrite = -1, noticesWrite = -1;
     std::atomic<bool> portsFailing { false };
 
-    // Owed by dropped jobs: the copy of the program the last recall chose,
-    // and a refresh of the editor.
-    std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
-    // Recalls handed to the worker whose copy has not yet run.
-    std::atomic<int> recallCopiesHanded { 0 };
-
-    // The browsed edit-buffer dump handed to the port layer last.
-    std::mutex browsedDumpLock;
-    MIDI_PORTS_Control::SysExTicket browsedDumpTicket = 0;
-
     const PluginKind kind;
     // Its settings fields are written under the store's lock.
     TimingOffsets timingOffsets { kind, store, &acceptSettingsBytes };
     std::unique_ptr<MidiBackend> pendingBackend; // handed to the port layer at start-up
     MidiOutScheduler::Clock& portClock;
     std::atomic<bool> inputStopped { false };
-    bool thruWasOn = false; // the audio thread's: thru in the block before
-    bool hostThruWasOn = false; // the same for synthesizer thru
-    bool bypassedBefore = false; // the same: the block before was bypassed
     std::atomic<int> callbacksRunning { 0 };
 
     // What the input callbacks pass on; see input().

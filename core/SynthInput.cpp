@@ -131,9 +131,9 @@ void SynthInput::dispatchSysex (juce::MemoryBlock message)
     {
         const int type = n == shortestMessage ? 0 : b[typeOffset];
         if (type == ProgramPacking::programDumpType || type == ProgramPacking::editBufferDumpType)
-            link.handleProgramDump (message);
+            link.receivedDumps().handleProgramDump (message);
         else if (type == globalsDumpType)
-            link.handleGlobalDump (message);
+            link.receivedDumps().handleGlobalDump (message);
     }
     message.reset();
 }

@@ -34,7 +34,7 @@ public:
 
     // One complete SysEx message, consumed: identity replies are ignored,
     // messages of device 0x35 go to the link's dump handlers
-    // (handleProgramDump, handleGlobalDump), the rest is dropped.
+    // (DumpReceiver), the rest is dropped.
     void dispatchSysex (juce::MemoryBlock message);
     // Controllers from the synthesizer: the modulation wheel, volume and the
     // NRPN registers, whose controller 38 completes a parameter change.

@@ -65,7 +65,7 @@ void BM_SetParameterToScheduler (benchmark::State& state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs"] = (double) allocated;
     state.counters["sends_dropped"] = (double) link.midiPorts->getScheduler().droppedOnAudioThread();
-    state.counters["jobs_dropped"] = (double) link.audioJobs.dropped();
+    state.counters["jobs_dropped"] = (double) link.worker().queue().dropped();
 }
 BENCHMARK (BM_SetParameterToScheduler)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond)->Iterations (300);
 

@@ -93,7 +93,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     EXPECT_EQ (link.currentBank.load(), 5);
     EXPECT_EQ (link.currentProgram.load(), 3);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
-    EXPECT_FALSE (link.notesOnSynth.any());
+    EXPECT_FALSE (link.thru().notesOnSynth().any());
 
     // The current bank and program again: nothing. Bank and program outside
     // the store: nothing either.
@@ -113,7 +113,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     EXPECT_EQ (s.heard(), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
     link.runAudioJobs();
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 61, 90), LinkEvent::EditBufferReplaced }));
-    EXPECT_FALSE (link.notesOnSynth.any());
+    EXPECT_FALSE (link.thru().notesOnSynth().any());
     EXPECT_EQ (s.editBuffer(), s.slot (6, 3));
 }
 
@@ -166,7 +166,7 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
     link.passHostMidi (host, blockSize, rate);
     EXPECT_EQ (contents (host), expected);
     // Controller 123 ended the note in the host: nothing is left to end.
-    EXPECT_FALSE (link.notesInHost.any());
+    EXPECT_FALSE (link.thru().notesInHost().any());
 
     // The NRPN stayed with the link; bank select and program change recalled
     // without a word to the synthesizer.
@@ -291,7 +291,7 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         // It all happened: the host got the synthesizer's MIDI, the
         // synthesizer the thru and the changes, the store the recalls.
         link.runAudioJobs();
-        EXPECT_EQ (link.audioJobs.dropped(), 0u);
+        EXPECT_EQ (link.worker().queue().dropped(), 0u);
         const int fromSynth = kind == PluginKind::instrument ? 128 + 1 + 1 : 1;
         EXPECT_EQ (run.handedToHost, fromSynth);
         EXPECT_EQ (s.editBuffer(), s.slot (3, (blocks - 1) % 16));
@@ -360,7 +360,7 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
 
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (handedToHost.load(), 0);
-    EXPECT_EQ (link.audioJobs.dropped(), 0u);
+    EXPECT_EQ (link.worker().queue().dropped(), 0u);
 }
 }
 } // namespace host_midi_pass_tests

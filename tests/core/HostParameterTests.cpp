@@ -880,7 +880,7 @@ TEST (HostParameters, ConcurrentSendersNeverCrossParameters)
         const auto m = s.sim.channelMessages();
         return ! m.empty() && m.back() == Bytes { 0x80, markerNote, 0 };
     }, linkTimeoutMs));
-    EXPECT_EQ (link.audioJobs.dropped(), 0u);
+    EXPECT_EQ (link.worker().queue().dropped(), 0u);
     EXPECT_EQ (link.midiPorts->getScheduler().droppedOnAudioThread(), 0u);
 
     const auto log = s.sim.nrpnLog();

@@ -63,7 +63,7 @@ TEST (IdleWake, ThreadsWithNothingDueSleepThrough)
 
     // Start-up traffic settles, and the threads stop looking for more.
     ASSERT_TRUE (asleep (noOutput, nothingQueued, dueLater, jobs, instance.link().midiPorts->getScheduler(),
-                         instance.link().audioJobs));
+                         instance.link().worker().queue()));
     struct Counted
     {
         const char* name;
@@ -76,7 +76,7 @@ TEST (IdleWake, ThreadsWithNothingDueSleepThrough)
         { "scheduler, message due in a minute", [&] { return dueLater.wakeUps(); } },
         { "job queue", [&] { return jobs.wakeUps(); } },
         { "instance's scheduler", [&] { return instance.link().midiPorts->getScheduler().wakeUps(); } },
-        { "instance's job queue", [&] { return instance.link().audioJobs.wakeUps(); } },
+        { "instance's job queue", [&] { return instance.link().worker().queue().wakeUps(); } },
     };
     for (auto& t : threads)
         t.before = t.wakeUps();
@@ -298,7 +298,7 @@ TEST (IdleWake, AutomationBetweenBlocksMakesNoSystemCallAndStillArrives)
         for (int k = 0; k < 10000 && ! slept; ++k)
         {
             block();
-            slept = scheduler.sleepsUntilWoken() && link.audioJobs.sleepsUntilWoken();
+            slept = scheduler.sleepsUntilWoken() && link.worker().queue().sleepsUntilWoken();
         }
         for (int round = 0; round < 20; ++round)
         {
@@ -335,7 +335,7 @@ TEST (IdleWake, AutomationBetweenBlocksMakesNoSystemCallAndStillArrives)
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return levelAtSynthesizer() == 100; }, vorlix::test::linkTimeoutMs));
 
     p.releaseResources();
-    EXPECT_TRUE (asleep (scheduler, link.audioJobs));
+    EXPECT_TRUE (asleep (scheduler, link.worker().queue()));
     stage = 2;
     host.join();
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return levelAtSynthesizer() == 110; }, vorlix::test::linkTimeoutMs));

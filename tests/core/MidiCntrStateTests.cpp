@@ -71,7 +71,7 @@ TEST (MidiCntrState, StartsWithTheDefaults)
         const auto* globals = static_cast<const juce::uint8*> (store->globals.getData());
         EXPECT_TRUE (std::all_of (globals, globals + 100, [] (juce::uint8 b) { return b == 0; }));
     }
-    EXPECT_FALSE (link.notesOnSynth.any() || link.notesInHost.any() || link.noteOffsForHost.any());
+    EXPECT_FALSE (link.thru().notesOnSynth().any() || link.thru().notesInHost().any() || link.thru().noteOffsForHost().any());
     EXPECT_EQ (link.parameterOfNrpn[8], 0);
     EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
 
@@ -271,11 +271,11 @@ TEST (MidiCntrState, ResetHeldNotesClearsFlagsAndHostBoundMidi)
 {
     Link l;
     auto& link = l.link;
-    link.notesOnSynth.set (0, 60, true);
-    link.notesOnSynth.set (15, 127, true);
+    link.thru().notesOnSynth().set (0, 60, true);
+    link.thru().notesOnSynth().set (15, 127, true);
     link.queueHostNoteOn (1, 60, 100);
     link.resetHeldNotes();
-    EXPECT_FALSE (link.notesOnSynth.any());
+    EXPECT_FALSE (link.thru().notesOnSynth().any());
     juce::MidiBuffer host;
     link.passHostMidi (host, 512, 48000);
     EXPECT_TRUE (host.isEmpty());

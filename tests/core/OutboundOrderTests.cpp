@@ -544,7 +544,7 @@ TEST (OutboundOrder, ARecallWhoseCopyWasDroppedStillReachesTheEditBuffer)
             link.recallProgram (2, 9, false, false);
         });
         audio.join();
-        ASSERT_GT (link.audioJobs.dropped(), 0u);
+        ASSERT_GT (link.worker().queue().dropped(), 0u);
     }
     juce::StringArray notices;
     ASSERT_TRUE (pumpUntil ([&]

@@ -483,7 +483,7 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         EXPECT_EQ (locks.load(), 0u);
         EXPECT_EQ (link.midiPorts->getScheduler().droppedOnAudioThread(), 0u);
         link.runAudioJobs();
-        EXPECT_EQ (link.audioJobs.dropped(), 0u);
+        EXPECT_EQ (link.worker().queue().dropped(), 0u);
 
         // It all happened: recalls reached the synthesizer, its MIDI the
         // host, and the clock ran (the instrument only).

@@ -226,10 +226,10 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 link.midiClockOn = clockOn;
                 if (auto* sender = p.clock().sender())
                     sender->enabled = ! clockOn;
-                link.notesOnSynth.set (0, 60, true);
-                link.notesOnSynth.set (15, 127, true);
+                link.thru().notesOnSynth().set (0, 60, true);
+                link.thru().notesOnSynth().set (15, 127, true);
                 const juce::uint8 noteOn[] = { 0x90, 60, 100 };
-                ASSERT_TRUE (link.hostBoundMidi.add (noteOn, 3));
+                ASSERT_TRUE (link.thru().hostBound().add (noteOn, 3));
 
                 step();
 
@@ -237,9 +237,9 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
                 {
                     EXPECT_EQ (p.clock().sender()->enabled, clockOn);
                 }
-                EXPECT_FALSE (link.notesOnSynth.any());
+                EXPECT_FALSE (link.thru().notesOnSynth().any());
                 juce::MidiBuffer left;
-                EXPECT_EQ (link.hostBoundMidi.handOver (left, 512, 2048), 0);
+                EXPECT_EQ (link.thru().hostBound().handOver (left, 512, 2048), 0);
             }
         }
     }

@@ -126,7 +126,7 @@ struct SmallState
         std::copy (std::begin (n), std::end (n), nrpnIn);
         keysDown = link.computerKeys().notesDown();
         size_t place = 0, set = 0;
-        for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
+        for (auto* notes : { &link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost() })
         {
             anyHeld[set++] = notes->any();
             for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
@@ -192,7 +192,7 @@ struct SmallState
         // channel, three times over.
         size_t place = 0, set = 0;
         constexpr size_t notesPerSet = (size_t) HeldNotes::numChannels * HeldNotes::numNotes;
-        for (auto* notes : { &link.notesOnSynth, &link.notesInHost, &link.noteOffsForHost })
+        for (auto* notes : { &link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost() })
         {
             if (anyHeld[set++] || notes->any())
                 for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
