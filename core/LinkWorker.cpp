@@ -16,22 +16,6 @@ void LinkWorker::stopAndRunTheRest()
     jobs.run();
 }
 
-void LinkWorker::hand (Job kind, int a, int b, int c) noexcept
-{
-    jobs.hand ({ kind, a, b, c });
-}
-
-bool LinkWorker::push (Job kind, int a, int b, int c) noexcept
-{
-    return jobs.push ({ kind, a, b, c });
-}
-
-void LinkWorker::handRecall (int bank, int program, bool announce) noexcept
-{
-    recallCopiesHanded.fetch_add (1, std::memory_order_relaxed);
-    hand (recall, bank, program, announce ? 1 : 0);
-}
-
 void LinkWorker::run (const LinkJobQueue::Job& job)
 {
     switch (job.kind)

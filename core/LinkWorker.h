@@ -37,10 +37,15 @@ public:
     void stopAndRunTheRest();
 
     // Any thread; no lock, no allocation (LinkJobQueue::hand and push).
-    void hand (Job kind, int a, int b = 0, int c = 0) noexcept;
-    bool push (Job kind, int a = 0, int b = 0, int c = 0) noexcept;
+    // Here, so that an audio thread's call costs no more than the queue's.
+    void hand (Job kind, int a, int b = 0, int c = 0) noexcept { jobs.hand ({ kind, a, b, c }); }
+    bool push (Job kind, int a = 0, int b = 0, int c = 0) noexcept { return jobs.push ({ kind, a, b, c }); }
     // A recall's copy handed over: pending until it has run.
-    void handRecall (int bank, int program, bool announce) noexcept;
+    void handRecall (int bank, int program, bool announce) noexcept
+    {
+        recallCopiesHanded.fetch_add (1, std::memory_order_relaxed);
+        hand (recall, bank, program, announce ? 1 : 0);
+    }
 
     // Runs what was handed over, now, on this thread (not an audio thread).
     int runNow() { return jobs.run(); }
