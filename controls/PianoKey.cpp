@@ -63,7 +63,7 @@ void PianoKey::noteOn (int y)
         return;
 
     sentNote = note;
-    sentChannel = link->synthChannel;
+    sentChannel = link->synthChannel();
     link->sendNoteOn (sentChannel, sentNote, velocity);
     held = true;
     startTimer (showOnMs);

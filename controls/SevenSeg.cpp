@@ -54,8 +54,8 @@ void SevenSeg::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::black); // opaque: the images draw at full opacity
     g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, backgroundWidth, backgroundHeight);
-    const auto number = processor.synthLink.currentProgram.load() + 1;
-    drawGlyph (g, bankGlyph (processor.synthLink.currentBank.load()), bankX);
+    const auto number = processor.synthLink.currentProgram().load() + 1;
+    drawGlyph (g, bankGlyph (processor.synthLink.currentBank().load()), bankX);
     drawGlyph (g, number >= twoDigits ? 1 : 0, tensX);
     drawGlyph (g, number >= twoDigits ? number - twoDigits : number, unitsX);
 }

@@ -59,13 +59,13 @@ int StSOtherCont::getValue() const
     switch (id)
     {
     case ParameterId::sequencerPlay:
-        return link.sequencerPlay.load();
+        return link.sequencerPlay().load();
     case ParameterId::sequencerRec:
-        return link.sequencerRec.load();
+        return link.sequencerRec().load();
     case ParameterId::volume:
-        return link.volume.load();
+        return link.volume().load();
     case factoryIndicator:
-        return link.currentBank.load() >= firstFactoryBank ? 1 : 0;
+        return link.currentBank().load() >= firstFactoryBank ? 1 : 0;
     default:
         return 0;
     }

@@ -37,7 +37,7 @@ void WheelCnt::send (int v)
 {
     if (link == nullptr)
         return;
-    const int channel = link->synthChannel;
+    const int channel = link->synthChannel();
     if (pitchWheel)
         link->sendPitchBend (channel, v * bendPerStep);
     else

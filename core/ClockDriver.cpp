@@ -36,8 +36,8 @@ void ClockDriver::run (int n)
         return;
 
     auto* ports = link.midiPorts.get();
-    const double rate = link.sampleRate.load();
-    const bool clockOn = link.midiClockOn.load();
+    const double rate = link.sampleRate().load();
+    const bool clockOn = link.midiClockOn().load();
     // Switched on while the host plays: what the clock sent so far went
     // nowhere, so the synthesizer is started as after a stop.
     if (clockOn && ! clockSender->enabled)
@@ -83,7 +83,7 @@ void ClockDriver::reset()
     const juce::ScopedLock sl (processorLock);
     while (clockInUse.exchange (true, std::memory_order_acquire))
         std::this_thread::yield();
-    clockSender->enabled = link.midiClockOn.load();
+    clockSender->enabled = link.midiClockOn().load();
     sendOwedClockStop();
     clockInUse.store (false, std::memory_order_release);
 }
@@ -107,7 +107,7 @@ bool ClockDriver::sendOwedClockStop()
     if (! AudioThread::isCurrent())
         ports->getScheduler().followPass();
     const juce::uint8 stop[] = { MidiBytes::stop };
-    ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.timing().currentTimingOffset(), link.sampleRate.load());
+    ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.timing().currentTimingOffset(), link.sampleRate().load());
     return true;
 }
 
@@ -127,8 +127,8 @@ void ClockDriver::stopNow()
     // timing offset behind the last block's ticks, must have left by then.
     if (auto* ports = link.midiPorts.get(); sent && ports != nullptr)
     {
-        const double rate = link.sampleRate.load();
-        const double lastBlockMs = rate > 0.0 ? link.blockSize.load() * clockMsPerSecond / rate : 0.0;
+        const double rate = link.sampleRate().load();
+        const double lastBlockMs = rate > 0.0 ? link.blockSize().load() * clockMsPerSecond / rate : 0.0;
         const double dueWithinMs = link.timing().currentTimingOffset() + lastBlockMs;
         auto& scheduler = ports->getScheduler();
         scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));

@@ -36,7 +36,7 @@ bool ComputerKeys::computerKeyPressed (int character)
 {
     if (character == allNotesOffCharacter)
     {
-        const int channel = link.synthChannel;
+        const int channel = link.shared.synthChannel;
         for (int note = lowestNote; note <= highestNote; ++note)
         {
             keyNotesDown[(size_t)note] = 0;
@@ -97,7 +97,7 @@ bool ComputerKeys::playComputerNote (int semitone)
     if (note < lowestNote || note > highestNote || keyNotesDown[(size_t)note] != 0)
         return false;
 
-    const int channel = link.synthChannel;
+    const int channel = link.shared.synthChannel;
     keyNotesDown[(size_t)note] = 1;
     computerKeyNotes[(size_t)semitone] = {note, channel, velocity};
     link.sendNoteOn (channel, note, velocity);
@@ -181,7 +181,7 @@ void ComputerKeys::releaseComputerNote (int note)
     if (note < lowestNote || note > highestNote)
         return;
     keyNotesDown[(size_t)note] = 0;
-    int channel = link.synthChannel;
+    int channel = link.shared.synthChannel;
     for (auto& key : computerKeyNotes)
         if (key.note == note)
         {
@@ -206,7 +206,7 @@ void ComputerKeys::releaseAllComputerNotes()
         if (keyNotesDown[(size_t)note] != 0)
         {
             keyNotesDown[(size_t)note] = 0;
-            link.sendNoteOff (link.synthChannel, note);
+            link.sendNoteOff (link.shared.synthChannel, note);
         }
 }
 

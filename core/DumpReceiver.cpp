@@ -42,7 +42,7 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
             if (held->hostPrograms != nullptr)
                 held->hostPrograms->setEditBufferBytes (std::move (program.image));
         }
-        ++link.editBufferDumpsTaken;
+        ++link.shared.editBufferDumpsTaken;
         link.forgetSentParameter();
         link.postLinkEvent (LinkEvent::EditBufferReplaced);
         return;
@@ -60,10 +60,10 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
     // same port, the rest of a cancelled receive, one nobody here asked for)
     // is only stored into its slot: it never replaces the edit buffer or
     // moves the current program.
-    const bool bulkStep = link.bulkReceive.load() && link.transferRunning.load() && bank == link.transferBank.load()
-                          && slot == link.transferProgram.load();
+    const bool bulkStep = link.shared.bulkReceive.load() && link.shared.transferRunning.load() && bank == link.shared.transferBank.load()
+                          && slot == link.shared.transferProgram.load();
     int asked = bank * MidiCntrState::slotsPerBank + slot;
-    const bool takeAsCurrent = ! bulkStep && link.askedProgram.compare_exchange_strong (asked, -1);
+    const bool takeAsCurrent = ! bulkStep && link.shared.askedProgram.compare_exchange_strong (asked, -1);
 
     TVI_Program program;
     program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
@@ -78,13 +78,13 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
         link.postLinkEvent (LinkEvent::bulkReceiveProgress (bank, slot));
         if (slot < MidiCntrState::slotsPerBank - 1)
         {
-            link.transferProgram = slot + 1;
+            link.shared.transferProgram = slot + 1;
             link.dumps().sendBulkRequest (bank, slot + 1);
         }
-        else if (link.transferMode.load() == MidiCntrState::receiveAllBanks && bank != MidiCntrState::numBanks - 1)
+        else if (link.shared.transferMode.load() == MidiCntrState::receiveAllBanks && bank != MidiCntrState::numBanks - 1)
         {
-            link.transferBank = bank + 1;
-            link.transferProgram = 0;
+            link.shared.transferBank = bank + 1;
+            link.shared.transferProgram = 0;
             link.dumps().sendBulkRequest (bank + 1, 0);
         }
         else
@@ -98,8 +98,8 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
     link.postLinkEvent (LinkEvent::ProgramStored);
     if (! takeAsCurrent)
         return;
-    link.currentBank = bank;
-    link.currentProgram = slot;
+    link.shared.currentBank = bank;
+    link.shared.currentProgram = slot;
     {
         const auto held = link.lockStore();
         if (held->hostPrograms != nullptr)
@@ -124,9 +124,9 @@ void DumpReceiver::handleGlobalDump (const juce::MemoryBlock& message)
     }
     if (channelChanged)
         channelMoved();
-    link.linkOnline = true;
+    link.shared.linkOnline = true;
     // The project's sound wins over whatever the synthesizer holds.
-    if (link.restoredSoundOwed.exchange (false))
+    if (link.shared.restoredSoundOwed.exchange (false))
         link.sendBrowsedEditBufferDump();
     link.postLinkEvent (LinkEvent::LinkOnline);
 }
@@ -141,9 +141,9 @@ bool DumpReceiver::takeChannelFromGlobals (ProgramStore& held)
     if (v == 0 || v > MidiCntrState::highestChannel)
         return false;
     const int channel = juce::jmax (1, v);
-    if (channel == link.synthChannel.load())
+    if (channel == link.shared.synthChannel.load())
         return false;
-    link.synthChannel = channel;
+    link.shared.synthChannel = channel;
     held.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
     return true;
 }

@@ -43,8 +43,8 @@ void DumpsAndRequests::sendRequest (int type, int bank, int program)
     // Only data bytes may stand inside a SysEx message.
     const auto b = (juce::uint8) (bank & MidiBytes::sevenBits);
     const auto p = (juce::uint8) (program & MidiBytes::sevenBits);
-    if (type == programDumpRequest && ! link.bulkReceive.load())
-        link.askedProgram = bank * MidiCntrState::slotsPerBank + program;
+    if (type == programDumpRequest && ! link.shared.bulkReceive.load())
+        link.shared.askedProgram = bank * MidiCntrState::slotsPerBank + program;
     switch (type)
     {
         case programDumpRequest: sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, b, p, sysexEnd }); break;
@@ -59,7 +59,7 @@ void DumpsAndRequests::sendBulkRequest (int bank, int program)
     // CANCEL, or an editor opened meanwhile, may have ended the receive
     // since its dump was checked: then nothing more is asked for. Either
     // way the request is the bulk's, so its answer only fills its slot.
-    if (! link.bulkReceive.load())
+    if (! link.shared.bulkReceive.load())
         return;
     using namespace ProgramPacking;
     sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, (juce::uint8) (bank & MidiBytes::sevenBits),
@@ -80,14 +80,14 @@ void DumpsAndRequests::requestEditBuffer()
 
 void DumpsAndRequests::requestGlobals()
 {
-    link.linkOnline = false;
+    link.shared.linkOnline = false;
     link.postLinkEvent (LinkEvent::LinkOffline);
     sendRequest (globalsRequest, 0, 0);
 }
 
 void DumpsAndRequests::requestGlobalsUnlessOnline()
 {
-    if (link.linkOnline.load() || link.midiPorts == nullptr || ! link.midiPorts->outputOpen.load())
+    if (link.shared.linkOnline.load() || link.midiPorts == nullptr || ! link.midiPorts->outputOpen.load())
         return;
     requestGlobals();
 }
@@ -154,14 +154,14 @@ DumpSend DumpsAndRequests::sendBrowsedEditBufferDump()
 
 void DumpsAndRequests::sendRestoredSoundWhenOnline()
 {
-    link.restoredSoundOwed = true;
-    if (! link.linkOnline.load())
+    link.shared.restoredSoundOwed = true;
+    if (! link.shared.linkOnline.load())
     {
         // Nobody may open an editor: the answer sends the sound.
         requestGlobalsUnlessOnline();
         return;
     }
-    if (link.restoredSoundOwed.exchange (false))
+    if (link.shared.restoredSoundOwed.exchange (false))
         sendBrowsedEditBufferDump();
 }
 
@@ -185,8 +185,8 @@ WriteResult DumpsAndRequests::writeProgram (int bank, int program, const juce::S
         writeSlot (*holder, program, image);
         result.stored = true;
     }
-    link.currentBank = bank;
-    link.currentProgram = program;
+    link.shared.currentBank = bank;
+    link.shared.currentProgram = program;
     link.postLinkEvent (LinkEvent::ProgramStored);
 
     // The bytes just written, not a second read that another writer may
@@ -218,9 +218,9 @@ bool DumpsAndRequests::chooseMidiChannel (int channel)
     {
         // A globals dump changes the channel under the same lock.
         const auto held = link.lockStore();
-        if (channel == link.synthChannel.load())
+        if (channel == link.shared.synthChannel.load())
             return false;
-        link.synthChannel = channel;
+        link.shared.synthChannel = channel;
         held->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
     }
     link.forgetSentParameter();

@@ -58,7 +58,7 @@ void LinkWorker::repairDroppedJobs (int count)
     // The latest recall's program, whichever recall's copy was lost: the
     // one the synthesizer was told last.
     if (recallCopyOwed.exchange (false))
-        link.recall().copyStoredProgram (link.currentBank.load(), link.currentProgram.load());
+        link.recall().copyStoredProgram (link.shared.currentBank.load(), link.shared.currentProgram.load());
     else if (refreshOwed.exchange (false))
         link.postLinkEvent (LinkEvent::EditBufferReplaced); // an editor refreshes from the edit buffer
     events.addDropNotice (LinkEventQueue::Drop::work, (juce::uint64) count, workFellBehindNotice);
@@ -78,11 +78,11 @@ void LinkWorker::repairDroppedSends()
     // program first: the parameters' latest values belong to it.
     scheduler.followPass();
     if (dropped.program)
-        link.recall().sendBankAndProgram (link.currentBank.load(), link.currentProgram.load());
+        link.recall().sendBankAndProgram (link.shared.currentBank.load(), link.shared.currentProgram.load());
     if (dropped.volume)
-        link.sendParameterChange (ParameterId::volume, link.volume.load());
+        link.sendParameterChange (ParameterId::volume, link.shared.volume.load());
     for (const auto id : dropped.parameterIds)
-        link.sendParameterChange (id, id == ParameterId::volume ? link.volume.load() : link.readParameterWithoutLock (id));
+        link.sendParameterChange (id, id == ParameterId::volume ? link.shared.volume.load() : link.readParameterWithoutLock (id));
     events.addDropNotice (LinkEventQueue::Drop::output, dropped.messages, outputFellBehindNotice);
 }
 

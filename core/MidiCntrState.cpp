@@ -121,11 +121,11 @@ void MidiCntrState::initialise()
         const auto channel = (int) held->settings.getSettingsByte (SettingsBlock::midiChannel);
         if (channel >= 1 && channel <= highestChannel)
         {
-            synthChannel = channel;
+            shared.synthChannel = channel;
         }
         else
         {
-            synthChannel = 1;
+            shared.synthChannel = 1;
             held->settings.setSettingsByte (SettingsBlock::midiChannel, 1);
             acceptSettingsBytes (*held, SettingsBlock::midiChannel, 1);
         }
@@ -295,11 +295,11 @@ void MidiCntrState::storeParameter (int id, int value)
     }
     switch (id)
     {
-        case ParameterId::bank: currentBank = value; break;
-        case ParameterId::program: currentProgram = value; break;
-        case ParameterId::sequencerPlay: sequencerPlay = value; break;
-        case ParameterId::sequencerRec: sequencerRec = value; break;
-        case ParameterId::volume: volume = value; break;
+        case ParameterId::bank: shared.currentBank = value; break;
+        case ParameterId::program: shared.currentProgram = value; break;
+        case ParameterId::sequencerPlay: shared.sequencerPlay = value; break;
+        case ParameterId::sequencerRec: shared.sequencerRec = value; break;
+        case ParameterId::volume: shared.volume = value; break;
         default: break;
     }
 }
@@ -319,30 +319,30 @@ int MidiCntrState::readParameterWithoutLock (int id) const noexcept
 
 void MidiCntrState::loadCurrentProgram()
 {
-    auto index = currentHostProgram.load();
+    auto index = shared.currentHostProgram.load();
     if (index < 0)
     {
         index = 0;
-        currentHostProgram = 0;
+        shared.currentHostProgram = 0;
     }
     {
         const auto held = lockStore();
         if (held->hostPrograms != nullptr)
             held->hostPrograms->setEditBufferBytes (held->hostPrograms->getSlotData (index));
     }
-    editBufferHostProgram = index;
+    shared.editBufferHostProgram = index;
     postLinkEvent (LinkEvent::EditBufferReplaced);
 }
 
 //==============================================================================
 void MidiCntrState::noteOn (int note, int velocity)
 {
-    sendNoteOn (synthChannel, note, velocity);
+    sendNoteOn (shared.synthChannel, note, velocity);
 }
 
 void MidiCntrState::noteOff (int note)
 {
-    sendNoteOff (synthChannel, note);
+    sendNoteOff (shared.synthChannel, note);
 }
 
 void MidiCntrState::sendNoteOn (int channel, int note, int velocity)
@@ -392,98 +392,98 @@ void storeOption (MidiCntrState& link, std::atomic<bool>& flag, int settingsByte
 
 void MidiCntrState::setThruHostToMidiOut (bool on)
 {
-    storeOption (*this, thruHostToMidiOut, SettingsBlock::thruHostToMidiOut, on);
+    storeOption (*this, shared.thruHostToMidiOut, SettingsBlock::thruHostToMidiOut, on);
 }
 
 void MidiCntrState::setMidiClockOn (bool on)
 {
-    storeOption (*this, midiClockOn, SettingsBlock::midiClockOn, on);
+    storeOption (*this, shared.midiClockOn, SettingsBlock::midiClockOn, on);
 }
 
 void MidiCntrState::setThruMidiInToHost (bool on)
 {
-    storeOption (*this, thruMidiInToHost, SettingsBlock::thruMidiInToHost, on);
+    storeOption (*this, shared.thruMidiInToHost, SettingsBlock::thruMidiInToHost, on);
 }
 
 void MidiCntrState::setProgramChangeWithAutomation (bool on)
 {
-    storeOption (*this, programChangeWithAutomation, SettingsBlock::programChangeWithAutomation, on);
+    storeOption (*this, shared.programChangeWithAutomation, SettingsBlock::programChangeWithAutomation, on);
 }
 
 void MidiCntrState::beginTransfer (int mode)
 {
-    transferRunning = true;
-    transferMode = mode;
+    shared.transferRunning = true;
+    shared.transferMode = mode;
 }
 
 void MidiCntrState::beginBankReceive (int bank)
 {
-    transferBank = bank;
-    transferProgram = 0;
-    bulkReceive = true;
+    shared.transferBank = bank;
+    shared.transferProgram = 0;
+    shared.bulkReceive = true;
 }
 
 void MidiCntrState::beginBankTransmit (int mode, int bank)
 {
-    transmitMode = mode;
-    transferBank = bank;
-    transferProgram = 0;
-    transmitRunning = true;
+    shared.transmitMode = mode;
+    shared.transferBank = bank;
+    shared.transferProgram = 0;
+    shared.transmitRunning = true;
 }
 
 void MidiCntrState::setTransferProgram (int program)
 {
-    transferProgram = program;
+    shared.transferProgram = program;
 }
 
 void MidiCntrState::endTransmit()
 {
-    transmitRunning = false;
+    shared.transmitRunning = false;
 }
 
 void MidiCntrState::endTransfer()
 {
-    transferRunning = false;
-    bulkReceive = false;
+    shared.transferRunning = false;
+    shared.bulkReceive = false;
 }
 
 void MidiCntrState::clearTransferMode()
 {
-    transferMode = noTransfer;
+    shared.transferMode = noTransfer;
 }
 
 void MidiCntrState::clearTransferFlags()
 {
-    bulkReceive = false;
-    transferRunning = false;
-    transmitRunning = false;
+    shared.bulkReceive = false;
+    shared.transferRunning = false;
+    shared.transmitRunning = false;
 }
 
 void MidiCntrState::setCurrentBank (int bank)
 {
-    currentBank = bank;
+    shared.currentBank = bank;
 }
 
 void MidiCntrState::setCurrentSlot (int bank, int program)
 {
-    currentBank = bank;
-    currentProgram = program;
+    shared.currentBank = bank;
+    shared.currentProgram = program;
 }
 
 void MidiCntrState::setUseLoadedData (bool use)
 {
-    useLoadedData = use;
+    shared.useLoadedData = use;
 }
 
 void MidiCntrState::ensureHostProgramCurrent()
 {
-    if (currentHostProgram.load() < 0)
-        currentHostProgram = 0;
+    if (shared.currentHostProgram.load() < 0)
+        shared.currentHostProgram = 0;
 }
 
 void MidiCntrState::setCurrentHostProgram (int program)
 {
-    currentHostProgram = program;
+    shared.currentHostProgram = program;
 }
 
 //==============================================================================
@@ -493,7 +493,7 @@ void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     if (! scope.entered)
         return;
 
-    if (kind == PluginKind::instrument && thruMidiInToHost.load() && thruRoad.routeMidiInToHost (message))
+    if (kind == PluginKind::instrument && shared.thruMidiInToHost.load() && thruRoad.routeMidiInToHost (message))
         return;
 
     synthInput.receive (message);
@@ -573,7 +573,7 @@ const juce::StringArray& MidiCntrState::portNames() const { return portSelection
 void MidiCntrState::sendParameterChange (int id, int value)
 {
     if (kind == PluginKind::instrument)
-        sendParameter (id, value, timingOffsets.currentTimingOffset(), sampleRate.load());
+        sendParameter (id, value, timingOffsets.currentTimingOffset(), shared.sampleRate.load());
     else
         sendParameter (id, value, 0, 0.0);
 }
@@ -584,7 +584,7 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
     // sample rate moves none of them.
     if (midiPorts == nullptr || ! midiPorts->outputOpen)
         return;
-    const int channel = synthChannel.load();
+    const int channel = shared.synthChannel.load();
 
     if (id == ParameterId::volume)
     {
@@ -604,7 +604,7 @@ void MidiCntrState::sendNrpn (int number, int value)
 {
     if (midiPorts == nullptr || ! midiPorts->outputOpen)
         return;
-    const int channel = synthChannel.load();
+    const int channel = shared.synthChannel.load();
     juce::MidiBuffer buffer;
     const auto status = statusFor (controllerStatus, channel);
     const std::pair<int, int> controllers[] = { { nrpnMsb, number / sevenBitRange }, { nrpnLsb, number % sevenBitRange },
@@ -687,10 +687,10 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
 
     if (kind == PluginKind::instrument)
     {
-        const bool thru = thruHostToMidiOut.load();
+        const bool hostToMidiOut = shared.thruHostToMidiOut.load();
         const int offset = timingOffsets.currentTimingOffset();
         // Thru switched off: what it left sounding stops, on either side.
-        thruRoad.followSwitches (thru, thruMidiInToHost.load());
+        thruRoad.followSwitches (hostToMidiOut, shared.thruMidiInToHost.load());
         // The clock is read once, when the block first sends, for all its
         // messages. Each is due at its own position with the offset, a
         // recall's bank select and program change too; the scheduler keeps
@@ -710,7 +710,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
         {
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
-            bool passes = thru && thruRoad.passesHostToMidiOut (event.data, event.numBytes);
+            bool passes = hostToMidiOut && thruRoad.passesHostToMidiOut (event.data, event.numBytes);
             if (passes && ! midiPorts->outputOpen.load())
             {
                 scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
@@ -758,10 +758,10 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
             if (first == bankSelectLsb)
             {
                 // A bank outside the store recalls nothing and leaves the bank.
-                if (second != currentBank.load() && second < numBanks)
+                if (second != shared.currentBank.load() && second < numBanks)
                 {
-                    currentBank.store (second, std::memory_order_release);
-                    recallProgram (second, currentProgram.load(), true, false, dueMs);
+                    shared.currentBank.store (second, std::memory_order_release);
+                    recallProgram (second, shared.currentProgram.load(), true, false, dueMs);
                 }
             }
             else if (first == modWheel)
@@ -771,10 +771,10 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
             break;
 
         case programChangeStatus:
-            if (first != currentProgram.load() && first < slotsPerBank)
+            if (first != shared.currentProgram.load() && first < slotsPerBank)
             {
-                currentProgram.store (first, std::memory_order_release);
-                recallProgram (currentBank.load(), first, true, false, dueMs);
+                shared.currentProgram.store (first, std::memory_order_release);
+                recallProgram (shared.currentBank.load(), first, true, false, dueMs);
             }
             break;
 

@@ -65,7 +65,8 @@
 //   lock may be held while taking the LinkEventQueue's or the
 //   HostParameterQueue's lock, never the other way round (events are
 //   posted after the store is released anyway).
-// - Indexes and flags shared between threads are atomics.
+// - Indexes and flags shared between threads are atomics, private (Shared):
+//   read through a call each, changed through the link's calls.
 // - The MIDI input thread alone touches synthInput (SynthInput): the SysEx
 //   collector and the NRPN receive registers.
 // - On an audio thread (AudioThread::isCurrent) the link takes neither
@@ -110,6 +111,9 @@ public:
     static constexpr int receiveOneBank = 0;
     static constexpr int receiveAllBanks = 7;
     static constexpr int noTransfer = -1;
+
+    static constexpr int defaultVolume = 100;
+    static constexpr double defaultSampleRate = 44100.0;
 
     // The bytes of MIDI a block hands the host at most: what JUCE's VST2
     // wrapper reserves for a block's MIDI, so the host's buffer never grows
@@ -328,9 +332,10 @@ public:
 
     // Once per block on the audio thread, with the host's MIDI and the
     // block's length and sample rate. Instrument: each host message passes
-    // to the synthesizer through filterHostThru while host thru is on (at
-    // its sample position, delayed by the timing offset) and is then
-    // interpreted. Both builds: the host's MIDI is dropped and hostBoundMidi
+    // to the synthesizer through Thru::passesHostToMidiOut while host ->
+    // MIDI Out thru is on (at its sample position, delayed by the timing
+    // offset) and is then interpreted. Both builds: the host's MIDI is
+    // dropped and Thru's host-bound MIDI
     // is handed over spread across the block (nothing for a block of 0
     // samples: it waits for the next). Takes no lock, allocates nothing
     // (given a host buffer with maxHandOverBytes of room, as JUCE's wrapper
@@ -503,6 +508,62 @@ public:
     void ensureHostProgramCurrent();
     void setCurrentHostProgram (int program);
 
+    // The flags and indexes other threads read (see Shared below).
+    const std::atomic<int>& sequencerPlay() const noexcept { return shared.sequencerPlay; }
+    const std::atomic<int>& sequencerRec() const noexcept { return shared.sequencerRec; }
+    const std::atomic<int>& volume() const noexcept { return shared.volume; }
+    const std::atomic<double>& sampleRate() const noexcept { return shared.sampleRate; }
+    const std::atomic<int>& blockSize() const noexcept { return shared.blockSize; }
+    const std::atomic<bool>& midiClockOn() const noexcept { return shared.midiClockOn; }
+    const std::atomic<int>& synthChannel() const noexcept { return shared.synthChannel; }
+    const std::atomic<bool>& thruMidiInToHost() const noexcept { return shared.thruMidiInToHost; }
+    const std::atomic<bool>& thruHostToMidiOut() const noexcept { return shared.thruHostToMidiOut; }
+    const std::atomic<bool>& programChangeWithAutomation() const noexcept { return shared.programChangeWithAutomation; }
+    const std::atomic<bool>& transferRunning() const noexcept { return shared.transferRunning; }
+    const std::atomic<bool>& bulkReceive() const noexcept { return shared.bulkReceive; }
+    const std::atomic<int>& transferMode() const noexcept { return shared.transferMode; }
+    const std::atomic<int>& transmitMode() const noexcept { return shared.transmitMode; }
+    const std::atomic<int>& transferProgram() const noexcept { return shared.transferProgram; }
+    const std::atomic<int>& transferBank() const noexcept { return shared.transferBank; }
+    const std::atomic<int>& askedProgram() const noexcept { return shared.askedProgram; }
+    const std::atomic<bool>& transmitRunning() const noexcept { return shared.transmitRunning; }
+    const std::atomic<int>& currentHostProgram() const noexcept { return shared.currentHostProgram; }
+    const std::atomic<bool>& useLoadedData() const noexcept { return shared.useLoadedData; }
+    const std::atomic<int>& currentBank() const noexcept { return shared.currentBank; }
+    const std::atomic<int>& currentProgram() const noexcept { return shared.currentProgram; }
+    const std::atomic<int>& editBufferDumpsTaken() const noexcept { return shared.editBufferDumpsTaken; }
+    const std::atomic<int>& hostOnlyProgram() const noexcept { return shared.hostOnlyProgram; }
+    const std::atomic<int>& hostOnlyBank() const noexcept { return shared.hostOnlyBank; }
+    const std::atomic<bool>& firstProgramPending() const noexcept { return shared.firstProgramPending; }
+    const std::atomic<int>& editBufferHostProgram() const noexcept { return shared.editBufferHostProgram; }
+    const std::atomic<bool>& linkOnline() const noexcept { return shared.linkOnline; }
+    const std::atomic<bool>& restoredSoundOwed() const noexcept { return shared.restoredSoundOwed; }
+
+    // Plain changes of the same, for the host's calls (the processor) and
+    // for tests that set a state up.
+    // Read by the audio thread: a release store, not a full fence.
+    void setBlockSize (int value) noexcept { shared.blockSize.store (value, std::memory_order_release); }
+    void setBulkReceive (bool value) noexcept { shared.bulkReceive = value; }
+    void setCurrentProgram (int value) noexcept { shared.currentProgram = value; }
+    void setEditBufferHostProgram (int value) noexcept { shared.editBufferHostProgram = value; }
+    void setFirstProgramPending (bool value) noexcept { shared.firstProgramPending = value; }
+    void setHostOnlyBank (int value) noexcept { shared.hostOnlyBank = value; }
+    void setHostOnlyProgram (int value) noexcept { shared.hostOnlyProgram = value; }
+    void setSampleRate (double value) noexcept { shared.sampleRate = value; }
+    void setSequencerPlay (int value) noexcept { shared.sequencerPlay = value; }
+    void setSequencerRec (int value) noexcept { shared.sequencerRec = value; }
+    void setSynthChannel (int value) noexcept { shared.synthChannel = value; }
+    void setTransferBank (int value) noexcept { shared.transferBank = value; }
+    void setTransferMode (int value) noexcept { shared.transferMode = value; }
+    void setTransferRunning (bool value) noexcept { shared.transferRunning = value; }
+    void setTransmitMode (int value) noexcept { shared.transmitMode = value; }
+    void setTransmitRunning (bool value) noexcept { shared.transmitRunning = value; }
+    void setVolume (int value) noexcept { shared.volume = value; }
+    // A host program chosen (setCurrentProgram): the one current before.
+    int exchangeCurrentHostProgram (int program) noexcept { return shared.currentHostProgram.exchange (program); }
+    // True once, for the host's first program choice.
+    bool takeFirstProgramPending() noexcept { return shared.firstProgramPending.exchange (false); }
+
     //==========================================================================
 private:
     // Declared ahead of the link's other state, so that they go after all
@@ -513,48 +574,63 @@ private:
 public:
     std::unique_ptr<MIDI_PORTS_Control> midiPorts;
     std::unique_ptr<PortSelection> portSelection;
-    std::atomic<int> sequencerPlay { 0 };
-    std::atomic<int> sequencerRec { 0 };
-    std::atomic<int> volume { defaultVolume };
-    // The skin images and the page background belong to the editor.
-    std::atomic<double> sampleRate { defaultSampleRate };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<bool> midiClockOn { false };
-    std::atomic<int> synthChannel { 1 };
-    std::atomic<bool> thruMidiInToHost { false };
-    std::atomic<bool> thruHostToMidiOut { false };
-    std::atomic<bool> programChangeWithAutomation { false };
-    std::atomic<bool> transferRunning { false };
-    std::atomic<bool> bulkReceive { false };
-    std::atomic<int> transferMode { noTransfer };
-    std::atomic<int> transmitMode { 0 };
-    std::atomic<int> transferProgram { 0 };
-    std::atomic<int> transferBank { 0 };
-    // The one program (bank * slotsPerBank + program) this instance asked
-    // for outside a bank receive, until its dump comes; -1 for none. Only
-    // that dump, or the edit buffer's, may replace the edit buffer.
-    std::atomic<int> askedProgram { -1 };
-    std::atomic<bool> transmitRunning { false };
-    std::atomic<int> currentHostProgram { -1 };
-    std::atomic<bool> useLoadedData { false };
     SeqPolyModel sequencerModel;
-    std::atomic<int> currentBank { 0 };
-    std::atomic<int> currentProgram { 0 };
-    // Edit-buffer dumps taken from the synthesizer so far.
-    std::atomic<int> editBufferDumpsTaken { 0 };
-    std::atomic<int> hostOnlyProgram { 0 };
-    std::atomic<int> hostOnlyBank { 0 };
     ParameterModel::NrpnOfParameter nrpnOfParameter {};
     ParameterModel::ParameterOfNrpn parameterOfNrpn {};
-    std::atomic<bool> firstProgramPending { true };
-    // The host program whose sound the edit buffer holds, edits and all: the
-    // one loaded last, or the one a restored project names; -1 while it
-    // holds the sound it was built with.
-    std::atomic<int> editBufferHostProgram { -1 };
-    // On line: globals arrived since the last requestGlobals.
-    std::atomic<bool> linkOnline { false };
-    // A restored sound waits for the synthesizer to come on line.
-    std::atomic<bool> restoredSoundOwed { false };
+
+private:
+    // The flags and indexes that other threads read: each is read through its
+    // call above and changed through the link's calls; the link's parts, its
+    // friends, change them in place.
+    friend class LinkWorker;
+    friend class ProgramRecall;
+    friend class DumpsAndRequests;
+    friend class DumpReceiver;
+    friend class Thru;
+    friend class SynthInput;
+    friend class ComputerKeys;
+    struct Shared
+    {
+        std::atomic<int> sequencerPlay { 0 };
+        std::atomic<int> sequencerRec { 0 };
+        std::atomic<int> volume { defaultVolume };
+        std::atomic<double> sampleRate { defaultSampleRate };
+        std::atomic<int> blockSize { 0 };
+        std::atomic<bool> midiClockOn { false };
+        std::atomic<int> synthChannel { 1 };
+        std::atomic<bool> thruMidiInToHost { false };
+        std::atomic<bool> thruHostToMidiOut { false };
+        std::atomic<bool> programChangeWithAutomation { false };
+        std::atomic<bool> transferRunning { false };
+        std::atomic<bool> bulkReceive { false };
+        std::atomic<int> transferMode { noTransfer };
+        std::atomic<int> transmitMode { 0 };
+        std::atomic<int> transferProgram { 0 };
+        std::atomic<int> transferBank { 0 };
+        // The one program (bank * slotsPerBank + program) this instance asked
+        // for outside a bank receive, until its dump comes; -1 for none. Only
+        // that dump, or the edit buffer's, may replace the edit buffer.
+        std::atomic<int> askedProgram { -1 };
+        std::atomic<bool> transmitRunning { false };
+        std::atomic<int> currentHostProgram { -1 };
+        std::atomic<bool> useLoadedData { false };
+        std::atomic<int> currentBank { 0 };
+        std::atomic<int> currentProgram { 0 };
+        // Edit-buffer dumps taken from the synthesizer so far.
+        std::atomic<int> editBufferDumpsTaken { 0 };
+        std::atomic<int> hostOnlyProgram { 0 };
+        std::atomic<int> hostOnlyBank { 0 };
+        std::atomic<bool> firstProgramPending { true };
+        // The host program whose sound the edit buffer holds, edits and all: the
+        // one loaded last, or the one a restored project names; -1 while it
+        // holds the sound it was built with.
+        std::atomic<int> editBufferHostProgram { -1 };
+        // On line: globals arrived since the last requestGlobals.
+        std::atomic<bool> linkOnline { false };
+        // A restored sound waits for the synthesizer to come on line.
+        std::atomic<bool> restoredSoundOwed { false };
+    };
+    Shared shared;
 
 private:
     // The link's parts by concern; see the class comment.
@@ -575,8 +651,6 @@ private:
     // cleared as it goes.
     Bank_Program* published = nullptr;
 
-    static constexpr int defaultVolume = 100;
-    static constexpr double defaultSampleRate = 44100.0;
     // The longest a closing instance waits for its last messages: one
     // program dump on the wire ahead of them.
     static constexpr int lastMessagesWaitMs = 2000;

@@ -327,13 +327,13 @@ void MidiCntrState::setupMidiPorts()
         fileWriter.changed (portsWrite);
 
     const auto held = lockStore();
-    midiClockOn = held->settings.isOptionOn (SettingsBlock::midiClockOn);
-    programChangeWithAutomation = held->settings.isOptionOn (SettingsBlock::programChangeWithAutomation);
+    shared.midiClockOn = held->settings.isOptionOn (SettingsBlock::midiClockOn);
+    shared.programChangeWithAutomation = held->settings.isOptionOn (SettingsBlock::programChangeWithAutomation);
     if (kind == PluginKind::instrument)
     {
-        thruMidiInToHost = held->settings.isOptionOn (SettingsBlock::thruMidiInToHost);
+        shared.thruMidiInToHost = held->settings.isOptionOn (SettingsBlock::thruMidiInToHost);
         // On after every start; byte 4 keeps the last choice of the MIDI settings.
-        thruHostToMidiOut = true;
+        shared.thruHostToMidiOut = true;
     }
     timingOffsets.loadTimingOffsets();
 }

@@ -14,8 +14,8 @@ void ProgramRecall::recall (int bank, int program, bool toSynth, bool toHost, st
     // Values for other threads to read: release stores, not the full fences
     // of plain assignments, which on an audio thread would wait for all the
     // block has written so far to reach the other cores.
-    link.currentBank.store (bank, std::memory_order_release);
-    link.currentProgram.store (program, std::memory_order_release);
+    link.shared.currentBank.store (bank, std::memory_order_release);
+    link.shared.currentProgram.store (program, std::memory_order_release);
     const bool send = toSynth || link.getKind() == PluginKind::control;
 
     if (AudioThread::isCurrent())
@@ -51,14 +51,14 @@ void ProgramRecall::copyStoredProgram (int bank, int program)
 
 void ProgramRecall::announceToHost (int bank, int program)
 {
-    if (link.programChangeWithAutomation.load())
+    if (link.shared.programChangeWithAutomation.load())
     {
         link.queueParameterForHost (ParameterId::bank, bank);
         link.queueParameterForHost (ParameterId::program, program);
     }
     if (link.getKind() == PluginKind::instrument)
     {
-        const int channel = link.synthChannel.load();
+        const int channel = link.shared.synthChannel.load();
         link.queueHostController (channel, MidiBytes::bankSelectLsb, bank);
         link.queueHostProgramChange (channel, program);
     }
@@ -68,7 +68,7 @@ void ProgramRecall::sendBankAndProgram (int bank, int program, std::optional<dou
 {
     if (link.midiPorts == nullptr)
         return;
-    const int channel = link.synthChannel.load();
+    const int channel = link.shared.synthChannel.load();
     link.midiPorts->sendController (channel, MidiBytes::bankSelectLsb, bank, dueMs);
     link.midiPorts->sendProgramChange (channel, program, dueMs);
 }
@@ -76,7 +76,7 @@ void ProgramRecall::sendBankAndProgram (int bank, int program, std::optional<dou
 void ProgramRecall::selectFromMidi (int bank, int program)
 {
     if (link.getKind() != PluginKind::instrument
-        || (bank == link.currentBank.load() && program == link.currentProgram.load()))
+        || (bank == link.shared.currentBank.load() && program == link.shared.currentProgram.load()))
         return;
-    recall (bank, program, false, link.programChangeWithAutomation.load());
+    recall (bank, program, false, link.shared.programChangeWithAutomation.load());
 }

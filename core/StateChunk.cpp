@@ -39,11 +39,11 @@ juce::String StateChunk::writeProgramChunkHeader()
 
 int StateChunk::currentProgramIndex()
 {
-    auto index = link.currentHostProgram.load();
+    auto index = link.currentHostProgram().load();
     if (index < 0)
     {
         index = 0;
-        link.currentHostProgram = 0;
+        link.setCurrentHostProgram (0);
     }
     return index;
 }
@@ -72,7 +72,7 @@ void StateChunk::appendHostPrograms (juce::MemoryBlock& block)
     // The current program is what the user hears: the edit buffer. Saving
     // writes no host program.
     std::memcpy (out, list.workImage.data(), (size_t) chunkSlotSize);
-    out[chunkSlotSize] = (juce::uint8) juce::jmax (0, link.currentHostProgram.load());
+    out[chunkSlotSize] = (juce::uint8) juce::jmax (0, link.currentHostProgram().load());
 }
 
 void StateChunk::appendProgramChunk (juce::MemoryBlock& block)
@@ -105,8 +105,8 @@ bool StateChunk::restoreBankChunk (const void* data, int sizeInBytes)
         store->hostPrograms->setEditBufferBytes (ByteArray (current, chunkSlotSize));
     }
     if (index < numHostPrograms)
-        link.currentHostProgram = index;
-    link.editBufferHostProgram = juce::jmax (0, link.currentHostProgram.load());
+        link.setCurrentHostProgram (index);
+    link.setEditBufferHostProgram (juce::jmax (0, link.currentHostProgram().load()));
     link.postLinkEvent (LinkEvent::EditBufferReplaced);
     link.sendRestoredSoundWhenOnline();
     return true;

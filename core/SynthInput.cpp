@@ -152,7 +152,7 @@ void SynthInput::parseController (const juce::MidiMessage& message)
         link.postLinkEvent (LinkEvent::ModWheel (channel, value));
         break;
     case volumeController:
-        queueIfChanged (ParameterId::volume, value, link.volume.load(), lastQueuedVolume);
+        queueIfChanged (ParameterId::volume, value, link.shared.volume.load(), lastQueuedVolume);
         break;
     case nrpnMsb:
         nrpnInNumberMsb = value;
@@ -169,9 +169,9 @@ void SynthInput::parseController (const juce::MidiMessage& message)
         const int number = nrpnInNumberMsb * sevenBitRange + nrpnInNumberLsb;
         const int v = nrpnInValueMsb * sevenBitRange + nrpnInValueLsb;
         if (number == ParameterModel::sequencerPlayNrpn)
-            queueIfChanged (ParameterId::sequencerPlay, v != 0 ? 1 : 0, link.sequencerPlay.load(), lastQueuedPlay);
+            queueIfChanged (ParameterId::sequencerPlay, v != 0 ? 1 : 0, link.shared.sequencerPlay.load(), lastQueuedPlay);
         else if (number == ParameterModel::sequencerRecNrpn)
-            queueIfChanged (ParameterId::sequencerRec, v != 0 ? 1 : 0, link.sequencerRec.load(), lastQueuedRec);
+            queueIfChanged (ParameterId::sequencerRec, v != 0 ? 1 : 0, link.shared.sequencerRec.load(), lastQueuedRec);
         else if (number < ParameterModel::numNrpnNumbers)
         {
             const int id = link.parameterOfNrpn[(size_t)number];

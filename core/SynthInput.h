@@ -14,7 +14,7 @@ class MidiCntrState;
 // message is whole, then handed to the link's dump handlers.
 //
 // The link owns one and forwards what its MIDI input callbacks receive (after
-// its own checks: the input stopped, synthesizer thru). The MIDI input thread
+// its own checks: the input stopped, MIDI In -> host thru). The MIDI input thread
 // alone touches this state: the SysEx collector, the NRPN receive registers
 // and what was queued last; no lock guards it.
 class SynthInput

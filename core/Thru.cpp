@@ -139,8 +139,8 @@ bool Thru::passesMidiInToHost (const juce::MidiMessage& message)
                 case nrpnMsb:
                     return false;
                 case bankSelectLsb:
-                    if (second != link.currentBank.load())
-                        link.selectProgramFromMidi (second, link.currentProgram.load());
+                    if (second != link.shared.currentBank.load())
+                        link.selectProgramFromMidi (second, link.shared.currentProgram.load());
                     return true;
                 case allNotesOff:
                 {
@@ -156,7 +156,7 @@ bool Thru::passesMidiInToHost (const juce::MidiMessage& message)
             }
 
         case programChangeStatus:
-            link.selectProgramFromMidi (link.currentBank.load(), first);
+            link.selectProgramFromMidi (link.shared.currentBank.load(), first);
             return true;
 
         default: return true;

@@ -37,7 +37,7 @@ public:
     // notes set and clear their held-note flags. The audio thread.
     bool passesHostToMidiOut (const juce::uint8* data, int size) noexcept;
 
-    // The note-offs of the notes host thru holds on the synthesizer, and of
+    // The note-offs of the notes host -> MIDI Out thru holds on the synthesizer, and of
     // every other note that may sound there, behind what the blocks sent,
     // each once. Any thread (an audio thread's go through the port layer's
     // ring, and are sent again should it drop them); without an output they
@@ -82,7 +82,7 @@ public:
     // for the host.
     void passBypassedMidi (juce::MidiBuffer& midi, int numSamples, size_t maxBytes) noexcept;
 
-    // A suspend or a new start: the notes host thru holds on the synthesizer
+    // A suspend or a new start: the notes host -> MIDI Out thru holds on the synthesizer
     // get their note-offs, hostBound is emptied, and the notes the host
     // heard start get theirs with its next block. Not on the audio thread.
     void resetHeldNotes();

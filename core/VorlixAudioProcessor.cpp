@@ -59,7 +59,7 @@ VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBa
     gestureOpen.insertMultiple (0, 0, numGestureFlags);
 
     setLatencySamples (0);
-    synthLink.volume = defaultVolume;
+    synthLink.setVolume (defaultVolume);
 
     // The synthesizer's answer brings the link on line without an editor,
     // and with it the sound a project restores next.
@@ -91,14 +91,14 @@ const juce::String VorlixAudioProcessor::getName() const { return "VIRE 5 Vorlix
 
 void VorlixAudioProcessor::updateSampleRate (int rate)
 {
-    synthLink.sampleRate = (double) rate;
+    synthLink.setSampleRate ((double) rate);
     synthLink.timing().setSampleRateCode (sampleRateCode (rate));
 }
 
 void VorlixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     updateSampleRate (truncatedRate (sampleRate));
-    synthLink.blockSize = samplesPerBlock;
+    synthLink.setBlockSize (samplesPerBlock);
     setLatencySamples (0);
     resetPlaybackState();
     synthLink.expectBlocks (true);
@@ -138,9 +138,9 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (kind == PluginKind::instrument)
     {
         const int rate = truncatedRate (getSampleRate());
-        if (synthLink.sampleRate.load() != (double) rate)
+        if (synthLink.sampleRate().load() != (double) rate)
             updateSampleRate (rate);
-        synthLink.blockSize.store (n, std::memory_order_release); // (see MidiCntrState::recallProgram)
+        synthLink.setBlockSize (n); // (see MidiCntrState::recallProgram)
 
         clockDriver.readTransport (getPlayHead());
         clockDriver.run (n);
@@ -178,15 +178,15 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, numHostPrograms))
         return;
 
-    const auto previous = synthLink.currentHostProgram.exchange (index);
-    if (synthLink.firstProgramPending.exchange (false))
+    const auto previous = synthLink.exchangeCurrentHostProgram (index);
+    if (synthLink.takeFirstProgramPending())
         return;
     // The program current already, however often a host repeats the call
     // (after restoring a project, around its own program changes): the
     // edit buffer keeps its sound, edits and restored sound included, when
     // it holds this program's. A selection that the first call only
     // stored is loaded now.
-    if (previous == index && synthLink.editBufferHostProgram.load() == index)
+    if (previous == index && synthLink.editBufferHostProgram().load() == index)
         return;
 
     makeHostProgramCurrent (index);
@@ -203,7 +203,7 @@ MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
 
 MidiCntrState::DumpSend VorlixAudioProcessor::makeHostProgramCurrent (int index)
 {
-    synthLink.currentHostProgram = index;
+    synthLink.setCurrentHostProgram (index);
     synthLink.loadCurrentProgram();
     synthLink.postLinkEvent (LinkEvent::HostProgramSelected);
     return synthLink.sendBrowsedEditBufferDump();
@@ -247,7 +247,7 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
         const auto store = synthLink.lockStore();
         auto& list = *store->hostPrograms;
         list.setProgramName (index, name);
-        if (index == synthLink.currentHostProgram.load())
+        if (index == synthLink.currentHostProgram().load())
         {
             const auto slot = list.getSlotData (index);
             auto sound = list.getEditBufferBytes();
@@ -314,14 +314,14 @@ thread_local bool tellingHostOnly = false;
 
 int VorlixAudioProcessor::currentParameterValue (int id) const noexcept
 {
-    const bool automation = synthLink.programChangeWithAutomation.load();
+    const bool automation = synthLink.programChangeWithAutomation().load();
     switch (id)
     {
-        case ParameterId::bank: return automation ? synthLink.currentBank.load() : synthLink.hostOnlyBank.load();
-        case ParameterId::program: return automation ? synthLink.currentProgram.load() : synthLink.hostOnlyProgram.load();
-        case ParameterId::sequencerPlay: return synthLink.sequencerPlay.load();
-        case ParameterId::sequencerRec: return synthLink.sequencerRec.load();
-        case ParameterId::volume: return synthLink.volume.load();
+        case ParameterId::bank: return automation ? synthLink.currentBank().load() : synthLink.hostOnlyBank().load();
+        case ParameterId::program: return automation ? synthLink.currentProgram().load() : synthLink.hostOnlyProgram().load();
+        case ParameterId::sequencerPlay: return synthLink.sequencerPlay().load();
+        case ParameterId::sequencerRec: return synthLink.sequencerRec().load();
+        case ParameterId::volume: return synthLink.volume().load();
         default: return synthLink.readParameterWithoutLock (id);
     }
 }
@@ -367,12 +367,12 @@ const juce::String VorlixAudioProcessor::getParameterText (int h)
     const int id = hostToParameter[(size_t) h];
     switch (id)
     {
-        case ParameterId::bank: return bankName (synthLink.currentBank.load(), false, false) + ": ";
-        case ParameterId::program: return formatProgramNumberAndName (synthLink.currentBank.load(), synthLink.currentProgram.load());
+        case ParameterId::bank: return bankName (synthLink.currentBank().load(), false, false) + ": ";
+        case ParameterId::program: return formatProgramNumberAndName (synthLink.currentBank().load(), synthLink.currentProgram().load());
         case ParameterId::sequencerPlay:
         case ParameterId::sequencerRec:
             return ParameterTable::formatParameterValue (ValueFormatCode::onOff, currentParameterValue (id));
-        case ParameterId::volume: return juce::String (synthLink.volume.load());
+        case ParameterId::volume: return juce::String (synthLink.volume().load());
         default: return ParameterTable::formatParameterValue (parameterTable.valueFormat[(size_t) id], currentParameterValue (id));
     }
 }
@@ -434,8 +434,8 @@ void VorlixAudioProcessor::applyAutomation (int id, int v)
             // Off: the host-only shadow takes any value. On: only a change
             // recalls, so that a report of the current pair comes back as
             // nothing.
-            const bool automation = synthLink.programChangeWithAutomation.load();
-            const int current = id == ParameterId::bank ? synthLink.currentBank.load() : synthLink.currentProgram.load();
+            const bool automation = synthLink.programChangeWithAutomation().load();
+            const int current = id == ParameterId::bank ? synthLink.currentBank().load() : synthLink.currentProgram().load();
             if (! automation || v != current)
                 applyParameter (id, v);
             return;
@@ -462,14 +462,20 @@ void VorlixAudioProcessor::applyParameter (int id, int v)
     if (id == ParameterId::bank || id == ParameterId::program)
     {
         const bool isBank = id == ParameterId::bank;
-        if (! synthLink.programChangeWithAutomation.load())
+        if (! synthLink.programChangeWithAutomation().load())
         {
-            (isBank ? synthLink.hostOnlyBank : synthLink.hostOnlyProgram) = v;
+            if (isBank)
+                synthLink.setHostOnlyBank (v);
+            else
+                synthLink.setHostOnlyProgram (v);
             return;
         }
-        (isBank ? synthLink.currentBank : synthLink.currentProgram) = v;
+        if (isBank)
+            synthLink.setCurrentBank (v);
+        else
+            synthLink.setCurrentProgram (v);
         synthLink.storeParameter (id, v);
-        synthLink.recallProgram (synthLink.currentBank.load(), synthLink.currentProgram.load(), true, false);
+        synthLink.recallProgram (synthLink.currentBank().load(), synthLink.currentProgram().load(), true, false);
         return;
     }
 

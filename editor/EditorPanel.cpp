@@ -389,7 +389,7 @@ void EditorPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void EditorPanel::updateChannelLabel()
 {
-    topBar->statusLabel->setText (channelPrefix + juce::String (processor.synthLink.synthChannel.load()));
+    topBar->statusLabel->setText (channelPrefix + juce::String (processor.synthLink.synthChannel().load()));
 }
 
 //==============================================================================
@@ -406,7 +406,7 @@ void EditorPanel::refreshFromProgram()
         arpeggiator = link.readParameter (arpeggiatorOn) != 0;
     }
     if (auto* display = getProgramDisplay())
-        display->showProgram (link.currentBank.load(), link.currentProgram.load(), category, name,
+        display->showProgram (link.currentBank().load(), link.currentProgram().load(), category, name,
                               categoryName (category), {}, arpeggiator ? arpeggiatorTag : juce::String());
     sevenSeg->repaint();
     for (auto& group : groups)

@@ -453,7 +453,7 @@ void MainComp::handleLinkEvent (juce::uint32 code)
             if (auto* page = libraryWindow->content().presetBankPage())
             {
                 synth.ensureHostProgramCurrent();
-                page->list().setCurrentRow (synth.currentHostProgram.load());
+                page->list().setCurrentRow (synth.currentHostProgram().load());
             }
         break;
 
@@ -544,7 +544,7 @@ void MainComp::growForOverlay()
 void MainComp::toggleWriteDialog()
 {
     auto& synth = link();
-    if (synth.transferRunning)
+    if (synth.transferRunning())
         return;
     if (writeOpen)
     {
@@ -562,7 +562,7 @@ void MainComp::toggleWriteDialog()
         name = store->hostPrograms->getEditBufferName();
         category = store->hostPrograms->getEditBufferCategory();
     }
-    const int bank = synth.currentBank, program = synth.currentProgram;
+    const int bank = synth.currentBank(), program = synth.currentProgram();
 
     writeOpen = true;
     writeDialog = std::make_unique<WriteSnd> (&processor, bank, program, name, category);
@@ -607,7 +607,7 @@ void MainComp::writeProgramFromDialog()
 void MainComp::toggleBanksPanel()
 {
     auto& synth = link();
-    if (synth.transferRunning)
+    if (synth.transferRunning())
         return;
     if (banksOpen)
     {
@@ -620,12 +620,12 @@ void MainComp::toggleBanksPanel()
 
     banksOpen = true;
     growForOverlay();
-    banksPanel->useLoadedDataSwitch->state = synth.useLoadedData.load();
+    banksPanel->useLoadedDataSwitch->state = synth.useLoadedData().load();
     banksPanel->useLoadedDataSwitch->repaint();
     // Laid out first: the grid scrolls the current program into the rows it
     // then has.
     layoutChildren();
-    banksPanel->showBank (synth.currentBank, synth.currentProgram);
+    banksPanel->showBank (synth.currentBank(), synth.currentProgram());
     banksPanel->setVisible (true);
     setRoutingId (banksRoutingId);
 }
@@ -654,7 +654,7 @@ void MainComp::handleBanksPanelCode (int code)
     {
     case BankComp::bankClicked:
         synth.setCurrentBank (grid.fillValue);
-        synth.recallProgram (synth.currentBank, synth.currentProgram, true, true);
+        synth.recallProgram (synth.currentBank(), synth.currentProgram(), true, true);
         grid.fillRows (grid.fillMode, grid.fillValue);
         sayRecallWithoutOutput();
         break;
@@ -663,7 +663,7 @@ void MainComp::handleBanksPanelCode (int code)
         break;
     case BankComp::useLoadedDataChanged:
         // The link's flag is the truth; the switch only shows it.
-        synth.setUseLoadedData (!synth.useLoadedData.load());
+        synth.setUseLoadedData (!synth.useLoadedData().load());
         break;
     case BankComp::fileClicked:
         showBankFileMenu();
@@ -680,7 +680,7 @@ void MainComp::handleBanksPanelCode (int code)
 void MainComp::toggleMidiSetup()
 {
     auto& synth = link();
-    if (synth.transferRunning)
+    if (synth.transferRunning())
         return;
     if (midiSetupOpen)
     {
@@ -767,7 +767,7 @@ void MainComp::fitGlobalsPanel (bool open)
 //==============================================================================
 void MainComp::toggleAboutPanel (int splashMs)
 {
-    if (link().transferRunning)
+    if (link().transferRunning())
         return;
     if (aboutOpen)
     {
@@ -802,7 +802,7 @@ void MainComp::closeAboutPanel()
 //==============================================================================
 void MainComp::openProgramSearch()
 {
-    if (link().transferRunning || searchOpen)
+    if (link().transferRunning() || searchOpen)
         return;
     closeAboutPanel();
     closeMidiSetup();
@@ -834,7 +834,7 @@ void MainComp::closeProgramSearch()
 //==============================================================================
 void MainComp::showLibraryWindow()
 {
-    if (link().transferRunning)
+    if (link().transferRunning())
         return;
     if (libraryWindow == nullptr)
     {
@@ -1260,7 +1260,7 @@ void MainComp::gridChanged (StsGrid* grid)
 void MainComp::loadProgramFromGrid (int bank, int program)
 {
     auto& synth = link();
-    if (!synth.useLoadedData.load())
+    if (!synth.useLoadedData().load())
     {
         synth.recallProgram (bank, program, true, true);
         sayRecallWithoutOutput();

@@ -92,7 +92,7 @@ int MainComp::shownBank() const
     // The banks panel's bank as the user sees it; a program dump or a host
     // program change may have moved the current bank meanwhile.
     const auto& grid = *banksPanel->programGrid;
-    return grid.fillMode == StsGrid::bankMode ? grid.fillValue : link().currentBank.load();
+    return grid.fillMode == StsGrid::bankMode ? grid.fillValue : link().currentBank().load();
 }
 
 void MainComp::showFactoryBankMenu()
@@ -337,7 +337,7 @@ void MainComp::showSendMenu()
         if (store->hostPrograms != nullptr)
         {
             editBufferName = store->hostPrograms->getEditBufferName();
-            hostProgramName = store->hostPrograms->getProgramName (synth.currentHostProgram.load());
+            hostProgramName = store->hostPrograms->getProgramName (synth.currentHostProgram().load());
         }
     }
 

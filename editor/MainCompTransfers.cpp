@@ -117,16 +117,16 @@ void MainComp::timerCallback()
 void MainComp::stepTransfer()
 {
     auto& synth = link();
-    if (progressBar != nullptr && isReceiveMode (synth.transferMode))
+    if (progressBar != nullptr && isReceiveMode (synth.transferMode()))
     {
         watchReceive();
         return;
     }
-    const int mode = synth.transmitMode;
-    if (!synth.transmitRunning || !isTransmitMode (mode) || progressBar == nullptr || synth.midiPorts == nullptr)
+    const int mode = synth.transmitMode();
+    if (!synth.transmitRunning() || !isTransmitMode (mode) || progressBar == nullptr || synth.midiPorts == nullptr)
         return;
     auto& ports = *synth.midiPorts;
-    const int bank = synth.transferBank;
+    const int bank = synth.transferBank();
     auto now = portClockNow();
 
     if (transmitTicket != 0)
@@ -148,7 +148,7 @@ void MainComp::stepTransfer()
         keepTransmittedProgram();
         now = portClockNow();
 
-        if (synth.transferProgram > lastProgram)
+        if (synth.transferProgram() > lastProgram)
         {
             const bool finished = mode == transferTransmitOneBank || (mode == transferTransmitUserBanks && bank >= lastUserBank) ||
                                   (mode == transferTransmitFactoryBanks && bank >= lastBank);
@@ -167,7 +167,7 @@ void MainComp::stepTransfer()
         return;
     }
 
-    const int step = synth.transferProgram;
+    const int step = synth.transferProgram();
     progressBar->setProgress (bank, step);
     const int source = transmitFromBank >= 0 ? transmitFromBank : bank;
     // Into another bank: this copy of the target takes each program once
@@ -214,8 +214,8 @@ void MainComp::watchReceive()
     // The synthesizer did not answer: what came stays, the rest (and any
     // further bank) is not asked for.
     auto& synth = link();
-    const int bank = synth.transferBank;
-    const int received = juce::jlimit (0, MidiCntrState::slotsPerBank, synth.transferProgram.load());
+    const int bank = synth.transferBank();
+    const int received = juce::jlimit (0, MidiCntrState::slotsPerBank, synth.transferProgram().load());
     closeTransferProgress();
     showNotice (bankLongName (bank) + ": " + juce::String (received) + " of " +
                 juce::String (MidiCntrState::slotsPerBank) + " programs received");
@@ -224,7 +224,7 @@ void MainComp::watchReceive()
 void MainComp::keepTransmittedProgram()
 {
     if (!transmitImage.isEmpty())
-        link().storeTransmittedProgram (link().transferBank, transmitImageProgram, transmitImage);
+        link().storeTransmittedProgram (link().transferBank(), transmitImageProgram, transmitImage);
     transmitImage.clear();
 }
 
@@ -232,7 +232,7 @@ void MainComp::watchEditBufferRequest()
 {
     if (editBufferAskedMs < 0.0)
         return;
-    if (link().editBufferDumpsTaken.load() != editBufferDumpsAtAsk)
+    if (link().editBufferDumpsTaken().load() != editBufferDumpsAtAsk)
     {
         editBufferAskedMs = -1.0;
         return;
@@ -265,7 +265,7 @@ void MainComp::closeTransferProgress()
     if (progressBar == nullptr)
         return;
     auto& synth = link();
-    if (synth.transmitRunning)
+    if (synth.transmitRunning())
     {
         synth.endTransmit();
         stopTimer();
@@ -333,7 +333,7 @@ void MainComp::requestEditBuffer()
         showNotice (MidiCntrState::DumpSend::noOutputText);
         return;
     }
-    editBufferDumpsAtAsk = link().editBufferDumpsTaken.load();
+    editBufferDumpsAtAsk = link().editBufferDumpsTaken().load();
     link().sendRequest (MidiCntrState::editBufferRequest, 0, 0);
     editBufferAskedMs = portClockNow();
     watchEditBufferRequest();

@@ -39,7 +39,7 @@ bool LibraryWindow::show()
         return desktopWindow->showWindow();
 
     auto& c = *bareContent;
-    if (c.processor != nullptr && c.processor->synthLink.transferRunning.load())
+    if (c.processor != nullptr && c.processor->synthLink.transferRunning().load())
         return false;
     c.setVisible (true);
     if (c.presetBankShown())

@@ -49,7 +49,7 @@ public:
     {
         const auto store = link.lockStore();
         before = store->hostPrograms->data;
-        currentBefore = link.currentHostProgram.load();
+        currentBefore = link.currentHostProgram().load();
     }
 
     // A bank chunk with no program chosen also makes slot 0 the current one.
@@ -257,7 +257,7 @@ FileOutcome FileMan::saveBankFile (MidiCntrState& link, int bank)
 FileOutcome FileMan::saveFxPreset (VorlixAudioProcessor& processor)
 {
     // The index as it stands: a cancelled save leaves even an unchosen one.
-    const auto current = juce::jmax (0, processor.synthLink.currentHostProgram.load());
+    const auto current = juce::jmax (0, processor.synthLink.currentHostProgram().load());
     if (! browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);

@@ -23,7 +23,7 @@ Lib_Manager_Win::~Lib_Manager_Win()
 bool Lib_Manager_Win::showWindow()
 {
     if (auto* processor = libraryContent->processor;
-        processor != nullptr && processor->synthLink.transferRunning.load())
+        processor != nullptr && processor->synthLink.transferRunning().load())
         return false;
     setVisible (true);
     setAlwaysOnTop (true);

@@ -12,7 +12,7 @@ StsSwitch::~StsSwitch() = default;
 
 int StsSwitch::getValue() const
 {
-    return processor != nullptr && processor->synthLink.sequencerPlay.load() == 1 ? 1 : 0;
+    return processor != nullptr && processor->synthLink.sequencerPlay().load() == 1 ? 1 : 0;
 }
 
 void StsSwitch::paint (juce::Graphics& g)

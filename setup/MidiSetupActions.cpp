@@ -68,12 +68,12 @@ void showPorts (MIDI_Setup& panel, MidiCntrState& link)
 void fillPanel (MIDI_Setup& panel, MidiCntrState& link)
 {
     showPorts (panel, link);
-    panel.setOption (MIDI_Setup::programChangeToggled, link.programChangeWithAutomation.load());
+    panel.setOption (MIDI_Setup::programChangeToggled, link.programChangeWithAutomation().load());
     if (link.getKind() == PluginKind::instrument)
     {
-        panel.setOption (MIDI_Setup::clockToggled, link.midiClockOn.load());
-        panel.setOption (MIDI_Setup::hostThruToggled, link.thruHostToMidiOut.load());
-        panel.setOption (MIDI_Setup::inputThruToggled, link.thruMidiInToHost.load());
+        panel.setOption (MIDI_Setup::clockToggled, link.midiClockOn().load());
+        panel.setOption (MIDI_Setup::hostThruToggled, link.thruHostToMidiOut().load());
+        panel.setOption (MIDI_Setup::inputThruToggled, link.thruMidiInToHost().load());
         if (panel.latencyPanel != nullptr)
             panel.latencyPanel->setTimingValues (link.timing().getSampleRateCode(), link.timing().getTimingOffsets());
     }

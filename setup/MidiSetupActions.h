@@ -31,10 +31,11 @@ void fillPanel (MIDI_Setup& panel, MidiCntrState& link);
 // panel.
 void showPorts (MIDI_Setup& panel, MidiCntrState& link);
 
-// 202 host thru, 206 clock, 210 input thru, 212 program change with
-// automation: the link's flag and its settings byte (4, 7, 10, 11) become
-// 1 for the value 1, else 0. False, changing nothing, for other codes and
-// for the instrument's options (202, 206, 210) in the control build.
+// 202 host -> MIDI Out thru, 206 clock, 210 MIDI In -> host thru, 212
+// program change with automation: the link's flag and its settings byte
+// (4, 7, 10, 11) become 1 for the value 1, else 0. False, changing
+// nothing, for other codes and for the instrument's options (202, 206,
+// 210) in the control build.
 bool applyOption (MidiCntrState& link, int code, int value);
 
 // Entry `entry` of a port list shown to the user ("NONE", then the devices

@@ -48,8 +48,8 @@ void passBlocks (benchmark::State& state, PluginKind kind)
     SynthSimulator sim (bus);
     vorlix::test::chooseSimulatorPorts();
     MidiCntrState link (kind, bus.createBackend());
-    link.thruMidiInToHost = true;
-    link.thruHostToMidiOut = true;
+    link.setThruMidiInToHost (true);
+    link.setThruHostToMidiOut (true);
 
     juce::MidiBuffer midi;
     midi.ensureSize (reservedBytes);

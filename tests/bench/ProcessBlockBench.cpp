@@ -57,9 +57,9 @@ void runBlocks (benchmark::State& state, PluginKind kind)
     vorlix::test::chooseSimulatorPorts();
     VorlixAudioProcessor p (kind, bus.createBackend());
     auto& link = p.synthLink;
-    link.thruMidiInToHost = true;
-    link.thruHostToMidiOut = true;
-    link.midiClockOn = true;
+    link.setThruMidiInToHost (true);
+    link.setThruHostToMidiOut (true);
+    link.setMidiClockOn (true);
     RunningTransport transport;
     p.setPlayHead (&transport);
     p.setRateAndBufferSizeDetails (rate, numSamples);

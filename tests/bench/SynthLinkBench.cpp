@@ -84,17 +84,17 @@ void receiveAtDinSpeed (benchmark::State& state, int mode)
         const auto start = clock.nowMs();
         // As the banks panel starts one: the step the receive starts from
         // first, then the flag.
-        link.transferRunning = true;
-        link.transferMode = mode;
-        link.transferBank = 0;
-        link.transferProgram = 0;
-        link.bulkReceive = true;
+        link.setTransferRunning (true);
+        link.setTransferMode (mode);
+        link.setTransferBank (0);
+        link.setTransferProgram (0);
+        link.setBulkReceive (true);
         link.sendRequest (MidiCntrState::programDumpRequest, 0, 0);
         const auto doneAt = watcher.waitForDone();
         if (doneAt <= 0.0)
         {
-            const auto where = "the receive stalled at bank " + std::to_string (link.transferBank.load()) + ", program "
-                               + std::to_string (link.transferProgram.load());
+            const auto where = "the receive stalled at bank " + std::to_string (link.transferBank().load()) + ", program "
+                               + std::to_string (link.transferProgram().load());
             state.SkipWithError (where.c_str());
             break;
         }
@@ -138,9 +138,9 @@ void BM_ReceivedDumpCpu (benchmark::State& state)
     Drain drain (link);
     if (state.range (0) == 1)
     {
-        link.bulkReceive = true;
-        link.transferRunning = true;
-        link.transferMode = MidiCntrState::receiveOneBank;
+        link.setBulkReceive (true);
+        link.setTransferRunning (true);
+        link.setTransferMode (MidiCntrState::receiveOneBank);
     }
 
     juce::Random random (1);

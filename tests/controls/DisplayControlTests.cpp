@@ -228,8 +228,8 @@ TEST (SevenSeg, ShowsTheBankGlyphAndTwoProgramDigits)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.bank) + " " + juce::String (c.program));
-        rig.link().currentBank = c.bank;
-        rig.link().currentProgram = c.program;
+        rig.link().setCurrentBank (c.bank);
+        rig.link().setCurrentProgram (c.program);
         const auto image = ui::paintComponent (display);
         EXPECT_EQ (glyphIn (image, {2, 6, 24, 33}), c.glyphs[0]);
         EXPECT_EQ (glyphIn (image, {25, 6, 24, 33}), c.glyphs[1]);
@@ -243,15 +243,15 @@ TEST (SevenSeg, AtHalfZoomTheGlyphsAreHalfSize)
     SevenSeg display (*rig.processor);
     display.zoom = 0.5f;
     display.setBounds (0, 0, 40, 20);
-    rig.link().currentBank = 0;
-    rig.link().currentProgram = 0;
+    rig.link().setCurrentBank (0);
+    rig.link().setCurrentProgram (0);
     const auto first = ui::paintComponent (display);
-    rig.link().currentProgram = 1;
+    rig.link().setCurrentProgram (1);
     // The units cell alone changes: 12 x 16 at (24, 3).
     const auto units = differenceBetween (first, ui::paintComponent (display));
     EXPECT_FALSE (units.isEmpty());
     EXPECT_TRUE (juce::Rectangle<int> (24, 3, 12, 16).contains (units));
-    rig.link().currentBank = 9;
+    rig.link().setCurrentBank (9);
     const auto bank = differenceBetween (first, ui::paintComponent (display));
     EXPECT_TRUE (juce::Rectangle<int> (1, 3, 12, 16).getUnion ({24, 3, 12, 16}).contains (bank));
     EXPECT_LT (bank.getX(), 13);

@@ -220,7 +220,7 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
             EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
         };
     };
-    const auto channel = [] (int n) -> Step { return [=] (KeyboardRig& r) { r.link.synthChannel = n; }; };
+    const auto channel = [] (int n) -> Step { return [=] (KeyboardRig& r) { r.link.setSynthChannel (n); }; };
     const auto sounding = [] (size_t n) -> Step
     {
         return [=] (KeyboardRig& r) { EXPECT_EQ (r.sounding().size(), n) << "while held"; };

@@ -77,7 +77,7 @@ TEST (WheelCnt, TheHostHearsTheWheelsOnlyInTheInstrument)
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         KeyboardRig rig ({}, kind);
-        rig.link.synthChannel = 3;
+        rig.link.setSynthChannel (3);
         WheelCnt modulation (&rig.link, 0, false), pitch (&rig.link, WheelCnt::centre, true);
         heardByHost (rig.link);
         modulation.setValue (5, true);

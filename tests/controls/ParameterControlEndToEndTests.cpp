@@ -126,7 +126,7 @@ TEST (ParameterControlEndToEnd, VolumeLeavesAsControllerSeven)
     StSOtherCont volume (*s.processor, skin);
     volume.configure (ParameterId::volume, 5, 15, 33, 66, 68, 127, StsCont::knob, 0);
     s.sentToSynthesizer();
-    s.link().volume = 90;
+    s.link().setVolume (90);
     ui::wheel (volume, 5, 5, 1.0f);
     ui::wheel (volume, 5, 5, 1.0f);
     const auto heard = s.sentToSynthesizer().messages;

@@ -179,7 +179,7 @@ TEST (PianoPad, ASlideReleasesEachKeyBeforeTheNextOne)
 TEST (PianoPad, BaseNote72SilencesTheKeysAbove127)
 {
     KeyboardRig rig ({ 72, 100, 0 });
-    rig.link.synthChannel = 2; // note 127 on channel 1 is the rig's own fence
+    rig.link.setSynthChannel (2); // note 127 on channel 1 is the rig's own fence
     PianoPad pad (&rig.link);
     pad.layoutKeys (1.0f);
     auto& overlay = pad.getOverlay();

@@ -43,15 +43,15 @@ struct Other
 TEST (StSOtherCont, VolumeDragsAndWheelsThroughTheProcessor)
 {
     ControlRig rig;
-    rig.link().volume = 100;
+    rig.link().setVolume (100);
     Other v (rig, ParameterId::volume);
     ui::mouseDown (v.control, 30, 30);
     ui::mouseDrag (v.control, 30, 30, 30, 15);
     ui::mouseUp (v.control, 30, 30, 30, 15);
-    EXPECT_EQ (rig.link().volume.load(), 110);
+    EXPECT_EQ (rig.link().volume().load(), 110);
     ui::mouseDown (v.control, 30, 30);
     ui::mouseDrag (v.control, 30, 30, 30, -100);
-    EXPECT_EQ (rig.link().volume.load(), 127);
+    EXPECT_EQ (rig.link().volume().load(), 127);
     ui::mouseDrag (v.control, 30, 30, 30, -200); // still 127: not sent again
     ui::mouseUp (v.control, 30, 30, 30, -200);
     const auto max = rig.processor->parameterTable.maxValue[ParameterId::volume];
@@ -73,7 +73,7 @@ TEST (StSOtherCont, SequencerSwitchesToggleInTheirMiddleAndZoomRequestsEditNothi
         ControlRig rig;
         Other s (rig, id);
         ChangeLog<StSOtherCont> log (s.control);
-        auto& held = id == ParameterId::sequencerPlay ? rig.link().sequencerPlay : rig.link().sequencerRec;
+        auto& held = id == ParameterId::sequencerPlay ? rig.link().sequencerPlay() : rig.link().sequencerRec();
         ui::click (s.control, 26, 10); // 52 wide: 16 < x < 36
         EXPECT_EQ (held.load(), 1);
         ui::click (s.control, 16, 10);
@@ -101,14 +101,14 @@ TEST (StSOtherCont, TheFactoryIndicatorFollowsTheBankAndIgnoresTheMouse)
     for (const auto& [bank, shown] : {std::pair{0, 0}, {15, 0}, {16, 1}, {31, 1}})
     {
         SCOPED_TRACE (bank);
-        rig.link().currentBank = bank;
+        rig.link().setCurrentBank (bank);
         EXPECT_EQ (f.control.getValue(), shown);
         const auto image = ui::paintComponent (f.control);
         EXPECT_EQ (image.getPixelAt (25, 9), shown == 1 ? coded::switchOn : coded::switchOff);
         ui::click (f.control, 26, 10);
         ui::wheel (f.control, 26, 10, 1.0f);
         ui::wheel (f.control, 26, 10, -1.0f);
-        EXPECT_EQ (rig.link().currentBank.load(), bank);
+        EXPECT_EQ (rig.link().currentBank().load(), bank);
     }
     EXPECT_TRUE (rig.reports.take().empty());
 }
@@ -120,7 +120,7 @@ TEST (StSOtherCont, TheVolumeKnobShowsItsFrameAndValue)
     for (const auto& [value, frame] : {std::pair{0, 0}, {64, 32}, {127, 60}})
     {
         SCOPED_TRACE (value);
-        rig.link().volume = value;
+        rig.link().setVolume (value);
         const auto image = ui::paintComponent (v.control);
         EXPECT_EQ (coded::smallFrameAt (image, 13, 2), frame);
         EXPECT_EQ (coded::smallFrameAt (image, 64, 30), frame);

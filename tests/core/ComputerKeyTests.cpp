@@ -151,7 +151,7 @@ TEST (ComputerKeys, NotesAbove127PlayNothing)
     auto& link = *s.link;
     prepare (link, 120, 90);
     s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
-    link.synthChannel = 3;
+    link.setSynthChannel (3);
 
     Messages expected;
     for (int semitone = 0; semitone < 12; ++semitone)
@@ -294,7 +294,7 @@ TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)
     auto& link = *s.link;
     prepare (link);
     s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
-    link.synthChannel = 2;
+    link.setSynthChannel (2);
 
     Messages allOff;
     for (int note = 0; note < 128; ++note)
@@ -304,9 +304,9 @@ TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)
 
     // A note started on another channel stops there too, and no key is
     // left thinking it plays.
-    link.synthChannel = 3;
+    link.setSynthChannel (3);
     link.computerKeys().computerKeyPressed ('z');
-    link.synthChannel = 2;
+    link.setSynthChannel (2);
     link.computerKeys().computerKeyPressed ('@');
     auto expected = allOff;
     expected.insert (expected.begin(), Bytes { 0x92, 60, 100 });
@@ -324,7 +324,7 @@ TEST (ComputerKeys, ReleasingOneNoteStopsItWhereItSounds)
     prepare (link);
     s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
     link.computerKeys().computerKeyPressed ('z');
-    link.synthChannel = 4;
+    link.setSynthChannel (4);
     link.computerKeys().releaseComputerNote (60);
     link.computerKeys().releaseComputerNote (128); // nothing
     link.computerKeys().releaseComputerNote (-1);

@@ -277,8 +277,8 @@ TEST (DumpSends, SlotsOutsideTheStoreAreRefusedAndChangeNothing)
     DumpLink l;
     const auto slots = l.allSlots();
     const auto sentBefore = l.messagesSent();
-    l.link->currentBank = 7;
-    l.link->currentProgram = 8;
+    l.link->setCurrentBank (7);
+    l.link->setCurrentProgram (8);
     l.events->take();
 
     struct Case { int bank, program; };
@@ -292,8 +292,8 @@ TEST (DumpSends, SlotsOutsideTheStoreAreRefusedAndChangeNothing)
         EXPECT_EQ (written.send.status, Status::noSuchSlot);
     }
     EXPECT_TRUE (l.allSlots() == slots);
-    EXPECT_EQ (l.link->currentBank.load(), 7);
-    EXPECT_EQ (l.link->currentProgram.load(), 8);
+    EXPECT_EQ (l.link->currentBank().load(), 7);
+    EXPECT_EQ (l.link->currentProgram().load(), 8);
     EXPECT_TRUE (l.events->take().empty());
     EXPECT_EQ (l.messagesSent(), sentBefore);
 }
@@ -382,8 +382,8 @@ TEST (WriteProgram, StoresMakesCurrentAnnouncesAndSends)
         EXPECT_TRUE (result.stored);
         EXPECT_EQ (l.slot (c.bank, c.program), expected);
         EXPECT_EQ (l.editBuffer(), editBuffer); // the edit buffer keeps its own name
-        EXPECT_EQ (l.link->currentBank.load(), c.bank);
-        EXPECT_EQ (l.link->currentProgram.load(), c.program);
+        EXPECT_EQ (l.link->currentBank().load(), c.bank);
+        EXPECT_EQ (l.link->currentProgram().load(), c.program);
         const auto codes = l.events->take();
         EXPECT_TRUE (contains (codes, LinkEvent::ProgramStored));
         EXPECT_FALSE (contains (codes, LinkEvent::EditBufferReplaced));
@@ -419,7 +419,7 @@ TEST (ChooseMidiChannel, SetsTheChannelAndItsSettingsByteAndAnnouncesIt)
     stored.setSettingsByte (SettingsBlock::midiChannel, 1);
     ASSERT_TRUE (syncSettingsFile (stored, 1));
     DumpLink l (false);
-    ASSERT_EQ (l.link->synthChannel.load(), 1);
+    ASSERT_EQ (l.link->synthChannel().load(), 1);
     const auto fileBefore = readFileToBlock (settingsFilePath());
 
     struct Step { int choice; bool changes; int channel; };
@@ -432,7 +432,7 @@ TEST (ChooseMidiChannel, SetsTheChannelAndItsSettingsByteAndAnnouncesIt)
     {
         SCOPED_TRACE (s.choice);
         EXPECT_EQ (l.link->chooseMidiChannel (s.choice), s.changes);
-        EXPECT_EQ (l.link->synthChannel.load(), s.channel);
+        EXPECT_EQ (l.link->synthChannel().load(), s.channel);
         EXPECT_EQ (l.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), s.channel);
         EXPECT_EQ (l.events->take(), s.changes ? std::vector<int> { LinkEvent::ChannelChanged } : std::vector<int> {});
     }

@@ -60,7 +60,7 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
 {
     SimulatorLink s;
     auto& link = *s.link;
-    ASSERT_TRUE (link.thruHostToMidiOut.load());
+    ASSERT_TRUE (link.thruHostToMidiOut().load());
 
     auto midi = hostBlock ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
                              juce::MidiMessage::controllerEvent (1, 7, 100),
@@ -90,8 +90,8 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::NoteOff (1, 60)));
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 60, 100), LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced,
                                           LinkEvent::ModWheel (1, 64), (0xe1 << 20) + 0x40, LinkEvent::NoteOff (1, 60) }));
-    EXPECT_EQ (link.currentBank.load(), 5);
-    EXPECT_EQ (link.currentProgram.load(), 3);
+    EXPECT_EQ (link.currentBank().load(), 5);
+    EXPECT_EQ (link.currentProgram().load(), 3);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
     EXPECT_FALSE (link.thru().notesOnSynth().any());
 
@@ -103,11 +103,11 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (link.runAudioJobs(), 0);
     EXPECT_TRUE (s.events->take().empty());
-    EXPECT_EQ (link.currentBank.load(), 5);
-    EXPECT_EQ (link.currentProgram.load(), 3);
+    EXPECT_EQ (link.currentBank().load(), 5);
+    EXPECT_EQ (link.currentProgram().load(), 3);
 
     // Thru off: notes stay here but still show; recalls still reach the synthesizer.
-    link.thruHostToMidiOut = false;
+    link.setThruHostToMidiOut (false);
     midi = hostBlock ({ juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90), juce::MidiMessage::controllerEvent (1, 32, 6) });
     link.passHostMidi (midi, blockSize, rate);
     EXPECT_EQ (s.heard(), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
@@ -144,7 +144,7 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
 {
     SimulatorLink s;
     auto& link = *s.link;
-    link.thruMidiInToHost = true;
+    link.setThruMidiInToHost (true);
     const int pitchNumber = link.nrpnOfParameter[2];
 
     s.sim.sendNoteOn (2, 60, 100);
@@ -171,8 +171,8 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
     // The NRPN stayed with the link; bank select and program change recalled
     // without a word to the synthesizer.
     EXPECT_EQ (link.hostQueue().pairs(), (HostParameterQueue::Pairs { { 2, 300 } }));
-    EXPECT_EQ (link.currentBank.load(), 5);
-    EXPECT_EQ (link.currentProgram.load(), 7);
+    EXPECT_EQ (link.currentBank().load(), 5);
+    EXPECT_EQ (link.currentProgram().load(), 7);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 7));
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced }));
     EXPECT_TRUE (s.heard().empty());
@@ -201,7 +201,7 @@ TEST (HostMidiPass, TheControlBuildDropsHostMidiAndHandsOverWhatWaits)
     EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (s.link->runAudioJobs(), 0);
     EXPECT_TRUE (s.events->take().empty());
-    EXPECT_EQ (s.link->currentBank.load(), 0);
+    EXPECT_EQ (s.link->currentBank().load(), 0);
 }
 
 //==============================================================================
@@ -276,7 +276,7 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         SimulatorLink s ({}, kind);
         auto& link = *s.link;
-        link.thruMidiInToHost = true;
+        link.setThruMidiInToHost (true);
         s.sim.sendController (1, 123, 0);
         s.sim.sendNoteOn (1, 64, 1);
         fenceFromSynth (s);
@@ -306,8 +306,8 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
 {
     SimulatorLink s;
     auto& link = *s.link;
-    link.thruMidiInToHost = true;
-    link.programChangeWithAutomation = true;
+    link.setThruMidiInToHost (true);
+    link.setProgramChangeWithAutomation (true);
 
     std::atomic<bool> stop { false };
     std::atomic<int> handedToHost { 0 }, blocks { 0 };

@@ -95,11 +95,11 @@ int storedValue (MidiCntrState& link, int id)
 {
     switch (id)
     {
-        case ParameterId::bank: return link.currentBank.load();
-        case ParameterId::program: return link.currentProgram.load();
-        case ParameterId::sequencerPlay: return link.sequencerPlay.load();
-        case ParameterId::sequencerRec: return link.sequencerRec.load();
-        case ParameterId::volume: return link.volume.load();
+        case ParameterId::bank: return link.currentBank().load();
+        case ParameterId::program: return link.currentProgram().load();
+        case ParameterId::sequencerPlay: return link.sequencerPlay().load();
+        case ParameterId::sequencerRec: return link.sequencerRec().load();
+        case ParameterId::volume: return link.volume().load();
         default: return link.readParameter (id);
     }
 }
@@ -126,11 +126,11 @@ TEST (HostParameters, TheHostReadsNamesValuesAndTexts)
     link.storeParameter (osc1Pitch, 700);
     link.storeParameter (tempo, 120);
     link.storeParameter (velocity, 100);
-    link.sequencerPlay = 1;
-    link.hostOnlyBank = 3;
-    link.hostOnlyProgram = 12;
-    link.currentBank = 9;
-    link.currentProgram = 5;
+    link.setSequencerPlay (1);
+    link.setHostOnlyBank (3);
+    link.setHostOnlyProgram (12);
+    link.setCurrentBank (9);
+    link.setCurrentProgram (5);
     const auto program5 = link.lockStore()->bankHolders[9]->getProgramName (5);
     const auto& table = p.parameterTable;
     const auto format = [&] (int id, int value) { return ParameterTable::formatParameterValue (table.valueFormat[(size_t) id], value); };
@@ -159,11 +159,11 @@ TEST (HostParameters, TheHostReadsNamesValuesAndTexts)
 
     // With automated program changes BANK and PROGRAM read the current pair;
     // a factory bank reads as the top of the host's range.
-    link.programChangeWithAutomation = true;
+    link.setProgramChangeWithAutomation (true);
     EXPECT_EQ (p.getParameter (hostBank), 0.6f);
     EXPECT_EQ (p.getParameter (hostProgram), 5.0f / 15.0f);
-    link.currentBank = 25;
-    link.currentProgram = 12;
+    link.setCurrentBank (25);
+    link.setCurrentProgram (12);
     EXPECT_EQ (p.getParameter (hostBank), 1.0f);
     EXPECT_EQ (p.getParameterText (hostBank), "F-A: ");
     EXPECT_EQ (p.getParameterText (hostProgram), "12 " + link.lockStore()->bankHolders[25]->getProgramName (12));
@@ -234,36 +234,36 @@ TEST (HostParameters, BankAndProgramFollowTheAutomationOption)
         const auto start = s.editBuffer();
 
         // Off: the shadows take the value and nothing else happens.
-        link.hostOnlyBank = 3;
+        link.setHostOnlyBank (3);
         EXPECT_FLOAT_EQ (p.getParameter (hostBank), 0.2f);
         p.setParameter (hostBank, 0.4f);
         p.setParameter (hostProgram, 0.5f); // halves to even: 8
-        EXPECT_EQ (link.hostOnlyBank.load(), 6);
-        EXPECT_EQ (link.hostOnlyProgram.load(), 8);
-        EXPECT_EQ (link.currentBank.load(), 0);
-        EXPECT_EQ (link.currentProgram.load(), 0);
+        EXPECT_EQ (link.hostOnlyBank().load(), 6);
+        EXPECT_EQ (link.hostOnlyProgram().load(), 8);
+        EXPECT_EQ (link.currentBank().load(), 0);
+        EXPECT_EQ (link.currentProgram().load(), 0);
         EXPECT_EQ (s.editBuffer(), start);
         EXPECT_TRUE (s.sentToSynthesizer().empty());
         EXPECT_TRUE (s.events->take().empty());
 
         // On: the current bank is no change; another one recalls.
-        link.programChangeWithAutomation = true;
-        link.currentBank = 3;
-        link.currentProgram = 2;
+        link.setProgramChangeWithAutomation (true);
+        link.setCurrentBank (3);
+        link.setCurrentProgram (2);
         p.setParameter (hostBank, 0.2f);
         EXPECT_EQ (s.editBuffer(), start);
         EXPECT_TRUE (s.sentToSynthesizer().empty());
         EXPECT_TRUE (s.events->take().empty());
 
         p.setParameter (hostBank, 0.4f);
-        EXPECT_EQ (link.currentBank.load(), 6);
-        EXPECT_EQ (link.currentProgram.load(), 2);
+        EXPECT_EQ (link.currentBank().load(), 6);
+        EXPECT_EQ (link.currentProgram().load(), 2);
         EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[6]->readSlot (2).begin(), ProgramImage::size));
         EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 2 } }));
         EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
 
         p.setParameter (hostProgram, 1.0f);
-        EXPECT_EQ (link.currentProgram.load(), 15);
+        EXPECT_EQ (link.currentProgram().load(), 15);
         EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[6]->readSlot (15).begin(), ProgramImage::size));
         EXPECT_EQ (s.sentToSynthesizer().messages, (Messages { { 0xb0, 32, 6 }, { 0xc0, 15 } }));
         EXPECT_EQ (s.events->take(), Codes { LinkEvent::EditBufferReplaced });
@@ -271,13 +271,13 @@ TEST (HostParameters, BankAndProgramFollowTheAutomationOption)
         // Host values that are no numbers or lie outside 0..1 stay inside the store.
         p.setParameter (hostBank, std::numeric_limits<float>::quiet_NaN());
         p.setParameter (hostProgram, 40.0f);
-        EXPECT_EQ (link.currentBank.load(), 0);
-        EXPECT_EQ (link.currentProgram.load(), 15);
-        link.programChangeWithAutomation = false;
+        EXPECT_EQ (link.currentBank().load(), 0);
+        EXPECT_EQ (link.currentProgram().load(), 15);
+        link.setProgramChangeWithAutomation (false);
         p.setParameter (hostBank, -3.0f);
         p.setParameter (hostProgram, 1e9f);
-        EXPECT_EQ (link.hostOnlyBank.load(), 0);
-        EXPECT_EQ (link.hostOnlyProgram.load(), 15);
+        EXPECT_EQ (link.hostOnlyBank().load(), 0);
+        EXPECT_EQ (link.hostOnlyProgram().load(), 15);
     }
 }
 
@@ -289,12 +289,12 @@ TEST (HostParameters, AFactoryBankReportedToTheHostStaysCurrent)
     auto& p = *s.processor;
     auto& link = s.link();
     HostRecorder host (p);
-    link.programChangeWithAutomation = true;
+    link.setProgramChangeWithAutomation (true);
 
     link.recallProgram (20, 3, true, true);
     ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 2; }, linkTimeoutMs));
-    EXPECT_EQ (link.currentBank.load(), 20);
-    EXPECT_EQ (link.currentProgram.load(), 3);
+    EXPECT_EQ (link.currentBank().load(), 20);
+    EXPECT_EQ (link.currentProgram().load(), 3);
     EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[20]->readSlot (3).begin(), ProgramImage::size));
     using Call = HostRecorder::Call;
     EXPECT_EQ (host.take(), (std::vector<Call> { { 'b', hostBank, 0.0f, 0 }, { 'v', hostBank, 1.0f, 0 }, { 'e', hostBank, 0.0f, 0 },
@@ -304,7 +304,7 @@ TEST (HostParameters, AFactoryBankReportedToTheHostStaysCurrent)
 
     // The host writing 1.0 itself does mean bank 15.
     p.setParameter (hostBank, 1.0f);
-    EXPECT_EQ (link.currentBank.load(), 15);
+    EXPECT_EQ (link.currentBank().load(), 15);
 }
 
 // Programs chosen on the synthesizer faster than the message thread tells
@@ -317,18 +317,18 @@ TEST (HostParameters, ProgramsTheSynthesizerChoseReachTheHostLateWithoutComingBa
     auto& p = *s.processor;
     auto& link = s.link();
     HostRecorder host (p);
-    link.programChangeWithAutomation = true;
+    link.setProgramChangeWithAutomation (true);
     s.sentToSynthesizer();
     s.events->take();
 
     // As the input thread takes them; the message thread reports none yet.
-    link.selectProgramFromMidi (2, link.currentProgram.load());
+    link.selectProgramFromMidi (2, link.currentProgram().load());
     link.selectProgramFromMidi (2, 5);
     link.selectProgramFromMidi (3, 5);
     link.selectProgramFromMidi (3, 7);
     ASSERT_TRUE (pumpUntil ([&] { return host.count ('e') == 8; }, linkTimeoutMs));
-    EXPECT_EQ (link.currentBank.load(), 3);
-    EXPECT_EQ (link.currentProgram.load(), 7);
+    EXPECT_EQ (link.currentBank().load(), 3);
+    EXPECT_EQ (link.currentProgram().load(), 7);
     EXPECT_EQ (s.editBuffer(), ByteArray (link.lockStore()->bankHolders[3]->readSlot (7).begin(), ProgramImage::size));
     EXPECT_EQ (s.sentToSynthesizer().messages, Messages {});
     EXPECT_EQ (p.getParameter (hostProgram), 7.0f / 15.0f);
@@ -631,7 +631,7 @@ TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
         SimulatorProcessor s;
         auto& p = *s.processor;
         auto& link = s.link();
-        link.programChangeWithAutomation = true;
+        link.setProgramChangeWithAutomation (true);
         const int h = p.parameterToHost[(size_t) osc1Level];
         // The recalled program's level differs from the one held before, and
         // the synthesizer holds the programs the plug-in holds.
@@ -662,8 +662,8 @@ TEST (HostParameters, AValueAutomatedRightAfterARecallStays)
             audio.join();
         }
         link.runAudioJobs();
-        EXPECT_EQ (link.currentBank.load(), 1);
-        EXPECT_EQ (link.currentProgram.load(), 0);
+        EXPECT_EQ (link.currentBank().load(), 1);
+        EXPECT_EQ (link.currentProgram().load(), 0);
         auto expected = recalled;
         ProgramImage::storeValue (expected.getRawDataPointer(), osc1Level, automated);
         EXPECT_EQ (s.editBuffer(), expected);
@@ -681,7 +681,7 @@ TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
     auto& p = *s.processor;
     auto& link = s.link();
     s.sentToSynthesizer();
-    link.programChangeWithAutomation = true;
+    link.setProgramChangeWithAutomation (true);
     const int hPitch = p.parameterToHost[osc1Pitch];
     std::atomic<size_t> allocations { 0 }, locks { 0 };
     std::atomic<int> mismatches { 0 };
@@ -727,8 +727,8 @@ TEST (HostParameters, TheAudioThreadWritesWithoutLocksOrAllocations)
     link.runAudioJobs();
     EXPECT_EQ (link.readParameter (osc1Level), rounds - 1);
     EXPECT_EQ (link.readParameter (osc1Pitch), (int) std::nearbyint ((float) (rounds - 1) / 64.0f * 1400.0f));
-    EXPECT_EQ (link.currentBank.load(), 1);
-    EXPECT_EQ (link.volume.load(), 64);
+    EXPECT_EQ (link.currentBank().load(), 1);
+    EXPECT_EQ (link.volume().load(), 64);
     EXPECT_EQ (s.editBuffer(), [&] {
         auto image = ByteArray (link.lockStore()->bankHolders[1]->readSlot (0).begin(), ProgramImage::size);
         ProgramImage::storeValue (image.getRawDataPointer(), osc1Level, rounds - 1);

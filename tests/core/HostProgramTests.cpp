@@ -83,7 +83,7 @@ TEST (HostPrograms, SavingChangesNoHostProgramAndReopeningGivesBackTheSound)
             programChunkOf (p);
             EXPECT_TRUE (bankChunkOf (p) == chunk) << "a save changed what the next one writes";
             EXPECT_EQ (first.hostData(), savedPrograms) << "a save wrote a host program";
-            EXPECT_EQ (first.link().currentHostProgram.load(), c.chosen);
+            EXPECT_EQ (first.link().currentHostProgram().load(), c.chosen);
         }
 
         SimulatorProcessor reopened;

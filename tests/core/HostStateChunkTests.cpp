@@ -66,9 +66,9 @@ TEST (HostStateChunks, BankChunkOfANewInstance)
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
 
     // Saving writes no host program and chooses none.
-    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (s.link().currentHostProgram().load(), -1);
     EXPECT_EQ (s.hostData(), list);
-    EXPECT_TRUE (s.link().firstProgramPending.load());
+    EXPECT_TRUE (s.link().firstProgramPending().load());
     EXPECT_TRUE (s.events->take().empty());
 }
 
@@ -88,10 +88,10 @@ TEST (HostStateChunks, BankChunkCarriesTheEditBufferAsTheCurrentProgram)
     EXPECT_EQ (s.hostSlot (5), slot5); // the edit buffer is not stored
 
     // Any other negative index is written as 0 and left as it is.
-    s.link().currentHostProgram = -3;
+    s.link().setCurrentHostProgram (-3);
     const auto list = s.hostData();
     chunk = bankChunkOf (s);
-    EXPECT_EQ (s.link().currentHostProgram.load(), -3);
+    EXPECT_EQ (s.link().currentHostProgram().load(), -3);
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
     EXPECT_EQ (s.hostData(), list);
     EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
@@ -107,7 +107,7 @@ TEST (HostStateChunks, BankChunkZeroFillsAListWhoseDataEndsEarly)
         data.removeRange (10 * slotSize + 100, data.size());
         list = data;
     }
-    s.link().currentHostProgram = 11;
+    s.link().setCurrentHostProgram (11);
 
     const auto chunk = bankChunkOf (s);
     ASSERT_EQ (chunk.getSize(), 528409u);
@@ -127,9 +127,9 @@ TEST (HostStateChunks, ProgramChunkCarriesTheEditBufferAndWritesNoSlot)
     ASSERT_EQ (chunk.getSize(), 4124u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()), 28), "vireVorlixSettingsVersion100");
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), s.editBuffer());
-    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (s.link().currentHostProgram().load(), -1);
 
-    s.link().currentHostProgram = 7;
+    s.link().setCurrentHostProgram (7);
     s.link().storeParameter (20, 99);
     chunk = programChunkOf (s);
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), s.editBuffer());
@@ -236,11 +236,11 @@ TEST (HostStateChunks, ProgramChunkRestoresTheCurrentSlotAndTheEditBuffer)
     EXPECT_EQ (s.editBuffer(), image);
     EXPECT_EQ (s.hostSlot (0), image);
     EXPECT_EQ (s.hostSlot (1), slot1);
-    EXPECT_EQ (s.link().currentHostProgram.load(), 0);
-    EXPECT_TRUE (s.link().firstProgramPending.load());
+    EXPECT_EQ (s.link().currentHostProgram().load(), 0);
+    EXPECT_TRUE (s.link().firstProgramPending().load());
     EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
-    s.link().currentHostProgram = 9;
+    s.link().setCurrentHostProgram (9);
     chunk = randomBytes (random, 4124);
     p.setCurrentProgramStateInformation (chunk.begin(), chunk.size());
     EXPECT_EQ (s.hostSlot (9), ByteArray (chunk.begin() + programHeader, slotSize));

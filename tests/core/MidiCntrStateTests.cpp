@@ -53,15 +53,15 @@ TEST (MidiCntrState, StartsWithTheDefaults)
 {
     Link l;
     auto& link = l.link;
-    EXPECT_EQ (link.volume.load(), 100);
-    EXPECT_EQ (link.currentHostProgram.load(), -1);
-    EXPECT_TRUE (link.firstProgramPending.load());
-    EXPECT_EQ (link.sampleRate.load(), 44100.0);
-    EXPECT_EQ (link.currentBank.load(), 0);
-    EXPECT_EQ (link.currentProgram.load(), 0);
-    EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
+    EXPECT_EQ (link.volume().load(), 100);
+    EXPECT_EQ (link.currentHostProgram().load(), -1);
+    EXPECT_TRUE (link.firstProgramPending().load());
+    EXPECT_EQ (link.sampleRate().load(), 44100.0);
+    EXPECT_EQ (link.currentBank().load(), 0);
+    EXPECT_EQ (link.currentProgram().load(), 0);
+    EXPECT_EQ (link.transferMode().load(), MidiCntrState::noTransfer);
     EXPECT_TRUE (link.events().isEmpty());
-    EXPECT_EQ (link.synthChannel.load(), 1);
+    EXPECT_EQ (link.synthChannel().load(), 1);
     EXPECT_EQ (link.input().nrpnRegisters().numberMsb, 255);
     EXPECT_EQ (link.input().nrpnRegisters().numberLsb, 255);
 
@@ -112,7 +112,7 @@ TEST (MidiCntrState, TakesTheSynthChannelAndOptionsFromTheSettings)
         SCOPED_TRACE (c.stored);
         writeSettings (c.stored);
         Link l;
-        EXPECT_EQ (l.link.synthChannel.load(), c.channel);
+        EXPECT_EQ (l.link.synthChannel().load(), c.channel);
         EXPECT_EQ (l.link.lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
     }
 
@@ -120,15 +120,15 @@ TEST (MidiCntrState, TakesTheSynthChannelAndOptionsFromTheSettings)
     // start); the control build only the clock and automation options.
     writeSettings (1);
     Link instrument;
-    EXPECT_TRUE (instrument.link.thruHostToMidiOut.load());
-    EXPECT_TRUE (instrument.link.thruMidiInToHost.load());
-    EXPECT_TRUE (instrument.link.midiClockOn.load());
-    EXPECT_TRUE (instrument.link.programChangeWithAutomation.load());
+    EXPECT_TRUE (instrument.link.thruHostToMidiOut().load());
+    EXPECT_TRUE (instrument.link.thruMidiInToHost().load());
+    EXPECT_TRUE (instrument.link.midiClockOn().load());
+    EXPECT_TRUE (instrument.link.programChangeWithAutomation().load());
     Link control (PluginKind::control);
-    EXPECT_FALSE (control.link.thruHostToMidiOut.load());
-    EXPECT_FALSE (control.link.thruMidiInToHost.load());
-    EXPECT_TRUE (control.link.midiClockOn.load());
-    EXPECT_TRUE (control.link.programChangeWithAutomation.load());
+    EXPECT_FALSE (control.link.thruHostToMidiOut().load());
+    EXPECT_FALSE (control.link.thruMidiInToHost().load());
+    EXPECT_TRUE (control.link.midiClockOn().load());
+    EXPECT_TRUE (control.link.programChangeWithAutomation().load());
 }
 
 TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
@@ -165,11 +165,11 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
     link.storeParameter (1002, 1);
     link.storeParameter (1003, 1);
     link.storeParameter (1004, 64);
-    EXPECT_EQ (link.currentBank.load(), 6);
-    EXPECT_EQ (link.currentProgram.load(), 9);
-    EXPECT_EQ (link.sequencerPlay.load(), 1);
-    EXPECT_EQ (link.sequencerRec.load(), 1);
-    EXPECT_EQ (link.volume.load(), 64);
+    EXPECT_EQ (link.currentBank().load(), 6);
+    EXPECT_EQ (link.currentProgram().load(), 9);
+    EXPECT_EQ (link.sequencerPlay().load(), 1);
+    EXPECT_EQ (link.sequencerRec().load(), 1);
+    EXPECT_EQ (link.volume().load(), 64);
     EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), image);
     EXPECT_NE (image, before);
 
@@ -254,13 +254,13 @@ TEST (MidiCntrState, LoadsTheCurrentHostProgramIntoTheEditBuffer)
     LinkEvents events (link);
 
     link.loadCurrentProgram();
-    EXPECT_EQ (link.currentHostProgram.load(), 0);
+    EXPECT_EQ (link.currentHostProgram().load(), 0);
     EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), link.lockStore()->hostPrograms->getSlotData (0));
     EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
 
     // A slot the list's data ends inside reads as zeros past its end.
     link.lockStore()->hostPrograms->data.removeRange (127 * ProgramImage::size + 100, ProgramImage::size);
-    link.currentHostProgram = 127;
+    link.setCurrentHostProgram (127);
     link.loadCurrentProgram();
     const auto image = link.lockStore()->hostPrograms->getEditBufferBytes();
     EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100, link.lockStore()->hostPrograms->data.begin() + 127 * ProgramImage::size));
@@ -363,7 +363,7 @@ TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
 {
     SimulatorLink s;
     s.sim.setGlobal (SynthSimulator::channelGlobal, 3);
-    s.link->synthChannel = 3;
+    s.link->setSynthChannel (3);
     s.link->sequencerModel.auditionNoteOn (60, 200);
     s.link->sequencerModel.auditionAllOff();
     s.link->sendNoteOn (17, 60, 100);  // no channel 17
@@ -377,7 +377,7 @@ TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
 // The controller parser, fed directly as the MIDI input thread would.
 struct Parser : ::testing::Test
 {
-    Parser() { link.thruMidiInToHost = false; } // whatever an earlier test saved
+    Parser() { link.setThruMidiInToHost (false); } // whatever an earlier test saved
 
     Link l;
     MidiCntrState& link = l.link;

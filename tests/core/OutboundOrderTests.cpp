@@ -225,7 +225,7 @@ TEST (OutboundOrder, OneSourcesMessagesReachTheSynthesizerInTheOrderItMadeThem)
           [] (SimulatorProcessor& s, HostBlocks&, ManualClock&)
           {
               auto& p = *s.processor;
-              s.link().programChangeWithAutomation = true;
+              s.link().setProgramChangeWithAutomation (true);
               p.setParameter (p.parameterToHost[osc1Level], 5.0f / 127.0f);
               p.setParameter (hostProgram, 3.0f / 15.0f);
           },
@@ -320,7 +320,7 @@ TEST (OutboundOrder, TheClockKeepsItsTimeWhileAHostProgramChangeIsOnTheWire)
     RecordingRig rig;
     auto& p = *rig.processor;
     auto& link = p.synthLink;
-    link.midiClockOn = true;
+    link.setMidiClockOn (true);
     TestPlayHead transport;
     p.setPlayHead (&transport);
     HostBlocks host (p, 512);
@@ -505,8 +505,8 @@ TEST (OutboundOrder, WhatTheOutputCouldNotTakeIsSaidAndTheProgramSentAgain)
     scheduler.runOnce();
     ASSERT_EQ (scheduler.droppedOnAudioThread(), before + 4); // two recalls' bank select and program change
     link.runAudioJobs();
-    ASSERT_EQ (link.currentBank.load(), 3);
-    ASSERT_EQ (link.currentProgram.load(), 9);
+    ASSERT_EQ (link.currentBank().load(), 3);
+    ASSERT_EQ (link.currentProgram().load(), 9);
 
     clock.advance (1000.0); // the output catches up
     ASSERT_TRUE (pumpUntil ([&]
@@ -601,7 +601,7 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         SimulatorProcessor s (PluginKind::instrument, &clock);
         auto& link = s.link();
         auto& scheduler = link.midiPorts->getScheduler();
-        link.thruHostToMidiOut = true;
+        link.setThruHostToMidiOut (true);
         HostBlocks host (*s.processor, 64);
         setTimingOffset (link, 10);
 

@@ -87,7 +87,7 @@ TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
 {
     SimulatorLink s;
     s.sim.setGlobal (SynthSimulator::channelGlobal, 0); // the simulator hears every channel
-    s.link->synthChannel = 16;
+    s.link->setSynthChannel (16);
     s.link->sendParameterChange (osc1Level, 3);
     s.link->sendParameterChange (ParameterId::volume, 200);
     EXPECT_EQ (s.heard(), (Messages { { 0xbf, 99, 0 }, { 0xbf, 98, 36 }, { 0xbf, 6, 0 }, { 0xbf, 38, 3 }, { 0xbf, 7, 200 & 0x7f } }));
@@ -107,7 +107,7 @@ TEST (ParameterTraffic, TheInstrumentDelaysChangesByTheTimingOffsetAndTheControl
         SimulatorLink s ({}, kind, &clock);
         s.link->timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
         s.link->timing().setSampleRateCode (1);
-        s.link->sampleRate = 48000.0;
+        s.link->setSampleRate (48000.0);
 
         s.link->sendParameterChange (osc1Level, 5);
         s.link->sendParameterChange (ParameterId::volume, 64);
@@ -140,7 +140,7 @@ TEST (ParameterTraffic, AValueLostWhileTheChannelMovedIsSentAgainOnItsReturn)
     const auto offsetsBefore = link.timing().getTimingOffsets();
     link.timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
     link.timing().setSampleRateCode (1);
-    link.sampleRate = 48000.0;
+    link.setSampleRate (48000.0);
     const auto heldBySynthesizer = [&s]
     {
         return ProgramImage::readValue (s.sim.getEditBuffer().getRawDataPointer(), ProgramImage::size, osc1Level);
@@ -252,11 +252,11 @@ TEST (ParameterTraffic, ARecallCopiesTheSlotAnnouncesItAndSendsBankAndProgram)
         SCOPED_TRACE (c.what);
         SimulatorLink s ({}, c.kind);
         QueuedPairs pairs (*s.link);
-        s.link->programChangeWithAutomation = c.option;
+        s.link->setProgramChangeWithAutomation (c.option);
         s.link->recallProgram (5, 3, c.toSynth, c.toHost);
 
-        EXPECT_EQ (s.link->currentBank.load(), 5);
-        EXPECT_EQ (s.link->currentProgram.load(), 3);
+        EXPECT_EQ (s.link->currentBank().load(), 5);
+        EXPECT_EQ (s.link->currentProgram().load(), 3);
         EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
         EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::EditBufferReplaced });
         EXPECT_EQ (s.heard(), c.synth);
@@ -269,9 +269,9 @@ TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNoth
 {
     SimulatorLink s;
     QueuedPairs pairs (*s.link);
-    s.link->programChangeWithAutomation = true;
-    s.link->currentBank = 2;
-    s.link->currentProgram = 4;
+    s.link->setProgramChangeWithAutomation (true);
+    s.link->setCurrentBank (2);
+    s.link->setCurrentProgram (4);
     const auto before = s.editBuffer();
 
     struct Case { int bank, program; };
@@ -280,8 +280,8 @@ TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNoth
     s.link->selectProgramFromMidi (2, 4);
     s.link->selectProgramFromMidi (40, 4);
 
-    EXPECT_EQ (s.link->currentBank.load(), 2);
-    EXPECT_EQ (s.link->currentProgram.load(), 4);
+    EXPECT_EQ (s.link->currentBank().load(), 2);
+    EXPECT_EQ (s.link->currentProgram().load(), 4);
     EXPECT_EQ (s.editBuffer(), before);
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_TRUE (s.heard().empty());
@@ -298,7 +298,7 @@ TEST (ParameterTraffic, ARecallOutsideTheStoreOrOfTheCurrentPairFromMidiDoesNoth
     // The control build does not select from MIDI at all.
     SimulatorLink control ({}, PluginKind::control);
     control.link->selectProgramFromMidi (2, 5);
-    EXPECT_EQ (control.link->currentBank.load(), 0);
+    EXPECT_EQ (control.link->currentBank().load(), 0);
     EXPECT_TRUE (control.heard().empty());
 }
 

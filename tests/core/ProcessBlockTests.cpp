@@ -144,7 +144,7 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         SCOPED_TRACE (c.name);
         SimulatorProcessor s (c.kind);
         auto& p = *s.processor;
-        s.link().thruHostToMidiOut = c.thru;
+        s.link().setThruHostToMidiOut (c.thru);
         prepare (p);
 
         bool hostGotItsOwnBack = false;
@@ -157,8 +157,8 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         EXPECT_FALSE (hostGotItsOwnBack);
         EXPECT_EQ (s.sentToSynthesizer().messages, c.heard);
         s.link().runAudioJobs();
-        EXPECT_EQ (s.link().currentBank.load(), c.bank);
-        EXPECT_EQ (s.link().currentProgram.load(), c.program);
+        EXPECT_EQ (s.link().currentBank().load(), c.bank);
+        EXPECT_EQ (s.link().currentProgram().load(), c.program);
         if (c.bank != 0)
         {
             EXPECT_EQ (s.editBuffer(), storedSlot (s, c.bank, c.program));
@@ -193,7 +193,7 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
         // LinkOnline must not pass for a fence's.
         ASSERT_TRUE (events.waitForCode (LinkEvent::LinkOnline));
         events.take();
-        p.synthLink.thruMidiInToHost = true;
+        p.synthLink.setThruMidiInToHost (true);
         prepare (p);
 
         // A globals dump stays with the link: once it is online, what was
@@ -263,7 +263,7 @@ TEST (ProcessBlock, TheClockFollowsTheTransport)
         auto& p = *s.processor;
         TestPlayHead head;
         p.setPlayHead (&head);
-        s.link().midiClockOn = c.clockOn;
+        s.link().setMidiClockOn (c.clockOn);
         prepare (p);
 
         // The host reports the transport of the block it is about to run,
@@ -311,7 +311,7 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
         auto& p = *s.processor;
         TestPlayHead head;
         p.setPlayHead (&head);
-        s.link().midiClockOn = c.onAtStart;
+        s.link().setMidiClockOn (c.onAtStart);
         prepare (p);
         head.playing = true;
         const auto play = [&] (int firstBlock, int blocks)
@@ -323,11 +323,11 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
             });
         };
         play (0, blocksBefore);
-        s.link().midiClockOn = false;
+        s.link().setMidiClockOn (false);
         play (blocksBefore, 2);
         s.sentToSynthesizer();
         const auto before = s.sim.transportMessages().size();
-        s.link().midiClockOn = true;
+        s.link().setMidiClockOn (true);
         play (blocksBefore + 2, blocksAfter);
         ASSERT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= before + 5; }, linkTimeoutMs));
         s.sentToSynthesizer();
@@ -377,9 +377,9 @@ TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
 
         EXPECT_TRUE (audioUnchanged);
         const bool follows = kind == PluginKind::instrument;
-        EXPECT_EQ (s.link().sampleRate.load(), follows ? 96000.0 : (double) rate);
+        EXPECT_EQ (s.link().sampleRate().load(), follows ? 96000.0 : (double) rate);
         EXPECT_EQ (s.link().timing().getSampleRateCode(), follows ? 3 : 1);
-        EXPECT_EQ (s.link().blockSize.load(), follows ? smallBlock : blockSize);
+        EXPECT_EQ (s.link().blockSize().load(), follows ? smallBlock : blockSize);
     }
 }
 
@@ -400,10 +400,10 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         TestPlayHead head;
         head.playing = true;
         p.setPlayHead (&head);
-        link.thruMidiInToHost = true;
-        link.thruHostToMidiOut = true;
-        link.midiClockOn = true;
-        link.programChangeWithAutomation = true;
+        link.setThruMidiInToHost (true);
+        link.setThruHostToMidiOut (true);
+        link.setMidiClockOn (true);
+        link.setProgramChangeWithAutomation (true);
         prepare (p);
 
         // At least this many blocks, and on until the synthesizer's flood
@@ -530,7 +530,7 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
     const Case cases[] = {
         { "clock switched off while playing", [] (SimulatorProcessor& s)
           {
-              s.link().midiClockOn = false;
+              s.link().setMidiClockOn (false);
               runBlocks (*s.processor, 3);
           } },
         { "host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 3); } },
@@ -548,7 +548,7 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
         SimulatorProcessor s;
         TestPlayHead head;
         s.processor->setPlayHead (&head);
-        s.link().midiClockOn = true;
+        s.link().setMidiClockOn (true);
         prepare (*s.processor);
         runBlocks (*s.processor, stoppedBlocks + runningBlocks, [&] (int block, juce::MidiBuffer&)
         {
@@ -588,7 +588,7 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
     const Case cases[] = {
         { "thru switched off", [] (SimulatorProcessor& s)
           {
-              s.link().thruHostToMidiOut = false;
+              s.link().setThruHostToMidiOut (false);
               runBlocks (*s.processor, 1);
           } },
         { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
@@ -605,7 +605,7 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
     {
         SCOPED_TRACE (c.name);
         SimulatorProcessor s;
-        s.link().thruHostToMidiOut = true;
+        s.link().setThruHostToMidiOut (true);
         prepare (*s.processor);
         runBlocks (*s.processor, 1, [] (int, juce::MidiBuffer& midi)
         {
@@ -663,8 +663,8 @@ TEST (ProcessBlock, BypassAndSuspendEndEveryNoteThruStartedOnBothSides)
         SCOPED_TRACE (c.name);
         SimulatorProcessor s;
         s.sim.setGlobal (SynthSimulator::channelGlobal, 0); // it plays every channel
-        s.link().thruHostToMidiOut = true;
-        s.link().thruMidiInToHost = true;
+        s.link().setThruHostToMidiOut (true);
+        s.link().setThruMidiInToHost (true);
         prepare (*s.processor);
         // The host plays pitch 60 on channels 1 and 2; the synthesizer's keys
         // play 70 on channels 1 and 3, and the host hears them.
@@ -786,9 +786,9 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
     auto& p = *s.processor;
     TestPlayHead head;
     p.setPlayHead (&head);
-    s.link().midiClockOn = true;
-    s.link().thruHostToMidiOut = true;
-    s.link().thruMidiInToHost = true;
+    s.link().setMidiClockOn (true);
+    s.link().setThruHostToMidiOut (true);
+    s.link().setThruMidiInToHost (true);
     prepare (p);
 
     // Real time, the transport moving on with every block, bypassed or not.

@@ -153,7 +153,7 @@ struct ClockRig
         });
         choosePorts ("CLK In", "CLK Out");
         processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend(), clock);
-        link().midiClockOn = true;
+        link().setMidiClockOn (true);
         juce::Array<int> offsets;
         for (int code = 0; code < TimingOffsets::maxTimingOffsets; ++code)
             offsets.add (offsetMs);
@@ -408,7 +408,7 @@ TEST (ProcessorClock, TicksOverThreeThousandBeatsMatchTheQuarterNotesPlayed)
 void expectTickWithNoteOn (ClockRig& rig, juce::int64 at, int tickNumber, const std::function<int()>& lengths)
 {
     constexpr int noteBlock = 128, inBlock = 37;
-    rig.link().thruHostToMidiOut = true;
+    rig.link().setThruHostToMidiOut (true);
     rig.play (at - inBlock - rig.played, lengths);
     const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
     const double noteDue = rig.blockStartMs() + rig.link().timing().currentTimingOffset() + inBlock * msPerSecond / rig.sampleRate;
@@ -583,10 +583,10 @@ TEST (ProcessorClock, TheStopThatEndsTheClockLeavesAfterEveryTickHandedOver)
         { "clock switched off",
           [] (ClockRig& rig)
           {
-              rig.link().midiClockOn = false;
+              rig.link().setMidiClockOn (false);
               rig.block (block);
           },
-          [] (ClockRig& rig) { rig.link().midiClockOn = true; } },
+          [] (ClockRig& rig) { rig.link().setMidiClockOn (true); } },
     };
 
     for (const auto& c : cases)

@@ -88,7 +88,7 @@ struct SimulatorProcessor
     Received sentToSynthesizer()
     {
         constexpr int markerNote = 127, noteOffStatus = 0x80;
-        const auto channel = link().synthChannel.load(); // the simulator logs only its own channel
+        const auto channel = link().synthChannel().load(); // the simulator logs only its own channel
         // From a thread of its own, a source of its own: it waits for what is
         // due by now, not behind this thread's own changes still delayed.
         std::thread ([&] { link().sendNoteOff (channel, markerNote); }).join();
@@ -128,8 +128,8 @@ struct StoreSnapshot
 
     static StoreSnapshot of (SimulatorProcessor& p)
     {
-        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram.load(), p.link().firstProgramPending.load(),
-                 p.link().editBufferHostProgram.load() };
+        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram().load(), p.link().firstProgramPending().load(),
+                 p.link().editBufferHostProgram().load() };
     }
 
     bool operator== (const StoreSnapshot& o) const

@@ -89,7 +89,7 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
         {
             VorlixAudioProcessor p (kind, bus.createBackend());
             auto& link = p.synthLink;
-            EXPECT_EQ (link.synthChannel.load(), 3);
+            EXPECT_EQ (link.synthChannel().load(), 3);
             EXPECT_EQ (link.portNames()[0], SynthSimulator::inputName);
             EXPECT_EQ (link.portNames()[1], SynthSimulator::outputName);
             EXPECT_TRUE (link.midiPorts->outputOpen.load());
@@ -104,7 +104,7 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
                     << b;
             if (kind == PluginKind::instrument)
             {
-                EXPECT_TRUE (link.midiClockOn.load());
+                EXPECT_TRUE (link.midiClockOn().load());
             }
         }
     }

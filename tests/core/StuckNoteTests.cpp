@@ -113,8 +113,8 @@ struct ThruRig
     explicit ThruRig (MidiOutScheduler::Clock* clock = nullptr, int samples = 256) : s (PluginKind::instrument, clock), numSamples (samples)
     {
         s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
-        link().thruHostToMidiOut = true;
-        link().thruMidiInToHost = true;
+        link().setThruHostToMidiOut (true);
+        link().setThruMidiInToHost (true);
         s.processor->setRateAndBufferSizeDetails (rate, numSamples);
         s.processor->prepareToPlay (rate, numSamples);
         midi.ensureSize (hostMidiRoom);
@@ -205,7 +205,7 @@ TEST (StuckNotes, WhatEndsHeldNotesEndsEveryNoteThatMaySound)
         { "suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); } },
         { "thru switched off", [] (ThruRig& rig)
           {
-              rig.link().thruHostToMidiOut = false;
+              rig.link().setThruHostToMidiOut (false);
               rig.block();
           } },
         { "close", [] (ThruRig& rig)
@@ -245,7 +245,7 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
         { "suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); } },
         { "thru switched off", [] (ThruRig& rig)
           {
-              rig.link().thruHostToMidiOut = false;
+              rig.link().setThruHostToMidiOut (false);
               rig.block();
           } },
     };

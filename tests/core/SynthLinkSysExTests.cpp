@@ -28,11 +28,11 @@ Bytes globalsOf (MidiCntrState& link)
 
 void startBankReceive (MidiCntrState& link, int mode, int bank)
 {
-    link.transferRunning = true;
-    link.transferMode = mode;
-    link.transferBank = bank;
-    link.transferProgram = 0;
-    link.bulkReceive = true;
+    link.setTransferRunning (true);
+    link.setTransferMode (mode);
+    link.setTransferBank (bank);
+    link.setTransferProgram (0);
+    link.setBulkReceive (true);
     link.sendRequest (MidiCntrState::programDumpRequest, bank, 0);
 }
 
@@ -48,7 +48,7 @@ TEST (SynthLink, AGlobalsRequestGoesOffLineUntilTheAnswer)
     Bytes expected (100, 0);
     std::copy_n (Bytes { 4, 5, 1, 7, 8, 9 }.begin(), 6, expected.begin());
     EXPECT_EQ (globalsOf (*s.link), expected);
-    EXPECT_EQ (s.link->synthChannel.load(), 1);
+    EXPECT_EQ (s.link->synthChannel().load(), 1);
 }
 
 TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
@@ -64,7 +64,7 @@ TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
         SimulatorLink s;
         // Channel 9 where channel 1 would be a change.
         const int start = c.byte == 0 || c.byte == 200 ? 9 : 1;
-        s.link->synthChannel = start;
+        s.link->setSynthChannel (start);
         s.link->lockStore()->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) start);
         s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8) c.byte);
         s.link->requestGlobals();
@@ -72,7 +72,7 @@ TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
         const Codes expected = c.changed ? Codes { LinkEvent::LinkOffline, LinkEvent::ChannelChanged, LinkEvent::LinkOnline }
                                          : Codes { LinkEvent::LinkOffline, LinkEvent::LinkOnline };
         EXPECT_EQ (s.events->take(), expected);
-        EXPECT_EQ (s.link->synthChannel.load(), c.channel);
+        EXPECT_EQ (s.link->synthChannel().load(), c.channel);
         EXPECT_EQ (s.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
     }
 }
@@ -102,8 +102,8 @@ TEST (SynthLink, AnEditBufferDumpReplacesOnlyTheEditBuffer)
     juce::Random random (11);
     const auto image = SynthSimulator::randomImage (random);
     s.sim.setEditBuffer (image);
-    s.link->currentBank = 5;
-    s.link->currentProgram = 6;
+    s.link->setCurrentBank (5);
+    s.link->setCurrentProgram (6);
     const auto bank5 = s.slot (5, 6);
 
     s.link->requestEditBuffer();
@@ -111,8 +111,8 @@ TEST (SynthLink, AnEditBufferDumpReplacesOnlyTheEditBuffer)
     s.fence();
     EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced }));
     EXPECT_EQ (s.editBuffer(), image);
-    EXPECT_EQ (s.link->currentBank.load(), 5);
-    EXPECT_EQ (s.link->currentProgram.load(), 6);
+    EXPECT_EQ (s.link->currentBank().load(), 5);
+    EXPECT_EQ (s.link->currentProgram().load(), 6);
     EXPECT_EQ (s.slot (5, 6), bank5);
     EXPECT_EQ (s.sim.requests(), (std::vector<Request> { { 6, -1, -1 } }));
 }
@@ -129,8 +129,8 @@ TEST (SynthLink, AProgramDumpStoresTheSlotAndMakesItCurrent)
     EXPECT_EQ (s.slot (3, 7), image);
     EXPECT_EQ (s.slot (3, 8), neighbour);
     EXPECT_EQ (s.editBuffer(), image);
-    EXPECT_EQ (s.link->currentBank.load(), 3);
-    EXPECT_EQ (s.link->currentProgram.load(), 7);
+    EXPECT_EQ (s.link->currentBank().load(), 3);
+    EXPECT_EQ (s.link->currentProgram().load(), 7);
     EXPECT_EQ (s.sim.requests(), (std::vector<Request> { { 5, 3, 7 } }));
 }
 
@@ -160,10 +160,10 @@ TEST (SynthLink, ABankReceiveWalksOneBank)
     // Only slots change: the edit buffer, the current program and the
     // transfer flags (the editor clears them) stay.
     EXPECT_EQ (s.editBuffer(), editBuffer);
-    EXPECT_EQ (s.link->currentBank.load(), 0);
-    EXPECT_EQ (s.link->currentProgram.load(), 0);
-    EXPECT_TRUE (s.link->transferRunning.load());
-    EXPECT_TRUE (s.link->bulkReceive.load());
+    EXPECT_EQ (s.link->currentBank().load(), 0);
+    EXPECT_EQ (s.link->currentProgram().load(), 0);
+    EXPECT_TRUE (s.link->transferRunning().load());
+    EXPECT_TRUE (s.link->bulkReceive().load());
 }
 
 TEST (SynthLink, ABankReceiveOfAllBanksMirrorsTheWholeStore)
@@ -181,8 +181,8 @@ TEST (SynthLink, ABankReceiveOfAllBanksMirrorsTheWholeStore)
     EXPECT_EQ (codes[512], LinkEvent::ProgramStored);
     EXPECT_EQ (codes[513], LinkEvent::BulkReceiveDone);
     EXPECT_EQ (s.sim.requestCount(), 512u);
-    EXPECT_EQ (s.link->transferBank.load(), 31);
-    EXPECT_EQ (s.link->transferProgram.load(), 15); // the last program asked for
+    EXPECT_EQ (s.link->transferBank().load(), 31);
+    EXPECT_EQ (s.link->transferProgram().load(), 15); // the last program asked for
 
     const auto store = s.link->lockStore();
     for (int b = 0; b < 32; ++b)
@@ -229,14 +229,14 @@ TEST (SynthLink, DumpLengthsDecideWhatIsStored)
         {
             EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
             EXPECT_EQ (s.slot (9, 2), s.sim.getProgram (9, 2));
-            EXPECT_EQ (s.link->currentBank.load(), 9);
+            EXPECT_EQ (s.link->currentBank().load(), 9);
         }
         else
         {
             EXPECT_TRUE (s.events->take().empty());
             EXPECT_EQ (s.slot (9, 2), slot);
             EXPECT_EQ (s.editBuffer(), editBuffer);
-            EXPECT_EQ (s.link->currentBank.load(), 0);
+            EXPECT_EQ (s.link->currentBank().load(), 0);
         }
 
         // The edit-buffer dump by the same rule, 4693 bytes and up.
@@ -264,8 +264,8 @@ TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
         faults.bankByte = c.bankByte;
         faults.programByte = c.programByte;
         s.sim.setFaults (faults);
-        s.link->currentBank = 2;
-        s.link->currentProgram = 3;
+        s.link->setCurrentBank (2);
+        s.link->setCurrentProgram (3);
         juce::MemoryBlock before;
         {
             const auto store = s.link->lockStore();
@@ -282,8 +282,8 @@ TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
 
         EXPECT_TRUE (s.events->take().empty());
         EXPECT_EQ (s.sim.requestCount(), 1u); // no next request
-        EXPECT_EQ (s.link->currentBank.load(), 2);
-        EXPECT_EQ (s.link->currentProgram.load(), 3);
+        EXPECT_EQ (s.link->currentBank().load(), 2);
+        EXPECT_EQ (s.link->currentProgram().load(), 3);
         EXPECT_EQ (s.editBuffer(), editBuffer);
         const auto store = s.link->lockStore();
         EXPECT_TRUE (BankDataFile::buildBankDataImage (store->bankHolders).matches (before.getData(), before.getSize()));
@@ -342,7 +342,7 @@ TEST (SynthLink, DumpsInDriverPiecesWithStrayRealtimeBytesArriveIntact)
     s.fence();
     EXPECT_EQ (s.slot (21, 2), s.sim.getProgram (21, 2));
     // Unasked: into its slot only; the asked-for program stays current.
-    EXPECT_EQ (s.link->currentBank.load(), 20);
+    EXPECT_EQ (s.link->currentBank().load(), 20);
 }
 
 TEST (SynthLink, AnUnfinishedSysExIsReplacedByTheNextAndCapped)

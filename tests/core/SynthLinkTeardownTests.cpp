@@ -55,9 +55,9 @@ TEST (SynthLinkTeardown, IsCleanWhileTheSimulatorFloodsDumpsAndNrpn)
 
         // A receive of all banks keeps the link asking while the simulator
         // sends dumps, NRPN, notes and globals of its own.
-        link->transferRunning = true;
-        link->transferMode = MidiCntrState::receiveAllBanks;
-        link->bulkReceive = true;
+        link->setTransferRunning (true);
+        link->setTransferMode (MidiCntrState::receiveAllBanks);
+        link->setBulkReceive (true);
         link->sendRequest (MidiCntrState::programDumpRequest, 0, 0);
 
         std::atomic<bool> stop { false };

@@ -43,9 +43,9 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
         EXPECT_FALSE (p.clock().lastPosition()->getBpm().hasValue());
 
         // The link as the processor leaves it, with the processor registered.
-        EXPECT_EQ (s.link().volume.load(), 100);
-        EXPECT_TRUE (s.link().firstProgramPending.load());
-        EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+        EXPECT_EQ (s.link().volume().load(), 100);
+        EXPECT_TRUE (s.link().firstProgramPending().load());
+        EXPECT_EQ (s.link().currentHostProgram().load(), -1);
         EXPECT_TRUE (s.link().sequencerModel.changeListeners.contains (&p));
         EXPECT_EQ (s.editBuffer(), ProgramImage::defaultProgramBytes());
 
@@ -64,8 +64,8 @@ TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
 
         // Asking for the current program makes 0 current.
         EXPECT_EQ (p.getCurrentProgram(), 0);
-        EXPECT_EQ (s.link().currentHostProgram.load(), 0);
-        EXPECT_TRUE (s.link().firstProgramPending.load());
+        EXPECT_EQ (s.link().currentHostProgram().load(), 0);
+        EXPECT_TRUE (s.link().firstProgramPending().load());
         EXPECT_TRUE (s.events->take().empty());
     }
 }
@@ -105,7 +105,7 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
     p.setCurrentProgram (5);
     EXPECT_EQ (s.editBuffer(), before);
     EXPECT_EQ (p.getCurrentProgram(), 5);
-    EXPECT_FALSE (s.link().firstProgramPending.load());
+    EXPECT_FALSE (s.link().firstProgramPending().load());
     EXPECT_TRUE (s.events->take().empty());
 
     p.setCurrentProgram (5);
@@ -142,9 +142,9 @@ TEST (VorlixAudioProcessor, ChangeProgramNameOnlyRenames)
 
     p.changeProgramName (3, "Night Drive");
     EXPECT_EQ (p.getProgramName (3), "Night Drive");
-    EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (s.link().currentHostProgram().load(), -1);
     EXPECT_EQ (s.editBuffer(), edit);
-    EXPECT_TRUE (s.link().firstProgramPending.load());
+    EXPECT_TRUE (s.link().firstProgramPending().load());
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (s.hostSlot (4), otherSlot);
 
@@ -173,8 +173,8 @@ TEST (VorlixAudioProcessor, ProgramIndexesOutsideTheListAreIgnored)
         SCOPED_TRACE (index);
         p.setCurrentProgram (index);
         p.changeProgramName (index, "Stray");
-        EXPECT_TRUE (s.link().firstProgramPending.load());
-        EXPECT_EQ (s.link().currentHostProgram.load(), -1);
+        EXPECT_TRUE (s.link().firstProgramPending().load());
+        EXPECT_EQ (s.link().currentHostProgram().load(), -1);
         EXPECT_EQ (s.hostData(), data);
         EXPECT_EQ (s.editBuffer(), edit);
         EXPECT_TRUE (s.events->take().empty());
@@ -199,9 +199,9 @@ TEST (VorlixAudioProcessor, PrepareToPlaySetsTheRateCodeFromTheTruncatedRate)
     {
         SCOPED_TRACE (c.rate);
         p.prepareToPlay (c.rate, ++block);
-        EXPECT_EQ (s.link().sampleRate.load(), c.stored);
+        EXPECT_EQ (s.link().sampleRate().load(), c.stored);
         EXPECT_EQ (s.link().timing().getSampleRateCode(), c.code);
-        EXPECT_EQ (s.link().blockSize.load(), block);
+        EXPECT_EQ (s.link().blockSize().load(), block);
         EXPECT_EQ (p.getLatencySamples(), 0);
     }
 }
@@ -223,7 +223,7 @@ TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
             for (bool clockOn : { true, false })
             {
                 SCOPED_TRACE (std::string (name) + (clockOn ? " clock on" : " clock off"));
-                link.midiClockOn = clockOn;
+                link.setMidiClockOn (clockOn);
                 if (auto* sender = p.clock().sender())
                     sender->enabled = ! clockOn;
                 link.thru().notesOnSynth().set (0, 60, true);

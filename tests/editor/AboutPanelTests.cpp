@@ -219,10 +219,10 @@ TEST (AboutPanelInTheEditor, ToggledAgainItClosesAndAClickBeforeTheAutomaticClos
     }
 
     // Nothing opens while a bank transfer runs.
-    r.p.link().transferRunning = true;
+    r.p.link().setTransferRunning (true);
     main.toggleAboutPanel (0);
     EXPECT_FALSE (main.aboutOpen);
-    r.p.link().transferRunning = false;
+    r.p.link().setTransferRunning (false);
 }
 
 TEST (AboutPanelInTheEditor, AnEditorClosedWithThePanelOpenOrJustClosedLeavesNothing)

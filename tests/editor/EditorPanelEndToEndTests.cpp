@@ -58,7 +58,7 @@ TEST (EditorPanelEndToEnd, AnEffectTypeFromTheSynthesizerRenamesTheTimeKnob)
     drainLinkEvents (s.link(), nullptr);
 
     const auto nrpn = s.link().nrpnOfParameter[(size_t)fxType];
-    s.sim.sendNrpn (s.link().synthChannel.load(), nrpn, 5);
+    s.sim.sendNrpn (s.link().synthChannel().load(), nrpn, 5);
     std::vector<int> codes;
     ASSERT_TRUE (ui::pumpUntil (
         [&]
@@ -116,7 +116,7 @@ TEST (EditorPanelEndToEnd, TheChannelLabelOpensTheChannelPopup)
         }
     }
     EXPECT_EQ (label.text, "Channel: 5");
-    EXPECT_EQ (s.link().synthChannel.load(), 5);
+    EXPECT_EQ (s.link().synthChannel().load(), 5);
     EXPECT_EQ (settingsChannel (s.link()), 5);
     EXPECT_TRUE (contains (drainLinkEvents (s.link(), nullptr), LinkEvent::ChannelChanged));
 
@@ -129,7 +129,7 @@ TEST (EditorPanelEndToEnd, TheChannelLabelOpensTheChannelPopup)
         ui::dispatchPendingMessages();
         EXPECT_EQ (script.menusShown(), 1);
         EXPECT_EQ (label.text, "Channel: 5");
-        EXPECT_EQ (s.link().synthChannel.load(), 5);
+        EXPECT_EQ (s.link().synthChannel().load(), 5);
         EXPECT_EQ (settingsChannel (s.link()), 5);
         EXPECT_TRUE (drainLinkEvents (s.link(), nullptr).empty());
     }
@@ -150,7 +150,7 @@ TEST (EditorPanelEndToEnd, APageDeletedDuringTheChannelPopupIsNotTouched)
     rig.make (1000, 540, 1.0f);
     auto& label = *rig.page->getTopBar().statusLabel;
     constexpr int chosen = 7;
-    ASSERT_EQ (s.link().synthChannel.load(), 1);
+    ASSERT_EQ (s.link().synthChannel().load(), 1);
     MenuRunner::ScopedScript script (
         [&rig] (const juce::PopupMenu&, const juce::PopupMenu::Options&)
         {
@@ -162,7 +162,7 @@ TEST (EditorPanelEndToEnd, APageDeletedDuringTheChannelPopupIsNotTouched)
     EXPECT_EQ (script.menusShown(), 1);
     EXPECT_EQ (rig.page, nullptr);
     // A menu whose target went away counts as dismissed, as a real popup is.
-    EXPECT_EQ (s.link().synthChannel.load(), 1);
+    EXPECT_EQ (s.link().synthChannel().load(), 1);
     EXPECT_EQ (settingsChannel (s.link()), 1);
     ui::runMessageLoop (50);
 }

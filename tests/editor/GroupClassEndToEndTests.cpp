@@ -24,7 +24,7 @@ constexpr int env1Release = 98, env1ReleaseNrpn = 45;
 std::map<int, std::vector<int>> nrpnsHeard (SimulatorProcessor& s)
 {
     constexpr int markerNote = 127;
-    const auto channel = s.link().synthChannel.load();
+    const auto channel = s.link().synthChannel().load();
     const SynthSimulator::Bytes marker{(juce::uint8) (0x80 + channel - 1), markerNote, 0};
     s.link().sendNoteOff (channel, markerNote);
     EXPECT_TRUE (ui::pumpUntil (

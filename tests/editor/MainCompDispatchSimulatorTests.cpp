@@ -62,7 +62,7 @@ struct SynthRig
         return {(juce::uint8) (0xb0 + channel() - 1), (juce::uint8)number, (juce::uint8)value};
     }
     Bytes programChange (int program) { return {(juce::uint8) (0xc0 + channel() - 1), (juce::uint8)program}; }
-    int channel() { return s.link().synthChannel.load(); }
+    int channel() { return s.link().synthChannel().load(); }
 
     // The bank select and program change of a recall, and nothing else of
     // the kind, in what reached the simulator.
@@ -103,12 +103,12 @@ TEST_P (DispatchWithSynth, ABankButtonMakesItsBankCurrentAndRecallsTheProgramOnT
 {
     SynthRig r (GetParam());
     auto& m = r.main();
-    r.link().currentProgram = 6;
+    r.link().setCurrentProgram (6);
     m.toggleBanksPanel();
     auto& grid = *m.banksPanel->programGrid;
     ui::click (*m.banksPanel->bankButtons[20], 5.0f, 5.0f);
     r.settle();
-    EXPECT_EQ (r.link().currentBank.load(), 20);
+    EXPECT_EQ (r.link().currentBank().load(), 20);
     EXPECT_EQ (grid.fillMode, StsGrid::bankMode);
     EXPECT_EQ (grid.fillValue, 20);
     EXPECT_EQ (grid.rowBank (0), 20);
@@ -125,15 +125,15 @@ TEST_P (DispatchWithSynth, AProgramRowRecallsUnlessTheLoadedDataIsToBeUsed)
 
     grid.selectRow (5);
     r.settle();
-    EXPECT_EQ (r.link().currentBank.load(), 3);
-    EXPECT_EQ (r.link().currentProgram.load(), 5);
+    EXPECT_EQ (r.link().currentBank().load(), 3);
+    EXPECT_EQ (r.link().currentProgram().load(), 5);
     r.expectRecallSent (r.s.sentToSynthesizer(), 3, 5);
 
-    r.link().useLoadedData = true;
+    r.link().setUseLoadedData (true);
     PostedEvents posted (r.link());
     grid.selectRow (11);
     r.settle();
-    EXPECT_EQ (r.link().currentProgram.load(), 11);
+    EXPECT_EQ (r.link().currentProgram().load(), 11);
     EXPECT_EQ (posted.count (LinkEvent::EditBufferReplaced), 1);
     ByteArray slot;
     {
@@ -175,8 +175,8 @@ TEST_P (DispatchWithSynth, WriteStoresTheEditBufferInTheDialogsSlotAndSendsItsDu
     r.settle();
 
     EXPECT_EQ (r.openOverlays(), "");
-    EXPECT_EQ (r.link().currentBank.load(), 4);
-    EXPECT_EQ (r.link().currentProgram.load(), 9);
+    EXPECT_EQ (r.link().currentBank().load(), 4);
+    EXPECT_EQ (r.link().currentProgram().load(), 9);
     EXPECT_EQ (posted.count (LinkEvent::ProgramStored), 1);
     {
         const auto store = r.link().lockStore();
@@ -209,14 +209,14 @@ TEST_P (DispatchWithSynth, TheSearchRecallsWithRightStaysAndWithEnterCloses)
     r.settle();
     EXPECT_EQ (r.openOverlays(), "search");
     r.expectRecallSent (r.s.sentToSynthesizer(), 9, 4);
-    EXPECT_EQ (r.link().currentBank.load(), 9);
+    EXPECT_EQ (r.link().currentBank().load(), 9);
 
-    r.link().currentBank = 0;
+    r.link().setCurrentBank (0);
     EXPECT_TRUE (ui::pressKey (*search, juce::KeyPress (juce::KeyPress::returnKey)));
     r.settle();
     EXPECT_EQ (r.openOverlays(), "");
     r.expectRecallSent (r.s.sentToSynthesizer(), 9, 4);
-    EXPECT_EQ (r.link().currentBank.load(), 9);
+    EXPECT_EQ (r.link().currentBank().load(), 9);
 
     // A press outside the field closes without recalling.
     EXPECT_TRUE (m.keyCommand (0, 'N', false, false, true, true));
@@ -244,7 +244,7 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
     struct Option
     {
         int code;
-        std::atomic<bool> MidiCntrState::*flag;
+        const std::atomic<bool>& (MidiCntrState::*flag)() const noexcept;
         int settingsByte;
     };
     const Option options[] = {
@@ -268,19 +268,19 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
             {
                 EXPECT_EQ (box, nullptr);
                 m.midiSetupChanged (o.code, 1);
-                EXPECT_FALSE ((r.link().*o.flag).load());
+                EXPECT_FALSE ((r.link().*o.flag)().load());
                 EXPECT_EQ (SynthRig::requestsOf (r.s.sentToSynthesizer(), globalsRequest), 0);
                 continue;
             }
             ASSERT_NE (box, nullptr);
             // Each box shows the link's flag as the panel opens.
-            const bool initial = (r.link().*o.flag).load();
+            const bool initial = (r.link().*o.flag)().load();
             EXPECT_EQ (box->isOn, initial);
             for (const bool on : {!initial, initial})
             {
                 ui::click (*box, 5.0f, 5.0f);
                 r.settle();
-                EXPECT_EQ ((r.link().*o.flag).load(), on);
+                EXPECT_EQ ((r.link().*o.flag)().load(), on);
                 {
                     const auto store = r.link().lockStore();
                     EXPECT_EQ (store->settings.getSettingsByte (o.settingsByte), on ? 1 : 0);

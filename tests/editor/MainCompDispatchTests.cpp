@@ -209,13 +209,13 @@ const KeyCase keyCases[] = {
      [] (DispatchRig& r)
      {
          EXPECT_EQ (r.main().banksPanel->programGrid->selectedRow, 1);
-         EXPECT_EQ (r.link().currentProgram.load(), 1);
+         EXPECT_EQ (r.link().currentProgram().load(), 1);
      }},
     {"Up on the banks panel's first row", banks, up, false, true,
      [] (DispatchRig& r)
      {
          EXPECT_EQ (r.main().banksPanel->programGrid->selectedRow, 0);
-         EXPECT_EQ (r.link().currentProgram.load(), 0);
+         EXPECT_EQ (r.link().currentProgram().load(), 0);
      }},
     {"Down under the write dialog", write, down, false, true,
      [] (DispatchRig& r)
@@ -409,7 +409,7 @@ TEST (MainCompGrid, AGridRowMakesItsSlotCurrentAndLoadsItWithoutSending)
     grid.fillRows (StsGrid::bankMode, 4);
 
     // "Use Loaded Data" on: the slot as stored here becomes the edit buffer.
-    r.link().useLoadedData = true;
+    r.link().setUseLoadedData (true);
     ByteArray slot;
     {
         const auto store = r.link().lockStore();
@@ -417,8 +417,8 @@ TEST (MainCompGrid, AGridRowMakesItsSlotCurrentAndLoadsItWithoutSending)
     }
     vorlix::test::PostedEvents posted (r.link());
     grid.selectRow (9);
-    EXPECT_EQ (r.link().currentBank.load(), 4);
-    EXPECT_EQ (r.link().currentProgram.load(), 9);
+    EXPECT_EQ (r.link().currentBank().load(), 4);
+    EXPECT_EQ (r.link().currentProgram().load(), 9);
     EXPECT_EQ (posted.count (LinkEvent::EditBufferReplaced), 1);
     {
         const auto store = r.link().lockStore();
@@ -430,21 +430,21 @@ TEST (MainCompGrid, AGridRowMakesItsSlotCurrentAndLoadsItWithoutSending)
 
     // Another list's grid (the write dialog's) is not the editor's.
     m.gridChanged (nullptr);
-    EXPECT_EQ (r.link().currentProgram.load(), 9);
+    EXPECT_EQ (r.link().currentProgram().load(), 9);
 }
 
 TEST (MainCompGrid, TheUseLoadedDataSwitchInvertsTheLinksFlagAndTheOpeningShowsIt)
 {
     DispatchRig r;
     auto& m = r.main();
-    r.link().useLoadedData = true;
+    r.link().setUseLoadedData (true);
     m.toggleBanksPanel();
     auto& panel = *m.banksPanel;
     EXPECT_TRUE (panel.useLoadedDataSwitch->state);
     panel.messageCode = BankComp::useLoadedDataChanged;
     panel.sendChangeMessage();
     r.settle();
-    EXPECT_FALSE (r.link().useLoadedData.load());
+    EXPECT_FALSE (r.link().useLoadedData().load());
     m.toggleBanksPanel();
     m.toggleBanksPanel();
     EXPECT_FALSE (panel.useLoadedDataSwitch->state);
@@ -453,7 +453,7 @@ TEST (MainCompGrid, TheUseLoadedDataSwitchInvertsTheLinksFlagAndTheOpeningShowsI
     m.toggleBanksPanel();
     panel.sendChangeMessage();
     r.settle();
-    EXPECT_FALSE (r.link().useLoadedData.load());
+    EXPECT_FALSE (r.link().useLoadedData().load());
 }
 
 //==============================================================================
@@ -487,10 +487,10 @@ TEST (MainCompToolWindows, TheLibraryWindowIsMadeOnceHiddenByItsToolsAndShownAga
 
     // Not while a bank transfer runs.
     m.libraryWindow->hide();
-    r.link().transferRunning = true;
+    r.link().setTransferRunning (true);
     m.showLibraryWindow();
     EXPECT_FALSE (m.libraryWindow->isShown());
-    r.link().transferRunning = false;
+    r.link().setTransferRunning (false);
 
     // A strip of neither window is ignored.
     WinMovCan stranger;

@@ -177,7 +177,7 @@ TEST (MainCompLinkEvents, CodesForPanelsThatDoNotExistChangeNothing)
               LinkEvent::HostProgramSelected});
     EXPECT_EQ (r.main().progressBar, nullptr);
     EXPECT_EQ (r.main().libraryWindow, nullptr);
-    EXPECT_EQ (r.link().currentHostProgram.load(), -1);
+    EXPECT_EQ (r.link().currentHostProgram().load(), -1);
     EXPECT_EQ (r.strip().getCaption(), caption);
 }
 
@@ -223,10 +223,10 @@ TEST (MainCompLinkEvents, AHostProgramSelectsItsRowInTheLibraryWindowsPresetBank
 
     // None chosen yet: the first.
     r.drain ({LinkEvent::HostProgramSelected});
-    EXPECT_EQ (r.link().currentHostProgram.load(), 0);
+    EXPECT_EQ (r.link().currentHostProgram().load(), 0);
     EXPECT_EQ (page->list().selectedRow, 0);
 
-    r.link().currentHostProgram = 5;
+    r.link().setCurrentHostProgram (5);
     r.drain ({LinkEvent::HostProgramSelected});
     EXPECT_EQ (page->list().selectedRow, 5);
 }

@@ -115,8 +115,8 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
         const auto store = link.lockStore();
         store->hostPrograms->writeSlot (0, namedProgram (3, "Host Zero"));
     }
-    link.currentHostProgram = -1;
-    link.currentBank = 2;
+    link.setCurrentHostProgram (-1);
+    link.setCurrentBank (2);
     auto& bar = main.editorPanel->getTopBar();
     auto& panel = *main.banksPanel;
     (*panel.programGrid).fillRows (StsGrid::bankMode, 2);
@@ -185,10 +185,10 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
         EXPECT_EQ (shown.target, c.target);
     }
     // Opening SEND chose host program 0.
-    EXPECT_EQ (link.currentHostProgram.load(), 0);
+    EXPECT_EQ (link.currentHostProgram().load(), 0);
 
     // A factory bank has no initialise item; a category in the grid, no menu.
-    link.currentBank = 20;
+    link.setCurrentBank (20);
     (*panel.programGrid).fillRows (StsGrid::bankMode, 20);
     auto shown = showAndAnswer ([&] { main.showFactoryBankMenu(); });
     ASSERT_EQ (shown.lines.size(), 17u);
@@ -198,7 +198,7 @@ TEST (EditorMenus, EachMenuShowsItsItemsAndOpensWhereItBelongs)
     EXPECT_EQ (showAndAnswer ([&] { main.showFactoryBankMenu(); }).menus, 0);
 
     // After a copy, Paste names the clipboard's program with all 20 characters.
-    link.currentBank = 2;
+    link.setCurrentBank (2);
     showAndAnswer ([&] { main.showEditMenu(); }, 1);
     EXPECT_EQ (showAndAnswer ([&] { main.showProgramMenu (4, 7); }).lines[1], "Paste " + padded ("Lead One") + "=2");
     EXPECT_EQ (showAndAnswer ([&] { main.showEditMenu(); }).lines[1], "Paste " + padded ("Lead One") + "=2");
@@ -229,7 +229,7 @@ TEST (EditorMenus, FactoryPresetsAndInitialiseChangeOnlyTheCurrentBankAndSendNot
         SCOPED_TRACE (c.what);
         SynthRig rig;
         auto& link = rig.link();
-        link.currentBank = c.bank;
+        link.setCurrentBank (c.bank);
         std::vector<ByteArray> before;
         for (int b = 0; b < 32; ++b)
             before.push_back (holderData (rig, b));
@@ -274,10 +274,10 @@ TEST (EditorMenus, FactoryPresetsActOnTheBankThePanelShows)
         SCOPED_TRACE (c.what);
         SynthRig rig;
         auto& link = rig.link();
-        link.currentBank = 2;
+        link.setCurrentBank (2);
         rig.main().toggleBanksPanel();
         const auto movedBank = holderData (rig, 6);
-        link.currentBank = 6;
+        link.setCurrentBank (6);
 
         const auto shown = showAndAnswer ([&] { rig.main().showFactoryBankMenu(); }, c.answer);
         ASSERT_EQ (shown.menus, 1);
@@ -297,8 +297,8 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
     auto& link = rig.link();
     auto& main = rig.main();
     link.storeReceivedProgram (false, 0, 0, blockOf (ui::randomProgram (31)));
-    link.currentBank = 2;
-    link.currentProgram = 0;
+    link.setCurrentBank (2);
+    link.setCurrentProgram (0);
     main.toggleBanksPanel();
     auto& grid = *main.banksPanel->programGrid;
     ASSERT_EQ (grid.firstVisibleRow, 0);
@@ -323,8 +323,8 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
         EXPECT_TRUE (shown.lines.front().startsWith (c.firstItem)) << shown.lines.front();
         EXPECT_EQ (grid.selectedRow, 5);
         EXPECT_EQ (rig.editBuffer(), editBuffer);
-        EXPECT_EQ (link.currentBank.load(), 2);
-        EXPECT_EQ (link.currentProgram.load(), 0);
+        EXPECT_EQ (link.currentBank().load(), 2);
+        EXPECT_EQ (link.currentProgram().load(), 0);
     }
     ASSERT_TRUE (rig.runUntilQuiet());
     EXPECT_TRUE (rig.sim.channelMessages().empty());
@@ -337,8 +337,8 @@ TEST (EditorMenus, ARightClickOnARowOpensItsMenuWithoutRecallingIt)
 
     // A left click recalls.
     EXPECT_EQ (showAndAnswer ([&] { ui::click (grid, 100.0f, rowFiveY); }).menus, 0);
-    EXPECT_EQ (link.currentBank.load(), 2);
-    EXPECT_EQ (link.currentProgram.load(), 5);
+    EXPECT_EQ (link.currentBank().load(), 2);
+    EXPECT_EQ (link.currentProgram().load(), 5);
     EXPECT_TRUE (rig.runUntil ([&] { return !rig.sim.channelMessages().empty(); }));
 }
 
@@ -359,17 +359,17 @@ TEST (EditorMenus, TransferItemsStartTheirTransfers)
         auto faults = rig.sim.getFaults();
         faults.answerRequests = false;
         rig.sim.setFaults (faults);
-        rig.link().currentBank = 9;
+        rig.link().setCurrentBank (9);
         showAndAnswer ([&] { rig.main().showTransferMenu(); }, c.answer);
-        EXPECT_EQ (rig.link().transferMode.load(), c.mode);
+        EXPECT_EQ (rig.link().transferMode().load(), c.mode);
         EXPECT_EQ (rig.main().progressBar != nullptr, c.mode >= 0);
         if (c.mode < 0)
             continue;
-        EXPECT_TRUE (rig.link().transferRunning.load());
+        EXPECT_TRUE (rig.link().transferRunning().load());
         const bool receive = c.mode < 100;
-        EXPECT_EQ (rig.link().bulkReceive.load(), receive);
-        EXPECT_EQ (rig.link().transmitRunning.load(), !receive);
-        EXPECT_EQ (rig.link().transferBank.load(), c.bank);
+        EXPECT_EQ (rig.link().bulkReceive().load(), receive);
+        EXPECT_EQ (rig.link().transmitRunning().load(), !receive);
+        EXPECT_EQ (rig.link().transferBank().load(), c.bank);
         rig.main().closeTransferProgress();
     }
 }
@@ -705,7 +705,7 @@ TEST (EditorMenus, AnEditorClosedInsideAMenuOrAFileDialogIsLeftAlone)
         for (int b = 0; b < 32; ++b)
             EXPECT_EQ (holderData (rig, b), holders[(size_t)b]) << b;
         EXPECT_EQ (rig.editBuffer(), editBuffer);
-        EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+        EXPECT_EQ (rig.link().transferMode().load(), MidiCntrState::noTransfer);
         SynthRig::deliverQueuedMessages();
     }
 }

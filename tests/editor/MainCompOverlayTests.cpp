@@ -167,8 +167,8 @@ TEST (MainCompOverlays, TheBanksPanelAndTheWriteDialogLieUnderTheTopBarWithTheSt
     EXPECT_EQ (m.writeDialog->getBounds(), juce::Rectangle<int> (0, 24, 1000, 456));
     EXPECT_EQ (m.keyboardStrip->getY(), 480);
     // The write dialog opens on the current slot.
-    EXPECT_EQ (m.writeDialog->slotDisplay->getBank(), r.link().currentBank.load());
-    EXPECT_EQ (m.writeDialog->programGrid->selectedRow, r.link().currentProgram.load());
+    EXPECT_EQ (m.writeDialog->slotDisplay->getBank(), r.link().currentBank().load());
+    EXPECT_EQ (m.writeDialog->programGrid->selectedRow, r.link().currentProgram().load());
 }
 
 TEST (MainCompOverlays, TheAboutPanelOverTheBanksPanelLeavesItOpenWithItsKeys)
@@ -193,7 +193,7 @@ TEST (MainCompOverlays, NothingOpensWhileABankTransferRuns)
     {
         SCOPED_TRACE (opener);
         DispatchRig r;
-        r.link().transferRunning = true;
+        r.link().setTransferRunning (true);
         run (r, opener);
         EXPECT_EQ (r.openOverlays(), "");
         EXPECT_EQ (r.main().getRoutingId(), 0);
@@ -202,7 +202,7 @@ TEST (MainCompOverlays, NothingOpensWhileABankTransferRuns)
     DispatchRig r;
     auto& m = r.main();
     run (r, "B");
-    r.link().transferRunning = true;
+    r.link().setTransferRunning (true);
     // Not even closed by its toggle; nor the library window, by F5 or the
     // menu button; nor the search by its link event.
     run (r, "B");
@@ -333,8 +333,8 @@ TEST (MainCompWriteDialog, WriteMakesTheDialogsSlotCurrentAndCancelDoesNot)
         DispatchRig r;
         auto& m = r.main();
         auto& link = r.link();
-        link.currentBank = 2;
-        link.currentProgram = 3;
+        link.setCurrentBank (2);
+        link.setCurrentProgram (3);
         ByteArray slotBefore;
         {
             const auto store = link.lockStore();
@@ -359,8 +359,8 @@ TEST (MainCompWriteDialog, WriteMakesTheDialogsSlotCurrentAndCancelDoesNot)
         }
         if (write)
         {
-            EXPECT_EQ (link.currentBank.load(), 5);
-            EXPECT_EQ (link.currentProgram.load(), 7);
+            EXPECT_EQ (link.currentBank().load(), 5);
+            EXPECT_EQ (link.currentProgram().load(), 7);
             EXPECT_EQ (posted.count (LinkEvent::ProgramStored), 1);
             EXPECT_NE (slotAfter, slotBefore);
             // No MIDI output here: stored, and the musician is told so.
@@ -368,8 +368,8 @@ TEST (MainCompWriteDialog, WriteMakesTheDialogsSlotCurrentAndCancelDoesNot)
         }
         else
         {
-            EXPECT_EQ (link.currentBank.load(), 2);
-            EXPECT_EQ (link.currentProgram.load(), 3);
+            EXPECT_EQ (link.currentBank().load(), 2);
+            EXPECT_EQ (link.currentProgram().load(), 3);
             EXPECT_EQ (posted.count (LinkEvent::ProgramStored), 0);
             EXPECT_EQ (slotAfter, slotBefore);
             EXPECT_EQ (m.keyboardStrip->getCaption(), KeyBrd::offlineText);
@@ -415,7 +415,7 @@ TEST (MainCompMidiSettings, OpeningFillsThePanelAsksForTheGlobalsAndShowsTheLink
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         DispatchRig r (560, kind);
         auto& m = r.main();
-        r.link().programChangeWithAutomation = true;
+        r.link().setProgramChangeWithAutomation (true);
         PostedEvents posted (r.link());
         run (r, "M");
         auto& panel = *m.midiSetup;

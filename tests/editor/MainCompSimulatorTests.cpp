@@ -98,7 +98,7 @@ TEST_P (EditorWithSynth, TheWheelsShowWhatTheSynthesizerPlayedAndSendNothing)
     s.sentToSynthesizer();
 
     auto& strip = *open.main().keyboardStrip;
-    const auto channel = s.link().synthChannel.load();
+    const auto channel = s.link().synthChannel().load();
     s.sim.sendPitchBend (channel, 3 << 7);
     s.sim.sendController (channel, 1, 99);
     ASSERT_TRUE (ui::pumpUntil (
@@ -132,7 +132,7 @@ TEST_P (EditorWithSynth, AParameterTheSynthesizerChangesRepaintsItsKnob)
 
     std::vector<juce::Rectangle<int>> areas;
     RepaintLog::attach (editor, areas);
-    s.sim.sendNrpn (s.link().synthChannel.load(), lfo1AmountNrpn, 200);
+    s.sim.sendNrpn (s.link().synthChannel().load(), lfo1AmountNrpn, 200);
     EXPECT_TRUE (
         ui::pumpUntil ([&] { return std::find (areas.begin(), areas.end(), knobArea) != areas.end(); }, timeoutMs));
     EXPECT_EQ (s.link().readParameter (lfo1Amount), 200);
@@ -149,7 +149,7 @@ TEST_P (EditorWithSynth, TheChannelLabelFollowsTheSynthesizersChannel)
     OpenEditor open (*s.processor);
     auto& label = *open.main().editorPanel->getTopBar().statusLabel;
     ASSERT_TRUE (ui::pumpUntil ([&] { return label.text == "Channel: 5"; }, timeoutMs)) << label.text;
-    EXPECT_EQ (s.link().synthChannel.load(), 5);
+    EXPECT_EQ (s.link().synthChannel().load(), 5);
 
     auto* knob = open.main().editorPanel->getGroup (12)->controlOf (lfo1Amount);
     ASSERT_NE (knob, nullptr);
@@ -164,7 +164,7 @@ TEST_P (EditorWithSynth, TheChannelLabelFollowsTheSynthesizersChannel)
     s.sim.setGlobal (ui::SynthSimulator::channelGlobal, 9);
     s.sim.sendGlobalsDump();
     EXPECT_TRUE (ui::pumpUntil ([&] { return label.text == "Channel: 9"; }, timeoutMs)) << label.text;
-    EXPECT_EQ (s.link().synthChannel.load(), 9);
+    EXPECT_EQ (s.link().synthChannel().load(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, EditorWithSynth, ::testing::Values (PluginKind::instrument, PluginKind::control),

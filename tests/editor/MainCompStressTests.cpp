@@ -65,7 +65,7 @@ TEST_P (EditorStress, ClosingAndReopeningWhileMidiAndEventsFloodLeavesNoListener
             juce::Random random (1);
             for (int n = 1; !stop; ++n)
             {
-                const auto channel = s.link().synthChannel.load();
+                const auto channel = s.link().synthChannel().load();
                 s.sim.sendNrpn (channel, lfo1AmountNrpn, random.nextInt (255));
                 s.sim.sendController (channel, 1, random.nextInt (128));
                 s.sim.sendPitchBend (channel, random.nextInt (16384));

@@ -64,8 +64,8 @@ ByteArray userProgramBeforeDumps (SynthRig& rig, int seed, int bank, int program
     rig.sim.setFaults (faults);
     auto& link = rig.link();
     link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (ui::randomProgram (seed).begin(), ProgramImage::size));
-    link.currentBank = bank;
-    link.currentProgram = program;
+    link.setCurrentBank (bank);
+    link.setCurrentProgram (program);
     rig.sim.clearLogs();
     return rig.editBuffer();
 }
@@ -112,9 +112,9 @@ TEST (BankReceive, OneBankAsksForEachProgramAndShowsItsProgress)
     // The editor's answer to the end of the receive: the bar goes.
     ASSERT_TRUE (rig.runUntil ([&] { return bar == nullptr; }));
     EXPECT_EQ (main.progressBar, nullptr);
-    EXPECT_FALSE (rig.link().transferRunning.load());
-    EXPECT_FALSE (rig.link().bulkReceive.load());
-    EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+    EXPECT_FALSE (rig.link().transferRunning().load());
+    EXPECT_FALSE (rig.link().bulkReceive().load());
+    EXPECT_EQ (rig.link().transferMode().load(), MidiCntrState::noTransfer);
     EXPECT_EQ (main.getRoutingId(), 0);
     rig.runFor (100.0);
     EXPECT_EQ (programRequests (rig.sim).size(), 16u);
@@ -223,12 +223,12 @@ TEST (BankReceive, AReceiveEndedEarlyNeverTouchesTheEditBufferOrTheCurrentProgra
         rig.runFor (3000.0);
 
         EXPECT_EQ (rig.editBuffer(), editBuffer);
-        EXPECT_EQ (link.currentBank.load(), 3);
-        EXPECT_EQ (link.currentProgram.load(), 4);
+        EXPECT_EQ (link.currentBank().load(), 3);
+        EXPECT_EQ (link.currentProgram().load(), 4);
         EXPECT_EQ (programRequests (rig.sim).size(), 4u);
         for (int program = 0; program < 16; ++program)
             EXPECT_EQ (rig.slot (0, program), rig.sim.getProgram (0, program)) << program;
-        EXPECT_FALSE (link.transferRunning.load());
+        EXPECT_FALSE (link.transferRunning().load());
         EXPECT_EQ (rig.main().progressBar, nullptr);
     }
 }
@@ -247,8 +247,8 @@ TEST (ProgramDumps, OnlyTheAskedForProgramReplacesTheEditBuffer)
     rig.sim.sendProgramDump (5, 9);
     ASSERT_TRUE (rig.runUntil ([&] { return rig.slot (5, 9) == rig.sim.getProgram (5, 9); }));
     EXPECT_EQ (rig.editBuffer(), editBuffer);
-    EXPECT_EQ (link.currentBank.load(), 1);
-    EXPECT_EQ (link.currentProgram.load(), 2);
+    EXPECT_EQ (link.currentBank().load(), 1);
+    EXPECT_EQ (link.currentProgram().load(), 2);
 
     // During this instance's receive of bank 7: a dump of bank 12 (another
     // instance's receive) is stored, neither counted nor chained.
@@ -260,27 +260,27 @@ TEST (ProgramDumps, OnlyTheAskedForProgramReplacesTheEditBuffer)
     rig.runFor (200.0);
     EXPECT_EQ (rig.slot (12, 0), rig.sim.getProgram (12, 0));
     EXPECT_EQ (programRequests (rig.sim).size(), 1u);
-    EXPECT_EQ (link.transferProgram.load(), 0);
+    EXPECT_EQ (link.transferProgram().load(), 0);
     rig.sim.sendProgramDump (7, 0);
     ASSERT_TRUE (rig.runUntil ([&] { return programRequests (rig.sim).size() == 2; }));
     EXPECT_EQ (programRequests (rig.sim).back().program, 1);
     rig.main().closeTransferProgress();
     EXPECT_EQ (rig.editBuffer(), editBuffer);
-    EXPECT_EQ (link.currentBank.load(), 1);
+    EXPECT_EQ (link.currentBank().load(), 1);
 
     // Asked for by this instance: it becomes the current program, once.
     link.sendRequest (MidiCntrState::programDumpRequest, 6, 11);
     rig.sim.sendProgramDump (6, 11);
-    ASSERT_TRUE (rig.runUntil ([&] { return link.currentBank.load() == 6; }));
-    EXPECT_EQ (link.currentProgram.load(), 11);
+    ASSERT_TRUE (rig.runUntil ([&] { return link.currentBank().load() == 6; }));
+    EXPECT_EQ (link.currentProgram().load(), 11);
     EXPECT_EQ (rig.editBuffer(), rig.sim.getProgram (6, 11));
     const auto taken = rig.editBuffer();
     rig.sim.sendProgramDump (6, 11);
     rig.sim.sendProgramDump (4, 4);
     rig.runFor (500.0);
     EXPECT_EQ (rig.editBuffer(), taken);
-    EXPECT_EQ (link.currentBank.load(), 6);
-    EXPECT_EQ (link.currentProgram.load(), 11);
+    EXPECT_EQ (link.currentBank().load(), 6);
+    EXPECT_EQ (link.currentProgram().load(), 11);
 }
 
 // A receive whose bank sends nothing for 5 s ends by itself: the bar goes,
@@ -333,9 +333,9 @@ TEST (BankReceive, SilenceEndsTheReceiveAfterFiveSeconds)
         ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }));
         EXPECT_LE (rig.clock.nowMs() - askedMs, 5200.0);
         EXPECT_EQ (rig.main().keyboardStrip->getCaption(), c.status);
-        EXPECT_FALSE (rig.link().transferRunning.load());
-        EXPECT_FALSE (rig.link().bulkReceive.load());
-        EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+        EXPECT_FALSE (rig.link().transferRunning().load());
+        EXPECT_FALSE (rig.link().bulkReceive().load());
+        EXPECT_EQ (rig.link().transferMode().load(), MidiCntrState::noTransfer);
         for (int p = 0; p < 16; ++p)
             EXPECT_EQ (rig.slot (c.bank, p), p < c.answered ? rig.sim.getProgram (c.bank, p) : before[(size_t)p]) << p;
         EXPECT_EQ (rig.editBuffer(), editBuffer);
@@ -399,8 +399,8 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
             c.stepMs, 240000));
         EXPECT_EQ (mostPending, 1);
         EXPECT_EQ (rig.link().midiPorts->trackedSysExPending(), 0);
-        EXPECT_FALSE (rig.link().transmitRunning.load());
-        EXPECT_FALSE (rig.link().transferRunning.load());
+        EXPECT_FALSE (rig.link().transmitRunning().load());
+        EXPECT_FALSE (rig.link().transferRunning().load());
         EXPECT_FALSE (main.isTimerRunning());
 
         // Each dump whole and in order; one after the other on the wire, with
@@ -466,7 +466,7 @@ TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBankAndItsCopyFoll
             synthBank1.push_back (rig.sim.getProgram (0, p));
             synthBank5.push_back (rig.sim.getProgram (4, p));
         }
-        link.currentBank = 0;
+        link.setCurrentBank (0);
         rig.main().toggleBanksPanel();
         rig.sim.clearLogs();
 
@@ -484,7 +484,7 @@ TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBankAndItsCopyFoll
                 [&]
                 {
                     return rig.storedDumps() == (size_t)cancelAfter &&
-                           rig.link().transferProgram.load() == cancelAfter + 1;
+                           rig.link().transferProgram().load() == cancelAfter + 1;
                 },
                 5.0));
             rig.runFor (dumpWireMs / 2, 5.0);
@@ -538,7 +538,7 @@ TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
 
         // In the middle of dump k + 1.
         ASSERT_TRUE (rig.runUntil (
-            [&] { return rig.storedDumps() == (size_t)k && rig.link().transferProgram.load() == k + 1; }, 5.0));
+            [&] { return rig.storedDumps() == (size_t)k && rig.link().transferProgram().load() == k + 1; }, 5.0));
         rig.runFor (dumpWireMs / 2, 5.0);
         main.closeTransferProgress();
         EXPECT_FALSE (main.isTimerRunning());
@@ -549,7 +549,7 @@ TEST (BankTransmit, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
         for (int p = 0; p < 16; ++p)
             EXPECT_EQ (rig.sim.getProgram (6, p), p < k ? rig.slot (6, p) : before[(size_t)p]) << p;
         EXPECT_EQ (main.progressBar, nullptr);
-        EXPECT_EQ (rig.link().transferMode.load(), MidiCntrState::noTransfer);
+        EXPECT_EQ (rig.link().transferMode().load(), MidiCntrState::noTransfer);
     }
 }
 
@@ -567,7 +567,7 @@ TEST (BankTransmit, CancelWithdrawsOnlyTheTransmitsOwnDump)
     }
     auto& main = rig.main();
     main.startBankTransfer (100, 6);
-    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 1 && rig.link().transferProgram.load() == 2; }, 5.0));
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 1 && rig.link().transferProgram().load() == 2; }, 5.0));
     ASSERT_TRUE (rig.processor->selectHostProgram (5).wasQueued());
     main.closeTransferProgress();
     rig.runFor (5000.0);
@@ -611,7 +611,7 @@ TEST (EditBufferSends, SendAndCtrlTMakeTheSynthesizersEditBufferEqualCopySendsNo
         const auto store = link.lockStore();
         store->hostPrograms->writeSlot (5, ui::randomProgram (82));
     }
-    link.currentHostProgram = 5;
+    link.setCurrentHostProgram (5);
     {
         MenuRunner::ScopedScript script (MenuRunner::answer (2));
         main.showSendMenu();
@@ -689,9 +689,9 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             ui::PostedEventLog posted (link);
             c.act (open.main());
             EXPECT_EQ (open.main().progressBar, nullptr);
-            EXPECT_FALSE (link.transferRunning.load());
-            EXPECT_FALSE (link.transmitRunning.load());
-            EXPECT_EQ (link.transferMode.load(), MidiCntrState::noTransfer);
+            EXPECT_FALSE (link.transferRunning().load());
+            EXPECT_FALSE (link.transmitRunning().load());
+            EXPECT_EQ (link.transferMode().load(), MidiCntrState::noTransfer);
             EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
             EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
             EXPECT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (link, sim, bus); }, ui::SynthRig::quietTimeoutMs));
@@ -747,7 +747,7 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
                  const auto store = rig.link().lockStore();
                  store->hostPrograms->writeSlot (5, ui::randomProgram (92));
              }
-             rig.link().currentHostProgram = 5;
+             rig.link().setCurrentHostProgram (5);
              MenuRunner::ScopedScript s (MenuRunner::answer (2));
              rig.main().showSendMenu();
              return ui::randomProgram (92);
@@ -803,7 +803,7 @@ TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
     rig.sim.clearLogs();
     auto& main = rig.main();
     main.startBankTransfer (100, 9);
-    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 2 && rig.link().transferProgram.load() == 3; }, 5.0));
+    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 2 && rig.link().transferProgram().load() == 3; }, 5.0));
     rig.runFor (300.0, 5.0);
 
     // The synthesizer's cable is pulled; the port layer finds its device gone.
@@ -812,8 +812,8 @@ TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
     ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
     ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }));
     EXPECT_EQ (main.keyboardStrip->getCaption(), noOutputText);
-    EXPECT_FALSE (rig.link().transferRunning.load());
-    EXPECT_FALSE (rig.link().transmitRunning.load());
+    EXPECT_FALSE (rig.link().transferRunning().load());
+    EXPECT_FALSE (rig.link().transmitRunning().load());
     EXPECT_FALSE (main.isTimerRunning());
     rig.runFor (5000.0);
     EXPECT_EQ (rig.storedDumps(), 2u);
@@ -832,7 +832,7 @@ TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
         ASSERT_TRUE (rig.runUntil (
             [&]
             {
-                return rig.storedDumps() >= 1 || rig.link().transferProgram.load() >= 2 ||
+                return rig.storedDumps() >= 1 || rig.link().transferProgram().load() >= 2 ||
                        rig.posted->contains (LinkEvent::bulkReceiveProgress (0, 1));
             },
             5.0));
@@ -846,8 +846,8 @@ TEST (BankTransfers, ClosingTheEditorMidTransferIsClean)
         }
         rig.open = std::make_unique<ui::OpenEditor> (*rig.processor);
         rig.open->settle();
-        EXPECT_FALSE (rig.link().transferRunning.load());
-        EXPECT_FALSE (rig.link().transmitRunning.load());
+        EXPECT_FALSE (rig.link().transferRunning().load());
+        EXPECT_FALSE (rig.link().transmitRunning().load());
         EXPECT_EQ (rig.main().progressBar, nullptr);
         rig.runFor (2000.0);
     }

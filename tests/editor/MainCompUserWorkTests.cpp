@@ -117,12 +117,12 @@ TEST (LibraryRows, ARightClickMarksTheRowAndLoadsNothing)
             list = &records;
             leftClicked = ui::bytesOfBlock (records.recordAt (0));
         }
-        const auto programBefore = rig.link().currentHostProgram.load();
+        const auto programBefore = rig.link().currentHostProgram().load();
 
         ui::rightClick (*list, c.x, 2 * rowH + 5);
         EXPECT_EQ (list->selectedRow, 2);
         EXPECT_EQ (rig.editBuffer(), sound);
-        EXPECT_EQ (rig.link().currentHostProgram.load(), programBefore);
+        EXPECT_EQ (rig.link().currentHostProgram().load(), programBefore);
         EXPECT_FALSE (rig.posted->contains (LinkEvent::EditBufferReplaced));
 
         // The left click's dump, and no other before it.
@@ -249,7 +249,7 @@ TEST (Recalls, WithoutAnOutputARecallIsSaid)
         {"bank button",
          [] (MainComp& m)
          {
-             m.link().currentProgram = 5;
+             m.link().setCurrentProgram (5);
              m.toggleBanksPanel();
              ui::click (*m.banksPanel->bankButtons[3], 5.0f, 5.0f);
          }},
@@ -268,8 +268,8 @@ TEST (Recalls, WithoutAnOutputARecallIsSaid)
             const auto sound = userSound (rig, 61);
             c.recall (rig.main());
             rig.runFor (100.0);
-            EXPECT_EQ (rig.link().currentBank.load(), 3);
-            EXPECT_EQ (rig.link().currentProgram.load(), 5);
+            EXPECT_EQ (rig.link().currentBank().load(), 3);
+            EXPECT_EQ (rig.link().currentProgram().load(), 5);
             EXPECT_EQ (rig.editBuffer(), rig.slot (3, 5));
             EXPECT_EQ (statusLine (rig) == noOutputText, !withOutput) << statusLine (rig);
         }
@@ -313,7 +313,7 @@ TEST (GlobalsPanel, WithoutAnOutputAChangeIsRefusedAndBeforeAnAnswerNothingShows
             SCOPED_TRACE (e.what);
             e.act (*globals->control (midiChannel));
             rig.runFor (100.0);
-            EXPECT_EQ (rig.link().synthChannel.load(), 1);
+            EXPECT_EQ (rig.link().synthChannel().load(), 1);
             EXPECT_EQ (main.editorPanel->getTopBar().statusLabel->text, "Channel: 1");
             EXPECT_EQ (globals->control (midiChannel)->valueText(), "");
             EXPECT_EQ (main.midiSetup->statusLabel.text, noOutputText);
@@ -360,7 +360,7 @@ TEST (Channel, AChosenChannelStaysWhileTheSynthesizerReceivesOnEveryChannel)
     ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::LinkOnline); }));
     rig.runFor (100.0);
     EXPECT_EQ (label.text, "Channel: 5");
-    EXPECT_EQ (rig.link().synthChannel.load(), 5);
+    EXPECT_EQ (rig.link().synthChannel().load(), 5);
 
     rig.sim.clearLogs();
     constexpr int osc1Level = 23;
@@ -521,8 +521,8 @@ struct CancelAtProgress : stateListener
     {
         if (link.events().last() != code || done.exchange (true))
             return;
-        link.bulkReceive = false;
-        link.transferRunning = false;
+        link.setBulkReceive (false);
+        link.setTransferRunning (false);
     }
 
     MidiCntrState& link;
@@ -534,8 +534,8 @@ TEST (BankReceive, ACancelAtADumpLeavesTheNextDumpOnlyItsSlot)
 {
     SynthRig rig;
     const auto sound = userSound (rig, 91);
-    rig.link().currentBank = 1;
-    rig.link().currentProgram = 2;
+    rig.link().setCurrentBank (1);
+    rig.link().setCurrentProgram (2);
     constexpr int bank = 6;
     CancelAtProgress cancel (rig.link(), LinkEvent::bulkReceiveProgress (bank, 0));
     rig.main().startBankTransfer (MidiCntrState::receiveOneBank, bank);
@@ -547,9 +547,9 @@ TEST (BankReceive, ACancelAtADumpLeavesTheNextDumpOnlyItsSlot)
     ASSERT_TRUE (rig.runUntil ([&] { return rig.slot (bank, 1) == rig.sim.getProgram (bank, 1); }));
     rig.runFor (3000.0);
     EXPECT_EQ (rig.editBuffer(), sound);
-    EXPECT_EQ (rig.link().currentBank.load(), 1);
-    EXPECT_EQ (rig.link().currentProgram.load(), 2);
-    EXPECT_EQ (rig.link().askedProgram.load(), -1);
+    EXPECT_EQ (rig.link().currentBank().load(), 1);
+    EXPECT_EQ (rig.link().currentProgram().load(), 2);
+    EXPECT_EQ (rig.link().askedProgram().load(), -1);
 }
 
 //==============================================================================

@@ -154,10 +154,10 @@ TEST (ToolWindowsOnScreen, TheLibraryWindowComesUpCentredMovesHidesAndComesBackA
     EXPECT_FALSE (window->isVisible());
 
     // Not during a bank transfer; gone with the editor.
-    e.s.link().transferRunning = true;
+    e.s.link().setTransferRunning (true);
     e.key (0, fKey (5));
     EXPECT_FALSE (window->isVisible());
-    e.s.link().transferRunning = false;
+    e.s.link().setTransferRunning (false);
     e.open.reset();
     ui::pumpMessages (50);
     EXPECT_EQ (windowsOnDesktop<Lib_Manager_Win>(), 0);

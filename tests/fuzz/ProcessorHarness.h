@@ -33,9 +33,9 @@ struct ProcessorSnapshot
             editBuffer.resize (image.size());
             std::memcpy (editBuffer.data(), image.data(), image.size());
         }
-        current = link.currentHostProgram.load();
-        firstPending = link.firstProgramPending.load();
-        editBufferProgram = link.editBufferHostProgram.load();
+        current = link.currentHostProgram().load();
+        firstPending = link.firstProgramPending().load();
+        editBufferProgram = link.editBufferHostProgram().load();
         events = link.events().size();
     }
 
@@ -91,9 +91,9 @@ struct ProcessorHarness
             if (std::memcmp (image.data(), known.editBuffer.data(), image.size()) != 0)
                 store->hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
         }
-        link.currentHostProgram = known.current;
-        link.firstProgramPending = known.firstPending;
-        link.editBufferHostProgram = known.editBufferProgram;
+        link.setCurrentHostProgram (known.current);
+        link.setFirstProgramPending (known.firstPending);
+        link.setEditBufferHostProgram (known.editBufferProgram);
     }
 
     // The reset processor against one built afresh, with no file of the

@@ -104,22 +104,22 @@ struct SmallState
             settings.assign (b, b + block.getSize());
             collector.assign (link.input().collected().begin(), link.input().collected().end());
         }
-        currentBank = link.currentBank;
-        currentProgram = link.currentProgram;
-        channel = link.synthChannel;
-        hostOnlyBank = link.hostOnlyBank;
-        hostOnlyProgram = link.hostOnlyProgram;
-        transferMode = link.transferMode;
-        transferBank = link.transferBank;
-        transferProgram = link.transferProgram;
-        transmitMode = link.transmitMode;
-        currentHostProgram = link.currentHostProgram;
-        sequencerPlay = link.sequencerPlay;
-        sequencerRec = link.sequencerRec;
-        volume = link.volume;
-        const bool f[] = { link.transferRunning, link.bulkReceive, link.transmitRunning, link.thruMidiInToHost,
-                           link.thruHostToMidiOut, link.midiClockOn, link.programChangeWithAutomation,
-                           link.firstProgramPending, link.useLoadedData };
+        currentBank = link.currentBank();
+        currentProgram = link.currentProgram();
+        channel = link.synthChannel();
+        hostOnlyBank = link.hostOnlyBank();
+        hostOnlyProgram = link.hostOnlyProgram();
+        transferMode = link.transferMode();
+        transferBank = link.transferBank();
+        transferProgram = link.transferProgram();
+        transmitMode = link.transmitMode();
+        currentHostProgram = link.currentHostProgram();
+        sequencerPlay = link.sequencerPlay();
+        sequencerRec = link.sequencerRec();
+        volume = link.volume();
+        const bool f[] = { link.transferRunning(), link.bulkReceive(), link.transmitRunning(), link.thruMidiInToHost(),
+                           link.thruHostToMidiOut(), link.midiClockOn(), link.programChangeWithAutomation(),
+                           link.firstProgramPending(), link.useLoadedData() };
         std::copy (std::begin (f), std::end (f), flags);
         const auto r = link.input().nrpnRegisters();
         const juce::uint8 n[] = { r.numberMsb, r.numberLsb, r.valueMsb, r.valueLsb };
@@ -164,28 +164,28 @@ struct SmallState
                 store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
             link.input().setCollected (collector.data(), (int) collector.size());
         }
-        link.currentBank = currentBank;
-        link.currentProgram = currentProgram;
-        link.synthChannel = channel;
-        link.hostOnlyBank = hostOnlyBank;
-        link.hostOnlyProgram = hostOnlyProgram;
-        link.transferMode = transferMode;
-        link.transferBank = transferBank;
-        link.transferProgram = transferProgram;
-        link.transmitMode = transmitMode;
-        link.currentHostProgram = currentHostProgram;
-        link.sequencerPlay = sequencerPlay;
-        link.sequencerRec = sequencerRec;
-        link.volume = volume;
-        link.transferRunning = flags[0];
-        link.bulkReceive = flags[1];
-        link.transmitRunning = flags[2];
-        link.thruMidiInToHost = flags[3];
-        link.thruHostToMidiOut = flags[4];
-        link.midiClockOn = flags[5];
-        link.programChangeWithAutomation = flags[6];
-        link.firstProgramPending = flags[7];
-        link.useLoadedData = flags[8];
+        link.setCurrentBank (currentBank);
+        link.setCurrentProgram (currentProgram);
+        link.setSynthChannel (channel);
+        link.setHostOnlyBank (hostOnlyBank);
+        link.setHostOnlyProgram (hostOnlyProgram);
+        link.setTransferMode (transferMode);
+        link.setTransferBank (transferBank);
+        link.setTransferProgram (transferProgram);
+        link.setTransmitMode (transmitMode);
+        link.setCurrentHostProgram (currentHostProgram);
+        link.setSequencerPlay (sequencerPlay);
+        link.setSequencerRec (sequencerRec);
+        link.setVolume (volume);
+        link.setTransferRunning (flags[0]);
+        link.setBulkReceive (flags[1]);
+        link.setTransmitRunning (flags[2]);
+        link.setThruMidiInToHost (flags[3]);
+        link.setThruHostToMidiOut (flags[4]);
+        link.setMidiClockOn (flags[5]);
+        link.setProgramChangeWithAutomation (flags[6]);
+        link.setFirstProgramPending (flags[7]);
+        link.setUseLoadedData (flags[8]);
         link.input().setNrpnRegisters ({ nrpnIn[0], nrpnIn[1], nrpnIn[2], nrpnIn[3] });
         // Note by note only where notes are held, now or in this state:
         // each input's reset would otherwise set every note of every
@@ -326,9 +326,9 @@ struct Snapshot
         globals.resize (store->globals.getSize());
         if (! globals.empty())
             std::memcpy (globals.data(), store->globals.getData(), globals.size());
-        currentBank = link.currentBank.load();
-        currentProgram = link.currentProgram.load();
-        channel = link.synthChannel.load();
+        currentBank = link.currentBank().load();
+        currentProgram = link.currentProgram().load();
+        channel = link.synthChannel().load();
         storedChannel = store->settings.getSettingsByte (SettingsBlock::midiChannel);
     }
 };
@@ -433,14 +433,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     // The known state (the last input's reset brought it back), then what
     // the input's header chooses.
-    link.bulkReceive = bulk;
-    link.transferRunning = bulk;
-    link.transferMode = (flags & allBanks) != 0 ? MidiCntrState::receiveAllBanks : MidiCntrState::receiveOneBank;
-    link.thruMidiInToHost = (flags & thruToHost) != 0;
+    link.setBulkReceive (bulk);
+    link.setTransferRunning (bulk);
+    link.setTransferMode ((flags & allBanks) != 0 ? MidiCntrState::receiveAllBanks : MidiCntrState::receiveOneBank);
+    link.setThruMidiInToHost ((flags & thruToHost) != 0);
     {
         const auto store = link.lockStore();
-        link.synthChannel = (head[2] & channelMask) + 1;
-        store->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel.load());
+        link.setSynthChannel ((head[2] & channelMask) + 1);
+        store->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel().load());
     }
 
     static Snapshot before, after;

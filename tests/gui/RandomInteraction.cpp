@@ -168,7 +168,7 @@ public:
         // The host's volume and the synthesizer's start out apart: one send
         // of the plug-in's own brings them together.
         processor->setParameter (hostIndexOf (ParameterId::volume),
-                                 (float)link().volume.load() / processor->parameterTable.maxValue[ParameterId::volume]);
+                                 (float)link().volume().load() / processor->parameterTable.maxValue[ParameterId::volume]);
         if (!quiesce() || !resync (false))
             fail ("the session could not start in step with the synthesizer");
         startThreads();
@@ -495,7 +495,7 @@ private:
         watchTheSetup();
         // Switched off and on again within a segment, the option leaves
         // BANK and PROGRAM as apart as a single switch does.
-        const bool option = link().programChangeWithAutomation.load();
+        const bool option = link().programChangeWithAutomation().load();
         if (option != automationOptionAtStart)
             automationOptionSwitched = true;
         if (option != automationOptionSeen)
@@ -510,7 +510,7 @@ private:
     // the globals panel may move either), and both ports are open.
     void watchTheSetup()
     {
-        const int linkChannel = link().synthChannel.load();
+        const int linkChannel = link().synthChannel().load();
         const auto globals = sim.getGlobals();
         const int simChannel = globals[(size_t)SynthSimulator::channelGlobal];
         if (simChannel != linkChannel)
@@ -956,7 +956,7 @@ private:
 
     void simulatorTraffic()
     {
-        const int channel = link().synthChannel.load();
+        const int channel = link().synthChannel().load();
         const int r = random.nextInt (100);
         if (r < 40)
         {
@@ -1205,7 +1205,7 @@ private:
             holdIfPaused();
             if (!running)
                 break;
-            const int channel = link().synthChannel.load();
+            const int channel = link().synthChannel().load();
             const int number = echoedNumbers[(size_t)r.nextInt ((int)echoedNumbers.size())];
             const int id = link().parameterOfNrpn[(size_t)number];
             sim.sendNrpn (channel, number,
@@ -1241,7 +1241,7 @@ private:
 
     int markersAtSynthesizer() const
     {
-        const auto channel = link().synthChannel.load();
+        const auto channel = link().synthChannel().load();
         const SynthSimulator::Bytes marker{(juce::uint8) (noteOffStatus + channel - 1), markerNote, 0};
         const auto messages = sim.channelMessages();
         return (int)std::count (messages.begin(), messages.end(), marker);
@@ -1261,7 +1261,7 @@ private:
         }
         // A receive that goes on without an editor, or one just cancelled,
         // has a dump or two on its way.
-        pumpUntil ([this] { return !link().transferRunning.load() || editor == nullptr; }, 2000);
+        pumpUntil ([this] { return !link().transferRunning().load() || editor == nullptr; }, 2000);
 
         size_t lastNrpns = std::numeric_limits<size_t>::max();
         for (int round = 0; round < 30; ++round)
@@ -1284,7 +1284,7 @@ private:
 
             jumpClock (longestDelayMs);
             const int markers = markersAtSynthesizer();
-            link().sendNoteOff (link().synthChannel.load(), markerNote);
+            link().sendNoteOff (link().synthChannel().load(), markerNote);
             if (!pumpUntil ([&] { return markersAtSynthesizer() > markers; }))
                 return stillMoving ("the marker note off never reached the synthesizer (" +
                                     juce::String ((int)link().midiPorts->getScheduler().trackedPending()) +
@@ -1361,7 +1361,7 @@ private:
         return "the synthesizer took " + juce::String (programChanges) + " program changes (last " +
                juce::String (lastProgram) + "), " + juce::String (editBufferDumps) + " edit-buffer dumps and " +
                juce::String (programDumps) + " program dumps in the segment; plug-in bank/program " +
-               juce::String (link().currentBank.load()) + "/" + juce::String (link().currentProgram.load());
+               juce::String (link().currentBank().load()) + "/" + juce::String (link().currentProgram().load());
     }
 
     // The values the synthesizer applied in the segment for each number
@@ -1401,13 +1401,13 @@ private:
             fail ("the edit buffers differ at " + juce::String (differences.size()) + " bytes: " +
                   differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment() +
                   receivedValuesOf (eb, simEb));
-        if (sim.getVolume() != link().volume.load())
-            fail ("volume: plug-in " + juce::String (link().volume.load()) + ", synthesizer " +
+        if (sim.getVolume() != link().volume().load())
+            fail ("volume: plug-in " + juce::String (link().volume().load()) + ", synthesizer " +
                   juce::String (sim.getVolume()));
-        if (sim.isSequencerPlaying() != (link().sequencerPlay.load() != 0) ||
-            sim.isSequencerRecording() != (link().sequencerRec.load() != 0))
-            fail ("the sequencer's play or record state differs: plug-in " + juce::String (link().sequencerPlay.load()) +
-                  "/" + juce::String (link().sequencerRec.load()) + ", synthesizer " +
+        if (sim.isSequencerPlaying() != (link().sequencerPlay().load() != 0) ||
+            sim.isSequencerRecording() != (link().sequencerRec().load() != 0))
+            fail ("the sequencer's play or record state differs: plug-in " + juce::String (link().sequencerPlay().load()) +
+                  "/" + juce::String (link().sequencerRec().load()) + ", synthesizer " +
                   juce::String ((int)sim.isSequencerPlaying()) + "/" + juce::String ((int)sim.isSequencerRecording()));
 
         // What the host last set or heard of each parameter is the value
@@ -1422,7 +1422,7 @@ private:
             // BANK and PROGRAM mean the host-only pair or the current one
             // as the option says: a switch between them starts afresh.
             if ((id == ParameterId::bank || id == ParameterId::program) &&
-                (automationOptionSwitched || link().programChangeWithAutomation.load() != automationOptionAtStart))
+                (automationOptionSwitched || link().programChangeWithAutomation().load() != automationOptionAtStart))
                 continue;
             const float heard = t == hostWrote ? written[(size_t)h].load() : reported[(size_t)h].load();
             const auto& table = processor->parameterTable;
@@ -1455,7 +1455,7 @@ private:
         const auto notes = sim.soundingNotes();
         if (notes.empty())
             return;
-        const auto channel = link().synthChannel.load();
+        const auto channel = link().synthChannel().load();
         sim.setGlobal (SynthSimulator::channelGlobal, 0);
         for (const auto& [c, key] : notes)
             link().sendNoteOff (c, key);
@@ -1504,7 +1504,7 @@ private:
         // purpose (host programs and their names, the synthesizer's program
         // changes and dumps), so that most end compared byte for byte.
         steady = random.nextInt (3) != 0;
-        automationOptionAtStart = link().programChangeWithAutomation.load();
+        automationOptionAtStart = link().programChangeWithAutomation().load();
         automationOptionSwitched = false;
         automationOptionSeen = automationOptionAtStart;
         for (auto& t : touched)
@@ -1521,17 +1521,17 @@ private:
     {
         const auto apart = [this]
         {
-            return sim.isSequencerPlaying() != (link().sequencerPlay.load() != 0) ||
-                   sim.isSequencerRecording() != (link().sequencerRec.load() != 0) ||
-                   sim.getVolume() != link().volume.load();
+            return sim.isSequencerPlaying() != (link().sequencerPlay().load() != 0) ||
+                   sim.isSequencerRecording() != (link().sequencerRec().load() != 0) ||
+                   sim.getVolume() != link().volume().load();
         };
         if (!apart())
             return true;
-        const int channel = link().synthChannel.load();
+        const int channel = link().synthChannel().load();
         sim.sendNrpn (channel, ParameterModel::sequencerPlayNrpn, sim.isSequencerPlaying() ? 1 : 0);
         sim.sendNrpn (channel, ParameterModel::sequencerRecNrpn, sim.isSequencerRecording() ? 1 : 0);
         sim.sendController (channel, 7, sim.getVolume());
-        if (link().thruMidiInToHost.load())
+        if (link().thruMidiInToHost().load())
         {
             // With "THRU: MIDI In Port -> Host" on, controller 7 from the
             // synthesizer goes to the host and no further: the host sends
@@ -1542,10 +1542,10 @@ private:
         if (pumpUntil ([&] { return !apart(); }))
             return true;
         fail ("the sequencer's state or the volume still differ after the synthesizer sent its own: plug-in " +
-              juce::String (link().sequencerPlay.load()) + "/" + juce::String (link().sequencerRec.load()) + "/" +
-              juce::String (link().volume.load()) + ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) +
+              juce::String (link().sequencerPlay().load()) + "/" + juce::String (link().sequencerRec().load()) + "/" +
+              juce::String (link().volume().load()) + ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) +
               "/" + juce::String ((int)sim.isSequencerRecording()) + "/" + juce::String (sim.getVolume()) +
-              ", channel " + juce::String (channel) + (link().thruMidiInToHost.load() ? ", MIDI in thru to the host" : ""));
+              ", channel " + juce::String (channel) + (link().thruMidiInToHost().load() ? ", MIDI in thru to the host" : ""));
         return false;
     }
 
@@ -1599,7 +1599,7 @@ private:
         if (m == nullptr || m->editorPanel == nullptr)
             return;
         const auto shown = m->editorPanel->getTopBar().statusLabel->text;
-        const auto expected = "Channel: " + juce::String (link().synthChannel.load());
+        const auto expected = "Channel: " + juce::String (link().synthChannel().load());
         if (shown != expected)
             fail ("the top bar shows \"" + shown + "\" while the link sends as \"" + expected + "\"");
     }
@@ -1629,7 +1629,7 @@ private:
         // A receive the closing editor cut off may have a dump or two on
         // its way: they land in the banks before these are compared with
         // the bank-data file the processor leaves.
-        pumpUntil ([this] { return !link().transferRunning.load(); }, 2000);
+        pumpUntil ([this] { return !link().transferRunning().load(); }, 2000);
         jumpClock (longestDelayMs);
         ui::runMessageLoop (20);
         if (link().events().numListeners() != 1) // the session's own

@@ -224,8 +224,8 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
         rig.open = std::make_unique<ui::OpenEditor> (*rig.processor);
         rig.open->settle();
         EXPECT_EQ (rig.main().progressBar, nullptr);
-        EXPECT_FALSE (rig.link().transferRunning.load());
-        EXPECT_FALSE (rig.link().transmitRunning.load());
+        EXPECT_FALSE (rig.link().transferRunning().load());
+        EXPECT_FALSE (rig.link().transmitRunning().load());
         rig.open.reset();
 
         // The user banks the processor closes with are the ones a new one

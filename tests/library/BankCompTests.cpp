@@ -126,7 +126,7 @@ TEST_F (BankCompFixture, EveryBankButtonStaysReachableInTheLowestEditor)
 TEST_F (BankCompFixture, ACategoryButtonListsItsUserProgramsAndPublishesNothing)
 {
     panel.layoutChildren (0, 24, 1000, 700);
-    processor->synthLink.currentBank = 5;
+    processor->synthLink.setCurrentBank (5);
     clickButton (*panel.categoryButtons[listedCategory]);
 
     auto& grid = *panel.programGrid;
@@ -138,7 +138,7 @@ TEST_F (BankCompFixture, ACategoryButtonListsItsUserProgramsAndPublishesNothing)
     EXPECT_EQ (rows, expectedRows); // bank by bank, program order, no factory program
     EXPECT_TRUE (heard.take().empty());
     EXPECT_EQ (panel.messageCode, 0);
-    EXPECT_EQ (processor->synthLink.currentBank.load(), 5);
+    EXPECT_EQ (processor->synthLink.currentBank().load(), 5);
 }
 
 TEST_F (BankCompFixture, ButtonsPublishTheirCodes)

@@ -265,10 +265,10 @@ TEST_F (SearchFixture, MovingOntoAnUnnamedProgramLeavesNothingToSelect)
     EXPECT_EQ (numberText(), "201");
 
     // Enter and Right find an empty search field: nothing is recalled.
-    processor->synthLink.currentBank = 3;
+    processor->synthLink.setCurrentBank (3);
     EXPECT_TRUE (overlay.keyPressed (namedKey (juce::KeyPress::returnKey)));
     EXPECT_TRUE (overlay.keyPressed (namedKey (juce::KeyPress::rightKey)));
-    EXPECT_EQ (processor->synthLink.currentBank.load(), 3);
+    EXPECT_EQ (processor->synthLink.currentBank().load(), 3);
 }
 
 TEST_F (SearchFixture, KeysWithoutAltAreNotConsumedAndChangeNothing)
@@ -344,8 +344,8 @@ TEST (ProgramSearch, EnterRecallsTheMatchAndCloses)
 
     const auto sent = rig.p.sentToSynthesizer();
     EXPECT_EQ (sent.messages, (std::vector<Bytes>{{0xb0, 32, 2}, {0xc0, 8}}));
-    EXPECT_EQ (rig.p.link().currentBank.load(), 2);
-    EXPECT_EQ (rig.p.link().currentProgram.load(), 8);
+    EXPECT_EQ (rig.p.link().currentBank().load(), 2);
+    EXPECT_EQ (rig.p.link().currentProgram().load(), 8);
     EXPECT_EQ (rig.p.editBuffer(), rig.slot (2, 8));
     EXPECT_EQ (rig.closes.take(), 1);
 }
@@ -393,7 +393,7 @@ TEST (ProgramSearch, APressOutsideTheFieldClosesWithoutRecalling)
     doubleClick (rig.overlay, 10, 10);
     EXPECT_GE (rig.closes.take(), 1);
     EXPECT_TRUE (rig.p.sentToSynthesizer().messages.empty());
-    EXPECT_EQ (rig.p.link().currentBank.load(), 0);
+    EXPECT_EQ (rig.p.link().currentBank().load(), 0);
 }
 
 TEST (ProgramSearch, ShiftPlaysNotesWithComputerKeysOnAndTypesNothing)

@@ -217,7 +217,7 @@ TEST (SetCurrentPopup, DefaultNames)
 TEST (SetCurrentPopup, PreselectsTheCurrentProgramAndChoosesAnyOfThe128)
 {
     LibraryRig rig;
-    ASSERT_EQ (rig.link().currentHostProgram.load(), -1);
+    ASSERT_EQ (rig.link().currentHostProgram().load(), -1);
     {
         const auto store = rig.link().lockStore();
         store->hostPrograms->setProgramName (0, "First One");
@@ -229,7 +229,7 @@ TEST (SetCurrentPopup, PreselectsTheCurrentProgramAndChoosesAnyOfThe128)
     popup.setBounds (0, 0, 1000, 528);
     popup.prepare();
     EXPECT_EQ (popup.chosenSlot, 0);
-    EXPECT_EQ (rig.link().currentHostProgram.load(), 0); // stored back
+    EXPECT_EQ (rig.link().currentHostProgram().load(), 0); // stored back
     EXPECT_EQ (popup.boxText, "1    First One");
     EXPECT_EQ (popup.boxX, 360);
 

@@ -68,7 +68,7 @@ TEST (LibraryWindowContent, OpensOnThePresetBankAndMakesTheLibraryOnce)
     EXPECT_EQ (c.libraryPage(), nullptr);
     EXPECT_EQ (c.presetBankPage()->getBounds(), juce::Rectangle<int> (0, 50, 1000, 528));
     EXPECT_EQ (c.presetBankPage()->list().selectedRow, 0); // the current program, -1 stored as 0
-    EXPECT_EQ (w.rig.link().currentHostProgram.load(), 0);
+    EXPECT_EQ (w.rig.link().currentHostProgram().load(), 0);
 
     mouseDown (c.libraryTab, 10, 10);
     EXPECT_EQ (c.pageTitle, "LIBRARY");
@@ -171,7 +171,7 @@ TEST (LibraryWindowContent, ANotePlayedWhileAListHasTheFocusStopsWithItsKey)
         EXPECT_TRUE (pressKeyInWindow (*list, juce::KeyPress ('C', juce::ModifierKeys::shiftModifier, 'C')));
         keyStateInWindow (*list, true);
         EXPECT_TRUE (sounding (1));
-        EXPECT_EQ (p.sim.soundingNotes(), (std::vector<std::pair<int, int>>{{p.link().synthChannel.load(), 64}}));
+        EXPECT_EQ (p.sim.soundingNotes(), (std::vector<std::pair<int, int>>{{p.link().synthChannel().load(), 64}}));
 
         held.erase ('C');
         EXPECT_TRUE (keyStateInWindow (*list, false));
@@ -425,10 +425,10 @@ TEST (LibraryWindowOnScreen, ShownCentredMovedHiddenAndShownAgain)
     EXPECT_EQ (editor.codes.back(), 122);
 
     // Not while a bank transfer runs.
-    rig.link().transferRunning = true;
+    rig.link().setTransferRunning (true);
     EXPECT_FALSE (window.showWindow());
     EXPECT_FALSE (window.isVisible());
-    rig.link().transferRunning = false;
+    rig.link().setTransferRunning (false);
 
     // Shown again: the same page, library and selection.
     EXPECT_TRUE (window.showWindow());

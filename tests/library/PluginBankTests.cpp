@@ -74,11 +74,11 @@ TEST (PresetBankPanel, ButtonsAndARowSelection)
     // A row chosen loads its program, the first one too (only the host's
     // first call after construction just records the index).
     mouseDown (p.list(), 100, 3 * rowH + 5);
-    EXPECT_EQ (p.rig.link().currentHostProgram.load(), 3);
+    EXPECT_EQ (p.rig.link().currentHostProgram().load(), 3);
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), p.rig.hostSlot (3)));
     EXPECT_EQ (shown(), juce::StringArray ({"LOAD", "SAVE", "RENAME", "SET CURRENT", "DONE"}));
     mouseDown (p.list(), 100, 5 * rowH + 5);
-    EXPECT_EQ (p.rig.link().currentHostProgram.load(), 5);
+    EXPECT_EQ (p.rig.link().currentHostProgram().load(), 5);
     EXPECT_TRUE (sameBlock (p.rig.editBuffer(), p.rig.hostSlot (5)));
 
     // A double click performs DONE for its listeners.
@@ -116,7 +116,7 @@ TEST (PresetBankPanel, SetCurrentStoresTheEditBufferUnderTheTypedName)
 
     EXPECT_FALSE (popup->isVisible());
     EXPECT_EQ (p.rig.hostName (127), "My Lead");
-    EXPECT_EQ (p.rig.link().currentHostProgram.load(), 127);
+    EXPECT_EQ (p.rig.link().currentHostProgram().load(), 127);
     // Apart from the name, slot 127 is the edit buffer, which now is slot 127.
     auto expected = namedRecord (7, "My Lead", 17);
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (127), expected));

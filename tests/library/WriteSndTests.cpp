@@ -224,7 +224,7 @@ TEST (WriteDialog, ABankButtonListsTheBankAndARowMovesOnlyTheTarget)
     EXPECT_EQ (dialog.slotDisplay->getProgram(), 8);
     dialog.programGrid->selectRow (16); // Down at the last row
     EXPECT_EQ (dialog.slotDisplay->getProgram(), 8);
-    EXPECT_EQ (rig.link().currentBank.load(), 0); // nothing is current before WRITE
+    EXPECT_EQ (rig.link().currentBank().load(), 0); // nothing is current before WRITE
 }
 
 TEST (WriteDialog, RenamingShowsTheNameAndKeepsItPaddedToSixteen)
@@ -353,8 +353,8 @@ TEST (WriteDialog, WriteStoresTheEditBufferAsNamedAndSendsItsProgramDump)
     expected.set (ProgramImage::categoryOffset, 2);
     EXPECT_EQ (rig.slot (17, 2), expected);
     EXPECT_EQ (rig.editBuffer(), image); // the edit buffer keeps its own name
-    EXPECT_EQ (rig.link().currentBank.load(), 17);
-    EXPECT_EQ (rig.link().currentProgram.load(), 2);
+    EXPECT_EQ (rig.link().currentBank().load(), 17);
+    EXPECT_EQ (rig.link().currentProgram().load(), 2);
     const auto codes = rig.events->take();
     EXPECT_NE (std::find (codes.begin(), codes.end(), LinkEvent::ProgramStored), codes.end());
 
@@ -383,8 +383,8 @@ TEST (WriteDialog, WithoutAnOutputTheSlotIsWrittenAndTheNoticeSaysNothingWasSent
     EXPECT_TRUE (notice.contains ("nothing sent"));
     EXPECT_EQ (rig.slot (5, 1).size(), ProgramImage::size);
     EXPECT_EQ (ProgramImage::readNameSlotRule (rig.slot (5, 1).begin(), ProgramImage::size), "Solo");
-    EXPECT_EQ (rig.link().currentBank.load(), 5);
-    EXPECT_EQ (rig.link().currentProgram.load(), 1);
+    EXPECT_EQ (rig.link().currentBank().load(), 5);
+    EXPECT_EQ (rig.link().currentProgram().load(), 1);
     EXPECT_EQ (rig.link().midiPorts->trackedSysExPending(), 0);
     rig.fastForward (3000.0); // two dumps' time on the wire
     EXPECT_EQ (rig.sim.receivedDumpCount(), 0u);

@@ -349,7 +349,7 @@ TEST (SeqEditCon, ThePlaySwitchStartsTheSynthesizersSequencerAndShowsIt)
     // The instrument sends it behind its timing offset.
     click (playSwitch, 10, 10);
     EXPECT_TRUE (pumpUntil ([&] { return rig.s.sim.isSequencerPlaying(); }, linkTimeoutMs));
-    EXPECT_EQ (rig.link().sequencerPlay.load(), 1);
+    EXPECT_EQ (rig.link().sequencerPlay().load(), 1);
     EXPECT_TRUE (rig.s.events->waitForCode (LinkEvent::parameterChanged (1002)));
     EXPECT_TRUE (shows (29));
 

@@ -89,7 +89,7 @@ struct SequencerRig
     {
         // A marker sent at once arrives behind everything sent before.
         constexpr int markerNote = 127, noteOffStatus = 0x80;
-        const auto channel = link().synthChannel.load();
+        const auto channel = link().synthChannel().load();
         link().sendNoteOff (channel, markerNote);
         const SynthSimulator::Bytes marker{(juce::uint8) (noteOffStatus + channel - 1), markerNote, 0};
         EXPECT_TRUE (pumpUntil (

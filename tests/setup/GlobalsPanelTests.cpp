@@ -220,7 +220,7 @@ TEST (GlobalsPanel, TheWheelStepsEveryKindAndSendsNothingAtALimit)
         setBlockByte (*p.link, c.item, c.start);
         // Sent on the channel the synthesizer listened on until now; a new
         // MIDI CHANNEL moves the plug-in's channel after it.
-        const int channel = p.link->synthChannel.load();
+        const int channel = p.link->synthChannel().load();
         wheel (p.control (c.item), 5, 5, c.delta);
         EXPECT_EQ (blockByte (*p.link, c.item), c.expected);
         const auto sent = p.heard();
@@ -230,7 +230,7 @@ TEST (GlobalsPanel, TheWheelStepsEveryKindAndSendsNothingAtALimit)
             EXPECT_EQ (sent, nrpnMessages (globalItemNrpn (c.item), c.expected, channel));
         if (c.item == midiChannel && c.expected != c.start)
         {
-            EXPECT_EQ (p.link->synthChannel.load(), juce::jmax (1, c.expected));
+            EXPECT_EQ (p.link->synthChannel().load(), juce::jmax (1, c.expected));
         }
     }
 }

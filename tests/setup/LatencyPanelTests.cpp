@@ -224,7 +224,7 @@ TEST (LatencyPanel, TwoHundredFiftyMsAt48kHzDelaysTheNextParameterEdit)
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
     s.link->timing().setSampleRateCode (1);
-    s.link->sampleRate = 48000.0;
+    s.link->setSampleRate (48000.0);
 
     MIDI_Setup panel (s.link.get());
     MidiSetupActions::fillPanel (panel, *s.link);

@@ -310,7 +310,7 @@ TEST (MidiChannelMenu, EveryChannelMovesTheNextNoteThereAndTheCurrentOnePostsNot
 
         const bool wasCurrent = channel == 1; // the link starts on channel 1
         EXPECT_EQ (changed, !wasCurrent);
-        EXPECT_EQ (s.link->synthChannel.load(), channel);
+        EXPECT_EQ (s.link->synthChannel().load(), channel);
         EXPECT_EQ (s.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), channel);
         const auto events = s.events->take();
         EXPECT_EQ (std::count (events.begin(), events.end(), LinkEvent::ChannelChanged), wasCurrent ? 0 : 1);
@@ -334,7 +334,7 @@ TEST (MidiChannelMenu, EveryChannelMovesTheNextNoteThereAndTheCurrentOnePostsNot
             return 9;
         });
     EXPECT_FALSE (chooseMidiChannel (*s.link, gone.get()));
-    EXPECT_EQ (s.link->synthChannel.load(), 16);
+    EXPECT_EQ (s.link->synthChannel().load(), 16);
     EXPECT_TRUE (s.events->take().empty());
 }
 
@@ -429,7 +429,7 @@ TEST (MidiSetupWithTheSimulator, TheGlobalsPanelsChannelMovesThePluginsChannelTo
     }
     ASSERT_TRUE (pumpUntil ([&] { return p.sim.getGlobals()[(size_t)channelItem] == 5; }, linkTimeoutMs))
         << "the synthesizer never heard its new channel";
-    EXPECT_EQ (p.link->synthChannel.load(), 5);
+    EXPECT_EQ (p.link->synthChannel().load(), 5);
     EXPECT_EQ (p.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), 5);
     const auto events = p.events->take();
     EXPECT_EQ (std::count (events.begin(), events.end(), LinkEvent::ChannelChanged), 1);

@@ -347,12 +347,12 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
     struct Option
     {
         int code, byte;
-        std::atomic<bool>& flag;
+        const std::atomic<bool>& flag;
     };
-    const Option options[] = {{202, 4, link.thruHostToMidiOut},
-                              {206, 7, link.midiClockOn},
-                              {210, 10, link.thruMidiInToHost},
-                              {212, 11, link.programChangeWithAutomation}};
+    const Option options[] = {{202, 4, link.thruHostToMidiOut()},
+                              {206, 7, link.midiClockOn()},
+                              {210, 10, link.thruMidiInToHost()},
+                              {212, 11, link.programChangeWithAutomation()}};
     for (const auto& o : options)
     {
         SCOPED_TRACE (o.code);
@@ -401,21 +401,21 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
     const auto before = fileBytes();
     const auto settingsBefore = link.lockStore()->settings.getBlock();
-    const bool clock = link.midiClockOn.load(), inputThru = link.thruMidiInToHost.load(),
-               hostThru = link.thruHostToMidiOut.load();
+    const bool clock = link.midiClockOn().load(), inputThru = link.thruMidiInToHost().load(),
+               hostThru = link.thruHostToMidiOut().load();
     for (const int code : {202, 206, 210})
     {
         EXPECT_FALSE (MidiSetupActions::handleCode (*rig.panel, link, code, clock ? 0 : 1));
         EXPECT_FALSE (MidiSetupActions::applyOption (link, code, clock ? 0 : 1));
     }
-    EXPECT_EQ (link.midiClockOn.load(), clock);
-    EXPECT_EQ (link.thruMidiInToHost.load(), inputThru);
-    EXPECT_EQ (link.thruHostToMidiOut.load(), hostThru);
+    EXPECT_EQ (link.midiClockOn().load(), clock);
+    EXPECT_EQ (link.thruMidiInToHost().load(), inputThru);
+    EXPECT_EQ (link.thruHostToMidiOut().load(), hostThru);
     EXPECT_EQ (link.lockStore()->settings.getBlock(), settingsBefore); // both builds share the file
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
     EXPECT_EQ (fileBytes(), before);
     EXPECT_TRUE (MidiSetupActions::applyOption (link, 212, 1));
-    EXPECT_TRUE (link.programChangeWithAutomation.load());
+    EXPECT_TRUE (link.programChangeWithAutomation().load());
 }
 
 TEST (MidiSetupPanel, EveryCloseWritesThePortFileAndTheFlagSurvivesANewStart)

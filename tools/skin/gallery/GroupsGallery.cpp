@@ -76,7 +76,7 @@ struct Rig
                 const auto store = link.lockStore();
                 name = store->hostPrograms->getEditBufferName();
             }
-            lcd->showProgram (link.currentBank.load(), link.currentProgram.load(), category, name,
+            lcd->showProgram (link.currentBank().load(), link.currentProgram().load(), category, name,
                               categoryName (category), {}, link.readParameter (arpeggiatorOn) != 0 ? "(A)" : "");
         }
         return group;

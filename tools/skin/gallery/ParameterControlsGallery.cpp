@@ -123,15 +123,15 @@ Cell other (Rig& rig, int id, int value, float zoom)
     switch (id)
     {
     case ParameterId::volume:
-        link.volume = value;
+        link.setVolume (value);
         c.configure (id, 5, 15, 33, 66, 68, 127, StsCont::knob, ValueFormatCode::number);
         break;
     case ParameterId::sequencerPlay:
-        link.sequencerPlay = value;
+        link.setSequencerPlay (value);
         c.configure (id, 18, 18, 130, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
         break;
     default:
-        link.currentBank = value == 1 ? 16 : 0;
+        link.setCurrentBank (value == 1 ? 16 : 0);
         c.configure (id, 20, 820, 13, 52, 52, 1, StsCont::onOffSwitch, ValueFormatCode::onOff);
         break;
     }
@@ -257,8 +257,8 @@ juce::Image displays (float zoom)
     }
     for (const auto& [bank, program] : {std::pair{9, 6}, {0, 15}, {16, 0}, {31, 8}})
     {
-        link.currentBank = bank;
-        link.currentProgram = program;
+        link.setCurrentBank (bank);
+        link.setCurrentProgram (program);
         SevenSeg display (*rig.processor);
         display.zoom = zoom;
         display.setBounds (StsResor::scaled (0, 0, 80, 40, zoom));

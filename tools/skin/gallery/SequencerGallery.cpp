@@ -54,7 +54,7 @@ juce::Image window (float zoom, int zoomStep, int track, bool playing)
     VorlixAudioProcessor processor (PluginKind::instrument, bus.createBackend());
     auto& link = processor.synthLink;
     link.storeReceivedProgram (false, 0, 0, sequenceImage());
-    link.sequencerPlay = playing ? 1 : 0;
+    link.setSequencerPlay (playing ? 1 : 0);
     auto& model = link.sequencerModel;
     model.playSelectedNotes = playing;
 

@@ -48,8 +48,8 @@ struct Rig
         bus.addOutputDevice ("USB MIDI Interface Out", {});
         bus.addOutputDevice ("VIRE 5 USB Out", {});
         link = std::make_unique<MidiCntrState> (kind, bus.createBackend());
-        link->midiClockOn = true;
-        link->programChangeWithAutomation = true;
+        link->setMidiClockOn (true);
+        link->setProgramChangeWithAutomation (true);
         link->timing().setSampleRateCode (1);
         link->timing().setTimingOffsets ({0, 250, 0, 0, 0, 0, 0});
         if (answered)
