@@ -48,7 +48,7 @@ void ClockDriver::run (int n)
     // absurd tempo in a huge block must not make the buffer grow here.
     // A block without a time answer sends nothing, as one whose answer
     // has nothing to count by.
-    if (ports != nullptr && ports->outputOpen.load() && position.hasValue())
+    if (ports != nullptr && ports->outputOpen().load() && position.hasValue())
         clockSender->process (*position, &clockBuffer, n, rate, (size_t) clockBufferBytes);
 
     if (! clockBuffer.isEmpty())

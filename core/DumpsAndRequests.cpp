@@ -26,7 +26,7 @@ void writeSlot (Bank_Program& holder, int program, const ByteArray& image)
 
 bool DumpsAndRequests::outputOpen() const noexcept
 {
-    return link.midiPorts != nullptr && link.midiPorts->outputOpen;
+    return link.midiPorts != nullptr && link.midiPorts->outputOpen();
 }
 
 //==============================================================================
@@ -87,7 +87,7 @@ void DumpsAndRequests::requestGlobals()
 
 void DumpsAndRequests::requestGlobalsUnlessOnline()
 {
-    if (link.shared.linkOnline.load() || link.midiPorts == nullptr || ! link.midiPorts->outputOpen.load())
+    if (link.shared.linkOnline.load() || link.midiPorts == nullptr || ! link.midiPorts->outputOpen().load())
         return;
     requestGlobals();
 }

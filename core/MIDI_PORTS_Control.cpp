@@ -38,7 +38,7 @@ MIDI_PORTS_Control::~MIDI_PORTS_Control()
 {
     closePort (true, openInputNumber);
     // The sending thread lets go of the output before any output is deleted.
-    outputOpen = false;
+    outputIsOpen = false;
     scheduler.setOutput (nullptr);
     outputInUse = nullptr;
     if (auto* entry = outputEntries[openOutputNumber].get())
@@ -106,7 +106,7 @@ void MIDI_PORTS_Control::refreshDeviceList (bool isInput)
     if (openNumber < 0)
     {
         if (isInput)
-            inputOpen = false;
+            inputIsOpen = false;
         else if (openEntry != nullptr && openEntry->output.get() == outputInUse && outputInUse != nullptr)
             loseOutput(); // unplugged: nothing is left to send the waiting messages to
     }
@@ -120,7 +120,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
     if (isInput)
     {
         openInputNumber = -1;
-        inputOpen = false;
+        inputIsOpen = false;
         refreshInputNames();
         auto* entry = inputEntries[number].get();
         if (entry == nullptr)
@@ -128,7 +128,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
         entry->input = backend->openInput (entry->device.identifier, callback);
         if (entry->input == nullptr)
             return false;
-        inputOpen = true;
+        inputIsOpen = true;
         entry->input->start();
         openInputNumber = number;
         return true;
@@ -156,7 +156,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
         {
             useOutput (fresh.get(), backend->sharingKey (entry->device.identifier));
             entry->output = std::move (fresh); // this entry's old port, no longer sent to, closes here
-            outputOpen = true;
+            outputIsOpen = true;
             openOutputNumber = number;
             return true;
         }
@@ -176,7 +176,7 @@ void MIDI_PORTS_Control::useOutput (MidiOutputPort* output, const juce::String& 
 
 void MIDI_PORTS_Control::loseOutput()
 {
-    outputOpen = false;
+    outputIsOpen = false;
     openOutputNumber = -1;
     scheduler.setOutput (nullptr);
     outputInUse = nullptr;
@@ -193,7 +193,7 @@ void MIDI_PORTS_Control::closePort (bool isInput, int number)
             if (entry->input != nullptr)
                 entry->input->stop();
             entry->input.reset();
-            inputOpen = false;
+            inputIsOpen = false;
         }
         return;
     }
@@ -203,7 +203,7 @@ void MIDI_PORTS_Control::closePort (bool isInput, int number)
         if (entry->output != nullptr && entry->output.get() == outputInUse)
             loseOutput();
         entry->output.reset();
-        outputOpen = outputInUse != nullptr;
+        outputIsOpen = outputInUse != nullptr;
     }
 }
 
@@ -221,13 +221,13 @@ double MIDI_PORTS_Control::dueAfter (double delayMs) const
 
 void MIDI_PORTS_Control::sendNow (const juce::MidiBuffer& buffer)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         scheduler.sendBuffer (buffer, scheduler.now(), 1.0);
 }
 
 void MIDI_PORTS_Control::sendBufferAt (const juce::MidiBuffer& buffer, int delayMs, double sampleRate)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         scheduler.sendBuffer (buffer, dueAfter (delayMs), sampleRate / msPerSecond);
 }
 
@@ -238,14 +238,14 @@ void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int sa
 
 void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         sendMessageAt (scheduler.now(), data, size, samplePosition, delayMs, sampleRate);
 }
 
 void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
                                         double sampleRate)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         scheduler.sendMessage (dueAt (nowMs, samplePosition, delayMs, sampleRate), data, size);
 }
 
@@ -261,13 +261,13 @@ double MIDI_PORTS_Control::dueAt (double nowMs, int samplePosition, int delayMs,
 
 void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, int delayMs, int parameterId)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         scheduler.sendMessage (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), data, size);
 }
 
 void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> dueMs)
 {
-    if (! outputOpen || program < 0 || program > sevenBits)
+    if (! outputIsOpen || program < 0 || program > sevenBits)
         return;
     const juce::uint8 bytes[] = { statusFor (MidiBytes::programChangeStatus, channel), (juce::uint8) program };
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 2);
@@ -275,7 +275,7 @@ void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optio
 
 void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> dueMs)
 {
-    if (! outputOpen || ! channelAccepted (channel))
+    if (! outputIsOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (MidiBytes::controllerStatus, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 3);
@@ -283,7 +283,7 @@ void MIDI_PORTS_Control::sendController (int channel, int controller, int value,
 
 void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)
 {
-    if (! outputOpen || ! channelAccepted (channel))
+    if (! outputIsOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOnStatus, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
@@ -291,7 +291,7 @@ void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity
 
 void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
 {
-    if (! outputOpen || ! channelAccepted (channel))
+    if (! outputIsOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
@@ -299,7 +299,7 @@ void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
 
 void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
 {
-    if (! outputOpen || ! channelAccepted (channel))
+    if (! outputIsOpen || ! channelAccepted (channel))
         return;
     const juce::uint8 bytes[] = { statusFor (MidiBytes::pitchBendStatus, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
     scheduler.sendMessage (scheduler.now(), bytes, 3);
@@ -307,12 +307,12 @@ void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
 
 int MIDI_PORTS_Control::currentSysExChunkSize() const noexcept
 {
-    return sysExBufferOption.load() != 0 ? largeSysExChunk : smallSysExChunk;
+    return sysExOption.load() != 0 ? largeSysExChunk : smallSysExChunk;
 }
 
 void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
 {
-    if (! outputOpen || data.getSize() == 0)
+    if (! outputIsOpen || data.getSize() == 0)
         return;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
     const auto size = (int) data.getSize();
@@ -325,7 +325,7 @@ void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
 
 void MIDI_PORTS_Control::sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs)
 {
-    if (outputOpen)
+    if (outputIsOpen)
         scheduler.sendParameter (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), parameterId, nrpnNumber, value,
                                  channel);
 }
@@ -348,7 +348,7 @@ double MIDI_PORTS_Control::dueInOrder (int parameterId, double due)
 
 MIDI_PORTS_Control::SysExTicket MIDI_PORTS_Control::sendTrackedSysEx (const juce::MemoryBlock& data)
 {
-    if (! outputOpen || data.getSize() == 0)
+    if (! outputIsOpen || data.getSize() == 0)
         return 0;
     return scheduler.sendTrackedSysEx (scheduler.now(), static_cast<const juce::uint8*> (data.getData()), (int) data.getSize(),
                                        currentSysExChunkSize());

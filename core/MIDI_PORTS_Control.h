@@ -185,12 +185,19 @@ public:
     juce::ReferenceCountedArray<MidiDeviceListEntry> outputEntries;
     juce::StringArray inputNames;
     juce::StringArray outputNames;
-    std::atomic<bool> inputOpen { false };
-    std::atomic<bool> outputOpen { false };
-    // 0: long SysEx in 256-byte chunks; anything else: 6000-byte chunks.
-    std::atomic<int> sysExBufferOption { 0 };
+    // Whether a port is open now (this class opens and closes them), and
+    // the SysEx option: 0, long SysEx in 256-byte chunks; anything else,
+    // 6000-byte chunks. Any thread.
+    const std::atomic<bool>& inputOpen() const noexcept { return inputIsOpen; }
+    const std::atomic<bool>& outputOpen() const noexcept { return outputIsOpen; }
+    const std::atomic<int>& sysExBufferOption() const noexcept { return sysExOption; }
+    void setSysExBufferOption (int option) noexcept { sysExOption = option; }
 
 private:
+    std::atomic<bool> inputIsOpen { false };
+    std::atomic<bool> outputIsOpen { false };
+    std::atomic<int> sysExOption { 0 };
+
     double dueAfter (double delayMs) const;
     // due, or the due time of the parameter's latest change if later; that
     // becomes the latest. Any thread, no lock.

@@ -348,7 +348,7 @@ void MidiCntrState::noteOff (int note)
 void MidiCntrState::sendNoteOn (int channel, int note, int velocity)
 {
     if ((unsigned int) note > (unsigned int) sevenBits || (unsigned int) channel > (unsigned int) highestChannel
-        || midiPorts == nullptr || ! midiPorts->outputOpen)
+        || midiPorts == nullptr || ! midiPorts->outputOpen())
         return;
     midiPorts->sendNoteOn (channel, note, (juce::uint8) velocity);
     if (channel >= 1)
@@ -358,7 +358,7 @@ void MidiCntrState::sendNoteOn (int channel, int note, int velocity)
 void MidiCntrState::sendNoteOff (int channel, int note)
 {
     if ((unsigned int) note > (unsigned int) sevenBits || (unsigned int) channel > (unsigned int) highestChannel
-        || midiPorts == nullptr || ! midiPorts->outputOpen)
+        || midiPorts == nullptr || ! midiPorts->outputOpen())
         return;
     midiPorts->sendNoteOff (channel, note);
     if (channel >= 1)
@@ -582,7 +582,7 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
 {
     // Every message of a change stands at the start of its buffer, so the
     // sample rate moves none of them.
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+    if (midiPorts == nullptr || ! midiPorts->outputOpen())
         return;
     const int channel = shared.synthChannel.load();
 
@@ -602,7 +602,7 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
 
 void MidiCntrState::sendNrpn (int number, int value)
 {
-    if (midiPorts == nullptr || ! midiPorts->outputOpen)
+    if (midiPorts == nullptr || ! midiPorts->outputOpen())
         return;
     const int channel = shared.synthChannel.load();
     juce::MidiBuffer buffer;
@@ -622,7 +622,7 @@ void MidiCntrState::sendPitchBend (int channel, int value)
 {
     if (kind == PluginKind::instrument)
         queueHostPitchBend (channel, value);
-    if (midiPorts != nullptr && midiPorts->outputOpen && channelAccepted (channel))
+    if (midiPorts != nullptr && midiPorts->outputOpen() && channelAccepted (channel))
         midiPorts->sendPitchBend (channel, value);
 }
 
@@ -711,7 +711,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
             bool passes = hostToMidiOut && thruRoad.passesHostToMidiOut (event.data, event.numBytes);
-            if (passes && ! midiPorts->outputOpen.load())
+            if (passes && ! midiPorts->outputOpen().load())
             {
                 scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
                 passes = false;

@@ -230,7 +230,7 @@ bool PortSelection::loadPortSelection()
         const auto option = leadingNumber (bytes + p11 + 1, p12 - p11 - 1);
         portNames.set (3, juce::String (option));
         if (option != 0)
-            midiPorts.sysExBufferOption = option;
+            midiPorts.setSysExBufferOption (option);
     }
     // What was read is no change of this instance's.
     {
@@ -244,7 +244,7 @@ bool PortSelection::loadPortSelection()
 juce::StringArray PortSelection::fieldsToSave()
 {
     auto fields = portNames;
-    fields.set (3, juce::String (midiPorts.sysExBufferOption.load()));
+    fields.set (3, juce::String (midiPorts.sysExBufferOption().load()));
     return fields;
 }
 
@@ -317,7 +317,7 @@ juce::StringArray readFields (juce::MemoryInputStream& in)
 
 void PortSelection::markForWrite()
 {
-    portNames.set (3, juce::String (midiPorts.sysExBufferOption.load()));
+    portNames.set (3, juce::String (midiPorts.sysExBufferOption().load()));
     const auto mine = fieldsToSave();
     const auto now = file->stampNow();
     const std::lock_guard<std::mutex> guard (writeLock);
@@ -356,7 +356,6 @@ SharedFile::Result PortSelection::writeMarked (SharedFile::Wait wait)
     {
         return mergeFields (onDisk, base, mine, madeAt).value_or (SharedFile::Plan {});
     }, wait);
-    lastWrite = result;
     // A failed write leaves the names in memory as they are.
     if (SharedFile::failure (result))
         return result;

@@ -44,9 +44,6 @@ public:
     // text stays. With writeAsked set, the fields are only marked for
     // writeMarked (a thread of files' own) and writeAsked is called.
     bool savePortSelection();
-    // What the last write did (a write refused for a damaged file that
-    // could not be kept aside is said as such).
-    std::atomic<SharedFile::Result> lastWrite { SharedFile::Result::unchanged };
 
     // The fields as they are now, for the next writeMarked; each field that
     // changed since the last mark is stamped as changed now.

@@ -90,7 +90,7 @@ void Thru::releaseHeldNotes (bool onTheirWay)
         if (ports == nullptr)
             return;
         const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-        if (ports->outputOpen.load())
+        if (ports->outputOpen().load())
             ports->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
         else
             ports->getScheduler().oweUnsent (noteOff, (int) sizeof (noteOff)); // for the next output

@@ -342,7 +342,7 @@ void MainComp::requestEditBuffer()
 bool MainComp::outputOpen() const
 {
     const auto& synth = link();
-    return synth.midiPorts != nullptr && synth.midiPorts->outputOpen.load();
+    return synth.midiPorts != nullptr && synth.midiPorts->outputOpen().load();
 }
 
 void MainComp::copyCurrentProgram()

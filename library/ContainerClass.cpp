@@ -203,7 +203,7 @@ void ContainerClass::selectProgram (int n)
     auto& link = processor->synthLink;
     link.recallProgram (n / programsPerBank, n % programsPerBank, true, true);
     // The program is current here; that the synthesizer was not told is said.
-    if (link.midiPorts == nullptr || !link.midiPorts->outputOpen.load())
+    if (link.midiPorts == nullptr || !link.midiPorts->outputOpen().load())
         link.addNotice (MidiCntrState::DumpSend::noOutputText);
 }
 

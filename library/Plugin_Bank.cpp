@@ -309,7 +309,7 @@ void Plugin_Bank::loadFxBank()
     // The bank's current program goes out as a restored project's does;
     // only its refusal is left to say.
     auto* ports = owner.synthLink.midiPorts.get();
-    if (outcome.wasDone() && (ports == nullptr || !ports->outputOpen.load()))
+    if (outcome.wasDone() && (ports == nullptr || !ports->outputOpen().load()))
         owner.synthLink.addNotice (MidiCntrState::DumpSend::noOutputText);
     if (self != nullptr)
         tell (outcome);

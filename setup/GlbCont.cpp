@@ -78,7 +78,7 @@ juce::String GlbCont::valueText() const
 
 bool GlbCont::refusedWithoutOutput() const
 {
-    if (link == nullptr || (link->midiPorts != nullptr && link->midiPorts->outputOpen.load()))
+    if (link == nullptr || (link->midiPorts != nullptr && link->midiPorts->outputOpen().load()))
         return false;
     // Kept, the setting would show what the synthesizer never heard.
     link->addNotice (MidiCntrState::DumpSend::noOutputText);

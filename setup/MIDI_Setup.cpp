@@ -253,13 +253,13 @@ void MIDI_Setup::showSysExMenu()
     if (alive == nullptr)
         return;
     if ((chosen == 1 || chosen == 2) && link != nullptr && link->midiPorts != nullptr)
-        link->midiPorts->sysExBufferOption = chosen - 1;
+        link->midiPorts->setSysExBufferOption (chosen - 1);
     updateSysExLabel();
 }
 
 void MIDI_Setup::updateSysExLabel()
 {
-    const bool large = link != nullptr && link->midiPorts != nullptr && link->midiPorts->sysExBufferOption.load() != 0;
+    const bool large = link != nullptr && link->midiPorts != nullptr && link->midiPorts->sysExBufferOption().load() != 0;
     sysExLabel.setText (large ? largeChunkText : smallChunkText);
 }
 

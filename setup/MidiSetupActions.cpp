@@ -22,7 +22,7 @@ PortsNow portsNow (MIDI_PORTS_Control& ports, bool isInput)
     const auto devices = ports.getAvailableDevices (isInput);
     for (const auto& d : devices)
         now.names.add (d.name);
-    const bool open = isInput ? ports.inputOpen.load() : ports.outputOpen.load();
+    const bool open = isInput ? ports.inputOpen().load() : ports.outputOpen().load();
     const auto& entries = isInput ? ports.inputEntries : ports.outputEntries;
     const auto* entry = entries[isInput ? ports.openInputNumber : ports.openOutputNumber].get();
     if (open && entry != nullptr)
@@ -146,12 +146,12 @@ bool applyPortChoice (MIDI_Setup& panel, MidiCntrState& link, int code, int valu
     if (isInput)
     {
         panel.selectedInput = value;
-        panel.inputOpen = ports.inputOpen.load();
+        panel.inputOpen = ports.inputOpen().load();
     }
     else
     {
         panel.selectedOutput = value;
-        panel.outputOpen = ports.outputOpen.load();
+        panel.outputOpen = ports.outputOpen().load();
     }
     panel.repaint();
     return true;

@@ -120,7 +120,7 @@ void BM_KnobDragStepToScheduler (benchmark::State& state)
         state.SkipWithError ("no knob on the page");
         return;
     }
-    if (!open.processor->synthLink.midiPorts->outputOpen)
+    if (!open.processor->synthLink.midiPorts->outputOpen())
     {
         state.SkipWithError ("no MIDI output open");
         return;

@@ -48,7 +48,7 @@ void BM_InstanceIdle (benchmark::State& state)
         }
         int open = 0;
         for (const auto& p : instances)
-            open += p->synthLink.midiPorts->outputOpen.load() ? 1 : 0;
+            open += p->synthLink.midiPorts->outputOpen().load() ? 1 : 0;
         const auto with = idleUsageFor (idleMs);
 
         state.counters["perInstanceSeconds"] = std::max (0.0, with.cpuSeconds - without.cpuSeconds) / count;

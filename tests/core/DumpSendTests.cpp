@@ -250,7 +250,7 @@ using Status = MidiCntrState::DumpSend::Status;
 TEST (DumpSends, RefuseWithoutAnOutputAndSendNothing)
 {
     DumpLink l (false);
-    ASSERT_FALSE (l.link->midiPorts->outputOpen.load());
+    ASSERT_FALSE (l.link->midiPorts->outputOpen().load());
     const auto sentBefore = l.messagesSent();
 
     const auto program = l.link->sendProgramDump (17, 2);

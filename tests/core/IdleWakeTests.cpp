@@ -59,7 +59,7 @@ TEST (IdleWake, ThreadsWithNothingDueSleepThrough)
     LinkJobQueue jobs ([] (const LinkJobQueue::Job&) {});
     jobs.start();
     vorlix::test::SimulatorProcessor instance;
-    ASSERT_TRUE (instance.link().midiPorts->outputOpen.load());
+    ASSERT_TRUE (instance.link().midiPorts->outputOpen().load());
 
     // Start-up traffic settles, and the threads stop looking for more.
     ASSERT_TRUE (asleep (noOutput, nothingQueued, dueLater, jobs, instance.link().midiPorts->getScheduler(),

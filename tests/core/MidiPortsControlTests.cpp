@@ -145,7 +145,7 @@ TEST_F (ManualPorts, NothingLeavesWithoutAnOpenOutput)
     ports.sendNow (buffer);
     ports.sendBufferAt (buffer, 30, 48000.0);
     ports.sendMessageAt (juce::MidiMessage (0xf8), 1, 30, 48000.0);
-    EXPECT_FALSE (ports.outputOpen);
+    EXPECT_FALSE (ports.outputOpen());
     EXPECT_TRUE (runAt (100.0).empty());
 }
 
@@ -205,7 +205,7 @@ TEST (MidiPortsControl, WhatIsSentWhileTheOutputIsChangedReachesTheNewOutput)
     // A port that fails to open leaves nothing open and nothing waiting.
     hooks.whileOpening = [&] { ports.sendParameter (929, 741, 99, 1, 0); bus.removeDevice (out0); };
     EXPECT_FALSE (ports.openMidiPort (false, 0, nullptr));
-    EXPECT_FALSE (ports.outputOpen);
+    EXPECT_FALSE (ports.outputOpen());
     ports.getScheduler().runOnce();
     EXPECT_EQ (sink0.count() + sink1.count(), 0u);
 }
@@ -256,7 +256,7 @@ TEST_F (ManualPorts, LongSysExArrivesWholeAndPacedWhileTimedMessagesGoOn)
     for (const auto& c : { Case { 0, 257, 2 }, Case { 1, 6001, 2 }, Case { 0, 256, 1 }, Case { 1, 6000, 1 } })
     {
         SCOPED_TRACE (c.size);
-        ports.sysExBufferOption = c.option;
+        ports.setSysExBufferOption (c.option);
         clock.set (start);
         juce::MemoryBlock message ((size_t) c.size);
         auto* bytes = static_cast<juce::uint8*> (message.getData());
@@ -330,7 +330,7 @@ struct BusPorts : ::testing::Test
 TEST_F (BusPorts, InputArrivesInOrderOnTheBusThread)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
-    EXPECT_TRUE (ports->inputOpen);
+    EXPECT_TRUE (ports->inputOpen());
     EXPECT_EQ (ports->inputNames, juce::StringArray ({ "SIM In", "Other In" }));
     for (int i = 0; i < 100; ++i)
         bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i));
@@ -371,8 +371,8 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     EXPECT_EQ (ports->outputEntries[0].get(), otherOut);
     EXPECT_EQ (ports->openInputNumber, 0);
     EXPECT_EQ (ports->openOutputNumber, 0);
-    EXPECT_TRUE (ports->inputOpen);
-    EXPECT_TRUE (ports->outputOpen);
+    EXPECT_TRUE (ports->inputOpen());
+    EXPECT_TRUE (ports->outputOpen());
     ports->sendController (1, 7, 2);
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 3));
     ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 1 && callback.count() == 1; }, 10000));
@@ -387,8 +387,8 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     EXPECT_EQ (ports->outputEntries.size(), 2);
     EXPECT_EQ (bus.numOpenPorts (in1), 0);
     EXPECT_EQ (bus.numOpenPorts (out1), 0);
-    EXPECT_FALSE (ports->inputOpen);
-    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_FALSE (ports->inputOpen());
+    EXPECT_FALSE (ports->outputOpen());
     EXPECT_EQ (ports->openOutputNumber, -1);
     EXPECT_EQ (resets.resets, resetsBefore + 1);
     ports->sendController (1, 7, 4); // nowhere to go: nothing, no failure
@@ -410,7 +410,7 @@ TEST_F (BusPorts, ClosedInputThenAnotherThenDestruction)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
     ports->closePort (true, ports->openInputNumber); // "NONE"
-    EXPECT_FALSE (ports->inputOpen);
+    EXPECT_FALSE (ports->inputOpen());
     EXPECT_EQ (bus.numOpenPorts (in0), 0);
     ports->closePort (true, ports->openInputNumber); // again: harmless
     ports->closePort (true, 7);
@@ -427,13 +427,13 @@ TEST_F (BusPorts, BusyGoneOrMissingPortsLeaveALayerThatStillWorks)
 {
     bus.setBusy (out0, true);
     EXPECT_FALSE (ports->openMidiPort (false, 0, nullptr));
-    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_FALSE (ports->outputOpen());
     EXPECT_EQ (ports->openOutputNumber, -1);
     EXPECT_FALSE (ports->openMidiPort (false, 3, nullptr));
     EXPECT_FALSE (ports->openMidiPort (false, -1, nullptr));
     bus.removeDevice (in0); // gone between the refresh and the opening
     EXPECT_FALSE (ports->openMidiPort (true, 0, &callback));
-    EXPECT_FALSE (ports->inputOpen);
+    EXPECT_FALSE (ports->inputOpen());
     ports->sendController (1, 7, 1);
 
     ASSERT_TRUE (ports->openMidiPort (false, 1, nullptr));

@@ -410,7 +410,7 @@ TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
         }).join();
     });
     host.block ({ { noteOn (60), 0 } });
-    ASSERT_FALSE (ports.outputOpen.load());
+    ASSERT_FALSE (ports.outputOpen().load());
 
     ports.refreshDeviceList (false);
     ASSERT_EQ (ports.outputEntries[0]->device.name, "REC Out 2");

@@ -73,8 +73,8 @@ TEST_F (PortFile, WithoutAFileStartUpWritesTheDefaultAndOpensNothing)
     selection->setupMidiPorts();
     EXPECT_EQ (readPortFile(), bytesOf (defaultFile));
     EXPECT_EQ (readPortFile().size(), 17u);
-    EXPECT_FALSE (ports->inputOpen);
-    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_FALSE (ports->inputOpen());
+    EXPECT_FALSE (ports->outputOpen());
     EXPECT_EQ (selection->portNames, juce::StringArray ({ "NONE", "NONE", "NONE", "0" }));
 }
 
@@ -83,11 +83,11 @@ TEST_F (PortFile, NamedVirtualPortsOpenAtStartWithTheSysExOption)
     const auto file = bytesOf (std::string ("SIM In\x0f" "SIM Out\x10" "NONE\x11" "1\x12"));
     writePortFile (file);
     selection->setupMidiPorts();
-    EXPECT_TRUE (ports->inputOpen);
-    EXPECT_TRUE (ports->outputOpen);
+    EXPECT_TRUE (ports->inputOpen());
+    EXPECT_TRUE (ports->outputOpen());
     EXPECT_EQ (ports->openInputNumber, 0);
     EXPECT_EQ (ports->openOutputNumber, 1);
-    EXPECT_EQ (ports->sysExBufferOption.load(), 1);
+    EXPECT_EQ (ports->sysExBufferOption().load(), 1);
     EXPECT_EQ (ports->currentSysExChunkSize(), 6000);
 
     ports->sendController (1, 7, 100);
@@ -143,7 +143,7 @@ TEST_F (PortFile, SeparatorTable)
         for (auto* n : c.names)
             expected.add (juce::String::fromUTF8 (n));
         EXPECT_EQ (selection->portNames.joinIntoString ("|"), expected.joinIntoString ("|"));
-        EXPECT_EQ (ports->sysExBufferOption.load(), c.option);
+        EXPECT_EQ (ports->sysExBufferOption().load(), c.option);
         for (const auto& name : selection->portNames)
             EXPECT_FALSE (name.containsChar (0)) << name;
 
@@ -152,7 +152,7 @@ TEST_F (PortFile, SeparatorTable)
         start();
         selection->syncPortSelectionFile (0);
         EXPECT_EQ (selection->portNames.joinIntoString ("|"), expected.joinIntoString ("|")) << "after a save and a new start";
-        EXPECT_EQ (ports->sysExBufferOption.load(), c.option) << "after a save and a new start";
+        EXPECT_EQ (ports->sysExBufferOption().load(), c.option) << "after a save and a new start";
     }
 }
 
@@ -189,8 +189,8 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     selection->setupMidiPorts();
     selection->selectMidiInput (1);
     selection->selectMidiOutput (2);
-    EXPECT_TRUE (ports->inputOpen);
-    EXPECT_TRUE (ports->outputOpen);
+    EXPECT_TRUE (ports->inputOpen());
+    EXPECT_TRUE (ports->outputOpen());
     EXPECT_EQ (selection->portNames[0], "SIM In");
     EXPECT_EQ (selection->portNames[1], "SIM Out");
 
@@ -198,9 +198,9 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     // says NONE.
     selection->selectMidiInput (0);
     selection->selectMidiOutput (0);
-    EXPECT_FALSE (ports->inputOpen);
+    EXPECT_FALSE (ports->inputOpen());
     EXPECT_EQ (bus.numOpenPorts (simIn), 0);
-    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_FALSE (ports->outputOpen());
     EXPECT_EQ (bus.numOpenPorts (simOut), 0);
     ports->sendController (1, 7, 1);
     selection->syncPortSelectionFile (1);
@@ -209,7 +209,7 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     // Choosing it again opens it again; a marker sent then arrives alone:
     // what was sent while it was closed never leaves.
     selection->selectMidiOutput (2);
-    EXPECT_TRUE (ports->outputOpen);
+    EXPECT_TRUE (ports->outputOpen());
     ports->sendController (1, 7, 2);
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return simLastValue == 2; }, 10000));
     EXPECT_EQ (simReceived, 1);
@@ -218,16 +218,16 @@ TEST_F (PortFile, ChoicesFromTheMidiSettings)
     selection->selectMidiInput (2);
     selection->selectMidiInput (9);
     EXPECT_EQ (selection->portNames[0], "Other In");
-    EXPECT_FALSE (ports->inputOpen);
+    EXPECT_FALSE (ports->inputOpen());
     selection->selectMidiOutput (9);
     EXPECT_EQ (selection->portNames[1], "SIM Out");
-    EXPECT_FALSE (ports->outputOpen);
+    EXPECT_FALSE (ports->outputOpen());
     selection->selectMidiOutput (-1);
 
     // After "NONE" and another input, unloading must not fail.
     selection->selectMidiInput (0);
     selection->selectMidiInput (2);
-    EXPECT_TRUE (ports->inputOpen);
+    EXPECT_TRUE (ports->inputOpen());
     selection.reset();
     ports.reset();
 }
@@ -238,7 +238,7 @@ TEST_F (PortFile, SpareTextAndNonAsciiNamesComeBack)
     writePortFile (bytesOf (std::string ("SIM In\x0f" "SIM Out\x10" "Keep me\x11" "0\x12")));
     selection->setupMidiPorts();
     selection->selectMidiOutput (3);
-    EXPECT_TRUE (ports->outputOpen);
+    EXPECT_TRUE (ports->outputOpen());
     selection->syncPortSelectionFile (1);
     EXPECT_EQ (readPortFile(), bytesOf (std::string ("SIM In\x0f" "Synth\xc3\xa9 \xc3\x9c\x10" "Keep me\x11" "0\x12")));
 

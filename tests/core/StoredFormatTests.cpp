@@ -92,8 +92,8 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
             EXPECT_EQ (link.synthChannel().load(), 3);
             EXPECT_EQ (link.portNames()[0], SynthSimulator::inputName);
             EXPECT_EQ (link.portNames()[1], SynthSimulator::outputName);
-            EXPECT_TRUE (link.midiPorts->outputOpen.load());
-            EXPECT_TRUE (link.midiPorts->inputOpen.load());
+            EXPECT_TRUE (link.midiPorts->outputOpen().load());
+            EXPECT_TRUE (link.midiPorts->inputOpen().load());
             const auto store = link.lockStore();
             EXPECT_EQ ((int) (juce::int8) store->settings.getSettingsByte (SettingsBlock::keyOctave), 2);
             EXPECT_EQ (store->bankHolders[2]->getProgramName (3), "Sample U3 P4");

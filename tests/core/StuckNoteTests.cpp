@@ -259,7 +259,7 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
 
         const int output = ports.openOutputNumber;
         ports.closePort (false, output);
-        ASSERT_FALSE (ports.outputOpen.load());
+        ASSERT_FALSE (ports.outputOpen().load());
         c.meanwhile (rig);
         rig.block();
         ASSERT_TRUE (ports.openMidiPort (false, output, nullptr));

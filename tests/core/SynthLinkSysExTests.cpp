@@ -376,7 +376,7 @@ TEST (SynthLink, ProgramImagesSurviveTheRoundTrip)
 {
     SimulatorLink s;
     juce::Random random (20240611);
-    s.link->midiPorts->sysExBufferOption = 1; // dumps back in one piece
+    s.link->midiPorts->setSysExBufferOption (1); // dumps back in one piece
 
     for (int round = 0; round < 12; ++round)
     {
@@ -436,7 +436,7 @@ TEST (SynthLink, RequestsLeaveAsTheirExactBytesAndOnlyWithAnOutput)
     });
     vorlix::test::choosePorts ("NONE", "Recorder");
     MidiCntrState link (PluginKind::control, bus.createBackend());
-    ASSERT_TRUE (link.midiPorts->outputOpen.load());
+    ASSERT_TRUE (link.midiPorts->outputOpen().load());
 
     link.sendRequest (5, 4, 7);
     link.sendRequest (6, 0, 0);
@@ -462,7 +462,7 @@ TEST (SynthLink, RequestsWithoutAnOutputSendNothingButGoOffLine)
     vorlix::test::choosePorts ("NONE", "NONE");
     MidiCntrState link (PluginKind::instrument, bus.createBackend());
     vorlix::test::LinkEvents events (link);
-    ASSERT_FALSE (link.midiPorts->outputOpen.load());
+    ASSERT_FALSE (link.midiPorts->outputOpen().load());
     link.requestGlobals();
     link.sendRequest (5, 0, 0);
     EXPECT_EQ (events.take(), (Codes { LinkEvent::LinkOffline }));

@@ -107,7 +107,7 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
         EXPECT_TRUE (pumpUntil ([&] { return ports.getAvailableDevices (false).isEmpty(); }, 10000));
         ports.sendController (1, 7, 1);
         ports.refreshDeviceList (false);
-        EXPECT_FALSE (ports.outputOpen);
+        EXPECT_FALSE (ports.outputOpen());
     }
 }
 
@@ -134,9 +134,9 @@ TEST (VirtualMidiBus, PortLayerTakesTheBridgeFromTheEnvironment)
     ::unsetenv (MidiBackend::socketVariable);
     PortSelection selection (*ports, &callback);
     selection.setupMidiPorts();
-    EXPECT_TRUE (ports->inputOpen);
-    EXPECT_TRUE (ports->outputOpen);
-    EXPECT_EQ (ports->sysExBufferOption.load(), 1);
+    EXPECT_TRUE (ports->inputOpen());
+    EXPECT_TRUE (ports->outputOpen());
+    EXPECT_EQ (ports->sysExBufferOption().load(), 1);
 
     ports->sendProgramChange (1, 5);
     sim.bus->sendToInput (sim.in, juce::MidiMessage::controllerEvent (1, 7, 3));

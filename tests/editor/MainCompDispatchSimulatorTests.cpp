@@ -313,15 +313,15 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
 
     // In: none, then the simulator's port again.
     choose (true, "NONE");
-    EXPECT_FALSE (ports.inputOpen.load());
+    EXPECT_FALSE (ports.inputOpen().load());
     EXPECT_EQ (panel->selectedInput, 0);
     choose (true, vorlix::test::SynthSimulator::inputName);
-    EXPECT_TRUE (ports.inputOpen.load());
+    EXPECT_TRUE (ports.inputOpen().load());
     EXPECT_EQ (panel->portBoxText (true), vorlix::test::SynthSimulator::inputName);
     EXPECT_TRUE (panel->inputOpen);
     // Out: chosen again, it stays open; the synthesizer answers through both.
     choose (false, vorlix::test::SynthSimulator::outputName);
-    EXPECT_TRUE (ports.outputOpen.load());
+    EXPECT_TRUE (ports.outputOpen().load());
     EXPECT_TRUE (panel->outputOpen);
     EXPECT_GE (SynthRig::requestsOf (r.s.sentToSynthesizer(), globalsRequest), 1);
     EXPECT_TRUE (ui::pumpUntil ([&] { return panel->statusLabel.text == MIDI_Setup::onlineText; }, timeoutMs));
@@ -354,7 +354,7 @@ TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
         ui::click (*r.main().midiSetup, 100.0f, 80.0f);
         ASSERT_EQ (script.menusShown(), 1);
     }
-    EXPECT_FALSE (r.link().midiPorts->inputOpen.load());
+    EXPECT_FALSE (r.link().midiPorts->inputOpen().load());
     r.open.reset();
     // Written by the link's writer within a second of the choice.
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, vorlix::test::eventuallyMs));

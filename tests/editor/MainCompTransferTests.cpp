@@ -377,7 +377,7 @@ TEST (BankTransmit, SendsEveryProgramOfItsBanksInOrder)
                 const auto store = rig.link().lockStore();
                 store->bankHolders[b]->writeSlot (p, ui::randomProgram (b * 16 + p));
             }
-        rig.link().midiPorts->sysExBufferOption = c.largeChunks ? 1 : 0;
+        rig.link().midiPorts->setSysExBufferOption (c.largeChunks ? 1 : 0);
         auto& main = rig.main();
         main.startBankTransfer (c.mode, c.bank);
         ASSERT_NE (main.progressBar, nullptr);
@@ -685,7 +685,7 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             ui::OpenEditor open (*processor);
             open.settle();
             auto& link = processor->synthLink;
-            ASSERT_FALSE (link.midiPorts->outputOpen.load());
+            ASSERT_FALSE (link.midiPorts->outputOpen().load());
             ui::PostedEventLog posted (link);
             c.act (open.main());
             EXPECT_EQ (open.main().progressBar, nullptr);
@@ -771,7 +771,7 @@ TEST (EditBufferSends, ABrowsedProgramIsSentOrItsRefusalSaid)
             {
                 rig.bus.removeDevice (rig.sim.outputIdentifier());
                 rig.link().midiPorts->refreshDeviceList (false);
-                ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+                ASSERT_FALSE (rig.link().midiPorts->outputOpen().load());
             }
             rig.runFor (100.0);
             rig.sim.clearLogs();
@@ -809,7 +809,7 @@ TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
     // The synthesizer's cable is pulled; the port layer finds its device gone.
     rig.bus.removeDevice (rig.sim.outputIdentifier());
     rig.link().midiPorts->refreshDeviceList (false);
-    ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+    ASSERT_FALSE (rig.link().midiPorts->outputOpen().load());
     ASSERT_TRUE (rig.runUntil ([&] { return barIsGone (rig); }));
     EXPECT_EQ (main.keyboardStrip->getCaption(), noOutputText);
     EXPECT_FALSE (rig.link().transferRunning().load());

@@ -42,7 +42,7 @@ void addDevices (VirtualMidiBus& bus)
 void bringToStart (MidiCntrState& link)
 {
     link.portSelection->portNames = heldBefore;
-    link.midiPorts->sysExBufferOption = startOption;
+    link.midiPorts->setSysExBufferOption (startOption);
 }
 
 // The port layer's state that the port file feeds.
@@ -54,7 +54,7 @@ struct State
     void take (MidiCntrState& link)
     {
         names = link.portSelection->portNames;
-        option = link.midiPorts->sysExBufferOption;
+        option = link.midiPorts->sysExBufferOption();
         openInput = link.midiPorts->openInputNumber;
         openOutput = link.midiPorts->openOutputNumber;
     }
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
 
     link.syncPortSelectionFile (0);
     const auto names = selection.portNames;
-    const auto option = ports.sysExBufferOption.load();
+    const auto option = ports.sysExBufferOption().load();
     check (names.size() == 4, "four texts");
 
     if (size < shortestFile)
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (fileHolds (file, savedFile.data(), savedFile.size()) || fileHolds (file, input, size),
            "a save writes the names held, or nothing");
     selection.loadPortSelection();
-    check (selection.portNames == saved && ports.sysExBufferOption.load() == option, "what was saved loads again unchanged");
+    check (selection.portNames == saved && ports.sysExBufferOption().load() == option, "what was saved loads again unchanged");
 
     bringToStart (link);
     link.takeNotices(); // each damaged file's copy is said by its own name

@@ -521,7 +521,7 @@ private:
             channelDisturbed = true;
         }
         auto& ports = *link().midiPorts;
-        if (!ports.inputOpen.load() || !ports.outputOpen.load())
+        if (!ports.inputOpen().load() || !ports.outputOpen().load())
         {
             fail ("a port closed although every menu kept to the simulator's ports");
             reopenPorts();
@@ -1671,7 +1671,7 @@ private:
         // A new instance: the banks as they were, the simulator's ports open.
         const auto fresh = std::make_unique<VorlixAudioProcessor> (options.kind, bus.createBackend(), clock);
         auto& l = fresh->synthLink;
-        if (!l.midiPorts->inputOpen.load() || !l.midiPorts->outputOpen.load() ||
+        if (!l.midiPorts->inputOpen().load() || !l.midiPorts->outputOpen().load() ||
             l.portNames()[0] != SynthSimulator::inputName || l.portNames()[1] != SynthSimulator::outputName)
             fail ("the port file did not open the simulator's ports again");
         const auto store = l.lockStore();

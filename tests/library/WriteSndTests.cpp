@@ -371,7 +371,7 @@ TEST (WriteDialog, WriteStoresTheEditBufferAsNamedAndSendsItsProgramDump)
 TEST (WriteDialog, WithoutAnOutputTheSlotIsWrittenAndTheNoticeSaysNothingWasSent)
 {
     WriteRig rig (false);
-    ASSERT_FALSE (rig.link().midiPorts->outputOpen.load());
+    ASSERT_FALSE (rig.link().midiPorts->outputOpen().load());
     const auto image = randomProgram (77);
     rig.setEditBuffer (image);
     auto& dialog = rig.open (5, 1);

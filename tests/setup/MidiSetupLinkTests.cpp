@@ -85,13 +85,13 @@ struct OpenPanel : MIDI_SetupListener
     juce::String openOutputName() const
     {
         const auto& ports = *link->midiPorts;
-        return ports.outputOpen ? ports.outputEntries[ports.openOutputNumber]->device.name : juce::String();
+        return ports.outputOpen() ? ports.outputEntries[ports.openOutputNumber]->device.name : juce::String();
     }
 
     juce::String openInputName() const
     {
         const auto& ports = *link->midiPorts;
-        return ports.inputOpen ? ports.inputEntries[ports.openInputNumber]->device.name : juce::String();
+        return ports.inputOpen() ? ports.inputEntries[ports.openInputNumber]->device.name : juce::String();
     }
 
     VirtualMidiBus bus;
@@ -148,7 +148,7 @@ TEST (MidiSetupWithTheSimulator, ChosenPortsOpenLightTheirLampsAndBringTheLinkOn
         // reaches the synthesizer until a port is chosen again.
         p.choose (true, "NONE");
         p.choose (false, "NONE");
-        EXPECT_FALSE (p.link->midiPorts->inputOpen.load());
+        EXPECT_FALSE (p.link->midiPorts->inputOpen().load());
         EXPECT_NE (lampOf (*p.panel, true), lampLit);
         EXPECT_EQ (p.panel->portBoxText (false), "NONE");
         EXPECT_NE (lampOf (*p.panel, false), lampLit);
@@ -247,7 +247,7 @@ TEST (MidiSetupWithTheSimulator, TheLargeSysExSizeSendsADumpInOnePieceAndItArriv
     MidiSetupActions::showPorts (*p.panel, *p.link);
     p.choose (false, "Cable");
     ASSERT_EQ (p.openOutputName(), "Cable");
-    ASSERT_TRUE (p.link->midiPorts->outputOpen.load());
+    ASSERT_TRUE (p.link->midiPorts->outputOpen().load());
     // The globals request that the choice sent is through before the dumps.
     ASSERT_TRUE (pumpUntil ([&] { return p.sim.requestCount() >= 1; }, linkTimeoutMs));
 

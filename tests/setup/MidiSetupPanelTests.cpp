@@ -287,7 +287,7 @@ TEST (MidiSetupPanel, TheSysExSizeMenuSetsTheFlagAndADismissalKeepsIt)
 {
     PanelRig rig;
     auto& panel = *rig.panel;
-    auto& flag = rig.link->midiPorts->sysExBufferOption;
+    auto& flag = rig.link->midiPorts->sysExBufferOption();
     EXPECT_EQ (panel.sysExLabel.text, "256");
     EXPECT_EQ (panel.sysExLabel.getBounds(), juce::Rectangle<int> (160, 162, 100, 16));
 
@@ -313,7 +313,7 @@ TEST (MidiSetupPanel, TheSysExSizeMenuSetsTheFlagAndADismissalKeepsIt)
     EXPECT_TRUE (rig.log.codes.empty());
 
     // A panel opened with the flag set says so.
-    flag = 1;
+    rig.link->midiPorts->setSysExBufferOption (1);
     MIDI_Setup second (rig.link.get());
     EXPECT_EQ (second.sysExLabel.text, "SySex Size");
 }
@@ -431,7 +431,7 @@ TEST (MidiSetupPanel, EveryCloseWritesThePortFileAndTheFlagSurvivesANewStart)
         EXPECT_EQ (file, juce::String ("NONE") + "\x0f" + "NONE" + "\x10" + "NONE" + "\x11" + "1" + "\x12");
     }
     PanelRig next (PluginKind::instrument, true);
-    EXPECT_EQ (next.link->midiPorts->sysExBufferOption.load(), 1);
+    EXPECT_EQ (next.link->midiPorts->sysExBufferOption().load(), 1);
     EXPECT_EQ (next.panel->sysExLabel.text, "SySex Size");
 }
 
@@ -620,7 +620,7 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     open->settle();
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::settingsNotSavedNotice; }, 5000))
         << main.keyboardStrip->getCaption();
-    link.midiPorts->sysExBufferOption = 1; // the SysEx menu's choice, owed to the port file
+    link.midiPorts->setSysExBufferOption (1); // the SysEx menu's choice, owed to the port file
     main.toggleMidiSetup();
     open->settle();
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::portNotSavedNotice; }, 5000))

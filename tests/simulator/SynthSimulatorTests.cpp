@@ -279,7 +279,7 @@ TEST (SynthSimulator, StoresTheDumpsItReceivesAndRecallsThem)
     const auto other = SynthSimulator::randomImage (random);
 
     cable.send (toBytes (packProgramDump (image, 12, 3))); // leaves in 256-byte pieces
-    cable.ports.sysExBufferOption = 1;
+    cable.ports.setSysExBufferOption (1);
     cable.send (toBytes (packEditBufferDump (other))); // in one piece
     ASSERT_TRUE (pumpUntil ([&] { return cable.sim.getEditBuffer() == other; }, timeoutMs));
     EXPECT_EQ (cable.sim.getProgram (12, 3), image);
