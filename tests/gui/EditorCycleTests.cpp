@@ -10,6 +10,7 @@
 // for anything but the X server.
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
+#include "gui/ThreadSanitizedBuild.h"
 #include "support/TestHome.h"
 #include "support/ThreadWaits.h"
 
@@ -50,17 +51,7 @@ constexpr double longestIdleWaitAllowedMs = 100.0;
 // AddressSanitizer builds, which make the same calls, stayed under the
 // limit beside it. The count cannot tell those waits from the editor's, so
 // that build prints it and leaves the check to the other two.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool idleWaitsCounted = false;
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) // clang's way to say it
-constexpr bool idleWaitsCounted = false;
- #else
-constexpr bool idleWaitsCounted = true;
- #endif
-#else
-constexpr bool idleWaitsCounted = true;
-#endif
+constexpr bool idleWaitsCounted = ! threadSanitizedBuild;
 
 // The editor's limits: any width in this range, its own height.
 constexpr int minWidth = 454, maxWidth = 2760;

@@ -19,6 +19,7 @@
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "gui/HostedEditor.h"
+#include "gui/ThreadSanitizedBuild.h"
 #include "host/XScreenGrab.h"
 #include "library/DefaultLibrary.h"
 #include "setup/Global_Container.h"
@@ -41,17 +42,6 @@ namespace
 // The longest wait for what a step shows. Under ThreadSanitizer one idle
 // call that repaints the page took 7 s while the whole test command ran, and
 // a resize takes a few of them: its build waits longer.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool threadSanitizedBuild = true;
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) // clang's way to say it
-constexpr bool threadSanitizedBuild = true;
- #else
-constexpr bool threadSanitizedBuild = false;
- #endif
-#else
-constexpr bool threadSanitizedBuild = false;
-#endif
 // A bound only a stall reaches: four test runs at once on eight cores, the
 // thread-sanitized ones among them, have taken 40 s to open an editor and
 // draw its page.

@@ -58,17 +58,7 @@ ScreenPixels readImage (Display* d, Drawable drawable, const XWindowAttributes& 
 
 ScreenPixels grabScreen()
 {
-    ScreenPixels pixels;
-    auto* d = XOpenDisplay (nullptr);
-    if (d == nullptr)
-        return pixels;
-    XSync (d, False);
-    XWindowAttributes attributes{};
-    const auto root = DefaultRootWindow (d);
-    if (XGetWindowAttributes (d, root, &attributes) != 0)
-        pixels = readImage (d, root, attributes);
-    XCloseDisplay (d);
-    return pixels;
+    return grabScreenArea (0, 0, -1, -1); // the whole root window
 }
 
 ScreenPixels grabScreenArea (int x, int y, int width, int height)
