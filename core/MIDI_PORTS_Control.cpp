@@ -36,17 +36,17 @@ MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k,
 
 MIDI_PORTS_Control::~MIDI_PORTS_Control()
 {
-    closePort (true, openInputNumber);
+    closePort (true, openInput);
     // The sending thread lets go of the output before any output is deleted.
     outputIsOpen = false;
     scheduler.setOutput (nullptr);
     outputInUse = nullptr;
-    if (auto* entry = outputEntries[openOutputNumber].get())
+    if (auto* entry = outputList[openOutput].get())
         entry->output.reset();
-    inputEntries.clear();
-    outputEntries.clear();
-    inputNames.clear();
-    outputNames.clear();
+    inputList.clear();
+    outputList.clear();
+    inputNameList.clear();
+    outputNameList.clear();
 }
 
 void MIDI_PORTS_Control::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
@@ -65,12 +65,12 @@ juce::Array<juce::MidiDeviceInfo> MIDI_PORTS_Control::getAvailableDevices (bool 
     return backend->getAvailableDevices (isInput);
 }
 
-void MIDI_PORTS_Control::refreshInputNames() { inputNames = namesOf (getAvailableDevices (true)); }
-void MIDI_PORTS_Control::refreshOutputNames() { outputNames = namesOf (getAvailableDevices (false)); }
+void MIDI_PORTS_Control::refreshInputNames() { inputNameList = namesOf (getAvailableDevices (true)); }
+void MIDI_PORTS_Control::refreshOutputNames() { outputNameList = namesOf (getAvailableDevices (false)); }
 
 bool MIDI_PORTS_Control::deviceListChanged (const juce::Array<juce::MidiDeviceInfo>& devices, bool isInput) const
 {
-    const auto& entries = isInput ? inputEntries : outputEntries;
+    const auto& entries = isInput ? inputList : outputList;
     if (devices.size() != entries.size())
         return true;
     for (int i = 0; i < devices.size(); ++i)
@@ -85,8 +85,8 @@ void MIDI_PORTS_Control::refreshDeviceList (bool isInput)
     if (! deviceListChanged (devices, isInput))
         return;
 
-    auto& entries = isInput ? inputEntries : outputEntries;
-    auto& openNumber = isInput ? openInputNumber : openOutputNumber;
+    auto& entries = isInput ? inputList : outputList;
+    auto& openNumber = isInput ? openInput : openOutput;
     const MidiDeviceListEntry::Ptr openEntry = entries[openNumber];
 
     juce::ReferenceCountedArray<MidiDeviceListEntry> rebuilt;
@@ -119,10 +119,10 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
 {
     if (isInput)
     {
-        openInputNumber = -1;
+        openInput = -1;
         inputIsOpen = false;
         refreshInputNames();
-        auto* entry = inputEntries[number].get();
+        auto* entry = inputList[number].get();
         if (entry == nullptr)
             return false;
         entry->input = backend->openInput (entry->device.identifier, callback);
@@ -130,7 +130,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
             return false;
         inputIsOpen = true;
         entry->input->start();
-        openInputNumber = number;
+        openInput = number;
         return true;
     }
 
@@ -138,8 +138,8 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
     // what other threads send meanwhile goes to the port in use, or waits
     // for the new one, instead of being dropped while the editor keeps it.
     refreshOutputNames();
-    openOutputNumber = -1;
-    if (auto* entry = outputEntries[number].get())
+    openOutput = -1;
+    if (auto* entry = outputList[number].get())
     {
         // The new port opens before the one in use lets go (the same device
         // chosen again too), so that the sending thread always has a port.
@@ -157,7 +157,7 @@ bool MIDI_PORTS_Control::openMidiPort (bool isInput, int number, juce::MidiInput
             useOutput (fresh.get(), backend->sharingKey (entry->device.identifier));
             entry->output = std::move (fresh); // this entry's old port, no longer sent to, closes here
             outputIsOpen = true;
-            openOutputNumber = number;
+            openOutput = number;
             return true;
         }
     }
@@ -177,7 +177,7 @@ void MIDI_PORTS_Control::useOutput (MidiOutputPort* output, const juce::String& 
 void MIDI_PORTS_Control::loseOutput()
 {
     outputIsOpen = false;
-    openOutputNumber = -1;
+    openOutput = -1;
     scheduler.setOutput (nullptr);
     outputInUse = nullptr;
     scheduler.clearPending();
@@ -188,7 +188,7 @@ void MIDI_PORTS_Control::closePort (bool isInput, int number)
 {
     if (isInput)
     {
-        if (auto* entry = inputEntries[number].get())
+        if (auto* entry = inputList[number].get())
         {
             if (entry->input != nullptr)
                 entry->input->stop();
@@ -198,7 +198,7 @@ void MIDI_PORTS_Control::closePort (bool isInput, int number)
         return;
     }
 
-    if (auto* entry = outputEntries[number].get())
+    if (auto* entry = outputList[number].get())
     {
         if (entry->output != nullptr && entry->output.get() == outputInUse)
             loseOutput();
@@ -209,8 +209,8 @@ void MIDI_PORTS_Control::closePort (bool isInput, int number)
 
 void MIDI_PORTS_Control::closeMidiInput()
 {
-    if (openInputNumber >= 0)
-        closePort (true, openInputNumber);
+    if (openInput >= 0)
+        closePort (true, openInput);
 }
 
 //==============================================================================

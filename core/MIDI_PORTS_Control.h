@@ -179,12 +179,15 @@ public:
     MidiOutScheduler& getScheduler() noexcept { return scheduler; }
 
     //==========================================================================
-    int openOutputNumber = -1; // entry of outputEntries that every send uses; -1 none
-    int openInputNumber = -1;  // entry of inputEntries opened last; -1 none
-    juce::ReferenceCountedArray<MidiDeviceListEntry> inputEntries;
-    juce::ReferenceCountedArray<MidiDeviceListEntry> outputEntries;
-    juce::StringArray inputNames;
-    juce::StringArray outputNames;
+    // The port lists and the entries open, read through calls: this class
+    // alone changes them, on the message thread, as ports are listed,
+    // opened and closed.
+    int openOutputNumber() const noexcept { return openOutput; } // entry of outputEntries() every send uses; -1 none
+    int openInputNumber() const noexcept { return openInput; }   // entry of inputEntries() opened last; -1 none
+    const juce::ReferenceCountedArray<MidiDeviceListEntry>& inputEntries() const noexcept { return inputList; }
+    const juce::ReferenceCountedArray<MidiDeviceListEntry>& outputEntries() const noexcept { return outputList; }
+    const juce::StringArray& inputNames() const noexcept { return inputNameList; }
+    const juce::StringArray& outputNames() const noexcept { return outputNameList; }
     // Whether a port is open now (this class opens and closes them), and
     // the SysEx option: 0, long SysEx in 256-byte chunks; anything else,
     // 6000-byte chunks. Any thread.
@@ -194,6 +197,12 @@ public:
     void setSysExBufferOption (int option) noexcept { sysExOption = option; }
 
 private:
+    int openOutput = -1;
+    int openInput = -1;
+    juce::ReferenceCountedArray<MidiDeviceListEntry> inputList;
+    juce::ReferenceCountedArray<MidiDeviceListEntry> outputList;
+    juce::StringArray inputNameList;
+    juce::StringArray outputNameList;
     std::atomic<bool> inputIsOpen { false };
     std::atomic<bool> outputIsOpen { false };
     std::atomic<int> sysExOption { 0 };

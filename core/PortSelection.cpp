@@ -139,8 +139,8 @@ bool PortSelection::setupMidiPorts()
     const bool written = syncPortSelectionFile (0);
 
     auto k = findMidiInputNumber (portNames[0]);
-    if (midiPorts.openInputNumber >= 0)
-        midiPorts.closePort (true, midiPorts.openInputNumber);
+    if (midiPorts.openInputNumber() >= 0)
+        midiPorts.closePort (true, midiPorts.openInputNumber());
     if (k > 0)
     {
         midiPorts.refreshDeviceList (true);
@@ -427,8 +427,8 @@ void PortSelection::selectMidiInput (int menuNumber)
     else if (menuNumber >= 1 && menuNumber <= devices.size())
         portNames.set (0, devices[menuNumber - 1].name);
 
-    if (midiPorts.openInputNumber >= 0)
-        midiPorts.closePort (true, midiPorts.openInputNumber);
+    if (midiPorts.openInputNumber() >= 0)
+        midiPorts.closePort (true, midiPorts.openInputNumber());
     if (menuNumber > 0)
     {
         midiPorts.refreshDeviceList (true);
@@ -445,8 +445,8 @@ void PortSelection::selectMidiOutput (int menuNumber)
         // Closed at once: the box says NONE, so nothing may reach the
         // synthesizer any more, messages still waiting included.
         portNames.set (1, noPort);
-        if (midiPorts.openOutputNumber >= 0)
-            midiPorts.closePort (false, midiPorts.openOutputNumber);
+        if (midiPorts.openOutputNumber() >= 0)
+            midiPorts.closePort (false, midiPorts.openOutputNumber());
         return;
     }
     const auto devices = midiPorts.getAvailableDevices (false);

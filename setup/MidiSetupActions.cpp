@@ -23,8 +23,8 @@ PortsNow portsNow (MIDI_PORTS_Control& ports, bool isInput)
     for (const auto& d : devices)
         now.names.add (d.name);
     const bool open = isInput ? ports.inputOpen().load() : ports.outputOpen().load();
-    const auto& entries = isInput ? ports.inputEntries : ports.outputEntries;
-    const auto* entry = entries[isInput ? ports.openInputNumber : ports.openOutputNumber].get();
+    const auto& entries = isInput ? ports.inputEntries() : ports.outputEntries();
+    const auto* entry = entries[isInput ? ports.openInputNumber() : ports.openOutputNumber()].get();
     if (open && entry != nullptr)
         for (int i = 0; i < devices.size(); ++i)
             if (devices.getReference (i).identifier == entry->device.identifier)

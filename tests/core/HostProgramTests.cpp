@@ -296,7 +296,7 @@ TEST (HostPrograms, EveryLoadOfAStoredProgramReachesTheSynthesizer)
     EXPECT_EQ (s.sim.receivedDumpCount(), 0u);
 
     // Without an output the refusal is returned to say.
-    s.link().midiPorts->closePort (false, s.link().midiPorts->openOutputNumber);
+    s.link().midiPorts->closePort (false, s.link().midiPorts->openOutputNumber());
     EXPECT_EQ (s.processor->selectHostProgram (3).status, MidiCntrState::DumpSend::Status::noOutput);
 }
 

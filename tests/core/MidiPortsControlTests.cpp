@@ -331,7 +331,7 @@ TEST_F (BusPorts, InputArrivesInOrderOnTheBusThread)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
     EXPECT_TRUE (ports->inputOpen());
-    EXPECT_EQ (ports->inputNames, juce::StringArray ({ "SIM In", "Other In" }));
+    EXPECT_EQ (ports->inputNames(), juce::StringArray ({ "SIM In", "Other In" }));
     for (int i = 0; i < 100; ++i)
         bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i));
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 1)); // not opened
@@ -346,31 +346,31 @@ TEST_F (BusPorts, OpeningOutputTwoAfterOutputZero)
 {
     ASSERT_TRUE (ports->openMidiPort (false, 0, nullptr));
     ASSERT_TRUE (ports->openMidiPort (false, 2, nullptr));
-    EXPECT_EQ (ports->openOutputNumber, 2);
+    EXPECT_EQ (ports->openOutputNumber(), 2);
     EXPECT_EQ (bus.numOpenPorts (out0), 1); // still open, but silent
     ports->sendController (1, 7, 1);
     ASSERT_TRUE (pumpUntil ([&] { return sink2.count() == 1; }, 10000));
     EXPECT_EQ (sink0.count(), 0u);
     EXPECT_EQ (resets.resets, 2);
-    EXPECT_EQ (ports->outputNames, juce::StringArray ({ "SIM Out", "Other Out", "Third Out" }));
+    EXPECT_EQ (ports->outputNames(), juce::StringArray ({ "SIM Out", "Other Out", "Third Out" }));
 }
 
 TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 1, &callback));
     ASSERT_TRUE (ports->openMidiPort (false, 1, nullptr));
-    auto* otherIn = ports->inputEntries[1].get();
-    auto* otherOut = ports->outputEntries[1].get();
+    auto* otherIn = ports->inputEntries()[1].get();
+    auto* otherOut = ports->outputEntries()[1].get();
 
     // Reorder: the same entries, with their ports, at their new places.
     bus.moveDevice (in1, 0);
     bus.moveDevice (out1, 0);
     ports->refreshDeviceList (true);
     ports->refreshDeviceList (false);
-    EXPECT_EQ (ports->inputEntries[0].get(), otherIn);
-    EXPECT_EQ (ports->outputEntries[0].get(), otherOut);
-    EXPECT_EQ (ports->openInputNumber, 0);
-    EXPECT_EQ (ports->openOutputNumber, 0);
+    EXPECT_EQ (ports->inputEntries()[0].get(), otherIn);
+    EXPECT_EQ (ports->outputEntries()[0].get(), otherOut);
+    EXPECT_EQ (ports->openInputNumber(), 0);
+    EXPECT_EQ (ports->openOutputNumber(), 0);
     EXPECT_TRUE (ports->inputOpen());
     EXPECT_TRUE (ports->outputOpen());
     ports->sendController (1, 7, 2);
@@ -383,13 +383,13 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     bus.removeDevice (out1);
     ports->refreshDeviceList (true);
     ports->refreshDeviceList (false);
-    EXPECT_EQ (ports->inputEntries.size(), 1);
-    EXPECT_EQ (ports->outputEntries.size(), 2);
+    EXPECT_EQ (ports->inputEntries().size(), 1);
+    EXPECT_EQ (ports->outputEntries().size(), 2);
     EXPECT_EQ (bus.numOpenPorts (in1), 0);
     EXPECT_EQ (bus.numOpenPorts (out1), 0);
     EXPECT_FALSE (ports->inputOpen());
     EXPECT_FALSE (ports->outputOpen());
-    EXPECT_EQ (ports->openOutputNumber, -1);
+    EXPECT_EQ (ports->openOutputNumber(), -1);
     EXPECT_EQ (resets.resets, resetsBefore + 1);
     ports->sendController (1, 7, 4); // nowhere to go: nothing, no failure
 
@@ -409,10 +409,10 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
 TEST_F (BusPorts, ClosedInputThenAnotherThenDestruction)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
-    ports->closePort (true, ports->openInputNumber); // "NONE"
+    ports->closePort (true, ports->openInputNumber()); // "NONE"
     EXPECT_FALSE (ports->inputOpen());
     EXPECT_EQ (bus.numOpenPorts (in0), 0);
-    ports->closePort (true, ports->openInputNumber); // again: harmless
+    ports->closePort (true, ports->openInputNumber()); // again: harmless
     ports->closePort (true, 7);
     ports->closePort (false, -1);
     bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, 1));
@@ -428,7 +428,7 @@ TEST_F (BusPorts, BusyGoneOrMissingPortsLeaveALayerThatStillWorks)
     bus.setBusy (out0, true);
     EXPECT_FALSE (ports->openMidiPort (false, 0, nullptr));
     EXPECT_FALSE (ports->outputOpen());
-    EXPECT_EQ (ports->openOutputNumber, -1);
+    EXPECT_EQ (ports->openOutputNumber(), -1);
     EXPECT_FALSE (ports->openMidiPort (false, 3, nullptr));
     EXPECT_FALSE (ports->openMidiPort (false, -1, nullptr));
     bus.removeDevice (in0); // gone between the refresh and the opening
@@ -508,10 +508,10 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
             bus.addOutputDevice ("Other Out", sink1.receiver(), out1);
             ports->refreshDeviceList (false);
         }
-        ports->closePort (true, ports->openInputNumber);
+        ports->closePort (true, ports->openInputNumber());
         ports->openMidiPort (true, round % 2, &callback);
         if (round % 5 == 0)
-            ports->closePort (false, ports->openOutputNumber);
+            ports->closePort (false, ports->openOutputNumber());
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
     pumpUntil ([&] { return sink0.count() + sink1.count() + sink2.count() > 0; }, 10000);
@@ -539,7 +539,7 @@ TEST (JuceMidiBackend, ListsTheSystemsDevicesAndRefusesUnknownOnes)
 
     MIDI_PORTS_Control ports (PluginKind::instrument, std::make_unique<JuceMidiBackend>());
     ports.refreshDeviceList (false);
-    EXPECT_FALSE (ports.openMidiPort (false, ports.outputEntries.size(), nullptr));
+    EXPECT_FALSE (ports.openMidiPort (false, ports.outputEntries().size(), nullptr));
     ports.sendController (1, 7, 1);
 }
 }

@@ -413,7 +413,7 @@ TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
     ASSERT_FALSE (ports.outputOpen().load());
 
     ports.refreshDeviceList (false);
-    ASSERT_EQ (ports.outputEntries[0]->device.name, "REC Out 2");
+    ASSERT_EQ (ports.outputEntries()[0]->device.name, "REC Out 2");
     ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
     const Bytes marker { 0x80, 127, 0 };
     std::thread ([&] { p.synthLink.sendNoteOff (1, 127); }).join();

@@ -92,7 +92,7 @@ TEST (ParameterTraffic, ChangesGoOnTheSynthChannelAndNeedAnOutput)
     s.link->sendParameterChange (ParameterId::volume, 200);
     EXPECT_EQ (s.heard(), (Messages { { 0xbf, 99, 0 }, { 0xbf, 98, 36 }, { 0xbf, 6, 0 }, { 0xbf, 38, 3 }, { 0xbf, 7, 200 & 0x7f } }));
 
-    s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber);
+    s.link->midiPorts->closePort (false, s.link->midiPorts->openOutputNumber());
     s.link->sendParameterChange (osc1Level, 4);
     s.link->sendNrpn (1024, 1);
     EXPECT_TRUE (s.sim.channelMessages().empty());

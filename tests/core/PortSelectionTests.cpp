@@ -85,8 +85,8 @@ TEST_F (PortFile, NamedVirtualPortsOpenAtStartWithTheSysExOption)
     selection->setupMidiPorts();
     EXPECT_TRUE (ports->inputOpen());
     EXPECT_TRUE (ports->outputOpen());
-    EXPECT_EQ (ports->openInputNumber, 0);
-    EXPECT_EQ (ports->openOutputNumber, 1);
+    EXPECT_EQ (ports->openInputNumber(), 0);
+    EXPECT_EQ (ports->openOutputNumber(), 1);
     EXPECT_EQ (ports->sysExBufferOption().load(), 1);
     EXPECT_EQ (ports->currentSysExChunkSize(), 6000);
 
@@ -244,7 +244,7 @@ TEST_F (PortFile, SpareTextAndNonAsciiNamesComeBack)
 
     start();
     selection->setupMidiPorts();
-    EXPECT_EQ (ports->openOutputNumber, 2);
+    EXPECT_EQ (ports->openOutputNumber(), 2);
     EXPECT_EQ (selection->portNames[2], "Keep me");
 }
 }

@@ -495,7 +495,7 @@ TEST (SeqPolyModelRoad, TheHostHearsSequenceValuesWithinItsRangeAndNothingComesB
 
     // Without an output the value is still stored and told; nothing leaves.
     road.heard();
-    road.link().midiPorts->closePort (false, road.link().midiPorts->openOutputNumber);
+    road.link().midiPorts->closePort (false, road.link().midiPorts->openOutputNumber());
     model.clearStepVelocity (1, 10);
     EXPECT_EQ (road.link().readParameter (515), 128);
     EXPECT_EQ (road.host.take(), (Told { { hVelocity, 1.0f } }));

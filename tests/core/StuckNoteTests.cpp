@@ -257,7 +257,7 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
         rig.block (noteOns (twoNotes));
         ASSERT_TRUE (pumpUntil ([&] { return rig.s.sim.soundingNotes().size() == twoNotes.size(); }, linkTimeoutMs));
 
-        const int output = ports.openOutputNumber;
+        const int output = ports.openOutputNumber();
         ports.closePort (false, output);
         ASSERT_FALSE (ports.outputOpen().load());
         c.meanwhile (rig);
@@ -288,7 +288,7 @@ TEST (StuckNotes, APedalReleasedWhileTheOutputIsLostIsReleasedOnTheNextOutput)
         rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 127) });
         ASSERT_TRUE (heard (127));
 
-        const int output = ports.openOutputNumber;
+        const int output = ports.openOutputNumber();
         ports.closePort (false, output);
         rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 0) });
         ASSERT_TRUE (ports.openMidiPort (false, output, nullptr));

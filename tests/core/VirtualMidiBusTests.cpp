@@ -69,8 +69,8 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
         MIDI_PORTS_Control ports (PluginKind::instrument, VirtualMidiBus::connectTo (socketPath()));
         ports.refreshInputNames();
         ports.refreshOutputNames();
-        EXPECT_EQ (ports.inputNames, juce::StringArray ("SIM In"));
-        EXPECT_EQ (ports.outputNames, juce::StringArray ("SIM Out"));
+        EXPECT_EQ (ports.inputNames(), juce::StringArray ("SIM In"));
+        EXPECT_EQ (ports.outputNames(), juce::StringArray ("SIM Out"));
 
         ports.refreshDeviceList (true);
         ports.refreshDeviceList (false);

@@ -55,8 +55,8 @@ struct State
     {
         names = link.portSelection->portNames;
         option = link.midiPorts->sysExBufferOption();
-        openInput = link.midiPorts->openInputNumber;
-        openOutput = link.midiPorts->openOutputNumber;
+        openInput = link.midiPorts->openInputNumber();
+        openOutput = link.midiPorts->openOutputNumber();
     }
 
     bool operator== (const State& o) const

@@ -85,13 +85,13 @@ struct OpenPanel : MIDI_SetupListener
     juce::String openOutputName() const
     {
         const auto& ports = *link->midiPorts;
-        return ports.outputOpen() ? ports.outputEntries[ports.openOutputNumber]->device.name : juce::String();
+        return ports.outputOpen() ? ports.outputEntries()[ports.openOutputNumber()]->device.name : juce::String();
     }
 
     juce::String openInputName() const
     {
         const auto& ports = *link->midiPorts;
-        return ports.inputOpen() ? ports.inputEntries[ports.openInputNumber]->device.name : juce::String();
+        return ports.inputOpen() ? ports.inputEntries()[ports.openInputNumber()]->device.name : juce::String();
     }
 
     VirtualMidiBus bus;
