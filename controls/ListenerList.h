@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
+#include <juce_core/juce_core.h>
 #include <memory>
 
 // The listener list of every widget and timer: plain, non-owning pointers
@@ -17,8 +16,7 @@
 // juce::Array grows to (n + n/2 + 8) rounded down to a multiple of 8 and,
 // after a removal, shrinks to the larger of the count and 8 once it holds
 // more than twice the count: the storage rule the widgets rely on.
-template <typename ListenerType>
-class ListenerList
+template <typename ListenerType> class ListenerList
 {
 public:
     ListenerList() = default;
@@ -48,8 +46,7 @@ public:
 
     // Calls callback (listener) from the last registered to the first.
     // Returns false when a listener deleted this list's owner meanwhile.
-    template <typename Callback>
-    bool call (Callback&& callback)
+    template <typename Callback> bool call (Callback&& callback)
     {
         const auto stillAlive = alive;
         for (int i = listeners.size() - 1; i >= 0; --i)

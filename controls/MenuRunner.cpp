@@ -86,9 +86,7 @@ int showAtMouse (const juce::PopupMenu& menu)
     return show (menu, juce::PopupMenu::Options().withMousePosition());
 }
 
-ScopedScript::ScopedScript (Script script)
-    : previous (std::move (currentScript())),
-      previousScope (currentScope())
+ScopedScript::ScopedScript (Script script) : previous (std::move (currentScript())), previousScope (currentScope())
 {
     currentScript() = std::move (script);
     currentScope() = this;
@@ -102,7 +100,8 @@ ScopedScript::~ScopedScript()
 
 Script choose (const juce::String& text)
 {
-    return [text] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+    return [text] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+    {
         const auto all = items (menu);
         const auto* item = find (all, text);
         return item != nullptr ? item->id : 0;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
 // Every popup menu of the editor is shown through here: value menus of the
@@ -20,9 +19,9 @@ namespace MenuRunner
 {
 struct Item
 {
-    int id = 0;           // 0 for separators, headers and sub-menu entries
+    int id = 0; // 0 for separators, headers and sub-menu entries
     juce::String text;
-    juce::String path;    // "Sub menu/Item" for items of sub-menus
+    juce::String path; // "Sub menu/Item" for items of sub-menus
     bool isSubMenu = false;
     bool isSeparator = false;
     bool isHeader = false;

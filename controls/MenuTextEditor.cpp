@@ -6,7 +6,7 @@ MenuTextEditor::MenuTextEditor (const juce::String& componentName) : juce::TextE
 
 void MenuTextEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (! (isPopupMenuEnabled() && e.mods.isPopupMenu()))
+    if (!(isPopupMenuEnabled() && e.mods.isPopupMenu()))
     {
         juce::TextEditor::mouseDown (e);
         return;

@@ -2,7 +2,6 @@
 
 #include "controls/MenuRunner.h"
 
-
 void ParDes::addItem (int id, juce::String text)
 {
     ids.add (id);

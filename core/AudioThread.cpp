@@ -25,4 +25,4 @@ Unmarked::~Unmarked()
 {
     marked = wasMarked;
 }
-}
+} // namespace AudioThread

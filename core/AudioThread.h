@@ -25,10 +25,13 @@ namespace detail
 // __thread rather than thread_local: no initialisation to look for, so that
 // a read is a single load wherever it is inlined.
 extern __thread bool marked __attribute__ ((tls_model ("initial-exec")));
-}
+} // namespace detail
 
 // True while the calling thread is marked.
-inline bool isCurrent() noexcept { return detail::marked; }
+inline bool isCurrent() noexcept
+{
+    return detail::marked;
+}
 
 // Marks the calling thread for its lifetime and restores the previous mark
 // when it ends: one block's pass.
@@ -61,4 +64,4 @@ public:
 private:
     bool wasMarked;
 };
-}
+} // namespace AudioThread

@@ -12,8 +12,8 @@ namespace BankDataFile
 {
 constexpr int numBanks = 32;
 constexpr int slotsPerBank = 16;
-constexpr int size = FactoryBankImage::markerLength + numBanks * slotsPerBank * ProgramImage::size
-                     + FactoryBankImage::markerLength; // 2,097,178
+constexpr int size = FactoryBankImage::markerLength + numBanks * slotsPerBank * ProgramImage::size +
+                     FactoryBankImage::markerLength; // 2,097,178
 
 // 32 empty holders named "User 1" ... "Factory G", 16 slots each.
 void createBankHolders (juce::OwnedArray<Bank_Program>& holders);
@@ -68,11 +68,12 @@ SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBloc
 // made (madeAt: one per program of the file; a program without one counts
 // as changed now, the file's SharedFile::stampNow).
 std::vector<SharedFile::Edit> changedPrograms (const juce::MemoryBlock& mine, const juce::MemoryBlock& base,
-                                              const std::vector<juce::int64>& madeAt, juce::int64 now);
+                                               const std::vector<juce::int64>& madeAt, juce::int64 now);
 // As above with the edits made already: where another instance changed the
 // same program, the later change stays (SharedFile::applyEdits).
 SharedFile::Result saveChangedPrograms (SharedFile& file, const juce::MemoryBlock& mine,
-                                        const std::vector<SharedFile::Edit>& edits, bool repairing, SharedFile::Wait wait);
+                                        const std::vector<SharedFile::Edit>& edits, bool repairing,
+                                        SharedFile::Wait wait);
 // A kept change (SharedFile::keepUnsaved: edits as bytes) folded into the
 // file: refused unless each edit is one whole program of the layout; it
 // waits while the file is damaged.
@@ -82,4 +83,4 @@ SharedFile::Folded foldUnsaved (const SharedFile::Content& onDisk, const juce::M
 // factory bank n + 16 both from factory bank n of the built-in image.
 // Returns whether the image was used.
 bool loadAllBanks (juce::OwnedArray<Bank_Program>& holders, const juce::MemoryBlock& image);
-}
+} // namespace BankDataFile

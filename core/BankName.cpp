@@ -10,10 +10,11 @@ juce::String bankName (int bank, bool longForm, bool upperCase)
 
     const bool factory = bank >= banksPerHalf;
     const int inHalf = bank % banksPerHalf;
-    const auto symbol = inHalf < digitBanks ? juce::String (inHalf + 1)
-                                            : juce::String::charToString ((juce::juce_wchar) ('A' + inHalf - digitBanks));
+    const auto symbol = inHalf < digitBanks
+                            ? juce::String (inHalf + 1)
+                            : juce::String::charToString ((juce::juce_wchar) ('A' + inHalf - digitBanks));
 
-    if (! longForm)
+    if (!longForm)
         return juce::String (factory ? "F-" : "U-") + symbol;
     if (upperCase)
         return juce::String (factory ? "FACTORY " : "USER ") + symbol;

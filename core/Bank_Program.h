@@ -34,8 +34,8 @@ public:
     // A run of 4695-byte program dumps; dump k goes to slot k.
     void loadSyxBank (ByteArray dumps);
 
-    juce::MemoryBlock readSlot (int slot) const;     // 4096 bytes, zeros beyond the data
-    ByteArray getSlotData (int slot) const;          // the stored bytes only; slot < 0 reads slot 0
+    juce::MemoryBlock readSlot (int slot) const; // 4096 bytes, zeros beyond the data
+    ByteArray getSlotData (int slot) const;      // the stored bytes only; slot < 0 reads slot 0
     void writeSlot (int slot, ByteArray bytes);
     void writeSlotBytes (int slot, const juce::MemoryBlock& bytes);
 
@@ -87,7 +87,7 @@ public:
     // data the change lay (a position, a count of bytes). Empty: nothing is
     // told.
     std::function<void (juce::int64 position, int count)> dataChanged;
-    std::array<juce::uint8, workImageSize> workImage {};
+    std::array<juce::uint8, workImageSize> workImage{};
 
 private:
     // The writing rule: byte i goes to position + i; a negative position is
@@ -106,7 +106,7 @@ private:
     // working image that finds no store ahead can then never put its value
     // over one an audio thread publishes at that moment.
     static constexpr int numPublishedValues = ProgramImage::lastSequenceByte + 1;
-    std::array<std::atomic<juce::uint32>, numPublishedValues> published {};
+    std::array<std::atomic<juce::uint32>, numPublishedValues> published{};
     // Replaces id's word by what change makes of its (stores ahead, value);
     // change returns false to leave it as it is.
     template <typename Change> void changePublished (int id, Change&& change) noexcept;

@@ -14,14 +14,14 @@ std::optional<juce::MemoryBlock> readChunkFile (const juce::File& file, const ju
                                                 juce::int64 maximumSize)
 {
     auto content = SettingsFolder::readWholeFile (file, maximumSize);
-    if (! content || content->getSize() < (size_t) minimumSize)
+    if (!content || content->getSize() < (size_t)minimumSize)
         return std::nullopt;
     const auto expected = header.toStdString();
     if (std::memcmp (content->getData(), expected.data(), expected.size()) != 0)
         return std::nullopt;
     return content;
 }
-}
+} // namespace
 
 bool ChunkFile::saveBank (MidiCntrState& link, const juce::File& file)
 {
@@ -39,14 +39,14 @@ bool ChunkFile::saveProgram (MidiCntrState& link, const juce::File& file)
 
 bool ChunkFile::loadBank (MidiCntrState& link, const juce::File& file)
 {
-    const auto content = readChunkFile (file, StateChunk::writeBankChunkHeader(), StateChunk::bankChunkMinimumSize,
-                                        maxBankFileSize);
-    return content && StateChunk (link).restoreBankChunk (content->getData(), (int) content->getSize());
+    const auto content =
+        readChunkFile (file, StateChunk::writeBankChunkHeader(), StateChunk::bankChunkMinimumSize, maxBankFileSize);
+    return content && StateChunk (link).restoreBankChunk (content->getData(), (int)content->getSize());
 }
 
 bool ChunkFile::loadProgram (MidiCntrState& link, const juce::File& file)
 {
-    const auto content = readChunkFile (file, StateChunk::writeProgramChunkHeader(), StateChunk::programChunkSize,
-                                        maxProgramFileSize);
-    return content && StateChunk (link).restoreProgramChunk (content->getData(), (int) content->getSize());
+    const auto content =
+        readChunkFile (file, StateChunk::writeProgramChunkHeader(), StateChunk::programChunkSize, maxProgramFileSize);
+    return content && StateChunk (link).restoreProgramChunk (content->getData(), (int)content->getSize());
 }

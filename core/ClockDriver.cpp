@@ -12,14 +12,14 @@ constexpr double clockMsPerSecond = 1000.0;
 // What the instance's end waits for its clock stop beyond the timing offset
 // and the last block, which it is due within: the sending thread's wake.
 constexpr double clockStopSlackMs = 50.0;
-}
+} // namespace
 
 ClockDriver::ClockDriver (MidiCntrState& l, bool instrument) : link (l)
 {
-    if (! instrument)
+    if (!instrument)
         return;
     clockSender.emplace();
-    clockBuffer.ensureSize ((size_t) clockBufferBytes);
+    clockBuffer.ensureSize ((size_t)clockBufferBytes);
 }
 
 void ClockDriver::readTransport (juce::AudioPlayHead* head)
@@ -32,7 +32,7 @@ void ClockDriver::readTransport (juce::AudioPlayHead* head)
 
 void ClockDriver::run (int n)
 {
-    if (! clockSender || clockInUse.exchange (true, std::memory_order_acquire))
+    if (!clockSender || clockInUse.exchange (true, std::memory_order_acquire))
         return;
 
     auto* ports = link.midiPorts.get();
@@ -40,7 +40,7 @@ void ClockDriver::run (int n)
     const bool clockOn = link.midiClockOn().load();
     // Switched on while the host plays: what the clock sent so far went
     // nowhere, so the synthesizer is started as after a stop.
-    if (clockOn && ! clockSender->enabled)
+    if (clockOn && !clockSender->enabled)
         clockSender->restart();
     clockSender->enabled = clockOn;
     // The clock runs only towards an open output, and only when its
@@ -49,9 +49,9 @@ void ClockDriver::run (int n)
     // A block without a time answer sends nothing, as one whose answer
     // has nothing to count by.
     if (ports != nullptr && ports->outputOpen().load() && position.hasValue())
-        clockSender->process (*position, &clockBuffer, n, rate, (size_t) clockBufferBytes);
+        clockSender->process (*position, &clockBuffer, n, rate, (size_t)clockBufferBytes);
 
-    if (! clockBuffer.isEmpty())
+    if (!clockBuffer.isEmpty())
     {
         if (clockOn && ports != nullptr)
         {
@@ -62,14 +62,14 @@ void ClockDriver::run (int n)
         clockBuffer.clear();
     }
     // Switched off while the host plays: the synthesizer must not run on.
-    if (! clockOn)
+    if (!clockOn)
         sendOwedClockStop();
     clockInUse.store (false, std::memory_order_release);
 }
 
 void ClockDriver::sendOwedStopInBlock()
 {
-    if (clockSender && ! clockInUse.exchange (true, std::memory_order_acquire))
+    if (clockSender && !clockInUse.exchange (true, std::memory_order_acquire))
     {
         sendOwedClockStop();
         clockInUse.store (false, std::memory_order_release);
@@ -78,7 +78,7 @@ void ClockDriver::sendOwedStopInBlock()
 
 void ClockDriver::reset()
 {
-    if (! clockSender)
+    if (!clockSender)
         return;
     const juce::ScopedLock sl (processorLock);
     while (clockInUse.exchange (true, std::memory_order_acquire))
@@ -90,7 +90,7 @@ void ClockDriver::reset()
 
 bool ClockDriver::sendOwedClockStop()
 {
-    if (! clockStopOwed)
+    if (!clockStopOwed)
         return false;
     clockStopOwed = false;
     // The synthesizer stands from here on: the clock's next running block
@@ -104,16 +104,16 @@ bool ClockDriver::sendOwedClockStop()
     // scheduler keeps one source's real-time messages in order. Off the
     // audio thread (a suspend, the instance's end) the stop is a source of
     // its own and follows what the blocks handed over.
-    if (! AudioThread::isCurrent())
+    if (!AudioThread::isCurrent())
         ports->getScheduler().followPass();
-    const juce::uint8 stop[] = { MidiBytes::stop };
-    ports->sendMessageAt (stop, (int) sizeof (stop), 0, link.timing().currentTimingOffset(), link.sampleRate().load());
+    const juce::uint8 stop[] = {MidiBytes::stop};
+    ports->sendMessageAt (stop, (int)sizeof (stop), 0, link.timing().currentTimingOffset(), link.sampleRate().load());
     return true;
 }
 
 void ClockDriver::stopNow()
 {
-    if (! clockSender)
+    if (!clockSender)
         return;
     bool sent = false;
     {
@@ -131,6 +131,6 @@ void ClockDriver::stopNow()
         const double lastBlockMs = rate > 0.0 ? link.blockSize().load() * clockMsPerSecond / rate : 0.0;
         const double dueWithinMs = link.timing().currentTimingOffset() + lastBlockMs;
         auto& scheduler = ports->getScheduler();
-        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int) std::ceil (dueWithinMs + clockStopSlackMs));
+        scheduler.waitUntilSent (scheduler.now() + dueWithinMs, (int)std::ceil (dueWithinMs + clockStopSlackMs));
     }
 }

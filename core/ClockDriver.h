@@ -3,9 +3,8 @@
 #include "core/MidiClockSender.h"
 #include "core/MidiCntrState.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <optional>
 
 // The instrument's MIDI clock as the blocks drive it: the host's transport
@@ -60,7 +59,7 @@ private:
     static constexpr int clockBufferBytes = 2048;
 
     MidiCntrState& link;
-    juce::Optional<juce::AudioPlayHead::PositionInfo> position { juce::AudioPlayHead::PositionInfo() };
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position{juce::AudioPlayHead::PositionInfo()};
     std::optional<MidiClockSender> clockSender; // the instrument only
     juce::MidiBuffer clockBuffer;
     juce::CriticalSection processorLock;
@@ -71,7 +70,7 @@ private:
     // it under processorLock, on their own thread. An atomic rather than a
     // try-lock of processorLock: releasing a mutex that another thread waits
     // for is a system call.
-    std::atomic<bool> clockInUse { false };
+    std::atomic<bool> clockInUse{false};
     // The clock has run the synthesizer (sent while the transport played)
     // and no stop has followed. Under the clockInUse claim.
     bool clockStopOwed = false;

@@ -48,13 +48,13 @@ std::unique_ptr<SharedFile> file()
 // text, and a rewrite would then drop every line after it.
 juce::String lineOf (const char* bytes, size_t size)
 {
-    if (std::memchr (bytes, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return juce::String::fromUTF8 (bytes, (int) size);
+    if (std::memchr (bytes, 0, size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, (int)size))
+        return juce::String::fromUTF8 (bytes, (int)size);
     juce::String text;
     for (size_t i = 0; i < size; ++i)
     {
-        const auto byte = (unsigned char) bytes[i];
-        text += byte == 0 || byte >= 0x80 ? juce::juce_wchar ('?') : (juce::juce_wchar) byte;
+        const auto byte = (unsigned char)bytes[i];
+        text += byte == 0 || byte >= 0x80 ? juce::juce_wchar ('?') : (juce::juce_wchar)byte;
     }
     return text;
 }
@@ -62,14 +62,14 @@ juce::String lineOf (const char* bytes, size_t size)
 juce::StringArray textsOf (const SharedFile::Content& content)
 {
     juce::StringArray texts;
-    if (! content.bytes || content.longer)
+    if (!content.bytes || content.longer)
         return texts;
     const auto* bytes = static_cast<const char*> (content.bytes->getData());
     const auto size = content.bytes->getSize();
     for (size_t start = 0; start < size;)
     {
         const auto* newline = static_cast<const char*> (std::memchr (bytes + start, '\n', size - start));
-        auto end = newline != nullptr ? (size_t) (newline - bytes) : size;
+        auto end = newline != nullptr ? (size_t)(newline - bytes) : size;
         const auto next = end + 1;
         if (end > start && bytes[end - 1] == '\r')
             --end;
@@ -83,34 +83,36 @@ juce::StringArray textsOf (const SharedFile::Content& content)
 juce::MemoryBlock bytesOf (const juce::StringArray& texts)
 {
     const auto text = texts.joinIntoString ("\n") + (texts.isEmpty() ? "" : "\n");
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
 SharedFile::Result change (const juce::StringArray& add, const juce::StringArray& remove, SharedFile::Wait wait)
 {
-    return file()->update ([&] (const SharedFile::Content& onDisk)
-    {
-        SharedFile::Plan plan;
-        const auto before = textsOf (onDisk);
-        auto after = before;
-        for (const auto& t : add)
-            after.addIfNotAlreadyThere (t);
-        for (const auto& t : remove)
-            after.removeString (t);
-        if (after != before || (onDisk.present && ! onDisk.bytes))
+    return file()->update (
+        [&] (const SharedFile::Content& onDisk)
         {
-            plan.bytes = bytesOf (after);
-            plan.overDamaged = onDisk.present && ! onDisk.bytes;
-        }
-        return plan;
-    }, wait);
+            SharedFile::Plan plan;
+            const auto before = textsOf (onDisk);
+            auto after = before;
+            for (const auto& t : add)
+                after.addIfNotAlreadyThere (t);
+            for (const auto& t : remove)
+                after.removeString (t);
+            if (after != before || (onDisk.present && !onDisk.bytes))
+            {
+                plan.bytes = bytesOf (after);
+                plan.overDamaged = onDisk.present && !onDisk.bytes;
+            }
+            return plan;
+        },
+        wait);
 }
 } // namespace
 
 void keep (Reader reader, const juce::StringArray& texts, SharedFile::Wait wait)
 {
     inMemory(); // made before any link that may close later is whole
-    if (texts.isEmpty() || ! SharedFile::failure (change (marked (reader, texts), {}, wait)))
+    if (texts.isEmpty() || !SharedFile::failure (change (marked (reader, texts), {}, wait)))
         return;
     auto& notices = inMemory();
     const juce::ScopedLock sl (notices.lock);
@@ -145,4 +147,4 @@ SharedFile::Result forget (Reader reader, const juce::StringArray& said, SharedF
     }
     return change ({}, lines, wait);
 }
-}
+} // namespace ClosingNotices

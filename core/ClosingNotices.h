@@ -31,4 +31,4 @@ juce::StringArray waiting (Reader reader);
 // Takes texts that were said out of the file (and this process's memory).
 // Returns the write's result.
 SharedFile::Result forget (Reader reader, const juce::StringArray& said, SharedFile::Wait wait);
-}
+} // namespace ClosingNotices

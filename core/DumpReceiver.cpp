@@ -16,16 +16,16 @@ const juce::uint8* dumpBytes (const juce::MemoryBlock& block) noexcept
 {
     return static_cast<const juce::uint8*> (block.getData());
 }
-}
+} // namespace
 
 void DumpReceiver::handleProgramDump (const juce::MemoryBlock& message)
 {
-    const auto n = (int) message.getSize();
+    const auto n = (int)message.getSize();
     if (n <= dumpTypeOffset)
         return;
     const int type = dumpBytes (message)[dumpTypeOffset];
-    if ((type == ProgramPacking::programDumpType && n >= ProgramPacking::programDumpSize)
-        || (type == ProgramPacking::editBufferDumpType && n >= ProgramPacking::editBufferDumpSize))
+    if ((type == ProgramPacking::programDumpType && n >= ProgramPacking::programDumpSize) ||
+        (type == ProgramPacking::editBufferDumpType && n >= ProgramPacking::editBufferDumpSize))
         storeProgramDump (type, message);
 }
 
@@ -60,10 +60,10 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
     // same port, the rest of a cancelled receive, one nobody here asked for)
     // is only stored into its slot: it never replaces the edit buffer or
     // moves the current program.
-    const bool bulkStep = link.shared.bulkReceive.load() && link.shared.transferRunning.load() && bank == link.shared.transferBank.load()
-                          && slot == link.shared.transferProgram.load();
+    const bool bulkStep = link.shared.bulkReceive.load() && link.shared.transferRunning.load() &&
+                          bank == link.shared.transferBank.load() && slot == link.shared.transferProgram.load();
     int asked = bank * MidiCntrState::slotsPerBank + slot;
-    const bool takeAsCurrent = ! bulkStep && link.shared.askedProgram.compare_exchange_strong (asked, -1);
+    const bool takeAsCurrent = !bulkStep && link.shared.askedProgram.compare_exchange_strong (asked, -1);
 
     TVI_Program program;
     program.unpack (ByteArray (b + ProgramPacking::programPackedOffset, ProgramPacking::packedSize));
@@ -81,7 +81,8 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
             link.shared.transferProgram = slot + 1;
             link.dumps().sendBulkRequest (bank, slot + 1);
         }
-        else if (link.shared.transferMode.load() == MidiCntrState::receiveAllBanks && bank != MidiCntrState::numBanks - 1)
+        else if (link.shared.transferMode.load() == MidiCntrState::receiveAllBanks &&
+                 bank != MidiCntrState::numBanks - 1)
         {
             link.shared.transferBank = bank + 1;
             link.shared.transferProgram = 0;
@@ -96,7 +97,7 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
     }
 
     link.postLinkEvent (LinkEvent::ProgramStored);
-    if (! takeAsCurrent)
+    if (!takeAsCurrent)
         return;
     link.shared.currentBank = bank;
     link.shared.currentProgram = slot;
@@ -110,16 +111,16 @@ void DumpReceiver::storeProgramDump (int type, const juce::MemoryBlock& message)
 
 void DumpReceiver::handleGlobalDump (const juce::MemoryBlock& message)
 {
-    const auto n = (int) message.getSize();
+    const auto n = (int)message.getSize();
     const auto count = juce::jlimit (0, MidiCntrState::globalBlockSize, n - globalsDumpPayloadOffset - 1);
 
     bool channelChanged = false;
     {
         const auto held = link.lockStore();
         if (count > 0)
-            held->globals.copyFrom (dumpBytes (message) + globalsDumpPayloadOffset, 0, (size_t) count);
+            held->globals.copyFrom (dumpBytes (message) + globalsDumpPayloadOffset, 0, (size_t)count);
         for (int i = 0; i < count; ++i)
-            held->globalsKnown.set ((size_t) i);
+            held->globalsKnown.set ((size_t)i);
         channelChanged = takeChannelFromGlobals (*held);
     }
     if (channelChanged)
@@ -133,9 +134,10 @@ void DumpReceiver::handleGlobalDump (const juce::MemoryBlock& message)
 
 bool DumpReceiver::takeChannelFromGlobals (ProgramStore& held)
 {
-    if (held.globals.getSize() <= (size_t) MidiCntrState::globalsChannelByte)
+    if (held.globals.getSize() <= (size_t)MidiCntrState::globalsChannelByte)
         return false;
-    const auto v = (int) (juce::int8) static_cast<const juce::uint8*> (held.globals.getData())[MidiCntrState::globalsChannelByte];
+    const auto v =
+        (int)(juce::int8) static_cast<const juce::uint8*> (held.globals.getData())[MidiCntrState::globalsChannelByte];
     // 0: the synthesizer receives on every channel, so the channel chosen
     // here reaches it as it is.
     if (v == 0 || v > MidiCntrState::highestChannel)
@@ -144,7 +146,7 @@ bool DumpReceiver::takeChannelFromGlobals (ProgramStore& held)
     if (channel == link.shared.synthChannel.load())
         return false;
     link.shared.synthChannel = channel;
-    held.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    held.settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8)channel);
     return true;
 }
 

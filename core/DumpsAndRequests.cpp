@@ -8,8 +8,8 @@ namespace
 {
 bool isStoredSlot (int bank, int program) noexcept
 {
-    return (unsigned int) bank < (unsigned int) MidiCntrState::numBanks
-           && (unsigned int) program < (unsigned int) MidiCntrState::slotsPerBank;
+    return (unsigned int)bank < (unsigned int)MidiCntrState::numBanks &&
+           (unsigned int)program < (unsigned int)MidiCntrState::slotsPerBank;
 }
 
 // A short holder's end comes up to the slot first (zeros, what the slots
@@ -22,7 +22,7 @@ void writeSlot (Bank_Program& holder, int program, const ByteArray& image)
         holder.data.insertMultiple (-1, 0, start - holder.data.size());
     holder.writeSlot (program, image);
 }
-}
+} // namespace
 
 bool DumpsAndRequests::outputOpen() const noexcept
 {
@@ -32,7 +32,7 @@ bool DumpsAndRequests::outputOpen() const noexcept
 //==============================================================================
 void DumpsAndRequests::sendSysExBytes (std::initializer_list<juce::uint8> bytes)
 {
-    if (! outputOpen())
+    if (!outputOpen())
         return;
     link.midiPorts->sendSysEx (juce::MemoryBlock (bytes.begin(), bytes.size()));
 }
@@ -43,14 +43,21 @@ void DumpsAndRequests::sendRequest (int type, int bank, int program)
     // Only data bytes may stand inside a SysEx message.
     const auto b = (juce::uint8) (bank & MidiBytes::sevenBits);
     const auto p = (juce::uint8) (program & MidiBytes::sevenBits);
-    if (type == programDumpRequest && ! link.shared.bulkReceive.load())
+    if (type == programDumpRequest && !link.shared.bulkReceive.load())
         link.shared.askedProgram = bank * MidiCntrState::slotsPerBank + program;
     switch (type)
     {
-        case programDumpRequest: sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, b, p, sysexEnd }); break;
-        case editBufferRequest: sendSysExBytes ({ sysexStart, manufacturer, device, editBufferRequest, sysexEnd }); break;
-        case globalsRequest: sendSysExBytes ({ sysexStart, manufacturer, device, globalsRequest, sysexEnd }); break;
-        default: break; // a header without its end would leave the synthesizer inside a SysEx
+    case programDumpRequest:
+        sendSysExBytes ({sysexStart, manufacturer, device, programDumpRequest, b, p, sysexEnd});
+        break;
+    case editBufferRequest:
+        sendSysExBytes ({sysexStart, manufacturer, device, editBufferRequest, sysexEnd});
+        break;
+    case globalsRequest:
+        sendSysExBytes ({sysexStart, manufacturer, device, globalsRequest, sysexEnd});
+        break;
+    default:
+        break; // a header without its end would leave the synthesizer inside a SysEx
     }
 }
 
@@ -59,18 +66,18 @@ void DumpsAndRequests::sendBulkRequest (int bank, int program)
     // CANCEL, or an editor opened meanwhile, may have ended the receive
     // since its dump was checked: then nothing more is asked for. Either
     // way the request is the bulk's, so its answer only fills its slot.
-    if (! link.shared.bulkReceive.load())
+    if (!link.shared.bulkReceive.load())
         return;
     using namespace ProgramPacking;
-    sendSysExBytes ({ sysexStart, manufacturer, device, programDumpRequest, (juce::uint8) (bank & MidiBytes::sevenBits),
-                      (juce::uint8) (program & MidiBytes::sevenBits), sysexEnd });
+    sendSysExBytes ({sysexStart, manufacturer, device, programDumpRequest, (juce::uint8) (bank & MidiBytes::sevenBits),
+                     (juce::uint8) (program & MidiBytes::sevenBits), sysexEnd});
 }
 
 void DumpsAndRequests::requestEditBuffer()
 {
     // The sequencer window's double click: refused and said without an
     // output, as RECV is.
-    if (! outputOpen())
+    if (!outputOpen())
     {
         link.addNotice (DumpSend::noOutputText);
         return;
@@ -87,7 +94,7 @@ void DumpsAndRequests::requestGlobals()
 
 void DumpsAndRequests::requestGlobalsUnlessOnline()
 {
-    if (link.shared.linkOnline.load() || link.midiPorts == nullptr || ! link.midiPorts->outputOpen().load())
+    if (link.shared.linkOnline.load() || link.midiPorts == nullptr || !link.midiPorts->outputOpen().load())
         return;
     requestGlobals();
 }
@@ -98,7 +105,7 @@ DumpSend DumpsAndRequests::queueDump (const ByteArray& dump)
     DumpSend result;
     if (link.midiPorts == nullptr)
         return result;
-    result.ticket = link.midiPorts->sendTrackedSysEx (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
+    result.ticket = link.midiPorts->sendTrackedSysEx (juce::MemoryBlock (dump.begin(), (size_t)dump.size()));
     if (result.ticket != 0)
         result.status = DumpSend::Status::queued;
     return result;
@@ -107,12 +114,12 @@ DumpSend DumpsAndRequests::queueDump (const ByteArray& dump)
 DumpSend DumpsAndRequests::sendProgramDump (int bank, int program, int toBank)
 {
     DumpSend result;
-    if (! isStoredSlot (bank, program) || ! isStoredSlot (toBank, program))
+    if (!isStoredSlot (bank, program) || !isStoredSlot (toBank, program))
     {
         result.status = DumpSend::Status::noSuchSlot;
         return result;
     }
-    if (! outputOpen())
+    if (!outputOpen())
         return result;
     ByteArray image;
     {
@@ -130,7 +137,7 @@ DumpSend DumpsAndRequests::sendProgramDump (int bank, int program, int toBank)
 
 DumpSend DumpsAndRequests::sendEditBufferDump()
 {
-    if (! outputOpen())
+    if (!outputOpen())
         return {};
     ByteArray image;
     {
@@ -155,7 +162,7 @@ DumpSend DumpsAndRequests::sendBrowsedEditBufferDump()
 void DumpsAndRequests::sendRestoredSoundWhenOnline()
 {
     link.shared.restoredSoundOwed = true;
-    if (! link.shared.linkOnline.load())
+    if (!link.shared.linkOnline.load())
     {
         // Nobody may open an editor: the answer sends the sound.
         requestGlobalsUnlessOnline();
@@ -169,7 +176,7 @@ WriteResult DumpsAndRequests::writeProgram (int bank, int program, const juce::S
 {
     WriteResult result;
     result.send.status = DumpSend::Status::noSuchSlot;
-    if (! isStoredSlot (bank, program))
+    if (!isStoredSlot (bank, program))
         return result;
 
     ByteArray image;
@@ -199,7 +206,7 @@ WriteResult DumpsAndRequests::writeProgram (int bank, int program, const juce::S
 
 void DumpsAndRequests::storeTransmittedProgram (int toBank, int program, const ByteArray& image)
 {
-    if (! isStoredSlot (toBank, program))
+    if (!isStoredSlot (toBank, program))
         return;
     {
         const auto held = link.lockStore();
@@ -221,7 +228,7 @@ bool DumpsAndRequests::chooseMidiChannel (int channel)
         if (channel == link.shared.synthChannel.load())
             return false;
         link.shared.synthChannel = channel;
-        held->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+        held->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8)channel);
     }
     link.forgetSentParameter();
     link.postLinkEvent (LinkEvent::ChannelChanged);

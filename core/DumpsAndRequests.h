@@ -3,9 +3,8 @@
 #include "core/ByteArray.h"
 #include "core/MIDI_PORTS_Control.h"
 
-#include <juce_core/juce_core.h>
-
 #include <initializer_list>
+#include <juce_core/juce_core.h>
 #include <mutex>
 
 class MidiCntrState;

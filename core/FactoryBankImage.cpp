@@ -9,4 +9,4 @@ const juce::uint8* data() noexcept
     jassert (FactoryData::FactoryBankImage_binSize == size);
     return reinterpret_cast<const juce::uint8*> (FactoryData::FactoryBankImage_bin);
 }
-}
+} // namespace FactoryBankImage

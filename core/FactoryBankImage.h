@@ -19,8 +19,11 @@ constexpr int size = markerLength + numBanks * bankSize + markerLength; // 1,048
 constexpr int hostListBanks = 8;
 
 // Offset of bank n's first program.
-constexpr int bankOffset (int bank) noexcept { return markerLength + bank * bankSize; }
+constexpr int bankOffset (int bank) noexcept
+{
+    return markerLength + bank * bankSize;
+}
 
 // The whole image, size bytes.
 const juce::uint8* data() noexcept;
-}
+} // namespace FactoryBankImage

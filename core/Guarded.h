@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <utility>
 
 // A value reachable only under its lock, so that the type says which lock
@@ -9,8 +8,7 @@
 // with() runs a function on the value under it. Mutex is a JUCE lock (its
 // ScopedLockType holds it); the default one is re-entrant, so code already
 // holding the value may take it again.
-template <typename T, typename Mutex = juce::CriticalSection>
-class Guarded
+template <typename T, typename Mutex = juce::CriticalSection> class Guarded
 {
 public:
     Guarded() = default;
@@ -36,8 +34,7 @@ public:
 
     // fn (T&) under the lock; its result is returned by value, so that no
     // reference into the value outlives the lock.
-    template <typename Fn>
-    auto with (Fn&& fn)
+    template <typename Fn> auto with (Fn&& fn)
     {
         const Locked held (mutex, value);
         return std::forward<Fn> (fn) (value);
@@ -45,7 +42,7 @@ public:
 
 private:
     Mutex mutex;
-    T value {};
+    T value{};
 
     JUCE_DECLARE_NON_COPYABLE (Guarded)
 };

@@ -11,12 +11,10 @@ constexpr int largestInlineFraction = 4; // of the ring
 // The innermost WakeBatch open on this thread. Plain data in the static TLS
 // block, as AudioThread's mark: reading it allocates nothing.
 __attribute__ ((tls_model ("initial-exec"))) thread_local HandOverRing::WakeBatch* openSendBatch = nullptr;
-}
+} // namespace
 
 HandOverRing::HandOverRing (MidiOutScheduler& s, size_t cells, bool mayWait)
-    : scheduler (s),
-      sendersMayWait (mayWait),
-      fifo (cells),
+    : scheduler (s), sendersMayWait (mayWait), fifo (cells),
       largest ((fifo.capacity() / largestInlineFraction) * MidiEventFifo::cellBytes - sizeof (juce::uint32))
 {
 }
@@ -34,7 +32,10 @@ void HandOverRing::expectBlocks (bool expected) noexcept
         signal.wake();
 }
 
-int HandOverRing::drainForSender() { return scheduler.drainForSender(); }
+int HandOverRing::drainForSender()
+{
+    return scheduler.drainForSender();
+}
 
 void HandOverRing::noteDropped (const juce::uint8* record, size_t size, juce::uint64 at) noexcept
 {
@@ -65,15 +66,15 @@ HandOverRing::WakeBatch::~WakeBatch()
     openSendBatch = outer;
     if (wake == Wake::byNextPass)
     {
-        if (! handed)
+        if (!handed)
             return;
         // While blocks come the sending thread sleeps blockPollMs at most:
         // the next pass's end decides, or it looks by itself should none follow.
         if (owner.blocksExpected.load())
         {
             auto owedDue = owner.owedWakeDue.load (std::memory_order_relaxed);
-            while (earliestDue < owedDue
-                   && ! owner.owedWakeDue.compare_exchange_weak (owedDue, earliestDue, std::memory_order_relaxed))
+            while (earliestDue < owedDue &&
+                   !owner.owedWakeDue.compare_exchange_weak (owedDue, earliestDue, std::memory_order_relaxed))
             {
             }
         }
@@ -99,7 +100,7 @@ HandOverRing::WakeBatch* HandOverRing::gatheringBatch() const noexcept
     for (auto* b = openSendBatch; b != nullptr; b = b->outer)
         if (&b->owner == this)
             found = b;
-    return found != nullptr && ! found->publishing ? found : nullptr;
+    return found != nullptr && !found->publishing ? found : nullptr;
 }
 
 void HandOverRing::prefetchForSends() const noexcept
@@ -128,10 +129,10 @@ void HandOverRing::wakeIfNeeded (double dueMs) noexcept
     // Lock-free and, unless the thread must wake, free of system calls: a
     // sender on the audio thread comes here after each record, or once a
     // block (WakeBatch).
-    if (! signal.isSleeping())
+    if (!signal.isSleeping())
         return;
-    if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed)
-        || (wakeForRoom.load (std::memory_order_relaxed) && fifo.usedCells() * 2 >= fifo.capacity()))
+    if (dueMs < wakeForDueBefore.load (std::memory_order_relaxed) ||
+        (wakeForRoom.load (std::memory_order_relaxed) && fifo.usedCells() * 2 >= fifo.capacity()))
         signal.wake();
 }
 
@@ -139,22 +140,22 @@ void HandOverRing::publishGathered (WakeBatch& batch) noexcept
 {
     if (batch.gathered.isEmpty())
         return;
-    if (! fifo.tryPushAll (batch.gathered))
+    if (!fifo.tryPushAll (batch.gathered))
     {
         // No room for all of them: each on its own, as it would have gone
         // when it was sent, so that a full ring drops and counts the same.
         batch.publishing = true;
-        batch.gathered.forEach ([this] (const juce::uint8* record, size_t size, juce::uint8 tag)
-        {
-            const auto put = [&] (MidiEventFifo::Writer& w) { w.put (record, size); };
-            const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
-            if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
-                return;
-            SchedulerRecord::forEachMessage (record, size, [this] (double due, const juce::uint8* data, int length)
+        batch.gathered.forEach (
+            [this] (const juce::uint8* record, size_t size, juce::uint8 tag)
             {
-                scheduler.sendOrdered (due, data, length);
+                const auto put = [&] (MidiEventFifo::Writer& w) { w.put (record, size); };
+                const auto anyDue = std::numeric_limits<double>::infinity(); // the scope's own wake decides
+                if (pushFromAudioThread (size, anyDue, put, tag == gatheredRecord) || tag != gatheredRun)
+                    return;
+                SchedulerRecord::forEachMessage (record, size,
+                                                 [this] (double due, const juce::uint8* data, int length)
+                                                 { scheduler.sendOrdered (due, data, length); });
             });
-        });
         batch.publishing = false;
     }
     batch.gathered.clear();

@@ -65,8 +65,7 @@ public:
     // Hands a record of recordBytes over, written by fill (MidiEventFifo::
     // Writer&); dueMs decides on the wake. countDrop false: a MessageRun's,
     // which goes message by message should the ring have no room for it.
-    template <typename Fill>
-    bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
+    template <typename Fill> bool push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop = true);
 
     // The largest record the ring takes; bigger ones go on the heap.
     size_t largestRecord() const noexcept { return largest; }
@@ -93,9 +92,9 @@ public:
     // it, no longer lingering.
     bool sleepsUntilWoken() const noexcept
     {
-        return signal.isSleeping()
-               && ! (wakeForRoom.load (std::memory_order_relaxed)
-                     && wakeForDueBefore.load (std::memory_order_relaxed) == -std::numeric_limits<double>::infinity());
+        return signal.isSleeping() &&
+               !(wakeForRoom.load (std::memory_order_relaxed) &&
+                 wakeForDueBefore.load (std::memory_order_relaxed) == -std::numeric_limits<double>::infinity());
     }
 
     //==========================================================================
@@ -103,11 +102,7 @@ public:
     // scheduler's lock).
 
     // Takes each record (MidiEventFifo::Reader&), at most `most` of them.
-    template <typename Take>
-    int drain (Take&& take, int most)
-    {
-        return fifo.drain (std::forward<Take> (take), most);
-    }
+    template <typename Take> int drain (Take&& take, int most) { return fifo.drain (std::forward<Take> (take), most); }
     bool isEmptyForReader() const noexcept { return fifo.isEmptyForReader(); }
 
     // Before a sleep: a sender wakes it for a record due before dueBefore,
@@ -122,10 +117,8 @@ public:
     void sleep (double timeoutMs) noexcept { signal.sleep (timeoutMs); }
 
 private:
-    template <typename Fill>
-    bool pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop);
-    template <typename Fill>
-    void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
+    template <typename Fill> bool pushFromAudioThread (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop);
+    template <typename Fill> void noteDroppedRecord (size_t recordBytes, Fill&& fill) noexcept;
     void noteDropped (const juce::uint8* record, size_t size, juce::uint64 at) noexcept;
     WakeBatch* gatheringBatch() const noexcept;
     void publishGathered (WakeBatch& batch) noexcept;
@@ -147,20 +140,20 @@ private:
     const bool sendersMayWait;
     MidiEventFifo fifo;
     const size_t largest;
-    std::atomic<bool> closing { false };
-    std::atomic<juce::uint64> waits { 0 };
+    std::atomic<bool> closing{false};
+    std::atomic<juce::uint64> waits{0};
 
     // The sending thread sleeps until its next due time or a sender wakes
     // it: a sender whose record is due before wakeForDueBefore, or (while
     // an output is set) one that finds the ring half full, or one that must
     // wait for room.
     WakeSignal signal;
-    std::atomic<double> wakeForDueBefore { -std::numeric_limits<double>::infinity() };
-    std::atomic<bool> wakeForRoom { false };
-    std::atomic<bool> blocksExpected { false };
+    std::atomic<double> wakeForDueBefore{-std::numeric_limits<double>::infinity()};
+    std::atomic<bool> wakeForRoom{false};
+    std::atomic<bool> blocksExpected{false};
     // The earliest due time a scope of Wake::byNextPass left its wake for
     // (infinity: none).
-    std::atomic<double> owedWakeDue { std::numeric_limits<double>::infinity() };
+    std::atomic<double> owedWakeDue{std::numeric_limits<double>::infinity()};
 };
 
 template <typename Fill>
@@ -172,7 +165,8 @@ __attribute__ ((noinline, cold)) void HandOverRing::noteDroppedRecord (size_t re
     const auto at = fifo.orderOfNext();
     MidiEventFifo::Batch copy;
     if (copy.add (recordBytes, fill))
-        copy.forEach ([this, at] (const juce::uint8* record, size_t size, juce::uint8) { noteDropped (record, size, at); });
+        copy.forEach ([this, at] (const juce::uint8* record, size_t size, juce::uint8)
+                      { noteDropped (record, size, at); });
     else
         noteDropped (nullptr, 0, at);
 }
@@ -190,16 +184,15 @@ bool HandOverRing::pushFromAudioThread (size_t recordBytes, double dueMs, Fill&&
     return false;
 }
 
-template <typename Fill>
-bool HandOverRing::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
+template <typename Fill> bool HandOverRing::push (size_t recordBytes, double dueMs, Fill&& fill, bool countDrop)
 {
     if (AudioThread::isCurrent())
     {
         if (auto* batch = gatheringBatch())
         {
             const auto tag = countDrop ? gatheredRecord : gatheredRun;
-            if (batch->gathered.add (recordBytes, fill, tag)
-                || (publishGathered (*batch), batch->gathered.add (recordBytes, fill, tag)))
+            if (batch->gathered.add (recordBytes, fill, tag) ||
+                (publishGathered (*batch), batch->gathered.add (recordBytes, fill, tag)))
             {
                 batch->earliestDue = std::min (batch->earliestDue, dueMs);
                 batch->handed = true;
@@ -217,9 +210,9 @@ bool HandOverRing::push (size_t recordBytes, double dueMs, Fill&& fill, bool cou
             handedOver (dueMs);
             return true;
         }
-        if (closing.load() || ! sendersMayWait)
+        if (closing.load() || !sendersMayWait)
             return false;
-        if (! waited)
+        if (!waited)
             ++waits;
         if (drainForSender() > 0)
             continue;

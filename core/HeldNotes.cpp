@@ -4,20 +4,22 @@
 
 void HeldNotes::followWithEndings (const juce::uint8* data, int size) noexcept
 {
-    using MidiBytes::allNotesOff, MidiBytes::allSoundOff, MidiBytes::channelMask, MidiBytes::controllerStatus, MidiBytes::statusMask;
+    using MidiBytes::allNotesOff, MidiBytes::allSoundOff, MidiBytes::channelMask, MidiBytes::controllerStatus,
+        MidiBytes::statusMask;
     follow (data, size);
-    if (data == nullptr || size < 3 || (data[0] & statusMask) != controllerStatus || (data[1] != allSoundOff && data[1] != allNotesOff))
+    if (data == nullptr || size < 3 || (data[0] & statusMask) != controllerStatus ||
+        (data[1] != allSoundOff && data[1] != allNotesOff))
         return;
     for (int word = 0; word < wordsPerChannel; ++word)
-        words[(size_t) ((data[0] & channelMask) * wordsPerChannel + word)].store (0);
+        words[(size_t)((data[0] & channelMask) * wordsPerChannel + word)].store (0);
 }
 
 void HeldNotes::set (int channel, int note, bool held) noexcept
 {
-    if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (note, numNotes))
+    if (!juce::isPositiveAndBelow (channel, numChannels) || !juce::isPositiveAndBelow (note, numNotes))
         return;
-    auto& word = words[(size_t) (channel * wordsPerChannel + note / wordBits)];
-    const auto bit = (juce::uint64) 1 << (note % wordBits);
+    auto& word = words[(size_t)(channel * wordsPerChannel + note / wordBits)];
+    const auto bit = (juce::uint64)1 << (note % wordBits);
     if (held)
         word.fetch_or (bit);
     else
@@ -26,9 +28,9 @@ void HeldNotes::set (int channel, int note, bool held) noexcept
 
 bool HeldNotes::isHeld (int channel, int note) const noexcept
 {
-    if (! juce::isPositiveAndBelow (channel, numChannels) || ! juce::isPositiveAndBelow (note, numNotes))
+    if (!juce::isPositiveAndBelow (channel, numChannels) || !juce::isPositiveAndBelow (note, numNotes))
         return false;
-    return (words[(size_t) (channel * wordsPerChannel + note / wordBits)].load() >> (note % wordBits) & 1) != 0;
+    return (words[(size_t)(channel * wordsPerChannel + note / wordBits)].load() >> (note % wordBits) & 1) != 0;
 }
 
 bool HeldNotes::any() const noexcept

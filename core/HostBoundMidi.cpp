@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr juce::uint64 mask = (juce::uint64) HostBoundMidi::capacity - 1;
+constexpr juce::uint64 mask = (juce::uint64)HostBoundMidi::capacity - 1;
 static_assert ((HostBoundMidi::capacity & (HostBoundMidi::capacity - 1)) == 0, "capacity is a power of two");
 
 // One event in 64 bits: the stamp in the low half, then the size and the
@@ -22,35 +22,50 @@ constexpr juce::uint64 stampMask = 0xffffffff;
 
 juce::uint64 packEvent (juce::uint32 stamp, const juce::uint8* data, int size) noexcept
 {
-    auto event = (juce::uint64) stamp | ((juce::uint64) size << sizeShift);
+    auto event = (juce::uint64)stamp | ((juce::uint64)size << sizeShift);
     for (int i = 0; i < size; ++i)
-        event |= (juce::uint64) data[i] << (firstByteShift + bitsPerByte * i);
+        event |= (juce::uint64)data[i] << (firstByteShift + bitsPerByte * i);
     return event;
 }
 
-juce::uint32 stampOf (juce::uint64 event) noexcept { return (juce::uint32) (event & stampMask); }
-int sizeOf (juce::uint64 event) noexcept { return (int) ((event >> sizeShift) & byteMask); }
+juce::uint32 stampOf (juce::uint64 event) noexcept
+{
+    return (juce::uint32) (event & stampMask);
+}
+int sizeOf (juce::uint64 event) noexcept
+{
+    return (int)((event >> sizeShift) & byteMask);
+}
 
 // The length a juce::MidiBuffer keeps of a channel message (the status byte
 // decides it, the size given only caps it); 0 for anything else, which goes
 // through addEvent.
 int channelMessageLength (const juce::uint8* data, int size) noexcept
 {
-    if (! MidiBytes::isChannelMessage (data[0]))
+    if (!MidiBytes::isChannelMessage (data[0]))
         return 0;
     return juce::jmin (size, juce::MidiMessage::getMessageLengthFromFirstByte (data[0]));
 }
 
 // Milliseconds from a to b on a counter that wraps.
-int msBetween (juce::uint32 a, juce::uint32 b) noexcept { return (int) (juce::int32) (b - a); }
-
-// The sequence a slot holds while message index is being written, and once it is.
-juce::uint64 writing (juce::uint64 index) noexcept { return 2 * index + 1; }
-juce::uint64 written (juce::uint64 index) noexcept { return 2 * index + 2; }
+int msBetween (juce::uint32 a, juce::uint32 b) noexcept
+{
+    return (int)(juce::int32) (b - a);
 }
 
+// The sequence a slot holds while message index is being written, and once it is.
+juce::uint64 writing (juce::uint64 index) noexcept
+{
+    return 2 * index + 1;
+}
+juce::uint64 written (juce::uint64 index) noexcept
+{
+    return 2 * index + 2;
+}
+} // namespace
+
 HostBoundMidi::HostBoundMidi (MidiOutScheduler::Clock& c)
-    : clock (c), slots (new Slot[(size_t) capacity]), taken ((size_t) capacity)
+    : clock (c), slots (new Slot[(size_t)capacity]), taken ((size_t)capacity)
 {
     owedPedals.fill (noValue);
 }
@@ -61,7 +76,7 @@ void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
     using MidiBytes::controllerStatus, MidiBytes::noteOffStatus, MidiBytes::noteOnStatus;
     if (sizeOf (event) < 3)
         return;
-    const auto byte = [event] (int i) { return (int) ((event >> (firstByteShift + bitsPerByte * i)) & byteMask); };
+    const auto byte = [event] (int i) { return (int)((event >> (firstByteShift + bitsPerByte * i)) & byteMask); };
     const int group = byte (0) & statusMask, channel = byte (0) & channelMask;
     if (group == noteOffStatus || (group == noteOnStatus && byte (2) == 0))
     {
@@ -75,13 +90,14 @@ void HostBoundMidi::oweEnding (juce::uint64 event) noexcept
     {
         if (byte (1) == pedals[p])
         {
-            owedPedals[(size_t) channel * pedals.size() + p] = (juce::uint8) (byte (2) & sevenBits);
+            owedPedals[(size_t)channel * pedals.size() + p] = (juce::uint8) (byte (2) & sevenBits);
             endingsOwed = true;
         }
     }
 }
 
-int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all, HeldNotes* heard) noexcept
+int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, size_t& used, bool& all,
+                                    HeldNotes* heard) noexcept
 {
     using MidiBytes::controllerStatus, MidiBytes::noteOffStatus;
     constexpr size_t cost = bufferBytesPerEvent + maxMessageBytes;
@@ -91,32 +107,34 @@ int HostBoundMidi::handOwedEndings (juce::MidiBuffer& dest, size_t maxBytes, siz
     {
         if (used + cost > maxBytes)
             return all = false;
-        const juce::uint8 bytes[] = { status, first, second };
-        dest.addEvent (bytes, (int) sizeof (bytes), 0);
+        const juce::uint8 bytes[] = {status, first, second};
+        dest.addEvent (bytes, (int)sizeof (bytes), 0);
         if (heard != nullptr)
-            heard->follow (bytes, (int) sizeof (bytes));
+            heard->follow (bytes, (int)sizeof (bytes));
         used += cost;
         ++count;
         return true;
     };
-    owedNoteOffs.endAll ([&] (int channel, int note)
-    {
-        if (! add ((juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0))
-            owedNoteOffs.set (channel, note, true); // the next block's
-    });
+    owedNoteOffs.endAll (
+        [&] (int channel, int note)
+        {
+            if (!add ((juce::uint8) (noteOffStatus | channel), (juce::uint8)note, 0))
+                owedNoteOffs.set (channel, note, true); // the next block's
+        });
     for (size_t i = 0; i < owedPedals.size(); ++i)
     {
-        const auto channel = (int) (i / pedals.size());
-        if (owedPedals[i] != noValue && add ((juce::uint8) (controllerStatus | channel), pedals[i % pedals.size()], owedPedals[i]))
+        const auto channel = (int)(i / pedals.size());
+        if (owedPedals[i] != noValue &&
+            add ((juce::uint8) (controllerStatus | channel), pedals[i % pedals.size()], owedPedals[i]))
             owedPedals[i] = noValue;
     }
-    endingsOwed = ! all;
+    endingsOwed = !all;
     return count;
 }
 
 juce::uint32 HostBoundMidi::stampNow() const
 {
-    return (juce::uint32) (juce::int64) std::floor (clock.nowMs());
+    return (juce::uint32) (juce::int64)std::floor (clock.nowMs());
 }
 
 void HostBoundMidi::write (juce::uint32 stamp, const juce::uint8* data, int size)
@@ -158,9 +176,9 @@ void HostBoundMidi::clear()
 void HostBoundMidi::prefetch() const noexcept
 {
     Prefetch::forRead (&writeIndex);
-    constexpr int slotsPerLine = 64 / (int) sizeof (Slot);
+    constexpr int slotsPerLine = 64 / (int)sizeof (Slot);
     for (int i = 0; i < prefetchMessages; i += slotsPerLine)
-        Prefetch::forRead (&slots[(readIndex + (juce::uint64) i) & mask]);
+        Prefetch::forRead (&slots[(readIndex + (juce::uint64)i) & mask]);
 }
 
 int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxBytes, HeldNotes* heard)
@@ -170,7 +188,7 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
 
     const auto end = writeIndex.load (std::memory_order_acquire);
     auto from = std::max (readIndex, discardBefore.load (std::memory_order_acquire));
-    if (end - from > (juce::uint64) capacity)
+    if (end - from > (juce::uint64)capacity)
     {
         lost += end - capacity - from;
         from = end - capacity;
@@ -191,10 +209,10 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
             ++lost; // a writer a whole ring ahead took the slot meanwhile
             continue;
         }
-        taken[(size_t) count++] = { i, event };
+        taken[(size_t)count++] = {i, event};
     }
     readIndex = end;
-    if (count == 0 && ! endingsOwed)
+    if (count == 0 && !endingsOwed)
         return 0;
 
     // Only the traffic of the last keepMs before the newest message; what
@@ -202,9 +220,9 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     int first = 0;
     if (count > 0)
     {
-        const auto newest = stampOf (taken[(size_t) count - 1].event);
-        for (; msBetween (stampOf (taken[(size_t) first].event), newest) > keepMs; ++first)
-            oweEnding (taken[(size_t) first].event);
+        const auto newest = stampOf (taken[(size_t)count - 1].event);
+        for (; msBetween (stampOf (taken[(size_t)first].event), newest) > keepMs; ++first)
+            oweEnding (taken[(size_t)first].event);
     }
     size_t used = 0;
     int owedHanded = 0;
@@ -212,10 +230,10 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     {
         bool all = true;
         owedHanded = handOwedEndings (dest, maxBytes, used, all, heard);
-        if (! all)
+        if (!all)
         {
             if (first < count)
-                readIndex = taken[(size_t) first].index; // they wait behind what was owed
+                readIndex = taken[(size_t)first].index; // they wait behind what was owed
             return owedHanded;
         }
     }
@@ -224,28 +242,28 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
     int last = first;
     for (; last < count; ++last)
     {
-        const auto cost = (size_t) sizeOf (taken[(size_t) last].event) + bufferBytesPerEvent;
+        const auto cost = (size_t)sizeOf (taken[(size_t)last].event) + bufferBytesPerEvent;
         if (used + cost > maxBytes)
             break;
         used += cost;
     }
     if (last < count)
-        readIndex = taken[(size_t) last].index;
+        readIndex = taken[(size_t)last].index;
     if (last == first)
         return owedHanded;
 
-    const auto firstStamp = stampOf (taken[(size_t) first].event);
-    const auto span = msBetween (firstStamp, stampOf (taken[(size_t) last - 1].event));
-    const double factor = (double) numSamples / ((double) span + 1.0);
+    const auto firstStamp = stampOf (taken[(size_t)first].event);
+    const auto span = msBetween (firstStamp, stampOf (taken[(size_t)last - 1].event));
+    const double factor = (double)numSamples / ((double)span + 1.0);
     // The positions never fall (stamps only grow), so into an empty buffer
     // each event goes at its end: addEvent would look through every event
     // before it for its place, and make room by moving and zeroing.
     const bool append = dest.isEmpty();
     for (int k = first; k < last; ++k)
     {
-        const auto event = taken[(size_t) k].event;
-        const auto position = roundHalfEven (factor * (double) msBetween (firstStamp, stampOf (event)));
-        const int sample = juce::jlimit (0, numSamples - 1, (int) position);
+        const auto event = taken[(size_t)k].event;
+        const auto position = roundHalfEven (factor * (double)msBetween (firstStamp, stampOf (event)));
+        const int sample = juce::jlimit (0, numSamples - 1, (int)position);
         const int size = sizeOf (event);
         juce::uint8 record[bufferBytesPerEvent + maxMessageBytes];
         auto* bytes = record + bufferBytesPerEvent;
@@ -262,10 +280,10 @@ int HostBoundMidi::handOver (juce::MidiBuffer& dest, int numSamples, size_t maxB
             continue;
         }
         // The buffer's own layout: position, size, bytes.
-        const auto lengthField = (juce::uint16) length;
+        const auto lengthField = (juce::uint16)length;
         std::memcpy (record, &sample, sizeof (juce::int32));
         std::memcpy (record + sizeof (juce::int32), &lengthField, sizeof (lengthField));
-        dest.data.addArray (static_cast<const juce::uint8*> (record), (int) bufferBytesPerEvent + length);
+        dest.data.addArray (static_cast<const juce::uint8*> (record), (int)bufferBytesPerEvent + length);
     }
     return owedHanded + last - first;
 }

@@ -4,10 +4,9 @@
 #include "core/MidiBytes.h"
 #include "core/MidiOutScheduler.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <array>
 #include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,7 +40,7 @@
 class HostBoundMidi
 {
 public:
-    static constexpr int capacity = 4096;     // messages; a power of two
+    static constexpr int capacity = 4096; // messages; a power of two
     static constexpr int keepMs = 500;
     static constexpr int maxMessageBytes = 3;
     // What one event costs in a juce::MidiBuffer beside its bytes: its
@@ -51,7 +50,7 @@ public:
     struct Message
     {
         juce::uint8 size = 0;
-        juce::uint8 bytes[maxMessageBytes] {};
+        juce::uint8 bytes[maxMessageBytes]{};
     };
 
     explicit HostBoundMidi (MidiOutScheduler::Clock& clock);
@@ -95,14 +94,14 @@ public:
     bool overflowing() const noexcept
     {
         const auto from = std::max (readIndex, discardBefore.load (std::memory_order_acquire));
-        return writeIndex.load (std::memory_order_acquire) - from > (juce::uint64) capacity;
+        return writeIndex.load (std::memory_order_acquire) - from > (juce::uint64)capacity;
     }
 
 private:
     struct Slot
     {
-        std::atomic<juce::uint64> sequence { 0 };
-        std::atomic<juce::uint64> event { 0 };
+        std::atomic<juce::uint64> sequence{0};
+        std::atomic<juce::uint64> event{0};
     };
 
     struct Taken
@@ -123,18 +122,19 @@ private:
     std::unique_ptr<Slot[]> slots;
 
     std::mutex writeLock;
-    std::atomic<juce::uint64> writeIndex { 0 };
-    std::atomic<juce::uint64> discardBefore { 0 };
-    std::atomic<juce::uint64> lost { 0 };
+    std::atomic<juce::uint64> writeIndex{0};
+    std::atomic<juce::uint64> discardBefore{0};
+    std::atomic<juce::uint64> lost{0};
 
-    juce::uint64 readIndex = 0;  // the reader's own
-    std::vector<Taken> taken;    // the reader's scratch, allocated once
+    juce::uint64 readIndex = 0; // the reader's own
+    std::vector<Taken> taken;   // the reader's scratch, allocated once
 
     // The reader's own: what messages too old for the host ended there and
     // is still to be handed over. The pedals' values by channel and pedal
     // (noValue: none).
     static constexpr int numChannels = 16;
-    static constexpr std::array<juce::uint8, 3> pedals { MidiBytes::sustainPedal, MidiBytes::sostenutoPedal, MidiBytes::holdPedal };
+    static constexpr std::array<juce::uint8, 3> pedals{MidiBytes::sustainPedal, MidiBytes::sostenutoPedal,
+                                                       MidiBytes::holdPedal};
     static constexpr juce::uint8 noValue = 0xff;
     HeldNotes owedNoteOffs;
     std::array<juce::uint8, numChannels * pedals.size()> owedPedals;

@@ -39,18 +39,18 @@ public:
         if (size <= 0)
             return;
         const bool realtime = MidiBytes::isRealtime (data, size);
-        if (! realtime)
+        if (!realtime)
         {
             if (data[0] == sysExStart)
                 sysEx.clear();
-            else if (! sysEx.empty() && (data[0] & statusBit) != 0 && data[0] != sysExEnd)
+            else if (!sysEx.empty() && (data[0] & statusBit) != 0 && data[0] != sysExEnd)
                 sysEx.clear(); // a status byte ends an unfinished SysEx
-            if (! sysEx.empty() || (data[0] == sysExStart && data[size - 1] != sysExEnd))
+            if (!sysEx.empty() || (data[0] == sysExStart && data[size - 1] != sysExEnd))
             {
                 sysEx.insert (sysEx.end(), data, data + size);
                 if (sysEx.back() != sysExEnd)
                     return;
-                output->sendMessageNow (juce::MidiMessage (sysEx.data(), (int) sysEx.size(), 0.0));
+                output->sendMessageNow (juce::MidiMessage (sysEx.data(), (int)sysEx.size(), 0.0));
                 sysEx.clear();
                 return;
             }
@@ -62,14 +62,15 @@ private:
     std::unique_ptr<juce::MidiOutput> output;
     std::vector<juce::uint8> sysEx;
 };
-}
+} // namespace
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getAvailableDevices (bool isInput)
 {
     return isInput ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices();
 }
 
-std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
+std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (const juce::String& identifier,
+                                                           juce::MidiInputCallback* callback)
 {
     if (auto input = juce::MidiInput::openDevice (identifier, callback))
         return std::make_unique<JuceInputPort> (std::move (input));
@@ -90,7 +91,7 @@ juce::String JuceMidiBackend::sharingKey (const juce::String& identifier) const
 
 juce::String MidiBackend::sharingKey (const juce::String& identifier) const
 {
-    return "process-" + juce::String ((int) getpid()) + "/" + identifier;
+    return "process-" + juce::String ((int)getpid()) + "/" + identifier;
 }
 
 std::unique_ptr<MidiBackend> MidiBackend::createDefault()

@@ -9,7 +9,8 @@ class JuceMidiBackend : public MidiBackend
 {
 public:
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override;
-    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
     // A system device's identifier names it for every process (ALSA's
     // client and port numbers).

@@ -9,11 +9,11 @@
 // nibble), the first data byte in bits 7-13, the second in bits 0-6.
 namespace LinkEvent
 {
-constexpr int ParameterChanged = 0x10000000;    // + parameter id (low 12 bits)
+constexpr int ParameterChanged = 0x10000000; // + parameter id (low 12 bits)
 constexpr int SequencerChanged = 0x20000000;
 constexpr int EditBufferReplaced = 0x40000000;
-constexpr int LinkOffline = 0x41000000;         // globals requested: off-line until answered
-constexpr int LinkOnline = 0x41100000;          // globals received
+constexpr int LinkOffline = 0x41000000; // globals requested: off-line until answered
+constexpr int LinkOnline = 0x41100000;  // globals received
 constexpr int KeyVelocityChanged = 0x42100000;
 constexpr int KeyOctaveChanged = 0x42200000;
 constexpr int OpenProgramSearch = 0x42300000;
@@ -37,7 +37,7 @@ constexpr int modWheelController = MidiBytes::modWheel;
 
 constexpr bool isMidiShaped (int code) noexcept
 {
-    return (unsigned int) code < (unsigned int) firstLinkCode;
+    return (unsigned int)code < (unsigned int)firstLinkCode;
 }
 
 // A MIDI-shaped code; channel is 1-16.
@@ -46,11 +46,29 @@ constexpr int midiShaped (int status, int channel, int data1, int data2) noexcep
     return ((status + channel) << groupShift) | ((data1 & sevenBits) << firstDataShift) | (data2 & sevenBits);
 }
 
-constexpr int NoteOn (int channel, int note, int velocity) noexcept { return midiShaped (noteOnStatus, channel, note, velocity); }
-constexpr int NoteOff (int channel, int note) noexcept { return midiShaped (noteOffStatus, channel, 0, note); }
-constexpr int ModWheel (int channel, int value) noexcept { return midiShaped (controllerStatus, channel, modWheelController, value); }
-constexpr int PitchBend (int channel, int msb) noexcept { return midiShaped (pitchBendStatus, channel, 0, msb); }
-
-constexpr int parameterChanged (int id) noexcept { return ParameterChanged + id; }
-constexpr int bulkReceiveProgress (int bank, int program) noexcept { return BulkReceiveProgress + (bank << progressBankShift) + program; }
+constexpr int NoteOn (int channel, int note, int velocity) noexcept
+{
+    return midiShaped (noteOnStatus, channel, note, velocity);
 }
+constexpr int NoteOff (int channel, int note) noexcept
+{
+    return midiShaped (noteOffStatus, channel, 0, note);
+}
+constexpr int ModWheel (int channel, int value) noexcept
+{
+    return midiShaped (controllerStatus, channel, modWheelController, value);
+}
+constexpr int PitchBend (int channel, int msb) noexcept
+{
+    return midiShaped (pitchBendStatus, channel, 0, msb);
+}
+
+constexpr int parameterChanged (int id) noexcept
+{
+    return ParameterChanged + id;
+}
+constexpr int bulkReceiveProgress (int bank, int program) noexcept
+{
+    return BulkReceiveProgress + (bank << progressBankShift) + program;
+}
+} // namespace LinkEvent

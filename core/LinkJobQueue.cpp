@@ -10,19 +10,19 @@
 
 namespace
 {
-constexpr juce::uint64 jobMask = (juce::uint64) LinkJobQueue::capacity - 1;
+constexpr juce::uint64 jobMask = (juce::uint64)LinkJobQueue::capacity - 1;
 static_assert ((LinkJobQueue::capacity & (LinkJobQueue::capacity - 1)) == 0, "capacity is a power of two");
 
 // The innermost WakeBatch open on this thread; plain data in the static TLS
 // block, as AudioThread's mark.
 __attribute__ ((tls_model ("initial-exec"))) thread_local LinkJobQueue::WakeBatch* openBatch = nullptr;
-}
+} // namespace
 
 LinkJobQueue::LinkJobQueue (Handler h, Handler d)
-    : handler (std::move (h)), onDropped (std::move (d)), cells (new Cell[(size_t) capacity])
+    : handler (std::move (h)), onDropped (std::move (d)), cells (new Cell[(size_t)capacity])
 {
     // Cell i is free for the push at position i.
-    for (juce::uint64 i = 0; i < (juce::uint64) capacity; ++i)
+    for (juce::uint64 i = 0; i < (juce::uint64)capacity; ++i)
         cells[i].sequence.store (i, std::memory_order_relaxed);
 }
 
@@ -36,25 +36,28 @@ void LinkJobQueue::start()
     if (worker.joinable())
         return;
     stopping = false;
-    worker = std::thread ([this]
-    {
-        auto lastJob = std::chrono::steady_clock::now() - std::chrono::milliseconds (lingerMs);
-        while (! stopping.load())
+    worker = std::thread (
+        [this]
         {
-            const auto now = std::chrono::steady_clock::now();
-            if (run() > 0)
-                lastJob = now;
-            const bool lingering = now - lastJob < std::chrono::milliseconds (lingerMs);
-            const bool blocks = blocksExpected.load();
-            wakeOnPush.store (! lingering, std::memory_order_relaxed);
-            signal.prepareToSleep();
-            // (A change of blocksExpected after the announcement wakes it.)
-            if (stopping.load() || ! isEmpty() || blocks != blocksExpected.load())
-                signal.cancelSleep();
-            else
-                signal.sleep (lingering ? (double) pollMs : blocks ? (double) blockPollMs : std::numeric_limits<double>::infinity());
-        }
-    });
+            auto lastJob = std::chrono::steady_clock::now() - std::chrono::milliseconds (lingerMs);
+            while (!stopping.load())
+            {
+                const auto now = std::chrono::steady_clock::now();
+                if (run() > 0)
+                    lastJob = now;
+                const bool lingering = now - lastJob < std::chrono::milliseconds (lingerMs);
+                const bool blocks = blocksExpected.load();
+                wakeOnPush.store (!lingering, std::memory_order_relaxed);
+                signal.prepareToSleep();
+                // (A change of blocksExpected after the announcement wakes it.)
+                if (stopping.load() || !isEmpty() || blocks != blocksExpected.load())
+                    signal.cancelSleep();
+                else
+                    signal.sleep (lingering ? (double)pollMs
+                                  : blocks  ? (double)blockPollMs
+                                            : std::numeric_limits<double>::infinity());
+            }
+        });
 }
 
 void LinkJobQueue::expectBlocks (bool expected) noexcept
@@ -126,7 +129,7 @@ bool LinkJobQueue::push (const Job& job) noexcept
         publishGathered (*batch); // what was handed before goes first
 
     juce::uint64 position;
-    if (! reserve (1, position))
+    if (!reserve (1, position))
     {
         drop (job);
         return false;
@@ -154,7 +157,7 @@ void LinkJobQueue::hand (const Job& job) noexcept
 
 void LinkJobQueue::publishGathered (WakeBatch& batch) noexcept
 {
-    const auto count = (juce::uint64) std::exchange (batch.count, 0);
+    const auto count = (juce::uint64)std::exchange (batch.count, 0);
     if (count == 0)
         return;
     batch.pushed = true;
@@ -188,7 +191,7 @@ void LinkJobQueue::prefetchNext (int count) const noexcept
     const auto position = pushPosition.load (std::memory_order_relaxed);
     // Cells are smaller than a cache line: every other one reaches each line.
     for (int i = 0; i < count; i += 2)
-        Prefetch::forWrite (&cells[(position + (juce::uint64) i) & jobMask]);
+        Prefetch::forWrite (&cells[(position + (juce::uint64)i) & jobMask]);
     signal.prefetch();
 }
 
@@ -218,7 +221,7 @@ LinkJobQueue::WakeBatch::~WakeBatch()
     owner.publishGathered (*this);
     if (wake == Wake::byNextPass)
     {
-        if (! pushed)
+        if (!pushed)
             return;
         // While blocks come the worker sleeps blockPollMs at most: the next
         // pass's end wakes it, or it looks by itself should none follow.
@@ -262,7 +265,8 @@ int LinkJobQueue::run()
     const auto dropped = drops.load (std::memory_order_acquire);
     if (dropped != dropsReported)
     {
-        handler ({ droppedJobs, (int) juce::jmin<juce::uint64> (dropped - dropsReported, std::numeric_limits<int>::max()) });
+        handler (
+            {droppedJobs, (int)juce::jmin<juce::uint64> (dropped - dropsReported, std::numeric_limits<int>::max())});
         dropsReported = dropped;
     }
     return ran;

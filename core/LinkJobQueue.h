@@ -2,10 +2,9 @@
 
 #include "core/WakeSignal.h"
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
 #include <functional>
+#include <juce_core/juce_core.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -137,12 +136,15 @@ public:
     juce::uint64 wakeUps() const noexcept { return signal.wakeUps(); }
     // The worker sleeps until a push wakes it, or blockPollMs while blocks
     // are expected: no longer lingering (tests wait for it).
-    bool sleepsUntilWoken() const noexcept { return signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed); }
+    bool sleepsUntilWoken() const noexcept
+    {
+        return signal.isSleeping() && wakeOnPush.load (std::memory_order_relaxed);
+    }
 
 private:
     struct Cell
     {
-        std::atomic<juce::uint64> sequence { 0 };
+        std::atomic<juce::uint64> sequence{0};
         Job job;
     };
 
@@ -157,19 +159,19 @@ private:
     const Handler handler;
     const Handler onDropped;
     std::unique_ptr<Cell[]> cells;
-    std::atomic<juce::uint64> pushPosition { 0 };
+    std::atomic<juce::uint64> pushPosition{0};
     juce::uint64 popPosition = 0; // guarded by runLock
-    std::atomic<juce::uint64> drops { 0 };
+    std::atomic<juce::uint64> drops{0};
     juce::uint64 dropsReported = 0; // guarded by runLock
 
     bool isEmpty() noexcept;
 
     std::mutex runLock;
     WakeSignal signal;
-    std::atomic<bool> wakeOnPush { false }; // the worker sleeps for good (or blockPollMs), not for pollMs
-    std::atomic<bool> blocksExpected { false };
-    std::atomic<bool> wakeOwed { false }; // a scope of Wake::byNextPass left its wake to the next pass
-    std::atomic<bool> stopping { false };
+    std::atomic<bool> wakeOnPush{false}; // the worker sleeps for good (or blockPollMs), not for pollMs
+    std::atomic<bool> blocksExpected{false};
+    std::atomic<bool> wakeOwed{false}; // a scope of Wake::byNextPass left its wake to the next pass
+    std::atomic<bool> stopping{false};
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (LinkJobQueue)

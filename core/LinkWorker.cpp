@@ -4,9 +4,8 @@
 #include "params/ParameterTable.h"
 
 LinkWorker::LinkWorker (MidiCntrState& l, LinkEventQueue& e)
-    : link (l),
-      events (e),
-      jobs ([this] (const LinkJobQueue::Job& job) { run (job); }, [this] (const LinkJobQueue::Job& job) { dropped (job); })
+    : link (l), events (e), jobs ([this] (const LinkJobQueue::Job& job) { run (job); },
+                                  [this] (const LinkJobQueue::Job& job) { dropped (job); })
 {
 }
 
@@ -20,24 +19,33 @@ void LinkWorker::run (const LinkJobQueue::Job& job)
 {
     switch (job.kind)
     {
-        case LinkJobQueue::droppedJobs: repairDroppedJobs (job.a); break;
-        case repair: repairDroppedSends(); break;
-        case postEvent: link.postLinkEvent (job.a); break;
-        case recall:
-            link.recall().copyStoredProgram (job.a, job.b);
-            recallCopiesHanded.fetch_sub (1, std::memory_order_release);
-            if (job.c != 0)
-                link.recall().announceToHost (job.a, job.b);
-            break;
-        case store:
-        {
-            const auto held = link.lockStore();
-            if (held->hostPrograms != nullptr)
-                held->hostPrograms->settleValue (job.a, job.b);
-            break;
-        }
-        case hostQueue: link.queueParameterForHost (job.a, job.b); break;
-        default: break;
+    case LinkJobQueue::droppedJobs:
+        repairDroppedJobs (job.a);
+        break;
+    case repair:
+        repairDroppedSends();
+        break;
+    case postEvent:
+        link.postLinkEvent (job.a);
+        break;
+    case recall:
+        link.recall().copyStoredProgram (job.a, job.b);
+        recallCopiesHanded.fetch_sub (1, std::memory_order_release);
+        if (job.c != 0)
+            link.recall().announceToHost (job.a, job.b);
+        break;
+    case store:
+    {
+        const auto held = link.lockStore();
+        if (held->hostPrograms != nullptr)
+            held->hostPrograms->settleValue (job.a, job.b);
+        break;
+    }
+    case hostQueue:
+        link.queueParameterForHost (job.a, job.b);
+        break;
+    default:
+        break;
     }
 }
 
@@ -61,7 +69,7 @@ void LinkWorker::repairDroppedJobs (int count)
         link.recall().copyStoredProgram (link.shared.currentBank.load(), link.shared.currentProgram.load());
     else if (refreshOwed.exchange (false))
         link.postLinkEvent (LinkEvent::EditBufferReplaced); // an editor refreshes from the edit buffer
-    events.addDropNotice (LinkEventQueue::Drop::work, (juce::uint64) count, workFellBehindNotice);
+    events.addDropNotice (LinkEventQueue::Drop::work, (juce::uint64)count, workFellBehindNotice);
     // A repair of the output whose own job was among the drops.
     repairDroppedSends();
 }
@@ -82,7 +90,8 @@ void LinkWorker::repairDroppedSends()
     if (dropped.volume)
         link.sendParameterChange (ParameterId::volume, link.shared.volume.load());
     for (const auto id : dropped.parameterIds)
-        link.sendParameterChange (id, id == ParameterId::volume ? link.shared.volume.load() : link.readParameterWithoutLock (id));
+        link.sendParameterChange (id, id == ParameterId::volume ? link.shared.volume.load()
+                                                                : link.readParameterWithoutLock (id));
     events.addDropNotice (LinkEventQueue::Drop::output, dropped.messages, outputFellBehindNotice);
 }
 

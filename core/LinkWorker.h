@@ -3,9 +3,8 @@
 #include "core/LinkEventQueue.h"
 #include "core/LinkJobQueue.h"
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
+#include <juce_core/juce_core.h>
 
 class MidiCntrState;
 
@@ -38,8 +37,8 @@ public:
 
     // Any thread; no lock, no allocation (LinkJobQueue::hand and push).
     // Here, so that an audio thread's call costs no more than the queue's.
-    void hand (Job kind, int a, int b = 0, int c = 0) noexcept { jobs.hand ({ kind, a, b, c }); }
-    bool push (Job kind, int a = 0, int b = 0, int c = 0) noexcept { return jobs.push ({ kind, a, b, c }); }
+    void hand (Job kind, int a, int b = 0, int c = 0) noexcept { jobs.hand ({kind, a, b, c}); }
+    bool push (Job kind, int a = 0, int b = 0, int c = 0) noexcept { return jobs.push ({kind, a, b, c}); }
     // A recall's copy handed over: pending until it has run.
     void handRecall (int bank, int program, bool announce) noexcept
     {
@@ -54,7 +53,8 @@ public:
     // one's is owed). Any thread, lock-free.
     bool recallCopyPending() const noexcept
     {
-        return recallCopiesHanded.load (std::memory_order_acquire) > 0 || recallCopyOwed.load (std::memory_order_acquire);
+        return recallCopiesHanded.load (std::memory_order_acquire) > 0 ||
+               recallCopyOwed.load (std::memory_order_acquire);
     }
 
     LinkJobQueue& queue() noexcept { return jobs; }
@@ -76,8 +76,8 @@ private:
     LinkEventQueue& events;
     // Owed by dropped jobs: the copy of the program the last recall chose,
     // and a refresh of the editor.
-    std::atomic<bool> recallCopyOwed { false }, refreshOwed { false };
+    std::atomic<bool> recallCopyOwed{false}, refreshOwed{false};
     // Recalls handed over whose copy has not yet run.
-    std::atomic<int> recallCopiesHanded { 0 };
+    std::atomic<int> recallCopiesHanded{0};
     LinkJobQueue jobs;
 };

@@ -11,7 +11,10 @@ constexpr double msPerSecond = 1000.0;
 
 using MidiBytes::statusFor;
 
-bool channelAccepted (int channel) noexcept { return channel >= 0 && channel <= highestChannel; }
+bool channelAccepted (int channel) noexcept
+{
+    return channel >= 0 && channel <= highestChannel;
+}
 
 juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {
@@ -20,17 +23,13 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
         names.add (d.name);
     return names;
 }
-}
+} // namespace
 
 MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k) : MIDI_PORTS_Control (k, nullptr) {}
 
-MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k,
-                                        std::unique_ptr<MidiBackend> b,
-                                        MidiOutScheduler::Clock& clock,
+MIDI_PORTS_Control::MIDI_PORTS_Control (PluginKind k, std::unique_ptr<MidiBackend> b, MidiOutScheduler::Clock& clock,
                                         MidiOutScheduler::Threading threading)
-    : kind (k),
-      backend (b != nullptr ? std::move (b) : MidiBackend::createDefault()),
-      scheduler (clock, threading)
+    : kind (k), backend (b != nullptr ? std::move (b) : MidiBackend::createDefault()), scheduler (clock, threading)
 {
 }
 
@@ -49,8 +48,14 @@ MIDI_PORTS_Control::~MIDI_PORTS_Control()
     outputNameList.clear();
 }
 
-void MIDI_PORTS_Control::addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-void MIDI_PORTS_Control::removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+void MIDI_PORTS_Control::addListener (Listener* listener)
+{
+    listeners.addIfNotAlreadyThere (listener);
+}
+void MIDI_PORTS_Control::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
 
 void MIDI_PORTS_Control::notifyNrpnMemoryReset()
 {
@@ -65,8 +70,14 @@ juce::Array<juce::MidiDeviceInfo> MIDI_PORTS_Control::getAvailableDevices (bool 
     return backend->getAvailableDevices (isInput);
 }
 
-void MIDI_PORTS_Control::refreshInputNames() { inputNameList = namesOf (getAvailableDevices (true)); }
-void MIDI_PORTS_Control::refreshOutputNames() { outputNameList = namesOf (getAvailableDevices (false)); }
+void MIDI_PORTS_Control::refreshInputNames()
+{
+    inputNameList = namesOf (getAvailableDevices (true));
+}
+void MIDI_PORTS_Control::refreshOutputNames()
+{
+    outputNameList = namesOf (getAvailableDevices (false));
+}
 
 bool MIDI_PORTS_Control::deviceListChanged (const juce::Array<juce::MidiDeviceInfo>& devices, bool isInput) const
 {
@@ -82,7 +93,7 @@ bool MIDI_PORTS_Control::deviceListChanged (const juce::Array<juce::MidiDeviceIn
 void MIDI_PORTS_Control::refreshDeviceList (bool isInput)
 {
     const auto devices = getAvailableDevices (isInput);
-    if (! deviceListChanged (devices, isInput))
+    if (!deviceListChanged (devices, isInput))
         return;
 
     auto& entries = isInput ? inputList : outputList;
@@ -94,7 +105,7 @@ void MIDI_PORTS_Control::refreshDeviceList (bool isInput)
     {
         MidiDeviceListEntry::Ptr kept;
         for (auto* old : entries)
-            if (old->device.name == d.name && old->device.identifier == d.identifier && ! rebuilt.contains (old))
+            if (old->device.name == d.name && old->device.identifier == d.identifier && !rebuilt.contains (old))
             {
                 kept = old;
                 break;
@@ -231,19 +242,21 @@ void MIDI_PORTS_Control::sendBufferAt (const juce::MidiBuffer& buffer, int delay
         scheduler.sendBuffer (buffer, dueAfter (delayMs), sampleRate / msPerSecond);
 }
 
-void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs, double sampleRate)
+void MIDI_PORTS_Control::sendMessageAt (const juce::MidiMessage& message, int samplePosition, int delayMs,
+                                        double sampleRate)
 {
     sendMessageAt (message.getRawData(), message.getRawDataSize(), samplePosition, delayMs, sampleRate);
 }
 
-void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs, double sampleRate)
+void MIDI_PORTS_Control::sendMessageAt (const juce::uint8* data, int size, int samplePosition, int delayMs,
+                                        double sampleRate)
 {
     if (outputIsOpen)
         sendMessageAt (scheduler.now(), data, size, samplePosition, delayMs, sampleRate);
 }
 
-void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition, int delayMs,
-                                        double sampleRate)
+void MIDI_PORTS_Control::sendMessageAt (double nowMs, const juce::uint8* data, int size, int samplePosition,
+                                        int delayMs, double sampleRate)
 {
     if (outputIsOpen)
         scheduler.sendMessage (dueAt (nowMs, samplePosition, delayMs, sampleRate), data, size);
@@ -267,41 +280,44 @@ void MIDI_PORTS_Control::sendMessageAfter (const juce::uint8* data, int size, in
 
 void MIDI_PORTS_Control::sendProgramChange (int channel, int program, std::optional<double> dueMs)
 {
-    if (! outputIsOpen || program < 0 || program > sevenBits)
+    if (!outputIsOpen || program < 0 || program > sevenBits)
         return;
-    const juce::uint8 bytes[] = { statusFor (MidiBytes::programChangeStatus, channel), (juce::uint8) program };
+    const juce::uint8 bytes[] = {statusFor (MidiBytes::programChangeStatus, channel), (juce::uint8)program};
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 2);
 }
 
 void MIDI_PORTS_Control::sendController (int channel, int controller, int value, std::optional<double> dueMs)
 {
-    if (! outputIsOpen || ! channelAccepted (channel))
+    if (!outputIsOpen || !channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (MidiBytes::controllerStatus, channel), (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits) };
+    const juce::uint8 bytes[] = {statusFor (MidiBytes::controllerStatus, channel),
+                                 (juce::uint8) (controller & sevenBits), (juce::uint8) (value & sevenBits)};
     scheduler.sendMessage (dueMs.has_value() ? *dueMs : scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendNoteOn (int channel, int note, juce::uint8 velocity)
 {
-    if (! outputIsOpen || ! channelAccepted (channel))
+    if (!outputIsOpen || !channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOnStatus, channel), (juce::uint8) (note & sevenBits), juce::jmin (velocity, (juce::uint8) sevenBits) };
+    const juce::uint8 bytes[] = {statusFor (MidiBytes::noteOnStatus, channel), (juce::uint8) (note & sevenBits),
+                                 juce::jmin (velocity, (juce::uint8)sevenBits)};
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendNoteOff (int channel, int note)
 {
-    if (! outputIsOpen || ! channelAccepted (channel))
+    if (!outputIsOpen || !channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (MidiBytes::noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
+    const juce::uint8 bytes[] = {statusFor (MidiBytes::noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0};
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
 void MIDI_PORTS_Control::sendPitchBend (int channel, int value)
 {
-    if (! outputIsOpen || ! channelAccepted (channel))
+    if (!outputIsOpen || !channelAccepted (channel))
         return;
-    const juce::uint8 bytes[] = { statusFor (MidiBytes::pitchBendStatus, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
+    const juce::uint8 bytes[] = {statusFor (MidiBytes::pitchBendStatus, channel), (juce::uint8) (value & sevenBits),
+                                 (juce::uint8) ((value >> bitsPerDataByte) & sevenBits)};
     scheduler.sendMessage (scheduler.now(), bytes, 3);
 }
 
@@ -312,10 +328,10 @@ int MIDI_PORTS_Control::currentSysExChunkSize() const noexcept
 
 void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
 {
-    if (! outputIsOpen || data.getSize() == 0)
+    if (!outputIsOpen || data.getSize() == 0)
         return;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = (int) data.getSize();
+    const auto size = (int)data.getSize();
     const auto chunk = currentSysExChunkSize();
     if (size <= chunk)
         scheduler.sendMessage (scheduler.now(), bytes, size);
@@ -326,18 +342,18 @@ void MIDI_PORTS_Control::sendSysEx (juce::MemoryBlock data)
 void MIDI_PORTS_Control::sendParameter (int parameterId, int nrpnNumber, int value, int channel, int delayMs)
 {
     if (outputIsOpen)
-        scheduler.sendParameter (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), parameterId, nrpnNumber, value,
-                                 channel);
+        scheduler.sendParameter (dueInOrder (parameterId, dueAfter (juce::jmax (0, delayMs))), parameterId, nrpnNumber,
+                                 value, channel);
 }
 
 double MIDI_PORTS_Control::dueInOrder (int parameterId, double due)
 {
-    if (! juce::isPositiveAndBelow (parameterId, numOrderedParameters))
+    if (!juce::isPositiveAndBelow (parameterId, numOrderedParameters))
         return due;
-    auto& latest = latestDue[(size_t) parameterId];
+    auto& latest = latestDue[(size_t)parameterId];
     auto seen = latest.load();
     // The scheduler sends equal due times in the order they were handed over.
-    while (! latest.compare_exchange_weak (seen, std::max (seen, due)))
+    while (!latest.compare_exchange_weak (seen, std::max (seen, due)))
     {
     }
     return std::max (seen, due);
@@ -348,10 +364,10 @@ double MIDI_PORTS_Control::dueInOrder (int parameterId, double due)
 
 MIDI_PORTS_Control::SysExTicket MIDI_PORTS_Control::sendTrackedSysEx (const juce::MemoryBlock& data)
 {
-    if (! outputIsOpen || data.getSize() == 0)
+    if (!outputIsOpen || data.getSize() == 0)
         return 0;
-    return scheduler.sendTrackedSysEx (scheduler.now(), static_cast<const juce::uint8*> (data.getData()), (int) data.getSize(),
-                                       currentSysExChunkSize());
+    return scheduler.sendTrackedSysEx (scheduler.now(), static_cast<const juce::uint8*> (data.getData()),
+                                       (int)data.getSize(), currentSysExChunkSize());
 }
 
 MIDI_PORTS_Control::SysExState MIDI_PORTS_Control::trackedSysExState (SysExTicket ticket)
@@ -359,12 +375,27 @@ MIDI_PORTS_Control::SysExState MIDI_PORTS_Control::trackedSysExState (SysExTicke
     return scheduler.ticketState (ticket);
 }
 
-int MIDI_PORTS_Control::trackedSysExPending() { return scheduler.trackedPending(); }
+int MIDI_PORTS_Control::trackedSysExPending()
+{
+    return scheduler.trackedPending();
+}
 
-int MIDI_PORTS_Control::cancelTrackedSysEx() { return scheduler.cancelTracked(); }
-bool MIDI_PORTS_Control::cancelTrackedSysEx (SysExTicket ticket) { return scheduler.cancelTracked (ticket); }
-bool MIDI_PORTS_Control::withdrawTrackedSysEx (SysExTicket ticket) { return scheduler.withdrawWaiting (ticket); }
-bool MIDI_PORTS_Control::waitUntilSent (int timeoutMs) { return scheduler.waitUntilSent (scheduler.now(), timeoutMs); }
+int MIDI_PORTS_Control::cancelTrackedSysEx()
+{
+    return scheduler.cancelTracked();
+}
+bool MIDI_PORTS_Control::cancelTrackedSysEx (SysExTicket ticket)
+{
+    return scheduler.cancelTracked (ticket);
+}
+bool MIDI_PORTS_Control::withdrawTrackedSysEx (SysExTicket ticket)
+{
+    return scheduler.withdrawWaiting (ticket);
+}
+bool MIDI_PORTS_Control::waitUntilSent (int timeoutMs)
+{
+    return scheduler.waitUntilSent (scheduler.now(), timeoutMs);
+}
 
 juce::MidiMessage MIDI_PORTS_Control::makeRawMidiMessage (const void* bytes, int length)
 {

@@ -35,8 +35,7 @@ public:
     // The backend from MidiBackend::createDefault, the system clock and the
     // scheduler's own sending thread.
     explicit MIDI_PORTS_Control (PluginKind kind);
-    MIDI_PORTS_Control (PluginKind kind,
-                        std::unique_ptr<MidiBackend> backend,
+    MIDI_PORTS_Control (PluginKind kind, std::unique_ptr<MidiBackend> backend,
                         MidiOutScheduler::Clock& clock = MidiOutScheduler::systemClock(),
                         MidiOutScheduler::Threading threading = MidiOutScheduler::Threading::ownThread);
     ~MIDI_PORTS_Control();
@@ -109,10 +108,11 @@ public:
     // These two are due now, or at the due time the caller gives (a block's
     // pass: its recall's position in the block).
     void sendProgramChange (int channel, int program, std::optional<double> dueMs = std::nullopt); // program 0-127
-    void sendController (int channel, int controller, int value, std::optional<double> dueMs = std::nullopt); // channel 0-16
-    void sendNoteOn (int channel, int note, juce::uint8 velocity); // channel 0-16
-    void sendNoteOff (int channel, int note); // channel 0-16
-    void sendPitchBend (int channel, int value); // channel 0-16
+    void sendController (int channel, int controller, int value,
+                         std::optional<double> dueMs = std::nullopt); // channel 0-16
+    void sendNoteOn (int channel, int note, juce::uint8 velocity);    // channel 0-16
+    void sendNoteOff (int channel, int note);                         // channel 0-16
+    void sendPitchBend (int channel, int value);                      // channel 0-16
 
     // One complete SysEx message; one longer than the chunk size leaves in
     // pieces paced at the wire's speed.
@@ -203,9 +203,9 @@ private:
     juce::ReferenceCountedArray<MidiDeviceListEntry> outputList;
     juce::StringArray inputNameList;
     juce::StringArray outputNameList;
-    std::atomic<bool> inputIsOpen { false };
-    std::atomic<bool> outputIsOpen { false };
-    std::atomic<int> sysExOption { 0 };
+    std::atomic<bool> inputIsOpen{false};
+    std::atomic<bool> outputIsOpen{false};
+    std::atomic<int> sysExOption{0};
 
     double dueAfter (double delayMs) const;
     // due, or the due time of the parameter's latest change if later; that
@@ -222,7 +222,7 @@ private:
     juce::Array<Listener*> listeners;
     // Parameter ids 0-1004 (VOLUME the last) and room.
     static constexpr int numOrderedParameters = 1024;
-    std::array<std::atomic<double>, numOrderedParameters> latestDue {};
+    std::array<std::atomic<double>, numOrderedParameters> latestDue{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDI_PORTS_Control)
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
-
 #include <memory>
 
 // An opened MIDI input. Messages reach the callback given at opening on the
@@ -36,7 +35,8 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) = 0;
 
     // Empty when the device is gone, busy or refuses to open.
-    virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+    virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
+                                                      juce::MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
 
     // The name under which every writer to the device knows it, in this

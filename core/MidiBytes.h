@@ -80,7 +80,7 @@ constexpr bool touchesDataEntry (const juce::uint8* data, int size) noexcept
     if (size < 3 || (data[0] & statusMask) != controllerStatus)
         return false;
     const int controller = data[1];
-    return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb || controller == nrpnMsb
-           || controller == rpnLsb || controller == rpnMsb;
+    return controller == dataEntryMsb || controller == dataEntryLsb || controller == nrpnLsb || controller == nrpnMsb ||
+           controller == rpnLsb || controller == rpnMsb;
 }
 } // namespace MidiBytes

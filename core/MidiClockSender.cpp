@@ -28,7 +28,7 @@ juce::int64 divideRoundingUp (juce::int64 a, juce::int64 b) noexcept
 {
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
-}
+} // namespace
 
 struct MidiClockSender::Span
 {
@@ -40,7 +40,7 @@ struct MidiClockSender::Span
     // lies at origin; from for a position already passed.
     double sampleAtOrAfter (double p, double origin, int from) const noexcept
     {
-        return std::max ((double) from, std::ceil ((p - origin) * samplesPerQuarterNote - sampleSlack));
+        return std::max ((double)from, std::ceil ((p - origin) * samplesPerQuarterNote - sampleSlack));
     }
 
     // Whether that sample (leaving the floor for a position already passed
@@ -53,10 +53,8 @@ struct MidiClockSender::Span
 };
 
 MidiClockSender::MidiClockSender()
-    : continueMessage (juce::MidiMessage::midiContinue()),
-      stopMessage (juce::MidiMessage::midiStop()),
-      clockMessage (juce::MidiMessage::midiClock()),
-      songPositionMessage (juce::MidiMessage::songPositionPointer (0))
+    : continueMessage (juce::MidiMessage::midiContinue()), stopMessage (juce::MidiMessage::midiStop()),
+      clockMessage (juce::MidiMessage::midiClock()), songPositionMessage (juce::MidiMessage::songPositionPointer (0))
 {
 }
 
@@ -77,12 +75,12 @@ bool MidiClockSender::isJump (double x, double tolerance) const noexcept
 
 double MidiClockSender::tickLengthFor (double bpm, double sampleRate) noexcept
 {
-    if (! (bpm > 0.0) || ! (sampleRate > 0.0))
+    if (!(bpm > 0.0) || !(sampleRate > 0.0))
         return 0.0;
     // Ticks closer than a sample cannot each have one, and one beyond 32
     // bits of samples is no tempo at all.
     const double tickLength = (sampleRate * secondsPerMinute) / (bpm * ticksPerQuarterNote);
-    if (! (tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
+    if (!(tickLength >= 1.0 && tickLength <= std::numeric_limits<juce::int32>::max()))
         return 0.0;
     return tickLength;
 }
@@ -104,7 +102,7 @@ size_t MidiClockSender::maxBytesForBlock (int n, double sampleRate, double tickL
     const double tempoShift = (1.0 / tickLength - lastQuarterNotesPerSample * ticksPerQuarterNote) * lastPlayedSamples;
     if (tempoShift > 0.0)
         clocks += std::ceil (tempoShift);
-    return (size_t) clocks * oneByte + transportBytes;
+    return (size_t)clocks * oneByte + transportBytes;
 }
 
 void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer, int sample)
@@ -112,20 +110,20 @@ void MidiClockSender::sendSongPosition (double x, juce::MidiBuffer& buffer, int 
     auto sixteenths = std::ceil (x * sixteenthsPerQuarterNote);
     // A count-in before the song's start, or a song longer than the message
     // can count: the nearest position it can carry, never a wrapped one.
-    if (! (sixteenths >= 0.0))
+    if (!(sixteenths >= 0.0))
         sixteenths = 0.0;
     if (sixteenths > largestSongPosition)
         sixteenths = largestSongPosition;
 
-    songPositionMessage = juce::MidiMessage::songPositionPointer ((int) sixteenths);
+    songPositionMessage = juce::MidiMessage::songPositionPointer ((int)sixteenths);
     buffer.addEvent (songPositionMessage, sample);
 }
 
 void MidiClockSender::findNextTick (double p, double tickLength) noexcept
 {
-    nextTick = (juce::int64) std::ceil (p * ticksPerQuarterNote - sampleSlack / tickLength);
-    const auto sixteenth = std::max ((juce::int64) 0, divideRoundingUp (nextTick, ticksPerSixteenth));
-    nextSixteenth = (double) sixteenth / sixteenthsPerQuarterNote;
+    nextTick = (juce::int64)std::ceil (p * ticksPerQuarterNote - sampleSlack / tickLength);
+    const auto sixteenth = std::max ((juce::int64)0, divideRoundingUp (nextTick, ticksPerSixteenth));
+    nextSixteenth = (double)sixteenth / sixteenthsPerQuarterNote;
 }
 
 void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffer, int n, double sampleRate,
@@ -141,11 +139,11 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
     const double bpm = hostBpm ? *hostBpm : knownBpm;
     const double c = hostPosition ? *hostPosition : lastSongPosition;
     const double sr = sampleRate;
-    if (! (bpm > 0.0) || ! (sr > 0.0) || ! std::isfinite (c))
+    if (!(bpm > 0.0) || !(sr > 0.0) || !std::isfinite (c))
         return;
 
     const double tickLength = tickLengthFor (bpm, sr);
-    if (tickLength == 0.0 || ! hasTickNumber (c) || maxBytesForBlock (n, sr, tickLength) > room)
+    if (tickLength == 0.0 || !hasTickNumber (c) || maxBytesForBlock (n, sr, tickLength) > room)
         return;
     knownBpm = bpm;
 
@@ -155,7 +153,7 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
     const double b = span.quarterNotesPerSample;
     const double tolerance = (sr * jumpTolerance) * b;
 
-    if (! (position.getIsPlaying() || position.getIsRecording()))
+    if (!(position.getIsPlaying() || position.getIsRecording()))
     {
         if (wasPlaying || tellPosition || isJump (c, tolerance))
         {
@@ -174,11 +172,11 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
     // where the last tempo led, towards where this block's tempo would have
     // led over the whole of it, and no further.
     const double tempoShift = (b - lastQuarterNotesPerSample) * lastPlayedSamples;
-    const bool jumped = tellPosition || c < lastSongPosition + std::min (0.0, tempoShift) - tolerance
-                        || c > lastSongPosition + std::max (0.0, tempoShift) + tolerance;
+    const bool jumped = tellPosition || c < lastSongPosition + std::min (0.0, tempoShift) - tolerance ||
+                        c > lastSongPosition + std::max (0.0, tempoShift) + tolerance;
     tellPosition = false;
 
-    if (! wasPlaying)
+    if (!wasPlaying)
     {
         // Just started: the synthesizer continues from the next sixteenth,
         // told where that is only when the host moved while it stood.
@@ -210,7 +208,7 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
     // the loop start on the sample where the loop end falls.
     int wrapAt = n;
     if (span.hasLoop && c < span.loopEnd && span.before (span.loopEnd, c, n))
-        wrapAt = (int) span.sampleAtOrAfter (span.loopEnd, c, 0);
+        wrapAt = (int)span.sampleAtOrAfter (span.loopEnd, c, 0);
 
     double origin = c;
     runSpan (span, origin, 0, wrapAt, *buffer);
@@ -251,8 +249,8 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
     const double continueAt = continuing ? sampleAtOrAfter (nextSixteenth) : from;
     if (continuing && continueAt < end)
     {
-        buffer.addEvent (continueMessage, (int) continueAt);
-        pendingFlags &= (juce::uint8) ~continuePending;
+        buffer.addEvent (continueMessage, (int)continueAt);
+        pendingFlags &= (juce::uint8)~continuePending;
     }
 
     // Stop once, a tick ahead of the loop end (never before the continue),
@@ -266,7 +264,7 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
         const double stopAt = std::max (continueAt, sampleAtOrAfter (stopBefore));
         if (stopAt < end && stopAt * span.quarterNotesPerSample + origin < span.loopEnd)
         {
-            buffer.addEvent (stopMessage, (int) stopAt);
+            buffer.addEvent (stopMessage, (int)stopAt);
             pendingFlags |= loopStopSent;
         }
     }
@@ -277,10 +275,10 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
     // all the same, so that switching them on resumes in place.
     for (;; ++nextTick)
     {
-        const double tick = (double) nextTick / ticksPerQuarterNote;
-        if (! span.before (tick, origin, to))
+        const double tick = (double)nextTick / ticksPerQuarterNote;
+        if (!span.before (tick, origin, to))
             break;
         if (enabled)
-            buffer.addEvent (clockMessage, (int) sampleAtOrAfter (tick));
+            buffer.addEvent (clockMessage, (int)sampleAtOrAfter (tick));
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-
 #include <limits>
 
 // The instrument build's MIDI clock: timing clock (24 per quarter note),

@@ -48,20 +48,20 @@ using MidiBytes::statusFor;
 
 bool channelAccepted (int channel) noexcept
 {
-    return (unsigned int) channel <= (unsigned int) MidiCntrState::highestChannel;
+    return (unsigned int)channel <= (unsigned int)MidiCntrState::highestChannel;
 }
 
 const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 {
     return static_cast<const juce::uint8*> (block.getData());
 }
-}
+} // namespace
 
 //==============================================================================
 MidiCntrState::CallbackScope::CallbackScope (MidiCntrState& s) : state (s)
 {
     ++state.callbacksRunning;
-    entered = ! state.inputStopped.load();
+    entered = !state.inputStopped.load();
 }
 
 MidiCntrState::CallbackScope::~CallbackScope()
@@ -73,10 +73,7 @@ MidiCntrState::CallbackScope::~CallbackScope()
 MidiCntrState::MidiCntrState (PluginKind k) : MidiCntrState (k, nullptr) {}
 
 MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
-    : thruRoad (*this, clock),
-      kind (k),
-      pendingBackend (std::move (backend)),
-      portClock (clock)
+    : thruRoad (*this, clock), kind (k), pendingBackend (std::move (backend)), portClock (clock)
 {
     initialise();
 }
@@ -84,41 +81,44 @@ MidiCntrState::MidiCntrState (PluginKind k, std::unique_ptr<MidiBackend> backend
 void MidiCntrState::initialise()
 {
     sequencerModel.addRequestListener (this);
-    lockStore()->globals.setSize ((size_t) globalBlockSize, true);
+    lockStore()->globals.setSize ((size_t)globalBlockSize, true);
     initNrpnMap();
 
     settingsFile = makeSharedSettingsFile();
     bankFile = BankDataFile::makeSharedFile();
-    settingsFile->unsavedRefused = bankFile->unsavedRefused = [this] (const juce::String& text) { tellRefusedChange (text); };
+    settingsFile->unsavedRefused =
+        bankFile->unsavedRefused = [this] (const juce::String& text) { tellRefusedChange (text); };
     {
         const auto held = lockStore();
-        held->settingsMadeAt.assign ((size_t) SettingsBlock::size, 0);
-        held->bankMadeAt.assign ((size_t) (numBanks * BankDataFile::slotsPerBank), 0);
+        held->settingsMadeAt.assign ((size_t)SettingsBlock::size, 0);
+        held->bankMadeAt.assign ((size_t)(numBanks * BankDataFile::slotsPerBank), 0);
     }
     // The writer's waits for a lock give up as soon as the link closes.
     const auto writerWait = [this] { return SharedFile::waitFor (SharedFile::lockWaitMs, &fileWriter.hurry()); };
-    settingsWrite = fileWriter.add ([this, writerWait]
-                                    { saveSettings (settingsRepairAsked.exchange (false) ? Saving::repair : Saving::change, writerWait()); });
+    settingsWrite = fileWriter.add (
+        [this, writerWait]
+        { saveSettings (settingsRepairAsked.exchange (false) ? Saving::repair : Saving::change, writerWait()); });
     banksWrite = fileWriter.add ([this, writerWait] { saveBanks (Saving::change, writerWait()); });
     portsWrite = fileWriter.add ([this, writerWait] { savePorts (Saving::change, writerWait()); });
-    noticesWrite = fileWriter.add ([this, writerWait]
-    {
-        const auto said = eventQueue.saidFromLastClose();
-        if (said.isEmpty())
-            return;
-        if (SharedFile::failure (ClosingNotices::forget (ClosingNotices::Reader::statusLine, said, writerWait())))
+    noticesWrite = fileWriter.add (
+        [this, writerWait]
         {
-            fileWriter.failed (noticesWrite);
-            return;
-        }
-        eventQueue.forgetSaid (said);
-    });
+            const auto said = eventQueue.saidFromLastClose();
+            if (said.isEmpty())
+                return;
+            if (SharedFile::failure (ClosingNotices::forget (ClosingNotices::Reader::statusLine, said, writerWait())))
+            {
+                fileWriter.failed (noticesWrite);
+                return;
+            }
+            eventQueue.forgetSaid (said);
+        });
     noticesAtOpening();
 
     syncSettingsFile (0);
     {
         const auto held = lockStore();
-        const auto channel = (int) held->settings.getSettingsByte (SettingsBlock::midiChannel);
+        const auto channel = (int)held->settings.getSettingsByte (SettingsBlock::midiChannel);
         if (channel >= 1 && channel <= highestChannel)
         {
             shared.synthChannel = channel;
@@ -165,19 +165,20 @@ void MidiCntrState::initialise()
         const auto now = settingsFile->stampNow();
         const auto again = lockStore();
         auto& madeAt = again->settingsMadeAt;
-        for (int i = juce::jmax (0, offset); i < offset + count && i < (int) madeAt.size(); ++i)
-            madeAt[(size_t) i] = now;
+        for (int i = juce::jmax (0, offset); i < offset + count && i < (int)madeAt.size(); ++i)
+            madeAt[(size_t)i] = now;
         fileWriter.changed (settingsWrite);
     };
     for (int b = 0; b < held->bankHolders.size(); ++b)
         held->bankHolders[b]->dataChanged = [this, b] (juce::int64 position, int count)
         {
             const auto now = bankFile->stampNow();
-            const auto slotBytes = (juce::int64) ProgramImage::size;
-            const auto last = juce::jmin ((juce::int64) BankDataFile::slotsPerBank, (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
+            const auto slotBytes = (juce::int64)ProgramImage::size;
+            const auto last = juce::jmin ((juce::int64)BankDataFile::slotsPerBank,
+                                          (position + juce::jmax (1, count) + slotBytes - 1) / slotBytes);
             const auto again = lockStore();
-            for (auto slot = juce::jmax ((juce::int64) 0, position / slotBytes); slot < last; ++slot)
-                again->bankMadeAt[(size_t) (b * BankDataFile::slotsPerBank + slot)] = now;
+            for (auto slot = juce::jmax ((juce::int64)0, position / slotBytes); slot < last; ++slot)
+                again->bankMadeAt[(size_t)(b * BankDataFile::slotsPerBank + slot)] = now;
             fileWriter.changed (banksWrite);
         };
 }
@@ -295,12 +296,23 @@ void MidiCntrState::storeParameter (int id, int value)
     }
     switch (id)
     {
-        case ParameterId::bank: shared.currentBank = value; break;
-        case ParameterId::program: shared.currentProgram = value; break;
-        case ParameterId::sequencerPlay: shared.sequencerPlay = value; break;
-        case ParameterId::sequencerRec: shared.sequencerRec = value; break;
-        case ParameterId::volume: shared.volume = value; break;
-        default: break;
+    case ParameterId::bank:
+        shared.currentBank = value;
+        break;
+    case ParameterId::program:
+        shared.currentProgram = value;
+        break;
+    case ParameterId::sequencerPlay:
+        shared.sequencerPlay = value;
+        break;
+    case ParameterId::sequencerRec:
+        shared.sequencerRec = value;
+        break;
+    case ParameterId::volume:
+        shared.volume = value;
+        break;
+    default:
+        break;
     }
 }
 
@@ -347,22 +359,22 @@ void MidiCntrState::noteOff (int note)
 
 void MidiCntrState::sendNoteOn (int channel, int note, int velocity)
 {
-    if ((unsigned int) note > (unsigned int) sevenBits || (unsigned int) channel > (unsigned int) highestChannel
-        || midiPorts == nullptr || ! midiPorts->outputOpen())
+    if ((unsigned int)note > (unsigned int)sevenBits || (unsigned int)channel > (unsigned int)highestChannel ||
+        midiPorts == nullptr || !midiPorts->outputOpen())
         return;
-    midiPorts->sendNoteOn (channel, note, (juce::uint8) velocity);
+    midiPorts->sendNoteOn (channel, note, (juce::uint8)velocity);
     if (channel >= 1)
-        notesSounding[(size_t) channel - 1].set ((size_t) note, velocity > 0);
+        notesSounding[(size_t)channel - 1].set ((size_t)note, velocity > 0);
 }
 
 void MidiCntrState::sendNoteOff (int channel, int note)
 {
-    if ((unsigned int) note > (unsigned int) sevenBits || (unsigned int) channel > (unsigned int) highestChannel
-        || midiPorts == nullptr || ! midiPorts->outputOpen())
+    if ((unsigned int)note > (unsigned int)sevenBits || (unsigned int)channel > (unsigned int)highestChannel ||
+        midiPorts == nullptr || !midiPorts->outputOpen())
         return;
     midiPorts->sendNoteOff (channel, note);
     if (channel >= 1)
-        notesSounding[(size_t) channel - 1].reset ((size_t) note);
+        notesSounding[(size_t)channel - 1].reset ((size_t)note);
 }
 
 void MidiCntrState::stopNotesBeforeChannelMove()
@@ -372,9 +384,9 @@ void MidiCntrState::stopNotesBeforeChannelMove()
     // channel the synthesizer no longer hears: it gets one now.
     for (int channel = 1; channel <= highestChannel; ++channel)
     {
-        auto& notes = notesSounding[(size_t) channel - 1];
+        auto& notes = notesSounding[(size_t)channel - 1];
         for (int note = 0; notes.any() && note <= sevenBits; ++note)
-            if (notes.test ((size_t) note))
+            if (notes.test ((size_t)note))
                 sendNoteOff (channel, note);
     }
 }
@@ -490,7 +502,7 @@ void MidiCntrState::setCurrentHostProgram (int program)
 void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const CallbackScope scope (*this);
-    if (! scope.entered)
+    if (!scope.entered)
         return;
 
     if (kind == PluginKind::instrument && shared.thruMidiInToHost.load() && thruRoad.routeMidiInToHost (message))
@@ -502,7 +514,7 @@ void MidiCntrState::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
 void MidiCntrState::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double)
 {
     const CallbackScope scope (*this);
-    if (! scope.entered)
+    if (!scope.entered)
         return;
     synthInput.dispatchCollected();
 }
@@ -517,13 +529,15 @@ void MidiCntrState::storeReceivedProgram (bool toBank, int bank, int slot, juce:
             if (auto* holder = held->bankHolders[bank])
             {
                 // One program: bytes past 4096 would run into the next slot.
-                holder->writeSlot (slot, ByteArray (bytesOf (data), juce::jmin ((int) data.getSize(), ProgramImage::size)));
+                holder->writeSlot (slot,
+                                   ByteArray (bytesOf (data), juce::jmin ((int)data.getSize(), ProgramImage::size)));
                 stored = true;
             }
         }
         else if (held->hostPrograms != nullptr)
         {
-            held->hostPrograms->setEditBufferBytes (ByteArray (bytesOf (data), juce::jmin ((int) data.getSize(), ProgramImage::size)));
+            held->hostPrograms->setEditBufferBytes (
+                ByteArray (bytesOf (data), juce::jmin ((int)data.getSize(), ProgramImage::size)));
         }
     }
     if (stored)
@@ -537,8 +551,14 @@ void MidiCntrState::initNrpnMap()
     ParameterModel::initNrpnMap (nrpnOfParameter, parameterOfNrpn);
 }
 
-int MidiCntrState::findMidiInputNumber (const juce::String& name) { return portSelection->findMidiInputNumber (name); }
-int MidiCntrState::findMidiOutputNumber (const juce::String& name) { return portSelection->findMidiOutputNumber (name); }
+int MidiCntrState::findMidiInputNumber (const juce::String& name)
+{
+    return portSelection->findMidiInputNumber (name);
+}
+int MidiCntrState::findMidiOutputNumber (const juce::String& name)
+{
+    return portSelection->findMidiOutputNumber (name);
+}
 void MidiCntrState::selectMidiInput (int menuNumber)
 {
     // No note-off will come through the input that goes: the host's notes
@@ -553,7 +573,10 @@ void MidiCntrState::selectMidiOutput (int menuNumber)
     portSelection->selectMidiOutput (menuNumber);
     askPortFileWrite();
 }
-bool MidiCntrState::openMidiPort (bool isInput, int number) { return midiPorts->openMidiPort (isInput, number, this); }
+bool MidiCntrState::openMidiPort (bool isInput, int number)
+{
+    return midiPorts->openMidiPort (isInput, number, this);
+}
 
 void MidiCntrState::nrpnMemoryReset()
 {
@@ -565,7 +588,10 @@ void MidiCntrState::nrpnMemoryReset()
     nrpnRefusalSaid = true;
     addNotice (refusal);
 }
-const juce::StringArray& MidiCntrState::portNames() const { return portSelection->portNames; }
+const juce::StringArray& MidiCntrState::portNames() const
+{
+    return portSelection->portNames;
+}
 
 //==============================================================================
 // Parameter traffic to the synthesizer.
@@ -582,37 +608,40 @@ void MidiCntrState::sendParameter (int id, int value, int delayMs, double)
 {
     // Every message of a change stands at the start of its buffer, so the
     // sample rate moves none of them.
-    if (midiPorts == nullptr || ! midiPorts->outputOpen())
+    if (midiPorts == nullptr || !midiPorts->outputOpen())
         return;
     const int channel = shared.synthChannel.load();
 
     if (id == ParameterId::volume)
     {
-        const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), volumeController, (juce::uint8) (value & sevenBits) };
-        midiPorts->sendMessageAfter (bytes, (int) sizeof (bytes), delayMs, ParameterId::volume);
+        const juce::uint8 bytes[] = {statusFor (controllerStatus, channel), volumeController,
+                                     (juce::uint8) (value & sevenBits)};
+        midiPorts->sendMessageAfter (bytes, (int)sizeof (bytes), delayMs, ParameterId::volume);
         return;
     }
 
     // An id without a number sends nothing: NRPN 0/127 would change some
     // other parameter of the synthesizer.
-    if (id < 0 || id >= ParameterModel::numNrpnIds || nrpnOfParameter[(size_t) id] < 0)
+    if (id < 0 || id >= ParameterModel::numNrpnIds || nrpnOfParameter[(size_t)id] < 0)
         return;
-    midiPorts->sendParameter (id, nrpnOfParameter[(size_t) id], value, channel, delayMs);
+    midiPorts->sendParameter (id, nrpnOfParameter[(size_t)id], value, channel, delayMs);
 }
 
 void MidiCntrState::sendNrpn (int number, int value)
 {
-    if (midiPorts == nullptr || ! midiPorts->outputOpen())
+    if (midiPorts == nullptr || !midiPorts->outputOpen())
         return;
     const int channel = shared.synthChannel.load();
     juce::MidiBuffer buffer;
     const auto status = statusFor (controllerStatus, channel);
-    const std::pair<int, int> controllers[] = { { nrpnMsb, number / sevenBitRange }, { nrpnLsb, number % sevenBitRange },
-                                                { dataEntryMsb, value / sevenBitRange }, { dataEntryLsb, value % sevenBitRange } };
+    const std::pair<int, int> controllers[] = {{nrpnMsb, number / sevenBitRange},
+                                               {nrpnLsb, number % sevenBitRange},
+                                               {dataEntryMsb, value / sevenBitRange},
+                                               {dataEntryLsb, value % sevenBitRange}};
     for (const auto& [controller, v] : controllers)
     {
-        const juce::uint8 bytes[] = { status, (juce::uint8) controller, (juce::uint8) (v & sevenBits) };
-        buffer.addEvent (bytes, (int) sizeof (bytes), 0);
+        const juce::uint8 bytes[] = {status, (juce::uint8)controller, (juce::uint8) (v & sevenBits)};
+        buffer.addEvent (bytes, (int)sizeof (bytes), 0);
     }
     // One buffer: the four leave together, whoever else sends meanwhile.
     midiPorts->sendNow (buffer);
@@ -654,15 +683,17 @@ constexpr LinkJobQueue::WakeBatch::Wake jobsWake (MidiCntrState::AudioPass::Kind
     return kind == MidiCntrState::AudioPass::Kind::block ? LinkJobQueue::WakeBatch::Wake::atEnd
                                                          : LinkJobQueue::WakeBatch::Wake::byNextPass;
 }
-}
+} // namespace
 
-MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept : jobs (link.work.queue(), jobsWake (kind))
+MidiCntrState::AudioPass::AudioPass (MidiCntrState& link, Kind kind) noexcept
+    : jobs (link.work.queue(), jobsWake (kind))
 {
     // The threads the pass hands work to are woken (if they sleep) once, at
     // its end, or at the next block's.
     if (link.midiPorts != nullptr)
-        sends.emplace (link.midiPorts->getScheduler(), kind == Kind::block ? MidiOutScheduler::WakeBatch::Wake::atEnd
-                                                                          : MidiOutScheduler::WakeBatch::Wake::byNextPass);
+        sends.emplace (link.midiPorts->getScheduler(), kind == Kind::block
+                                                           ? MidiOutScheduler::WakeBatch::Wake::atEnd
+                                                           : MidiOutScheduler::WakeBatch::Wake::byNextPass);
 }
 
 void MidiCntrState::expectBlocks (bool expected) noexcept
@@ -677,7 +708,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
     // Inside the processor's block its pass is open already. (Not an empty
     // std::optional of one: GCC fills an optional's whole room with zeros
     // where it is made empty, kilobytes of gathering room here, each block.)
-    if (! AudioThread::isCurrent())
+    if (!AudioThread::isCurrent())
     {
         const AudioPass pass (*this);
         passHostMidi (midi, numSamples, rate);
@@ -711,7 +742,7 @@ void MidiCntrState::passHostMidi (juce::MidiBuffer& midi, int numSamples, int ra
             const int group = event.numBytes > 0 ? event.data[0] & statusMask : 0;
             const bool recalls = group == controllerStatus || group == programChangeStatus;
             bool passes = hostToMidiOut && thruRoad.passesHostToMidiOut (event.data, event.numBytes);
-            if (passes && ! midiPorts->outputOpen().load())
+            if (passes && !midiPorts->outputOpen().load())
             {
                 scheduler.oweUnsent (event.data, event.numBytes); // a note-off for the next output
                 passes = false;
@@ -752,47 +783,48 @@ void MidiCntrState::interpretHostMidi (const juce::uint8* data, int size, std::o
 
     switch (group)
     {
-        case controllerStatus:
-            if (size < 3)
-                break;
-            if (first == bankSelectLsb)
+    case controllerStatus:
+        if (size < 3)
+            break;
+        if (first == bankSelectLsb)
+        {
+            // A bank outside the store recalls nothing and leaves the bank.
+            if (second != shared.currentBank.load() && second < numBanks)
             {
-                // A bank outside the store recalls nothing and leaves the bank.
-                if (second != shared.currentBank.load() && second < numBanks)
-                {
-                    shared.currentBank.store (second, std::memory_order_release);
-                    recallProgram (second, shared.currentProgram.load(), true, false, dueMs);
-                }
+                shared.currentBank.store (second, std::memory_order_release);
+                recallProgram (second, shared.currentProgram.load(), true, false, dueMs);
             }
-            else if (first == modWheel)
-            {
-                postLinkEvent (LinkEvent::ModWheel (channel, second));
-            }
-            break;
+        }
+        else if (first == modWheel)
+        {
+            postLinkEvent (LinkEvent::ModWheel (channel, second));
+        }
+        break;
 
-        case programChangeStatus:
-            if (first != shared.currentProgram.load() && first < slotsPerBank)
-            {
-                shared.currentProgram.store (first, std::memory_order_release);
-                recallProgram (shared.currentBank.load(), first, true, false, dueMs);
-            }
-            break;
+    case programChangeStatus:
+        if (first != shared.currentProgram.load() && first < slotsPerBank)
+        {
+            shared.currentProgram.store (first, std::memory_order_release);
+            recallProgram (shared.currentBank.load(), first, true, false, dueMs);
+        }
+        break;
 
-        case noteOnStatus:
-        case noteOffStatus:
-            if (size < 3)
-                break;
-            if (group == noteOnStatus && second > 0)
-                postLinkEvent (LinkEvent::NoteOn (channel, first, second));
-            else
-                postLinkEvent (LinkEvent::NoteOff (channel, first));
+    case noteOnStatus:
+    case noteOffStatus:
+        if (size < 3)
             break;
+        if (group == noteOnStatus && second > 0)
+            postLinkEvent (LinkEvent::NoteOn (channel, first, second));
+        else
+            postLinkEvent (LinkEvent::NoteOff (channel, first));
+        break;
 
-        case pitchBendStatus:
-            if (size >= 3)
-                postLinkEvent (LinkEvent::PitchBend (channel, second));
-            break;
+    case pitchBendStatus:
+        if (size >= 3)
+            postLinkEvent (LinkEvent::PitchBend (channel, second));
+        break;
 
-        default: break;
+    default:
+        break;
     }
 }

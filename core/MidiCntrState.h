@@ -32,12 +32,11 @@
 #include "core/stateListener.h"
 #include "params/ParameterModel.h"
 
-#include <juce_events/juce_events.h>
-
 #include <array>
-#include <bitset>
 #include <atomic>
+#include <bitset>
 #include <functional>
+#include <juce_events/juce_events.h>
 #include <mutex>
 #include <optional>
 
@@ -194,11 +193,7 @@ public:
     // audio one); withStore runs fn (ProgramStore&) under the lock. The
     // lock is re-entrant: the link's own operations take it again.
     Guarded<ProgramStore>::Locked lockStore() { return store.lock(); }
-    template <typename Fn>
-    auto withStore (Fn&& fn)
-    {
-        return store.with (std::forward<Fn> (fn));
-    }
+    template <typename Fn> auto withStore (Fn&& fn) { return store.with (std::forward<Fn> (fn)); }
 
     // storeParameter and readParameter take the store's lock.
 
@@ -232,7 +227,10 @@ public:
     {
         thruRoad.passBypassedMidi (midi, numSamples, maxHandOverBytes);
     }
-    void queueHostController (int channel, int controller, int value) { thruRoad.queueHostController (channel, controller, value); }
+    void queueHostController (int channel, int controller, int value)
+    {
+        thruRoad.queueHostController (channel, controller, value);
+    }
     void queueHostProgramChange (int channel, int program) { thruRoad.queueHostProgramChange (channel, program); }
     void queueHostNoteOn (int channel, int note, int velocity) { thruRoad.queueHostNoteOn (channel, note, velocity); }
     void queueHostNoteOff (int channel, int note) { thruRoad.queueHostNoteOff (channel, note); }
@@ -400,7 +398,8 @@ public:
     // The MIDI input side (the MIDI input thread).
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
-    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytes, double timestamp) override;
+    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytes,
+                                    double timestamp) override;
 
     // The parser the two callbacks hand their messages to.
     SynthInput& input() noexcept { return synthInput; }
@@ -575,8 +574,8 @@ public:
     std::unique_ptr<MIDI_PORTS_Control> midiPorts;
     std::unique_ptr<PortSelection> portSelection;
     SeqPolyModel sequencerModel;
-    ParameterModel::NrpnOfParameter nrpnOfParameter {};
-    ParameterModel::ParameterOfNrpn parameterOfNrpn {};
+    ParameterModel::NrpnOfParameter nrpnOfParameter{};
+    ParameterModel::ParameterOfNrpn parameterOfNrpn{};
 
 private:
     // The flags and indexes that other threads read: each is read through its
@@ -591,61 +590,61 @@ private:
     friend class ComputerKeys;
     struct Shared
     {
-        std::atomic<int> sequencerPlay { 0 };
-        std::atomic<int> sequencerRec { 0 };
-        std::atomic<int> volume { defaultVolume };
-        std::atomic<double> sampleRate { defaultSampleRate };
-        std::atomic<int> blockSize { 0 };
-        std::atomic<bool> midiClockOn { false };
-        std::atomic<int> synthChannel { 1 };
-        std::atomic<bool> thruMidiInToHost { false };
-        std::atomic<bool> thruHostToMidiOut { false };
-        std::atomic<bool> programChangeWithAutomation { false };
-        std::atomic<bool> transferRunning { false };
-        std::atomic<bool> bulkReceive { false };
-        std::atomic<int> transferMode { noTransfer };
-        std::atomic<int> transmitMode { 0 };
-        std::atomic<int> transferProgram { 0 };
-        std::atomic<int> transferBank { 0 };
+        std::atomic<int> sequencerPlay{0};
+        std::atomic<int> sequencerRec{0};
+        std::atomic<int> volume{defaultVolume};
+        std::atomic<double> sampleRate{defaultSampleRate};
+        std::atomic<int> blockSize{0};
+        std::atomic<bool> midiClockOn{false};
+        std::atomic<int> synthChannel{1};
+        std::atomic<bool> thruMidiInToHost{false};
+        std::atomic<bool> thruHostToMidiOut{false};
+        std::atomic<bool> programChangeWithAutomation{false};
+        std::atomic<bool> transferRunning{false};
+        std::atomic<bool> bulkReceive{false};
+        std::atomic<int> transferMode{noTransfer};
+        std::atomic<int> transmitMode{0};
+        std::atomic<int> transferProgram{0};
+        std::atomic<int> transferBank{0};
         // The one program (bank * slotsPerBank + program) this instance asked
         // for outside a bank receive, until its dump comes; -1 for none. Only
         // that dump, or the edit buffer's, may replace the edit buffer.
-        std::atomic<int> askedProgram { -1 };
-        std::atomic<bool> transmitRunning { false };
-        std::atomic<int> currentHostProgram { -1 };
-        std::atomic<bool> useLoadedData { false };
-        std::atomic<int> currentBank { 0 };
-        std::atomic<int> currentProgram { 0 };
+        std::atomic<int> askedProgram{-1};
+        std::atomic<bool> transmitRunning{false};
+        std::atomic<int> currentHostProgram{-1};
+        std::atomic<bool> useLoadedData{false};
+        std::atomic<int> currentBank{0};
+        std::atomic<int> currentProgram{0};
         // Edit-buffer dumps taken from the synthesizer so far.
-        std::atomic<int> editBufferDumpsTaken { 0 };
-        std::atomic<int> hostOnlyProgram { 0 };
-        std::atomic<int> hostOnlyBank { 0 };
-        std::atomic<bool> firstProgramPending { true };
+        std::atomic<int> editBufferDumpsTaken{0};
+        std::atomic<int> hostOnlyProgram{0};
+        std::atomic<int> hostOnlyBank{0};
+        std::atomic<bool> firstProgramPending{true};
         // The host program whose sound the edit buffer holds, edits and all: the
         // one loaded last, or the one a restored project names; -1 while it
         // holds the sound it was built with.
-        std::atomic<int> editBufferHostProgram { -1 };
+        std::atomic<int> editBufferHostProgram{-1};
         // On line: globals arrived since the last requestGlobals.
-        std::atomic<bool> linkOnline { false };
+        std::atomic<bool> linkOnline{false};
         // A restored sound waits for the synthesizer to come on line.
-        std::atomic<bool> restoredSoundOwed { false };
+        std::atomic<bool> restoredSoundOwed{false};
     };
     Shared shared;
 
 private:
     // The link's parts by concern; see the class comment.
-    LinkWorker work { *this, eventQueue };
-    ProgramRecall programRecall { *this };
-    DumpsAndRequests dumpsAndRequests { *this };
-    DumpReceiver dumpReceiver { *this };
+    LinkWorker work{*this, eventQueue};
+    ProgramRecall programRecall{*this};
+    DumpsAndRequests dumpsAndRequests{*this};
+    DumpReceiver dumpReceiver{*this};
     Thru thruRoad;
     // See lockStore.
     Guarded<ProgramStore> store;
     EditorState editor;
-    ComputerKeys keys { *this };
+    ComputerKeys keys{*this};
     // Notes the editor's note sends (sendNoteOn, sendNoteOff) have started
     // and not stopped, per channel 1-16 (message thread).
-    std::array<std::bitset<numNotes>, highestChannel> notesSounding {};
+    std::array<std::bitset<numNotes>, highestChannel> notesSounding{};
     // The host program list for the lock-free road (publishValue and
     // publishedValue, atomics of their own): set as the list is made,
     // cleared as it goes.
@@ -679,9 +678,9 @@ private:
     // is taken before the store's lock, never under it).
     enum class Saving
     {
-        change,   // the writer's: what changed, if anything
-        repair,   // a save asked for: also a sound file for a missing or damaged one
-        atClose   // the same as the link goes: a failure is said at the next opening
+        change, // the writer's: what changed, if anything
+        repair, // a save asked for: also a sound file for a missing or damaged one
+        atClose // the same as the link goes: a failure is said at the next opening
     };
     // Each waits for the file's lock as wait allows; at close, a change
     // that could not be written for the lock is kept beside the file for
@@ -710,10 +709,10 @@ private:
     void tellRefusedChange (const juce::String& text);
     // A save asked for (the MIDI settings) also repairs a missing or
     // damaged settings file.
-    std::atomic<bool> settingsRepairAsked { false };
+    std::atomic<bool> settingsRepairAsked{false};
     // The file found missing or damaged at the start: the close repairs it
     // even with nothing new to write.
-    std::atomic<bool> settingsNeedRepair { false }, banksNeedRepair { false };
+    std::atomic<bool> settingsNeedRepair{false}, banksNeedRepair{false};
     // The start-up corrections of the settings (channel 1 for 0, the timing
     // block set up) are no changes of this instance. Under the store's lock.
     static void acceptSettingsBytes (ProgramStore& held, int offset, int count);
@@ -723,21 +722,21 @@ private:
     const std::vector<SharedFile::Unit> settingsUnits = settingsFileUnits();
     juce::MemoryBlock bankImageAsLoaded;
     std::mutex settingsSaving, banksSaving, portsSaving;
-    std::atomic<bool> settingsFailing { false }, banksFailing { false };
+    std::atomic<bool> settingsFailing{false}, banksFailing{false};
     SharedFileWriter fileWriter;
     int settingsWrite = -1, banksWrite = -1, portsWrite = -1, noticesWrite = -1;
-    std::atomic<bool> portsFailing { false };
+    std::atomic<bool> portsFailing{false};
 
     const PluginKind kind;
     // Its settings fields are written under the store's lock.
-    TimingOffsets timingOffsets { kind, store, &acceptSettingsBytes };
+    TimingOffsets timingOffsets{kind, store, &acceptSettingsBytes};
     std::unique_ptr<MidiBackend> pendingBackend; // handed to the port layer at start-up
     MidiOutScheduler::Clock& portClock;
-    std::atomic<bool> inputStopped { false };
-    std::atomic<int> callbacksRunning { 0 };
+    std::atomic<bool> inputStopped{false};
+    std::atomic<int> callbacksRunning{0};
 
     // What the input callbacks pass on; see input().
-    SynthInput synthInput { *this };
+    SynthInput synthInput{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCntrState)
 };

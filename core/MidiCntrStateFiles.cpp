@@ -2,10 +2,9 @@
 // start and written by the writer thread (or, bounded, at close), each
 // change timed so that the later of two instances' changes of one unit
 // stays, and what could not be written said, here or at the next opening.
-#include "core/MidiCntrState.h"
-
 #include "core/BankDataFile.h"
 #include "core/ClosingNotices.h"
+#include "core/MidiCntrState.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 #include "core/SharedFile.h"
@@ -16,7 +15,7 @@ juce::String keptAsText (const juce::File& copy)
 {
     return copy == juce::File() ? juce::String ("could not be kept") : "kept as " + copy.getFileName();
 }
-}
+} // namespace
 
 void MidiCntrState::noticesAtOpening()
 {
@@ -28,7 +27,8 @@ void MidiCntrState::noticesAtOpening()
 
 juce::String MidiCntrState::notAFileNotice (const juce::String& fileName)
 {
-    return fileName + " is not a file (a folder or another entry is in its place): nothing is saved there until it is moved away";
+    return fileName +
+           " is not a file (a folder or another entry is in its place): nothing is saved there until it is moved away";
 }
 
 juce::String MidiCntrState::lockHeldNotice (const juce::String& fileName)
@@ -46,7 +46,7 @@ bool MidiCntrState::syncSettingsFile (int mode)
     const std::lock_guard<std::mutex> saving (settingsSaving);
     const auto content = settingsFile->readWithUnsaved();
     tellNotAFile (*settingsFile, content);
-    const bool sound = content.bytes && ! content.longer && content.bytes->getSize() >= (size_t) SettingsBlock::size;
+    const bool sound = content.bytes && !content.longer && content.bytes->getSize() >= (size_t)SettingsBlock::size;
     {
         const auto held = lockStore();
         auto& settings = held->settings;
@@ -56,18 +56,18 @@ bool MidiCntrState::syncSettingsFile (int mode)
             settings.setDefaultSettings();
         // What a close kept for a damaged file goes into the defaults that
         // replace it, and with them into the file.
-        if (! sound && content.bytes)
+        if (!sound && content.bytes)
             if (const auto kept = withKeptChanges (*settingsFile, settings.getBlock()))
                 settings.takeLoadedData (*kept);
         // As read, corrections included: no change of this instance's.
         held->settingsAsSaved = settings.getBlock();
     }
-    if (! sound && content.bytes)
+    if (!sound && content.bytes)
         addNotice ("Settings file damaged: " + keptAsText (settingsFile->keepAside (content)));
     // The first start's defaults (or a sound file for a damaged one) are
     // written by the writer: the host's thread waits for no lock.
-    settingsNeedRepair = ! sound;
-    if (! content.present || (! sound && content.bytes))
+    settingsNeedRepair = !sound;
+    if (!content.present || (!sound && content.bytes))
     {
         settingsRepairAsked = true;
         fileWriter.changed (settingsWrite);
@@ -75,7 +75,8 @@ bool MidiCntrState::syncSettingsFile (int mode)
     return true;
 }
 
-std::optional<juce::MemoryBlock> MidiCntrState::withKeptChanges (const SharedFile& file, const juce::MemoryBlock& loaded)
+std::optional<juce::MemoryBlock> MidiCntrState::withKeptChanges (const SharedFile& file,
+                                                                 const juce::MemoryBlock& loaded)
 {
     // Over what a start loads in place of a damaged file, every kept change
     // is the later one.
@@ -83,7 +84,7 @@ std::optional<juce::MemoryBlock> MidiCntrState::withKeptChanges (const SharedFil
     replacing.present = true;
     replacing.bytes = loaded;
     auto folded = file.withUnsaved (std::move (replacing));
-    if (! folded.bytes || *folded.bytes == loaded)
+    if (!folded.bytes || *folded.bytes == loaded)
         return std::nullopt;
     return std::move (folded.bytes);
 }
@@ -107,26 +108,26 @@ void MidiCntrState::acceptSettingsBytes (ProgramStore& held, int offset, int cou
 {
     const auto& block = held.settings.getBlock();
     auto& asSaved = held.settingsAsSaved;
-    if (offset >= 0 && count > 0 && (size_t) (offset + count) <= juce::jmin (block.getSize(), asSaved.getSize()))
-        asSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t) count);
+    if (offset >= 0 && count > 0 && (size_t)(offset + count) <= juce::jmin (block.getSize(), asSaved.getSize()))
+        asSaved.copyFrom (static_cast<const char*> (block.getData()) + offset, offset, (size_t)count);
 }
 
-void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName, const char* notSaved,
-                               const char* damagedNotKept, std::atomic<bool>& failing, int write)
+void MidiCntrState::tellWrite (SharedFile::Result result, Saving how, const juce::String& fileName,
+                               const char* notSaved, const char* damagedNotKept, std::atomic<bool>& failing, int write)
 {
     // A write of the writer's cut short by the close: the close writes.
     if (result == SharedFile::Result::busy && how != Saving::atClose && fileWriter.hurry().load())
         return;
     const bool failed = SharedFile::failure (result);
     const bool wasFailing = failing.exchange (failed);
-    if (! failed)
+    if (!failed)
     {
         fileWriter.succeeded (write);
         return;
     }
     const auto text = result == SharedFile::Result::damagedNotKept ? juce::String (damagedNotKept)
-                      : result == SharedFile::Result::busy        ? lockHeldNotice (fileName)
-                                                                  : juce::String (notSaved);
+                      : result == SharedFile::Result::busy         ? lockHeldNotice (fileName)
+                                                                   : juce::String (notSaved);
     if (how == Saving::atClose)
     {
         closingNotices.addIfNotAlreadyThere (text);
@@ -147,8 +148,8 @@ juce::int64 latestOf (const SharedFile::Unit& unit, const std::vector<juce::int6
 {
     juce::int64 latest = 0;
     for (const auto& r : unit)
-        for (int i = juce::jmax (0, r.getStart()); i < r.getEnd() && i < (int) madeAt.size(); ++i)
-            latest = juce::jmax (latest, madeAt[(size_t) i]);
+        for (int i = juce::jmax (0, r.getStart()); i < r.getEnd() && i < (int)madeAt.size(); ++i)
+            latest = juce::jmax (latest, madeAt[(size_t)i]);
     return latest > 0 ? latest : now;
 }
 
@@ -181,33 +182,38 @@ bool MidiCntrState::saveSettings (Saving how, SharedFile::Wait wait)
         const auto held = lockStore();
         mine = held->settings.getBlock();
         edits = SharedFile::editsBetween (held->settingsAsSaved, mine, settingsUnits,
-                                          [&] (const SharedFile::Unit& unit) { return latestOf (unit, held->settingsMadeAt, now); });
+                                          [&] (const SharedFile::Unit& unit)
+                                          { return latestOf (unit, held->settingsMadeAt, now); });
     }
-    if (how == Saving::atClose && edits.empty() && ! settingsNeedRepair && soundAtLeast (settingsFile->path, SettingsBlock::size))
+    if (how == Saving::atClose && edits.empty() && !settingsNeedRepair &&
+        soundAtLeast (settingsFile->path, SettingsBlock::size))
         return true;
     const bool repairing = how != Saving::change;
-    const auto result = settingsFile->update ([&] (const SharedFile::Content& onDisk)
-    {
-        SharedFile::Plan plan;
-        if (onDisk.bytes && ! onDisk.longer && onDisk.bytes->getSize() >= (size_t) SettingsBlock::size)
+    const auto result = settingsFile->update (
+        [&] (const SharedFile::Content& onDisk)
         {
-            // The fields this instance changed over the file as it is now;
-            // where another instance changed one later, its value stays.
-            auto merged = SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, edits);
-            if (merged != *onDisk.bytes)
-                plan.bytes = std::move (merged);
-        }
-        else if (repairing || ! edits.empty())
-        {
-            plan.bytes = mine;
-            plan.overDamaged = onDisk.present;
-        }
-        return plan;
-    }, wait);
-    if (result == SharedFile::Result::busy && how == Saving::atClose && ! edits.empty()
-        && settingsFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
+            SharedFile::Plan plan;
+            if (onDisk.bytes && !onDisk.longer && onDisk.bytes->getSize() >= (size_t)SettingsBlock::size)
+            {
+                // The fields this instance changed over the file as it is now;
+                // where another instance changed one later, its value stays.
+                auto merged = SharedFile::applyEdits (*onDisk.bytes, onDisk.changedAt, edits);
+                if (merged != *onDisk.bytes)
+                    plan.bytes = std::move (merged);
+            }
+            else if (repairing || !edits.empty())
+            {
+                plan.bytes = mine;
+                plan.overDamaged = onDisk.present;
+            }
+            return plan;
+        },
+        wait);
+    if (result == SharedFile::Result::busy && how == Saving::atClose && !edits.empty() &&
+        settingsFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
         return true;
-    tellWrite (result, how, settingsFileName, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing, settingsWrite);
+    tellWrite (result, how, settingsFileName, settingsNotSavedNotice, settingsDamagedNotKeptNotice, settingsFailing,
+               settingsWrite);
     if (SharedFile::failure (result))
     {
         if (how == Saving::repair)
@@ -233,19 +239,19 @@ void MidiCntrState::loadBanksAtStart()
 {
     const auto content = bankFile->readWithUnsaved();
     tellNotAFile (*bankFile, content);
-    banksNeedRepair = ! content.bytes || content.longer || ! BankDataFile::isLoadable (*content.bytes);
+    banksNeedRepair = !content.bytes || content.longer || !BankDataFile::isLoadable (*content.bytes);
     const auto image = content.bytes ? *content.bytes : juce::MemoryBlock();
     const std::lock_guard<std::mutex> saving (banksSaving);
     const auto held = lockStore();
     auto& bankHolders = held->bankHolders;
-    if (content.bytes && (content.longer || ! BankDataFile::isLoadable (image)))
+    if (content.bytes && (content.longer || !BankDataFile::isLoadable (image)))
     {
         // Cut short, too long or damaged: what it holds whole is the
         // user's, and the file itself goes aside before it is written again.
         const auto kept = bankFile->keepAside (content);
         const auto loaded = BankDataFile::loadWholeBanks (bankHolders, image);
-        addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks)
-                   + " banks loaded, " + keptAsText (kept));
+        addNotice ("Bank data file damaged: " + juce::String (loaded) + " of " + juce::String (numBanks) +
+                   " banks loaded, " + keptAsText (kept));
         // What a close kept for the file goes into the banks loaded in its
         // place, and with them into the file.
         if (const auto withKept = withKeptChanges (*bankFile, BankDataFile::buildBankDataImage (bankHolders)))
@@ -285,11 +291,13 @@ bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
         madeAt = held->bankMadeAt;
     }
     const auto edits = BankDataFile::changedPrograms (mine, bankImageAsLoaded, madeAt, bankFile->stampNow());
-    if (how == Saving::atClose && edits.empty() && ! banksNeedRepair && soundAtLeast (bankFile->path, BankDataFile::size))
+    if (how == Saving::atClose && edits.empty() && !banksNeedRepair &&
+        soundAtLeast (bankFile->path, BankDataFile::size))
         return true;
-    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, edits, how != Saving::change || banksNeedRepair.load(), wait);
-    if (result == SharedFile::Result::busy && how == Saving::atClose && ! edits.empty()
-        && bankFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
+    const auto result = BankDataFile::saveChangedPrograms (*bankFile, mine, edits,
+                                                           how != Saving::change || banksNeedRepair.load(), wait);
+    if (result == SharedFile::Result::busy && how == Saving::atClose && !edits.empty() &&
+        bankFile->keepUnsaved (SharedFile::editsToBytes (edits), latestEdit (edits)))
         return true;
     tellWrite (result, how, bankDataFileName, banksNotSavedNotice, banksDamagedNotKeptNotice, banksFailing, banksWrite);
     if (SharedFile::failure (result))
@@ -302,12 +310,13 @@ bool MidiCntrState::saveBanks (Saving how, SharedFile::Wait wait)
 void MidiCntrState::savePorts (Saving how, SharedFile::Wait wait)
 {
     const std::lock_guard<std::mutex> saving (portsSaving);
-    if (portSelection == nullptr || (how == Saving::atClose && ! portSelection->hasMarked()))
+    if (portSelection == nullptr || (how == Saving::atClose && !portSelection->hasMarked()))
         return;
     const auto result = portSelection->writeMarked (wait);
     if (result == SharedFile::Result::busy && how == Saving::atClose && portSelection->keepUnsaved())
         return;
-    tellWrite (result, how, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice, portsFailing, portsWrite);
+    tellWrite (result, how, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice, portsFailing,
+               portsWrite);
 }
 
 void MidiCntrState::setupMidiPorts()
@@ -348,8 +357,9 @@ bool MidiCntrState::syncPortSelectionFile (int mode)
     // A save asked for: written now, the wait for the lock bounded.
     portSelection->markForWrite();
     const auto result = portSelection->writeMarked (SharedFile::waitFor (SharedFile::lockWaitMs));
-    tellWrite (result, Saving::repair, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice, portsFailing, portsWrite);
-    return ! SharedFile::failure (result);
+    tellWrite (result, Saving::repair, PortSelection::fileName, portNotSavedNotice, portDamagedNotKeptNotice,
+               portsFailing, portsWrite);
+    return !SharedFile::failure (result);
 }
 
 void MidiCntrState::askSettingsWrite()

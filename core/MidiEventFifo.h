@@ -2,10 +2,9 @@
 
 #include "core/Prefetch.h"
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
 #include <cstring>
+#include <juce_core/juce_core.h>
 #include <limits>
 #include <memory>
 
@@ -69,8 +68,7 @@ public:
             }
         }
 
-        template <typename T>
-        void put (const T& value) noexcept { put (&value, sizeof (T)); }
+        template <typename T> void put (const T& value) noexcept { put (&value, sizeof (T)); }
 
     private:
         friend class MidiEventFifo;
@@ -102,20 +100,19 @@ public:
         // Gathers a record as tryPush would put it into the ring, with a tag
         // of the caller's; false, with nothing gathered, when the batch has
         // no room for it.
-        template <typename Fill>
-        bool add (size_t recordBytes, Fill&& fill, juce::uint8 tag = 0) noexcept
+        template <typename Fill> bool add (size_t recordBytes, Fill&& fill, juce::uint8 tag = 0) noexcept
         {
             const auto left = capacityBytes - used; // used never passes the room
             if (count == maxRecords || left < lengthBytes || recordBytes > left - lengthBytes)
                 return false;
             auto* at = stream + lengthBytes + used;
-            const auto length = (juce::uint32) recordBytes;
+            const auto length = (juce::uint32)recordBytes;
             std::memcpy (at, &length, sizeof (length));
             Writer writer (at + lengthBytes);
             fill (writer);
             used += lengthBytes + recordBytes;
             tags[count++] = tag;
-            const auto whole = (juce::uint32) used | packedFlag;
+            const auto whole = (juce::uint32)used | packedFlag;
             std::memcpy (stream, &whole, sizeof (whole));
             return true;
         }
@@ -124,15 +121,14 @@ public:
         void clear() noexcept { used = count = 0; }
 
         // Calls handle (bytes, size, tag) for each record, oldest first.
-        template <typename Handle>
-        void forEach (Handle&& handle) const
+        template <typename Handle> void forEach (Handle&& handle) const
         {
             size_t at = lengthBytes;
             for (size_t i = 0; i < count; ++i)
             {
                 juce::uint32 length;
                 std::memcpy (&length, stream + at, sizeof (length));
-                handle (stream + at + lengthBytes, (size_t) length, tags[i]);
+                handle (stream + at + lengthBytes, (size_t)length, tags[i]);
                 at += lengthBytes + length;
             }
         }
@@ -144,7 +140,7 @@ public:
         friend class MidiEventFifo;
         // The smallest record takes a byte beside its length.
         static constexpr size_t maxRecords = capacityBytes / (lengthBytes + 1);
-        static_assert (maxRecords < ((size_t) 1 << orderShift), "a batch's records are told apart in their order");
+        static_assert (maxRecords < ((size_t)1 << orderShift), "a batch's records are told apart in their order");
 
         size_t used = 0; // the records, each behind its length
         size_t count = 0;
@@ -178,10 +174,9 @@ public:
             }
         }
 
-        template <typename T>
-        T get() noexcept
+        template <typename T> T get() noexcept
         {
-            T value {};
+            T value{};
             get (&value, sizeof (T));
             return value;
         }
@@ -196,7 +191,9 @@ public:
     private:
         friend class MidiEventFifo;
         Reader (MidiEventFifo& f, juce::uint64 start, size_t size, size_t startOffset = 0)
-            : fifo (f), position (start), offset (startOffset), left (size), handedAt (start << orderShift) {}
+            : fifo (f), position (start), offset (startOffset), left (size), handedAt (start << orderShift)
+        {
+        }
 
         // The next size bytes, as a reader of their own; this one goes on
         // after them.
@@ -221,15 +218,14 @@ public:
     // exactly that many bytes through a Writer, and publishes it. False, with
     // nothing written, when the ring has no room for it now, or would keep
     // fewer than keepFree cells free after it (room left for other writers).
-    template <typename Fill>
-    bool tryPush (size_t recordBytes, Fill&& fill, size_t keepFree = 0) noexcept
+    template <typename Fill> bool tryPush (size_t recordBytes, Fill&& fill, size_t keepFree = 0) noexcept
     {
         const auto cells = cellsFor (recordBytes);
         juce::uint64 start;
-        if (! reserve (cells, keepFree, start))
+        if (!reserve (cells, keepFree, start))
             return false;
         Writer writer (*this, start);
-        const auto length = (juce::uint32) recordBytes;
+        const auto length = (juce::uint32)recordBytes;
         writer.put (length);
         fill (writer);
         publish (start, cells);
@@ -247,7 +243,7 @@ public:
             return true;
         const auto cells = cellsFor (batch.used);
         juce::uint64 start;
-        if (! reserve (cells, keepFree, start))
+        if (!reserve (cells, keepFree, start))
             return false;
         // Whole cells of a fixed size, then what is left for the last.
         const auto total = lengthBytes + batch.used;
@@ -267,8 +263,7 @@ public:
     // reads it through a Reader) and frees its cells. Returns the number of
     // records taken; a batch's count one by one, and it is taken whole even
     // past maxRecords.
-    template <typename Handle>
-    int drain (Handle&& handle, int maxRecords = std::numeric_limits<int>::max())
+    template <typename Handle> int drain (Handle&& handle, int maxRecords = std::numeric_limits<int>::max())
     {
         int taken = 0;
         while (taken < maxRecords)
@@ -282,10 +277,10 @@ public:
             length &= ~packedFlag;
             const auto cells = cellsFor (length);
             for (juce::uint64 i = 1; i < cells; ++i) // published before the head
-                (void) cellAt (readPosition + i).sequence.load (std::memory_order_acquire);
+                (void)cellAt (readPosition + i).sequence.load (std::memory_order_acquire);
 
             Reader reader (*this, readPosition, length + lengthBytes);
-            (void) reader.get<juce::uint32>();
+            (void)reader.get<juce::uint32>();
             if (packed)
             {
                 // A batch's records, each behind its length.
@@ -319,7 +314,7 @@ public:
         // Freed first: the write position read after it is never behind it.
         const auto freed = freedPosition.load (std::memory_order_acquire);
         const auto written = writePosition.load (std::memory_order_relaxed);
-        return written > freed ? (size_t) (written - freed) : 0;
+        return written > freed ? (size_t)(written - freed) : 0;
     }
 
     // Any thread: no record handed over from now on has a smaller order
@@ -347,7 +342,7 @@ private:
 
     struct alignas (cacheLine) Cell
     {
-        std::atomic<juce::uint64> sequence { 0 };
+        std::atomic<juce::uint64> sequence{0};
         juce::uint8 data[cellBytes];
     };
 
@@ -356,7 +351,7 @@ private:
     void publish (juce::uint64 start, size_t count) noexcept
     {
         // The first cell last: the reader sees it only when the rest is there.
-        for (auto i = (juce::uint64) count; i-- > 0;)
+        for (auto i = (juce::uint64)count; i-- > 0;)
             cellAt (start + i).sequence.store (start + i + 1, std::memory_order_release);
     }
 
@@ -393,9 +388,9 @@ private:
 
     std::unique_ptr<Cell[]> cells;
     size_t mask;
-    alignas (cacheLine) std::atomic<juce::uint64> writePosition { 0 };
+    alignas (cacheLine) std::atomic<juce::uint64> writePosition{0};
     alignas (cacheLine) juce::uint64 readPosition = 0;
-    std::atomic<juce::uint64> freedPosition { 0 }; // readPosition, for writers
+    std::atomic<juce::uint64> freedPosition{0}; // readPosition, for writers
 
     JUCE_DECLARE_NON_COPYABLE (MidiEventFifo)
 };

@@ -32,15 +32,17 @@ using MidiBytes::touchesDataEntry;
 // dump sent in pieces takes effect with its last, which ends with F7.
 bool replacesValues (const juce::uint8* data, int size) noexcept
 {
-    return size >= 1
-           && (data[0] == sysExStart || data[size - 1] == sysExEnd
-               || (size >= 2 && (data[0] & statusMask) == programChangeStatus));
+    return size >= 1 && (data[0] == sysExStart || data[size - 1] == sysExEnd ||
+                         (size >= 2 && (data[0] & statusMask) == programChangeStatus));
 }
 
-double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+double finiteOrZero (double x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0;
+}
 
 constexpr double never = -std::numeric_limits<double>::infinity();
-}
+} // namespace
 
 MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
 {
@@ -49,29 +51,27 @@ MidiOutScheduler::Clock& MidiOutScheduler::systemClock()
 }
 
 MidiOutScheduler::MidiOutScheduler (Clock& c, Threading t, size_t fifoCells)
-    : clock (c),
-      threading (t),
-      ring (*this, fifoCells, t == Threading::ownThread),
-      backlogLimit (ring.capacity() * backlogRings),
-      nrpnMemory (NrpnMemory::forDevice ({}))
+    : clock (c), threading (t), ring (*this, fifoCells, t == Threading::ownThread),
+      backlogLimit (ring.capacity() * backlogRings), nrpnMemory (NrpnMemory::forDevice ({}))
 {
     queue.reserve (ring.capacity());
     if (threading == Threading::ownThread)
     {
-        thread = std::thread ([this]
-        {
-            while (! ring.isClosing())
+        thread = std::thread (
+            [this]
             {
-                woken.store (false);
-                const auto sleepMs = runOnce();
-                if (sleepMs > 0.0)
-                    sleepUntilDue (sleepMs);
-                // A lock is not fair: with work due at once this thread
-                // would take it again before a sender waiting for it wakes.
-                while (sendersWaiting.load() > 0 && ! ring.isClosing())
-                    std::this_thread::yield();
-            }
-        });
+                while (!ring.isClosing())
+                {
+                    woken.store (false);
+                    const auto sleepMs = runOnce();
+                    if (sleepMs > 0.0)
+                        sleepUntilDue (sleepMs);
+                    // A lock is not fair: with work due at once this thread
+                    // would take it again before a sender waiting for it wakes.
+                    while (sendersWaiting.load() > 0 && !ring.isClosing())
+                        std::this_thread::yield();
+                }
+            });
     }
 }
 
@@ -88,14 +88,14 @@ void MidiOutScheduler::sleepUntilDue (double sleepMs)
             sleepMs = std::min (sleepMs, busyPollMs);
         else if (blocks && output != nullptr)
             sleepMs = std::min (sleepMs, blockPollMs);
-        ring.announceSleep (output != nullptr && ! lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
+        ring.announceSleep (output != nullptr && !lingering ? t + sleepMs : -std::numeric_limits<double>::infinity(),
                             output != nullptr);
     }
     ring.prepareToSleep();
     bool handedOverMeanwhile;
     {
         std::lock_guard<std::mutex> guard (workLock);
-        handedOverMeanwhile = ! ring.isEmptyForReader();
+        handedOverMeanwhile = !ring.isEmptyForReader();
     }
     // (A change of blocksExpected after the announcement wakes it.)
     if (handedOverMeanwhile || woken.load() || ring.isClosing() || blocks != ring.blocksAreExpected())
@@ -154,7 +154,8 @@ bool MidiOutScheduler::sendOrdered (double due, const juce::uint8* data, int siz
         SchedulerRecord::writeOneMessage (record, due, data, size);
         return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, recordBytes); });
     }
-    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
+    return ring.push (recordBytes, due,
+                      [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putOneMessage (w, due, data, size); });
 }
 
 void MidiOutScheduler::MessageRun::add (double dueMs, const juce::uint8* data, int size)
@@ -189,15 +190,15 @@ void MidiOutScheduler::MessageRun::flush()
     count = 0;
     const auto bytes = std::exchange (used, 0);
     const auto due = std::exchange (earliestDue, std::numeric_limits<double>::infinity());
-    if (bytes <= owner.ring.largestRecord()
-        && owner.ring.push (bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
+    if (bytes <= owner.ring.largestRecord() &&
+        owner.ring.push (
+            bytes, due, [&] (MidiEventFifo::Writer& w) { w.put (record, bytes); }, false))
         return;
 
     // No room for the whole run: each message on its own, as sendMessage.
-    SchedulerRecord::forEachMessage (record, bytes, [this] (double messageDue, const juce::uint8* data, int length)
-    {
-        owner.sendOrdered (messageDue, data, length);
-    });
+    SchedulerRecord::forEachMessage (record, bytes,
+                                     [this] (double messageDue, const juce::uint8* data, int length)
+                                     { owner.sendOrdered (messageDue, data, length); });
 }
 
 namespace
@@ -220,7 +221,7 @@ double eventDue (const juce::MidiMessageMetadata& event, double startMs, double 
     const auto floor = followsRealtime (event.data, event.numBytes) ? realtimeAfter : after;
     return std::max (finiteOrZero (startMs + juce::jmax (0, event.samplePosition) / samplesPerMs), floor);
 }
-}
+} // namespace
 
 bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIterator from, juce::MidiBufferIterator to,
                                    size_t recordBytes, double startMs, double samplesPerMs, double after,
@@ -232,21 +233,23 @@ bool MidiOutScheduler::sendEvents (const juce::MidiBuffer&, juce::MidiBufferIter
     // Events are in time order: the first is due first (or later, held by
     // the source's order, which only matters for waking the sender early).
     const double firstDue = finiteOrZero (startMs + juce::jmax (0, (*from).samplePosition) / samplesPerMs);
-    return ring.push (recordBytes, firstDue, [&] (MidiEventFifo::Writer& w)
-    {
-        SchedulerRecord::putEventsHeader (w, count);
-        for (auto it = from; it != to; ++it)
-        {
-            const auto event = *it;
-            SchedulerRecord::putMessage (w, eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data,
-                                         event.numBytes);
-        }
-    });
+    return ring.push (recordBytes, firstDue,
+                      [&] (MidiEventFifo::Writer& w)
+                      {
+                          SchedulerRecord::putEventsHeader (w, count);
+                          for (auto it = from; it != to; ++it)
+                          {
+                              const auto event = *it;
+                              SchedulerRecord::putMessage (
+                                  w, eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data,
+                                  event.numBytes);
+                          }
+                      });
 }
 
 bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startMs, double samplesPerMs)
 {
-    if (! (samplesPerMs > 0.0) || ! std::isfinite (samplesPerMs))
+    if (!(samplesPerMs > 0.0) || !std::isfinite (samplesPerMs))
         samplesPerMs = std::numeric_limits<double>::infinity(); // every position counts as 0
 
     // The source's order: no event due before what it handed over last (a
@@ -261,7 +264,7 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         const bool realtime = isRealtime (event.data, event.numBytes);
         auto& last = realtime ? latestRealtime : latest;
         last = std::max (last, eventDue (event, startMs, samplesPerMs, after, realtimeAfter));
-        if (! realtime)
+        if (!realtime)
             sounding.follow (event.data, event.numBytes);
     }
     sourceOrder.due (latest);
@@ -280,7 +283,9 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         {
             if (groupStart != it)
                 ok = sendEvents (buffer, groupStart, it, groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
-            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data, event.numBytes, 0) && ok;
+            ok = pushHeap (eventDue (event, startMs, samplesPerMs, after, realtimeAfter), event.data, event.numBytes,
+                           0) &&
+                 ok;
             groupStart = it;
             ++groupStart;
             groupBytes = header;
@@ -295,7 +300,8 @@ bool MidiOutScheduler::sendBuffer (const juce::MidiBuffer& buffer, double startM
         groupBytes += eventBytes;
     }
     if (groupStart != buffer.end())
-        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after, realtimeAfter) && ok;
+        ok = sendEvents (buffer, groupStart, buffer.end(), groupBytes, startMs, samplesPerMs, after, realtimeAfter) &&
+             ok;
     return ok;
 }
 
@@ -309,7 +315,8 @@ bool MidiOutScheduler::sendSysEx (double dueMs, const juce::uint8* data, int siz
     if (recordBytes > ring.largestRecord())
         return pushHeap (due, data, size, chunkSize);
 
-    return ring.push (recordBytes, due, [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
+    return ring.push (recordBytes, due,
+                      [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putSysEx (w, due, chunkSize, data, size); });
 }
 
 bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size, int chunkSize)
@@ -322,8 +329,8 @@ bool MidiOutScheduler::pushHeap (double dueMs, const juce::uint8* data, int size
     auto* bytes = new std::vector<juce::uint8> (data, data + size);
     const auto due = finiteOrZero (dueMs);
     const bool ok = ring.push (SchedulerRecord::heapBytes, due,
-                          [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putHeap (w, due, chunkSize, bytes); });
-    if (! ok)
+                               [&] (MidiEventFifo::Writer& w) { SchedulerRecord::putHeap (w, due, chunkSize, bytes); });
+    if (!ok)
         delete bytes;
     return ok;
 }
@@ -333,14 +340,16 @@ bool MidiOutScheduler::sendParameter (double dueMs, int parameterId, int nrpnNum
     if (nrpnNumber < 0)
         return true;
     const auto due = sourceOrder.due (finiteOrZero (dueMs));
-    return ring.push (SchedulerRecord::parameterBytes, due, [&] (MidiEventFifo::Writer& w)
-    {
-        SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel);
-    });
+    return ring.push (SchedulerRecord::parameterBytes, due,
+                      [&] (MidiEventFifo::Writer& w)
+                      { SchedulerRecord::putParameter (w, due, parameterId, nrpnNumber, value, channel); });
 }
 
 //==============================================================================
-MidiOutScheduler::Dropped MidiOutScheduler::takeDropped() { return drops.take(); }
+MidiOutScheduler::Dropped MidiOutScheduler::takeDropped()
+{
+    return drops.take();
+}
 
 void MidiOutScheduler::setKeptUpHandler (KeptUpHandler handler)
 {
@@ -353,31 +362,33 @@ int MidiOutScheduler::drainFifo()
     // At most one ring's worth: everything handed over before this call is
     // taken, and senders that keep the ring full cannot hold the lock here
     // for ever (a port being changed waits for it).
-    const auto oneRing = (int) std::min (ring.capacity(), (size_t) std::numeric_limits<int>::max());
-    const int taken = ring.drain ([this] (MidiEventFifo::Reader& r)
-    {
-        const auto marked = r.get<juce::uint8>();
-        if (discardUntilOutput)
+    const auto oneRing = (int)std::min (ring.capacity(), (size_t)std::numeric_limits<int>::max());
+    const int taken = ring.drain (
+        [this] (MidiEventFifo::Reader& r)
         {
-            // Made for the output that was lost: what it ends is owed to the next.
-            drops.oweRecord (r, marked, r.order());
-            ++dropped;
-            return;
-        }
-        if (SchedulerRecord::isFromAudioThread (marked) && waitingCount() >= backlogLimit)
-        {
-            // The output is that far behind an audio thread (a host rendering
-            // faster than real time, say): dropped and counted as if the ring
-            // had been full, instead of memory growing for as long as it sends.
-            // Short records are looked into for what they took.
-            juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
-            const auto size = SchedulerRecord::copy (r, marked, record, sizeof (record));
-            drops.noteDropped (size > 0 ? record : nullptr, size, r.order());
-            return;
-        }
-        // Into the queue, each message in its place of hand-over.
-        queue.addRecord (r, marked, r.order());
-    }, oneRing);
+            const auto marked = r.get<juce::uint8>();
+            if (discardUntilOutput)
+            {
+                // Made for the output that was lost: what it ends is owed to the next.
+                drops.oweRecord (r, marked, r.order());
+                ++dropped;
+                return;
+            }
+            if (SchedulerRecord::isFromAudioThread (marked) && waitingCount() >= backlogLimit)
+            {
+                // The output is that far behind an audio thread (a host rendering
+                // faster than real time, say): dropped and counted as if the ring
+                // had been full, instead of memory growing for as long as it sends.
+                // Short records are looked into for what they took.
+                juce::uint8 record[MidiOutScheduler::MessageRun::capacityBytes];
+                const auto size = SchedulerRecord::copy (r, marked, record, sizeof (record));
+                drops.noteDropped (size > 0 ? record : nullptr, size, r.order());
+                return;
+            }
+            // Into the queue, each message in its place of hand-over.
+            queue.addRecord (r, marked, r.order());
+        },
+        oneRing);
     if (taken > 0)
         handedOverSinceLook = true;
     return taken;
@@ -444,22 +455,22 @@ void MidiOutScheduler::emit (const Pending& p)
     }
     else
     {
-        sendOwedBefore (p.handedAt, p.bytes.data(), (int) p.bytes.size());
-        write (p.bytes.data(), (int) p.bytes.size());
+        sendOwedBefore (p.handedAt, p.bytes.data(), (int)p.bytes.size());
+        write (p.bytes.data(), (int)p.bytes.size());
     }
 }
 
 void MidiOutScheduler::sendNextPiece (const WorkLock& lock, double t)
 {
     auto& bytes = activeSysEx->bytes;
-    const auto n = std::min ((size_t) activeSysEx->chunkSize, bytes.size() - activeOffset);
-    write (bytes.data() + activeOffset, (int) n);
+    const auto n = std::min ((size_t)activeSysEx->chunkSize, bytes.size() - activeOffset);
+    write (bytes.data() + activeOffset, (int)n);
     activeOffset += n;
-    nextPieceAt = t + (double) n * wireMsPerByte;
+    nextPieceAt = t + (double)n * wireMsPerByte;
     if (activeOffset >= bytes.size())
     {
         wireFreeAt = nextPieceAt;
-        if (activeSysEx->ticket != 0 && ! activeSysEx->cut)
+        if (activeSysEx->ticket != 0 && !activeSysEx->cut)
             tracked.lastPieceSent (lock, activeSysEx->ticket, nextPieceAt);
         activeSysEx.reset();
     }
@@ -467,7 +478,7 @@ void MidiOutScheduler::sendNextPiece (const WorkLock& lock, double t)
 
 bool MidiOutScheduler::isPaced (const Pending& p) noexcept
 {
-    return p.kind == SchedulerRecord::sysExRecord && (p.ticket != 0 || (int) p.bytes.size() > p.chunkSize);
+    return p.kind == SchedulerRecord::sysExRecord && (p.ticket != 0 || (int)p.bytes.size() > p.chunkSize);
 }
 
 double MidiOutScheduler::runOnce()
@@ -501,13 +512,13 @@ double MidiOutScheduler::runOnce()
             continue;
         }
         const auto* head = queue.nextPending();
-        const bool headDue = head != nullptr && head->due <= t && ! (isPaced (*head) && t < wireFreeAt);
-        if (realtimeDue && (! headDue || Later() (*head, *nextRealtime)))
+        const bool headDue = head != nullptr && head->due <= t && !(isPaced (*head) && t < wireFreeAt);
+        if (realtimeDue && (!headDue || Later() (*head, *nextRealtime)))
         {
             emit (queue.popRealtime());
             continue;
         }
-        if (! headDue)
+        if (!headDue)
             break;
         if (isPaced (*head))
         {
@@ -520,8 +531,8 @@ double MidiOutScheduler::runOnce()
         const bool fromEvents = head->kind == SchedulerRecord::eventsRecord;
         emit (queue.popPending());
         const auto* following = queue.nextPending();
-        recordUnfinished = fromEvents && following != nullptr && following->kind == SchedulerRecord::eventsRecord
-                           && following->handedAt == handedAt && following->due <= t;
+        recordUnfinished = fromEvents && following != nullptr && following->kind == SchedulerRecord::eventsRecord &&
+                           following->handedAt == handedAt && following->due <= t;
     }
 
     double next = std::numeric_limits<double>::infinity();
@@ -536,7 +547,7 @@ double MidiOutScheduler::runOnce()
         next = std::min (next, isPaced (*head) ? std::max (head->due, wireFreeAt) : head->due);
     }
     drops.tellIfKeptUp (guard, output != nullptr && waitingCount() <= ring.capacity());
-    if (drops.anyToSend() && ! repairQueued && waitingCount() <= ring.capacity())
+    if (drops.anyToSend() && !repairQueued && waitingCount() <= ring.capacity())
     {
         queueRepair (t);
         next = std::min (next, queue.nextPending()->due);
@@ -562,22 +573,24 @@ void MidiOutScheduler::oweWaiting()
 {
     // Whatever is handed over from now on comes after them.
     const auto at = ring.orderOfNext();
-    queue.forEach ([this, at] (const Pending& p)
-    {
-        if (p.kind == SchedulerRecord::eventsRecord)
-            drops.owe (p.bytes.data(), p.bytes.size(), at);
-    });
+    queue.forEach (
+        [this, at] (const Pending& p)
+        {
+            if (p.kind == SchedulerRecord::eventsRecord)
+                drops.owe (p.bytes.data(), p.bytes.size(), at);
+        });
     repairQueued = false;
     if (output != nullptr)
         return;
     // The output is lost: what it was sent to start and not to end ends on
     // the next.
-    sentSounding.endAll ([this, at] (int channel, int note)
-    {
-        sounding.set (channel, note, false);
-        const juce::uint8 noteOff[] = { (juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8) note, 0 };
-        drops.owe (noteOff, sizeof (noteOff), at);
-    });
+    sentSounding.endAll (
+        [this, at] (int channel, int note)
+        {
+            sounding.set (channel, note, false);
+            const juce::uint8 noteOff[] = {(juce::uint8) (MidiBytes::noteOffStatus | channel), (juce::uint8)note, 0};
+            drops.owe (noteOff, sizeof (noteOff), at);
+        });
 }
 
 //==============================================================================
@@ -597,7 +610,7 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
         }
     }
     forgetParameter();
-    if (activeSysEx != nullptr && ! activeSysEx->cut)
+    if (activeSysEx != nullptr && !activeSysEx->cut)
     {
         // The new device never saw its start: send it whole again, in its place.
         queue.putBack (std::move (*activeSysEx));
@@ -607,7 +620,10 @@ void MidiOutScheduler::setOutput (MidiOutputPort* newOutput, const juce::String&
     wakeSender();
 }
 
-void MidiOutScheduler::expectBlocks (bool expected) noexcept { ring.expectBlocks (expected); }
+void MidiOutScheduler::expectBlocks (bool expected) noexcept
+{
+    ring.expectBlocks (expected);
+}
 
 void MidiOutScheduler::wakeSender()
 {
@@ -621,23 +637,24 @@ int MidiOutScheduler::clearPending()
     drainFifo();
     discardUntilOutput = output == nullptr;
     // The repair waiting is no message of its own.
-    const int n = (int) waitingCount() + (activeSysEx != nullptr ? 1 : 0) - (repairQueued ? 1 : 0);
+    const int n = (int)waitingCount() + (activeSysEx != nullptr ? 1 : 0) - (repairQueued ? 1 : 0);
     auto tickets = queue.tickets();
-    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && !activeSysEx->cut)
         tickets.push_back (activeSysEx->ticket);
     tracked.cancelled (guard, std::move (tickets));
     oweWaiting();
     queue.clear();
     activeSysEx.reset();
     forgetParameter();
-    dropped += (juce::uint64) n;
+    dropped += (juce::uint64)n;
     return n;
 }
 
 //==============================================================================
 // Tracked SysEx.
 
-MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const juce::uint8* data, int size, int chunkSize)
+MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const juce::uint8* data, int size,
+                                                             int chunkSize)
 {
     if (data == nullptr || size <= 0 || AudioThread::isCurrent() || ring.isClosing())
         return 0;
@@ -650,7 +667,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
         std::lock_guard<std::mutex> guard (workLock);
         if (discardUntilOutput)
             return 0; // the output is lost: nothing would carry it
-        drainFifo(); // what this thread handed over before goes first
+        drainFifo();  // what this thread handed over before goes first
         p.ticket = tracked.issue (guard, due, p.due);
         const auto ticket = p.ticket;
         queue.add (std::move (p));
@@ -662,7 +679,7 @@ MidiOutScheduler::Ticket MidiOutScheduler::sendTrackedSysEx (double dueMs, const
 MidiOutScheduler::TicketState MidiOutScheduler::ticketState (Ticket ticket)
 {
     std::lock_guard<std::mutex> guard (workLock);
-    if (! tracked.isIssued (guard, ticket))
+    if (!tracked.isIssued (guard, ticket))
         return TicketState::unknown;
     if (activeSysEx != nullptr && activeSysEx->ticket == ticket)
         return activeSysEx->cut ? TicketState::cancelled : TicketState::sending;
@@ -677,7 +694,7 @@ int MidiOutScheduler::trackedPending()
 {
     std::lock_guard<std::mutex> guard (workLock);
     int n = queue.trackedCount();
-    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && !activeSysEx->cut)
         ++n;
     if (tracked.crossingWire (guard, 0, clock.nowMs()))
         ++n;
@@ -689,13 +706,13 @@ int MidiOutScheduler::cancelTracked()
     std::lock_guard<std::mutex> guard (workLock);
     auto tickets = queue.takeTracked();
 
-    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && ! activeSysEx->cut)
+    if (activeSysEx != nullptr && activeSysEx->ticket != 0 && !activeSysEx->cut)
     {
         tickets.push_back (activeSysEx->ticket);
         cutActive();
     }
-    const auto n = (int) tickets.size();
-    dropped += (juce::uint64) n;
+    const auto n = (int)tickets.size();
+    dropped += (juce::uint64)n;
     tracked.cancelled (guard, std::move (tickets));
     return n;
 }
@@ -713,11 +730,11 @@ bool MidiOutScheduler::cancelTracked (Ticket ticket)
     std::lock_guard<std::mutex> guard (workLock);
     if (ticket == 0)
         return false;
-    if (activeSysEx != nullptr && activeSysEx->ticket == ticket && ! activeSysEx->cut)
+    if (activeSysEx != nullptr && activeSysEx->ticket == ticket && !activeSysEx->cut)
     {
         cutActive();
         ++dropped;
-        tracked.cancelled (guard, { ticket });
+        tracked.cancelled (guard, {ticket});
         return true;
     }
     return withdrawPending (guard, ticket);
@@ -731,10 +748,10 @@ bool MidiOutScheduler::withdrawWaiting (Ticket ticket)
 
 bool MidiOutScheduler::withdrawPending (const WorkLock& lock, Ticket ticket)
 {
-    if (! queue.withdraw (ticket))
+    if (!queue.withdraw (ticket))
         return false;
     ++dropped;
-    tracked.cancelled (lock, { ticket });
+    tracked.cancelled (lock, {ticket});
     return true;
 }
 
@@ -747,7 +764,7 @@ bool MidiOutScheduler::waitUntilSent (double dueMs, int timeoutMs)
             std::lock_guard<std::mutex> guard (workLock);
             const bool taken = drainFifo() > 0;
             const auto waiting = queue.anyUntrackedDueBy (dueMs) || drops.anyToSend();
-            if (output == nullptr || ! waiting)
+            if (output == nullptr || !waiting)
                 return true;
             if (taken)
                 wakeSender(); // what it took may be due before the thread means to look

@@ -104,8 +104,7 @@ public:
         manual     // nothing runs by itself: the owner calls runOnce (tests)
     };
 
-    explicit MidiOutScheduler (Clock& clock = systemClock(),
-                               Threading threading = Threading::ownThread,
+    explicit MidiOutScheduler (Clock& clock = systemClock(), Threading threading = Threading::ownThread,
                                size_t fifoCells = defaultFifoCells);
     ~MidiOutScheduler();
 
@@ -333,7 +332,7 @@ public:
     void oweUnsent (const juce::uint8* data, int size) noexcept
     {
         sounding.follow (data, size);
-        drops.owe (data, (size_t) juce::jmax (0, size), ring.orderOfNext());
+        drops.owe (data, (size_t)juce::jmax (0, size), ring.orderOfNext());
     }
 
     // The notes that may sound at the synthesizer: those whose last note
@@ -351,10 +350,7 @@ public:
     // real-time messages no earlier than the pass's. For what is sent again
     // on the pass's behalf, or ends what the pass started (the clock's
     // stop): it must not overtake the pass's messages still waiting.
-    void followPass() noexcept
-    {
-        sourceOrder.followPass();
-    }
+    void followPass() noexcept { sourceOrder.followPass(); }
 
     // Called once on the sending thread, under its lock, when it finds the
     // output keeping up again (no more waiting than one ring's worth, the
@@ -433,11 +429,11 @@ private:
     std::shared_ptr<NrpnMemory> nrpnMemory;
     // Set by forgetSentParameter; the sending thread honours it before it
     // chooses the next form.
-    std::atomic<bool> forgetRequested { false };
+    std::atomic<bool> forgetRequested{false};
     TrackedSysEx tracked;
 
-    std::atomic<int> sendersWaiting { 0 }; // in drainForSender, for workLock
-    std::atomic<juce::uint64> sent { 0 }, dropped { 0 };
+    std::atomic<int> sendersWaiting{0}; // in drainForSender, for workLock
+    std::atomic<juce::uint64> sent{0}, dropped{0};
     // What the audio thread's drops took, and their repair.
     OutputDrops drops;
     HeldNotes sounding;     // see notesThatMaySound
@@ -449,9 +445,9 @@ private:
     // For lingerMs after a hand-over the sending thread looks every
     // busyPollMs instead of asking to be woken for a due time: a steady
     // stream from the audio thread then costs it no system call per block.
-    bool handedOverSinceLook = false; // guarded by workLock
+    bool handedOverSinceLook = false;                                 // guarded by workLock
     double lastHandOverMs = -std::numeric_limits<double>::infinity(); // the sending thread's
-    std::atomic<bool> woken { false }; // the output or the tracked queue changed: look again at once
+    std::atomic<bool> woken{false}; // the output or the tracked queue changed: look again at once
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutScheduler)

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
-
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace nrpn_segment
@@ -93,7 +92,7 @@ juce::uint64 hashOf (const char* text) noexcept
     constexpr juce::uint64 offsetBasis = 14695981039346656037ull, prime = 1099511628211ull;
     juce::uint64 h = offsetBasis;
     for (; *text != 0; ++text)
-        h = (h ^ (juce::uint8) *text) * prime;
+        h = (h ^ (juce::uint8)*text) * prime;
     return h;
 }
 
@@ -102,9 +101,9 @@ bool initSharedLock (pthread_mutex_t& m) noexcept
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init (&attributes) != 0)
         return false;
-    const bool ok = pthread_mutexattr_setpshared (&attributes, PTHREAD_PROCESS_SHARED) == 0
-                    && pthread_mutexattr_setrobust (&attributes, PTHREAD_MUTEX_ROBUST) == 0
-                    && pthread_mutex_init (&m, &attributes) == 0;
+    const bool ok = pthread_mutexattr_setpshared (&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
+                    pthread_mutexattr_setrobust (&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+                    pthread_mutex_init (&m, &attributes) == 0;
     pthread_mutexattr_destroy (&attributes);
     return ok;
 }
@@ -150,7 +149,7 @@ bool isAlive (pid_t pid) noexcept
 
 juce::String defaultName()
 {
-    return "/vorlix-nrpn-" + juce::String (layoutVersion) + "-" + juce::String ((int) getuid());
+    return "/vorlix-nrpn-" + juce::String (layoutVersion) + "-" + juce::String ((int)getuid());
 }
 
 // What the status line says of a segment that is not used.
@@ -200,7 +199,7 @@ public:
             }
             bool removed = false;
             auto joined = join (name, fd, refusalText, removed);
-            if (joined != nullptr || ! removed)
+            if (joined != nullptr || !removed)
                 return joined;
         }
         refusalText = refusal (name, "cannot be made (" + juce::String (std::strerror (error)) + ")");
@@ -235,7 +234,7 @@ public:
         if (cut.load (std::memory_order_relaxed))
             return nullptr;
         struct stat info;
-        if (fstat (fd, &info) != 0 || info.st_size != (off_t) sizeof (Table) || mapped->mark != layoutMark)
+        if (fstat (fd, &info) != 0 || info.st_size != (off_t)sizeof (Table) || mapped->mark != layoutMark)
         {
             cut.store (true, std::memory_order_relaxed);
             return nullptr;
@@ -259,7 +258,7 @@ private:
         // 0600 whatever the umask (which may have taken even the user's own
         // bits), before anyone else could use it: created with no more.
         void* p = MAP_FAILED;
-        if (fchmod (fd, ownerOnly) == 0 && ftruncate (fd, (off_t) sizeof (Table)) == 0)
+        if (fchmod (fd, ownerOnly) == 0 && ftruncate (fd, (off_t)sizeof (Table)) == 0)
             p = mmap (nullptr, sizeof (Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p != MAP_FAILED && setUp (*static_cast<Table*> (p)))
             return std::shared_ptr<Mapping> (new Mapping (name, fd, static_cast<Table*> (p)));
@@ -276,17 +275,17 @@ private:
     static bool setUp (Table& t)
     {
         // A fresh segment is all zeros: no key, no user, nothing known.
-        if (! initSharedLock (t.lock))
+        if (!initSharedLock (t.lock))
             return false;
         for (auto& slot : t.slots)
         {
-            if (! initSharedLock (slot.lock))
+            if (!initSharedLock (slot.lock))
                 return false;
             slot.registers = {};
         }
         t.mark = layoutMark;
         t.version = layoutVersion;
-        t.size = (juce::uint32) sizeof (Table);
+        t.size = (juce::uint32)sizeof (Table);
         t.mappings = 1;
         t.ready.store (1, std::memory_order_release);
         return true;
@@ -307,13 +306,13 @@ private:
         struct stat info;
         if (fstat (fd, &info) != 0)
             return refuse ("cannot be read");
-        if (! S_ISREG (info.st_mode))
+        if (!S_ISREG (info.st_mode))
             return refuse ("is not a shared memory segment");
         if (info.st_uid != geteuid())
             return refuse ("belongs to another user");
         if ((info.st_mode & groupAndOthers) != 0)
             return refuse ("is open to other users");
-        if (! waitForSize (fd, info))
+        if (!waitForSize (fd, info))
             return refuse ("has the wrong size");
         auto* p = mmap (nullptr, sizeof (Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED)
@@ -324,14 +323,14 @@ private:
             munmap (p, sizeof (Table));
             return refuse (why);
         };
-        if (! waitUntilReady (t))
+        if (!waitUntilReady (t))
             return unmapped ("is not a table of this version");
         // Counted, unless its last user is taking it away as this one comes.
         // A table that cannot be had at once is not used this time, unsaid.
-        if (! takeSharedLock (t.lock, tableWait, [] {}))
+        if (!takeSharedLock (t.lock, tableWait, [] {}))
             return unmapped ({});
         removed = t.removed != 0;
-        if (! removed)
+        if (!removed)
             ++t.mappings;
         pthread_mutex_unlock (&t.lock);
         if (removed)
@@ -349,7 +348,7 @@ private:
             if (fstat (fd, &info) != 0)
                 return false;
         }
-        return info.st_size == (off_t) sizeof (Table);
+        return info.st_size == (off_t)sizeof (Table);
     }
 
     static bool waitUntilReady (Table& t)
@@ -361,7 +360,7 @@ private:
                 return false;
             std::this_thread::sleep_for (makerPoll);
         }
-        return t.mark == layoutMark && t.version == layoutVersion && t.size == (juce::uint32) sizeof (Table);
+        return t.mark == layoutMark && t.version == layoutVersion && t.size == (juce::uint32)sizeof (Table);
     }
 
     // Only while the name is still this segment's: one removed by hand and
@@ -372,8 +371,8 @@ private:
         if (named < 0)
             return;
         struct stat mine, current;
-        if (fstat (fd, &mine) == 0 && fstat (named, &current) == 0 && mine.st_dev == current.st_dev
-            && mine.st_ino == current.st_ino)
+        if (fstat (fd, &mine) == 0 && fstat (named, &current) == 0 && mine.st_dev == current.st_dev &&
+            mine.st_ino == current.st_ino)
             shm_unlink (name.toRawUTF8());
         close (named);
     }
@@ -381,7 +380,7 @@ private:
     const int fd; // kept open for the size check of table()
     Table* const mapped;
     const pid_t opener;
-    std::atomic<bool> cut { false };
+    std::atomic<bool> cut{false};
 };
 
 // This library's use of the segment: the mapping its memories share while
@@ -407,7 +406,7 @@ bool hasLiveUsers (Slot& slot) noexcept
     bool any = false;
     for (auto& u : slot.users)
     {
-        if (u.count > 0 && ! isAlive (u.pid))
+        if (u.count > 0 && !isAlive (u.pid))
             u.count = 0; // a process that ended without letting go
         any = any || u.count > 0;
     }
@@ -425,10 +424,10 @@ int attach (Table& t, const char* key) noexcept
         auto& slot = t.slots[i];
         if (slot.key[0] != 0 && slot.keyHash == h && std::strncmp (slot.key, key, keyBytes) == 0)
             found = i;
-        else if (unused < 0 && ! hasLiveUsers (slot))
+        else if (unused < 0 && !hasLiveUsers (slot))
             unused = i;
     }
-    if (found >= 0 && ! hasLiveUsers (t.slots[found]))
+    if (found >= 0 && !hasLiveUsers (t.slots[found]))
         t.slots[found].key[0] = 0; // its writers are gone: the device may have been sent anything since
     if (found < 0 || t.slots[found].key[0] == 0)
     {
@@ -464,7 +463,7 @@ int attach (Table& t, const char* key) noexcept
     }
     if (vacant == nullptr)
         return -1;
-    *vacant = { getpid(), 1 };
+    *vacant = {getpid(), 1};
     return found;
 }
 
@@ -485,13 +484,13 @@ void detach (Table& t, int index) noexcept
 juce::String fittedKey (const juce::String& key)
 {
     const auto utf8 = key.toStdString();
-    if (utf8.size() < (size_t) keyBytes)
+    if (utf8.size() < (size_t)keyBytes)
         return key;
     constexpr int hashDigits = 16;
-    const auto hash = juce::String::toHexString ((juce::int64) hashOf (utf8.c_str())).paddedLeft ('0', hashDigits);
-    return juce::String::fromUTF8 (utf8.substr (0, (size_t) keyBytes - hashDigits - 2).c_str()) + "#" + hash;
+    const auto hash = juce::String::toHexString ((juce::int64)hashOf (utf8.c_str())).paddedLeft ('0', hashDigits);
+    return juce::String::fromUTF8 (utf8.substr (0, (size_t)keyBytes - hashDigits - 2).c_str()) + "#" + hash;
 }
-}
+} // namespace nrpn_segment
 
 //==============================================================================
 int NrpnMemory::formFor (Registers& r, int number, int value, int channel, Form& bytes) noexcept
@@ -505,8 +504,8 @@ int NrpnMemory::formFor (Registers& r, int number, int value, int channel, Form&
     const auto controller = [&] (int controllerNumber, int v)
     {
         bytes[size++] = (juce::uint8) (controllerStatus | channelNibble);
-        bytes[size++] = (juce::uint8) controllerNumber;
-        bytes[size++] = (juce::uint8) v;
+        bytes[size++] = (juce::uint8)controllerNumber;
+        bytes[size++] = (juce::uint8)v;
     };
     if (number != r.number || channelNibble != r.channel)
     {
@@ -517,7 +516,7 @@ int NrpnMemory::formFor (Registers& r, int number, int value, int channel, Form&
         controller (dataEntryMsb, valueMsb);
     if (size > 0 || valueLsb != r.valueLsb)
         controller (dataEntryLsb, valueLsb);
-    r = { number, channelNibble, valueMsb, valueLsb };
+    r = {number, channelNibble, valueMsb, valueLsb};
     return size;
 }
 
@@ -626,17 +625,17 @@ NrpnMemory::Hold::Hold (NrpnMemory& memory) : owner (memory), held (&memory.own)
             s.sentAround.store (1);
             wentAround = true;
         }
-        memory.othersStalled.store (! taken, std::memory_order_relaxed);
+        memory.othersStalled.store (!taken, std::memory_order_relaxed);
     }
     // Nothing known for a device whose senders cannot be seen, or whose
     // shared registers could not be taken.
-    if (held == &memory.own && (! memory.knows || memory.slot >= 0))
+    if (held == &memory.own && (!memory.knows || memory.slot >= 0))
         memory.own.number = -1;
 }
 
 NrpnMemory::Hold::~Hold()
 {
-    if (held == &owner.own && ! wentAround)
+    if (held == &owner.own && !wentAround)
         return;
     // A segment cut short meanwhile took its lock with it.
     auto* table = owner.mapping->table();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
+#include <juce_core/juce_core.h>
 #include <memory>
 
 namespace nrpn_segment
@@ -117,5 +116,5 @@ private:
     Registers own;
     // The shared registers were held by another sender for longer than any
     // send takes, the last time they were asked for.
-    std::atomic<bool> othersStalled { false };
+    std::atomic<bool> othersStalled{false};
 };

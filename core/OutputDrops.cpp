@@ -2,19 +2,21 @@
 
 #include "core/SchedulerRecord.h"
 
-__attribute__ ((noinline, cold)) void OutputDrops::noteDropped (const juce::uint8* record, size_t size, Order at) noexcept
+__attribute__ ((noinline, cold)) void OutputDrops::noteDropped (const juce::uint8* record, size_t size,
+                                                                Order at) noexcept
 {
     juce::uint64 messages = 1;
-    const auto kind = size >= 1 ? SchedulerRecord::kindOf (record[0]) : (juce::uint8) 0;
+    const auto kind = size >= 1 ? SchedulerRecord::kindOf (record[0]) : (juce::uint8)0;
     int parameterId = 0;
     if (kind == SchedulerRecord::eventsRecord && size >= SchedulerRecord::eventsHeaderBytes)
     {
         messages = 0;
-        SchedulerRecord::forEachMessage (record, size, [this, &messages, at] (double, const juce::uint8* data, int length)
-        {
-            ++messages;
-            owed.dropped (data, (size_t) length, at);
-        });
+        SchedulerRecord::forEachMessage (record, size,
+                                         [this, &messages, at] (double, const juce::uint8* data, int length)
+                                         {
+                                             ++messages;
+                                             owed.dropped (data, (size_t)length, at);
+                                         });
     }
     else if (kind == SchedulerRecord::parameterRecord && SchedulerRecord::parameterIdOf (record, size, parameterId))
     {
@@ -62,7 +64,7 @@ void OutputDrops::setKeptUpHandler (const WorkLock&, KeptUpHandler handler)
 
 void OutputDrops::tellIfKeptUp (const WorkLock&, bool keepingUp)
 {
-    if (! dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || ! keepingUp)
+    if (!dropsToTell.load (std::memory_order_acquire) || keptUpHandler == nullptr || !keepingUp)
         return;
     if (dropsToTell.exchange (false))
         keptUpHandler();

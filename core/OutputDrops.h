@@ -61,22 +61,17 @@ public:
     // Owed messages wait to be sent (see OwedMessages::anyToSend).
     bool anyToSend() const noexcept { return owed.anyToSend(); }
     // Before a message handed over at `at` leaves: what is owed before it.
-    template <typename Write>
-    void sendBefore (Order at, const juce::uint8* data, int size, Write&& write)
+    template <typename Write> void sendBefore (Order at, const juce::uint8* data, int size, Write&& write)
     {
         owed.sendBefore (at, data, size, std::forward<Write> (write));
     }
     // Every owed message, once.
-    template <typename Write>
-    void sendAll (Write&& write)
-    {
-        owed.sendAll (std::forward<Write> (write));
-    }
+    template <typename Write> void sendAll (Write&& write) { owed.sendAll (std::forward<Write> (write)); }
 
 private:
     OwedMessages owed;
-    std::atomic<juce::uint64> audioDrops { 0 };
-    std::atomic<juce::uint64> unsaidDrops { 0 };
-    std::atomic<bool> dropsToTell { false };
+    std::atomic<juce::uint64> audioDrops{0};
+    std::atomic<juce::uint64> unsaidDrops{0};
+    std::atomic<bool> dropsToTell{false};
     KeptUpHandler keptUpHandler; // guarded by the scheduler's lock
 };

@@ -16,13 +16,13 @@ using MidiBytes::sevenBits;
 using MidiBytes::statusMask;
 using MidiBytes::systemStatus;
 using MidiBytes::volumeController;
-}
+} // namespace
 
 int OwedMessages::controllerPlace (int controller) noexcept
 {
     for (size_t i = 0; i < heldControllers.size(); ++i)
         if (heldControllers[i] == controller)
-            return (int) i;
+            return (int)i;
     return -1;
 }
 
@@ -40,7 +40,8 @@ void OwedMessages::mark (Slot& slot, Order at, int value) noexcept
             break;
     }
     auto latest = latestDrop.load (std::memory_order_relaxed);
-    while (latest < at && ! latestDrop.compare_exchange_weak (latest, at, std::memory_order_release, std::memory_order_relaxed))
+    while (latest < at &&
+           !latestDrop.compare_exchange_weak (latest, at, std::memory_order_release, std::memory_order_relaxed))
     {
     }
     // A read-modify-write: the sending thread that clears the flag sees
@@ -64,14 +65,14 @@ void OwedMessages::dropped (const juce::uint8* data, size_t size, Order at) noex
     if (group == noteOffStatus || (group == noteOnStatus && data[2] == 0))
         mark (noteSlot (channel, data[1] & sevenBits), at, 0);
     else if (const int place = group == controllerStatus ? controllerPlace (data[1]) : -1; place >= 0)
-        mark (controllers[(size_t) channel][(size_t) place], at, data[2]);
+        mark (controllers[(size_t)channel][(size_t)place], at, data[2]);
 }
 
 void OwedMessages::droppedParameter (int parameterId) noexcept
 {
     if (juce::isPositiveAndBelow (parameterId, numParameters))
-        parameters[(size_t) (parameterId / wordBits)].fetch_or ((juce::uint64) 1 << (parameterId % wordBits),
-                                                                 std::memory_order_relaxed);
+        parameters[(size_t)(parameterId / wordBits)].fetch_or ((juce::uint64)1 << (parameterId % wordBits),
+                                                               std::memory_order_relaxed);
 }
 
 OwedMessages::Repair OwedMessages::take()
@@ -81,7 +82,7 @@ OwedMessages::Repair OwedMessages::take()
     taken.volume = volumeOwed.exchange (false);
     for (size_t word = 0; word < parameters.size(); ++word)
         for (auto bits = parameters[word].exchange (0); bits != 0; bits &= bits - 1)
-            taken.parameterIds.push_back ((int) word * wordBits + __builtin_ctzll (bits));
+            taken.parameterIds.push_back ((int)word * wordBits + __builtin_ctzll (bits));
     return taken;
 }
 
@@ -105,9 +106,10 @@ void OwedMessages::settle (Slot& slot, Order at, bool undoes, const juce::uint8*
         {
             // Dropped after it: it stays owed, and if the message undoes it,
             // it is owed again whether or not it has left (it must follow).
-            if (! undoes || (state & owedBit) != 0)
+            if (!undoes || (state & owedBit) != 0)
                 return;
-            if (slot.compare_exchange_weak (state, state | owedBit, std::memory_order_acq_rel, std::memory_order_acquire))
+            if (slot.compare_exchange_weak (state, state | owedBit, std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
             {
                 channelMessagesOwed.exchange (true, std::memory_order_acq_rel);
                 return;
@@ -120,8 +122,8 @@ void OwedMessages::settle (Slot& slot, Order at, bool undoes, const juce::uint8*
             break;
         // A drop came meanwhile: look again.
     }
-    const juce::uint8 bytes[] = { message[0], message[1], (juce::uint8) ((state & valueMask) >> valueShift) };
-    emit (bytes, (int) sizeof (bytes));
+    const juce::uint8 bytes[] = {message[0], message[1], (juce::uint8) ((state & valueMask) >> valueShift)};
+    emit (bytes, (int)sizeof (bytes));
 }
 
 void OwedMessages::examine (Order at, const juce::uint8* data, int size, const Emit& emit)
@@ -133,7 +135,7 @@ void OwedMessages::examine (Order at, const juce::uint8* data, int size, const E
     const int channel = data[0] & channelMask;
     const bool noteOn = group == noteOnStatus && size >= 3 && data[2] > 0;
     const int place = group == controllerStatus && size >= 3 ? controllerPlace (data[1]) : -1;
-    const bool pedal = place >= 0 && heldControllers[(size_t) place] < firstChannelWideEnding;
+    const bool pedal = place >= 0 && heldControllers[(size_t)place] < firstChannelWideEnding;
 
     // A channel-wide ending owed goes before anything later on its channel;
     // a note-on undoes all notes off and all sound off, a pedal's value a
@@ -144,44 +146,44 @@ void OwedMessages::examine (Order at, const juce::uint8* data, int size, const E
         if (controller < firstChannelWideEnding)
             continue;
         const bool undoes = controller == resetAllControllers ? pedal : noteOn;
-        const juce::uint8 ending[] = { (juce::uint8) (controllerStatus | channel), (juce::uint8) controller };
-        settle (controllers[(size_t) channel][p], at, undoes, ending, emit);
+        const juce::uint8 ending[] = {(juce::uint8) (controllerStatus | channel), (juce::uint8)controller};
+        settle (controllers[(size_t)channel][p], at, undoes, ending, emit);
     }
     if (group == noteOnStatus || group == noteOffStatus || group == polyPressureStatus)
     {
         const int note = data[1] & sevenBits;
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note };
+        const juce::uint8 noteOff[] = {(juce::uint8) (noteOffStatus | channel), (juce::uint8)note};
         settle (noteSlot (channel, note), at, noteOn, noteOff, emit);
     }
     else if (pedal)
     {
-        const juce::uint8 controller[] = { (juce::uint8) (controllerStatus | channel), heldControllers[(size_t) place] };
-        settle (controllers[(size_t) channel][(size_t) place], at, true, controller, emit);
+        const juce::uint8 controller[] = {(juce::uint8) (controllerStatus | channel), heldControllers[(size_t)place]};
+        settle (controllers[(size_t)channel][(size_t)place], at, true, controller, emit);
     }
 }
 
 void OwedMessages::forEachOwed (const Emit& emit)
 {
     // Cleared first: a drop noted meanwhile is owed again.
-    if (! channelMessagesOwed.exchange (false, std::memory_order_acq_rel))
+    if (!channelMessagesOwed.exchange (false, std::memory_order_acq_rel))
         return;
     juce::uint64 state;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         for (int note = 0; note < numNotes; ++note)
         {
-            if (! takeOwed (noteSlot (channel, note), state))
+            if (!takeOwed (noteSlot (channel, note), state))
                 continue;
-            const juce::uint8 off[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-            emit (off, (int) sizeof (off));
+            const juce::uint8 off[] = {(juce::uint8) (noteOffStatus | channel), (juce::uint8)note, 0};
+            emit (off, (int)sizeof (off));
         }
         for (size_t place = 0; place < heldControllers.size(); ++place)
         {
-            if (! takeOwed (controllers[(size_t) channel][place], state))
+            if (!takeOwed (controllers[(size_t)channel][place], state))
                 continue;
-            const juce::uint8 bytes[] = { (juce::uint8) (controllerStatus | channel), heldControllers[place],
-                                          (juce::uint8) ((state & valueMask) >> valueShift) };
-            emit (bytes, (int) sizeof (bytes));
+            const juce::uint8 bytes[] = {(juce::uint8) (controllerStatus | channel), heldControllers[place],
+                                         (juce::uint8) ((state & valueMask) >> valueShift)};
+            emit (bytes, (int)sizeof (bytes));
         }
     }
 }

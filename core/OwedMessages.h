@@ -2,10 +2,9 @@
 
 #include "core/MidiBytes.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <atomic>
+#include <juce_core/juce_core.h>
 #include <type_traits>
 #include <vector>
 
@@ -76,20 +75,18 @@ public:
     // it on its note, its controller or its channel, once; and what was
     // dropped after it and it would undo is owed again, to leave after it
     // (see above).
-    template <typename Write>
-    void sendBefore (Order at, const juce::uint8* data, int size, Write&& write)
+    template <typename Write> void sendBefore (Order at, const juce::uint8* data, int size, Write&& write)
     {
-        if (at >= latestDrop.load (std::memory_order_acquire) && ! anyToSend())
+        if (at >= latestDrop.load (std::memory_order_acquire) && !anyToSend())
             return; // nothing dropped after it, nothing owed
-        examine (at, data, size, { &write, &call<Write> });
+        examine (at, data, size, {&write, &call<Write>});
     }
 
     // Sending thread: every owed message of the first kind, each once.
-    template <typename Write>
-    void sendAll (Write&& write)
+    template <typename Write> void sendAll (Write&& write)
     {
         if (anyToSend())
-            forEachOwed ({ &write, &call<Write> });
+            forEachOwed ({&write, &call<Write>});
     }
 
 private:
@@ -99,9 +96,9 @@ private:
 
     // The controllers whose loss leaves something held, and their places:
     // the hold pedals, then the channel-wide endings.
-    static constexpr std::array<juce::uint8, 6> heldControllers { MidiBytes::sustainPedal,       MidiBytes::sostenutoPedal,
-                                                                   MidiBytes::holdPedal,          MidiBytes::allSoundOff,
-                                                                   MidiBytes::resetAllControllers, MidiBytes::allNotesOff };
+    static constexpr std::array<juce::uint8, 6> heldControllers{
+        MidiBytes::sustainPedal, MidiBytes::sostenutoPedal,      MidiBytes::holdPedal,
+        MidiBytes::allSoundOff,  MidiBytes::resetAllControllers, MidiBytes::allNotesOff};
     static constexpr int firstChannelWideEnding = MidiBytes::allSoundOff;
     static int controllerPlace (int controller) noexcept;
 
@@ -109,10 +106,10 @@ private:
     // thread decides on it in one step while drops go on: whether it is
     // owed, the value owed (a controller's), and the order of its latest
     // drop (0: none).
-    static constexpr juce::uint64 owedBit = (juce::uint64) 1 << 63;
+    static constexpr juce::uint64 owedBit = (juce::uint64)1 << 63;
     static constexpr int valueShift = 56;
-    static constexpr juce::uint64 valueMask = (juce::uint64) MidiBytes::sevenBits << valueShift;
-    static constexpr juce::uint64 orderMask = ((juce::uint64) 1 << valueShift) - 1;
+    static constexpr juce::uint64 valueMask = (juce::uint64)MidiBytes::sevenBits << valueShift;
+    static constexpr juce::uint64 orderMask = ((juce::uint64)1 << valueShift) - 1;
     using Slot = std::atomic<juce::uint64>;
 
     struct Emit
@@ -121,8 +118,7 @@ private:
         void (*function) (void*, const juce::uint8*, int);
         void operator() (const juce::uint8* bytes, int size) const { function (context, bytes, size); }
     };
-    template <typename Write>
-    static void call (void* write, const juce::uint8* bytes, int size)
+    template <typename Write> static void call (void* write, const juce::uint8* bytes, int size)
     {
         (*static_cast<std::remove_reference_t<Write>*> (write)) (bytes, size);
     }
@@ -136,16 +132,16 @@ private:
     void examine (Order at, const juce::uint8* data, int size, const Emit& emit);
     void forEachOwed (const Emit& emit);
 
-    Slot& noteSlot (int channel, int note) noexcept { return notes[(size_t) (channel * numNotes + note)]; }
+    Slot& noteSlot (int channel, int note) noexcept { return notes[(size_t)(channel * numNotes + note)]; }
 
-    std::array<Slot, numChannels * numNotes> notes {};
-    std::array<std::array<Slot, heldControllers.size()>, numChannels> controllers {};
+    std::array<Slot, numChannels * numNotes> notes{};
+    std::array<std::array<Slot, heldControllers.size()>, numChannels> controllers{};
     // The latest order of any drop of the first kind: what was handed over
     // at or after it has nothing to fear (one load on the sending thread).
-    std::atomic<Order> latestDrop { 0 };
-    std::atomic<bool> channelMessagesOwed { false };
+    std::atomic<Order> latestDrop{0};
+    std::atomic<bool> channelMessagesOwed{false};
 
-    std::array<std::atomic<juce::uint64>, numParameters / wordBits> parameters {};
-    std::atomic<bool> programOwed { false };
-    std::atomic<bool> volumeOwed { false };
+    std::array<std::atomic<juce::uint64>, numParameters / wordBits> parameters{};
+    std::atomic<bool> programOwed{false};
+    std::atomic<bool> volumeOwed{false};
 };

@@ -9,13 +9,13 @@ PendingQueue::Pending popHeap (std::vector<PendingQueue::Pending>& heap)
     heap.pop_back();
     return p;
 }
-}
+} // namespace
 
 void PendingQueue::add (Pending&& p)
 {
     p.order = nextOrder++;
-    const bool isRealtime = p.kind == SchedulerRecord::eventsRecord
-                            && MidiBytes::isRealtime (p.bytes.data(), (int) p.bytes.size());
+    const bool isRealtime =
+        p.kind == SchedulerRecord::eventsRecord && MidiBytes::isRealtime (p.bytes.data(), (int)p.bytes.size());
     auto& heap = isRealtime ? realtime : pending;
     heap.push_back (std::move (p));
     std::push_heap (heap.begin(), heap.end(), Later());
@@ -27,8 +27,14 @@ void PendingQueue::putBack (Pending&& p)
     std::push_heap (pending.begin(), pending.end(), Later());
 }
 
-PendingQueue::Pending PendingQueue::popPending() { return popHeap (pending); }
-PendingQueue::Pending PendingQueue::popRealtime() { return popHeap (realtime); }
+PendingQueue::Pending PendingQueue::popPending()
+{
+    return popHeap (pending);
+}
+PendingQueue::Pending PendingQueue::popRealtime()
+{
+    return popHeap (realtime);
+}
 
 void PendingQueue::addRecord (MidiEventFifo::Reader& r, juce::uint8 marked, OwedMessages::Order handedAt)
 {
@@ -82,11 +88,12 @@ bool PendingQueue::realtimeMayLeave() const
     const auto& head = realtime.front();
     if (head.bytes[0] != MidiBytes::start && head.bytes[0] != MidiBytes::resume)
         return true;
-    return std::none_of (pending.begin(), pending.end(), [&head] (const Pending& p)
-    {
-        return p.kind == SchedulerRecord::eventsRecord && ! p.bytes.empty() && p.bytes[0] == MidiBytes::songPosition
-               && p.order < head.order;
-    });
+    return std::none_of (pending.begin(), pending.end(),
+                         [&head] (const Pending& p)
+                         {
+                             return p.kind == SchedulerRecord::eventsRecord && !p.bytes.empty() &&
+                                    p.bytes[0] == MidiBytes::songPosition && p.order < head.order;
+                         });
 }
 
 double PendingQueue::latestDue (double t) const
@@ -104,13 +111,13 @@ bool PendingQueue::anyUntrackedDueBy (double dueMs) const
 
 bool PendingQueue::holdsTicket (Ticket ticket) const
 {
-    return ticket != 0
-           && std::any_of (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
+    return ticket != 0 &&
+           std::any_of (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
 }
 
 int PendingQueue::trackedCount() const
 {
-    return (int) std::count_if (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket != 0; });
+    return (int)std::count_if (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket != 0; });
 }
 
 std::vector<PendingQueue::Ticket> PendingQueue::tickets() const
@@ -125,7 +132,8 @@ std::vector<PendingQueue::Ticket> PendingQueue::tickets() const
 std::vector<PendingQueue::Ticket> PendingQueue::takeTracked()
 {
     std::vector<Ticket> taken;
-    const auto untracked = std::partition (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket == 0; });
+    const auto untracked =
+        std::partition (pending.begin(), pending.end(), [] (const Pending& p) { return p.ticket == 0; });
     for (auto it = untracked; it != pending.end(); ++it)
         taken.push_back (it->ticket);
     pending.erase (untracked, pending.end());
@@ -135,7 +143,8 @@ std::vector<PendingQueue::Ticket> PendingQueue::takeTracked()
 
 bool PendingQueue::withdraw (Ticket ticket)
 {
-    const auto it = std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
+    const auto it =
+        std::find_if (pending.begin(), pending.end(), [ticket] (const Pending& p) { return p.ticket == ticket; });
     if (it == pending.end())
         return false;
     pending.erase (it);

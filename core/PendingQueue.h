@@ -77,8 +77,7 @@ public:
     bool anyUntrackedDueBy (double dueMs) const;
 
     // Calls fn (const Pending&) for every message waiting.
-    template <typename Fn>
-    void forEach (Fn&& fn) const
+    template <typename Fn> void forEach (Fn&& fn) const
     {
         std::for_each (pending.begin(), pending.end(), fn);
         std::for_each (realtime.begin(), realtime.end(), fn);

@@ -58,11 +58,11 @@ juce::String decodeText (const juce::uint8* data, size_t size)
     while (length < size && data[length] != 0)
         ++length;
     if (isWellFormedUtf8 (data, length))
-        return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) length);
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)length);
 
     juce::String latin1;
     for (size_t i = 0; i < length; ++i)
-        latin1 += juce::String::charToString ((juce::juce_wchar) data[i]);
+        latin1 += juce::String::charToString ((juce::juce_wchar)data[i]);
     return latin1;
 }
 
@@ -77,15 +77,14 @@ int leadingNumber (const juce::uint8* data, size_t size)
     if (i < size && (data[i] == '+' || data[i] == '-'))
         negative = data[i++] == '-';
     juce::int64 value = 0;
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max() + 1;
     for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i)
         value = std::min (limit, value * 10 + (data[i] - '0'));
     if (negative)
         value = -value;
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), value);
+    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
+                              (juce::int64)std::numeric_limits<int>::max(), value);
 }
-
 
 // Where the separators stand: the last occurrence of each, 0 for none (a
 // separator at offset 0 would end an empty text, so it counts as none too).
@@ -98,7 +97,7 @@ struct PortFileLayout
     {
         for (size_t i = 0; i < size; ++i)
         {
-            const auto k = (int) bytes[i] - (int) PortSelection::inputEnd;
+            const auto k = (int)bytes[i] - (int)PortSelection::inputEnd;
             if (k >= 0 && k < 4)
                 ends[k] = i;
             hasInputEnd = hasInputEnd || bytes[i] == PortSelection::inputEnd;
@@ -108,16 +107,16 @@ struct PortFileLayout
     // The rule a load refuses a file by.
     bool refused (size_t size) const noexcept
     {
-        return size < shortestFile || ends[3] == 0 || ! (ends[1] > ends[0] && ends[2] > ends[1] && ends[3] > ends[2]);
+        return size < shortestFile || ends[3] == 0 || !(ends[1] > ends[0] && ends[2] > ends[1] && ends[3] > ends[2]);
     }
 
     // Four texts, each between two separators in order: the file can be
     // merged field by field.
-    bool fieldByField (size_t size) const noexcept { return hasInputEnd && ! refused (size); }
+    bool fieldByField (size_t size) const noexcept { return hasInputEnd && !refused (size); }
 };
 
 constexpr juce::int64 largestPortFile = 1 << 20;
-}
+} // namespace
 
 juce::File portSelectionFilePath()
 {
@@ -125,9 +124,8 @@ juce::File portSelectionFilePath()
 }
 
 PortSelection::PortSelection (MIDI_PORTS_Control& ports, juce::MidiInputCallback* inputCallback)
-    : portNames ({ noPort, noPort, noPort, "0" }),
-      file (std::make_unique<SharedFile> (portSelectionFilePath(), largestPortFile)),
-      midiPorts (ports),
+    : portNames ({noPort, noPort, noPort, "0"}),
+      file (std::make_unique<SharedFile> (portSelectionFilePath(), largestPortFile)), midiPorts (ports),
       callback (inputCallback)
 {
     file->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change)
@@ -159,9 +157,9 @@ bool PortSelection::setupMidiPorts()
 bool PortSelection::syncPortSelectionFile (int mode)
 {
     // A change a closing instance kept beside a missing file makes one.
-    if (! file->readWithUnsaved().present)
+    if (!file->readWithUnsaved().present)
     {
-        if (! savePortSelection())
+        if (!savePortSelection())
             return false;
         // Written later, by the link's writer: the names stay as they are
         // until then, and there is nothing to load yet.
@@ -182,7 +180,7 @@ bool PortSelection::loadPortSelection()
     // kept aside; the names stay as they are.
     if (content.notAFile)
         return true;
-    const bool readable = content.bytes && ! content.longer;
+    const bool readable = content.bytes && !content.longer;
     const auto* bytes = readable ? static_cast<const juce::uint8*> (content.bytes->getData()) : nullptr;
     const size_t size = readable ? content.bytes->getSize() : 0;
 
@@ -238,7 +236,7 @@ bool PortSelection::loadPortSelection()
         fieldsAsSaved = fieldsToSave();
         lastMarked = fieldsAsSaved;
     }
-    return ! refused || savePortSelection();
+    return !refused || savePortSelection();
 }
 
 juce::StringArray PortSelection::fieldsToSave()
@@ -256,14 +254,15 @@ namespace
 std::optional<SharedFile::Plan> mergeFields (const SharedFile::Content& onDisk, const juce::StringArray& base,
                                              const juce::StringArray& mine, const std::array<juce::int64, 4>& madeAt)
 {
-    constexpr juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
-                                           PortSelection::optionEnd };
-    const auto utf8Of = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8())); };
+    constexpr juce::uint8 separators[] = {PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
+                                          PortSelection::optionEnd};
+    const auto utf8Of = [] (const juce::String& text)
+    { return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8())); };
     SharedFile::Plan plan;
     const auto* bytes = onDisk.bytes ? static_cast<const juce::uint8*> (onDisk.bytes->getData()) : nullptr;
     const auto size = onDisk.bytes ? onDisk.bytes->getSize() : 0;
     const PortFileLayout layout (bytes, size);
-    const bool readable = onDisk.bytes && ! onDisk.longer;
+    const bool readable = onDisk.bytes && !onDisk.longer;
     const bool merge = readable && layout.fieldByField (size);
     // Before its first read (the file was missing a moment ago) this
     // instance changed nothing of a file another instance made.
@@ -275,26 +274,26 @@ std::optional<SharedFile::Plan> mergeFields (const SharedFile::Content& onDisk, 
     for (int i = 0; i < 4; ++i)
     {
         const auto from = i == 0 ? 0 : layout.ends[i - 1] + 1;
-        bool mineStays = ! merge || mine[i] != base[i];
+        bool mineStays = !merge || mine[i] != base[i];
         if (mineStays && merge)
         {
             // Another instance's text, changed after this one's: it stays.
             const auto theirs = juce::MemoryBlock (bytes + from, layout.ends[i] - from);
-            mineStays = theirs == utf8Of (base[i]) || madeAt[(size_t) i] >= onDisk.changedAt;
+            mineStays = theirs == utf8Of (base[i]) || madeAt[(size_t)i] >= onDisk.changedAt;
         }
         changed = changed || mineStays;
         if (mineStays)
             out << utf8Of (mine[i]);
         else
             out.write (bytes + from, layout.ends[i] - from); // its bytes as they are
-        out.writeByte ((char) separators[i]);
+        out.writeByte ((char)separators[i]);
     }
-    if (merge && ! changed)
+    if (merge && !changed)
         return std::nullopt;
     plan.bytes = out.getMemoryBlock();
     if (merge && *plan.bytes == *onDisk.bytes)
         return std::nullopt;
-    plan.overDamaged = onDisk.present && ! (readable && ! layout.refused (size));
+    plan.overDamaged = onDisk.present && !(readable && !layout.refused (size));
     return plan;
 }
 
@@ -309,7 +308,7 @@ juce::StringArray readFields (juce::MemoryInputStream& in)
 {
     juce::StringArray fields;
     const auto n = in.readInt();
-    for (int i = 0; i < n && i < 4 && ! in.isExhausted(); ++i)
+    for (int i = 0; i < n && i < 4 && !in.isExhausted(); ++i)
         fields.add (in.readString());
     return fields;
 }
@@ -323,7 +322,7 @@ void PortSelection::markForWrite()
     const std::lock_guard<std::mutex> guard (writeLock);
     for (int i = 0; i < 4; ++i)
         if (mine[i] != (lastMarked.size() == 4 ? lastMarked[i] : fieldsAsSaved[i]))
-            fieldMadeAt[(size_t) i] = now;
+            fieldMadeAt[(size_t)i] = now;
     lastMarked = mine;
     toWrite = mine;
 }
@@ -336,26 +335,26 @@ bool PortSelection::savePortSelection()
         writeAsked();
         return true;
     }
-    return ! SharedFile::failure (writeMarked (SharedFile::waitFor (SharedFile::lockWaitMs)));
+    return !SharedFile::failure (writeMarked (SharedFile::waitFor (SharedFile::lockWaitMs)));
 }
 
 SharedFile::Result PortSelection::writeMarked (SharedFile::Wait wait)
 {
     juce::StringArray mine, base;
-    std::array<juce::int64, 4> madeAt {};
+    std::array<juce::int64, 4> madeAt{};
     {
         const std::lock_guard<std::mutex> guard (writeLock);
         // Nothing marked: only what others left beside the file is tidied.
-        if (toWrite.isEmpty() && ! file->needsTidying())
+        if (toWrite.isEmpty() && !file->needsTidying())
             return SharedFile::Result::unchanged;
         mine = toWrite.isEmpty() ? fieldsAsSaved : toWrite;
         base = fieldsAsSaved;
         madeAt = fieldMadeAt;
     }
-    const auto result = file->update ([&] (const SharedFile::Content& onDisk)
-    {
-        return mergeFields (onDisk, base, mine, madeAt).value_or (SharedFile::Plan {});
-    }, wait);
+    const auto result =
+        file->update ([&] (const SharedFile::Content& onDisk)
+                      { return mergeFields (onDisk, base, mine, madeAt).value_or (SharedFile::Plan{}); },
+                      wait);
     // A failed write leaves the names in memory as they are.
     if (SharedFile::failure (result))
         return result;
@@ -369,7 +368,7 @@ SharedFile::Result PortSelection::writeMarked (SharedFile::Wait wait)
 bool PortSelection::hasMarked()
 {
     const std::lock_guard<std::mutex> guard (writeLock);
-    return ! toWrite.isEmpty();
+    return !toWrite.isEmpty();
 }
 
 bool PortSelection::keepUnsaved()
@@ -395,13 +394,13 @@ SharedFile::Folded PortSelection::foldUnsaved (const SharedFile::Content& onDisk
 {
     juce::MemoryInputStream in (change, false);
     const auto base = readFields (in), mine = readFields (in);
-    std::array<juce::int64, 4> madeAt {};
+    std::array<juce::int64, 4> madeAt{};
     for (auto& t : madeAt)
         t = in.readInt64();
     if (mine.size() != 4)
-        return { SharedFile::Folded::Outcome::refused, {} };
+        return {SharedFile::Folded::Outcome::refused, {}};
     if (const auto plan = mergeFields (onDisk, base, mine, madeAt); plan && plan->bytes)
-        return { SharedFile::Folded::Outcome::applied, *plan->bytes };
+        return {SharedFile::Folded::Outcome::applied, *plan->bytes};
     return {};
 }
 
@@ -416,8 +415,14 @@ int PortSelection::findNumber (const juce::String& name, bool isInput)
     return 0;
 }
 
-int PortSelection::findMidiInputNumber (const juce::String& name) { return findNumber (name, true); }
-int PortSelection::findMidiOutputNumber (const juce::String& name) { return findNumber (name, false); }
+int PortSelection::findMidiInputNumber (const juce::String& name)
+{
+    return findNumber (name, true);
+}
+int PortSelection::findMidiOutputNumber (const juce::String& name)
+{
+    return findNumber (name, false);
+}
 
 void PortSelection::selectMidiInput (int menuNumber)
 {

@@ -88,7 +88,7 @@ private:
     // when each field last changed.
     std::mutex writeLock;
     juce::StringArray fieldsAsSaved, lastMarked, toWrite;
-    std::array<juce::int64, 4> fieldMadeAt {};
+    std::array<juce::int64, 4> fieldMadeAt{};
     MIDI_PORTS_Control& midiPorts;
     juce::MidiInputCallback* const callback;
 

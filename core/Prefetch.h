@@ -18,9 +18,9 @@ inline void forRead (const void* line) noexcept
 inline void forWrite (const void* line) noexcept
 {
 #if defined(__x86_64__)
-    asm volatile ("prefetchw %0" : : "m" (*static_cast<const char*> (line)));
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*> (line)));
 #else
     __builtin_prefetch (line, 1, 3);
 #endif
 }
-}
+} // namespace Prefetch

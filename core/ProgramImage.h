@@ -27,11 +27,11 @@ std::array<juce::uint8, nameLength> encodeName (const juce::String& name, juce::
 
 // The three name readers; image holds available bytes (fewer than 4096 for a
 // short slot).
-juce::String readNameRecordRule (const juce::uint8* image, int available);   // 20 chars, "A" for bytes below 32
-juce::String readNameSlotRule (const juce::uint8* image, int available);     // zero bytes dropped, trailing space trimmed
-juce::String readNameWorkingRule (const juce::uint8* image, int available);  // as the slot rule, untrimmed
+juce::String readNameRecordRule (const juce::uint8* image, int available); // 20 chars, "A" for bytes below 32
+juce::String readNameSlotRule (const juce::uint8* image, int available);   // zero bytes dropped, trailing space trimmed
+juce::String readNameWorkingRule (const juce::uint8* image, int available); // as the slot rule, untrimmed
 
 // The built-in default program "Basic Program".
 const juce::uint8* defaultProgram() noexcept;
 ByteArray defaultProgramBytes();
-}
+} // namespace ProgramImage

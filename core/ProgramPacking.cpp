@@ -13,7 +13,7 @@ void pack (const juce::uint8* image, int available, juce::uint8* dest) noexcept
         for (int k = 0; k < 7; ++k)
         {
             const auto position = 7 * g + k;
-            const auto byte = position < limit ? image[position] : (juce::uint8) 0;
+            const auto byte = position < limit ? image[position] : (juce::uint8)0;
             dest[8 * g + 1 + k] = (juce::uint8) (byte & 0x7f);
             if ((byte & 0x80) != 0)
                 header = (juce::uint8) (header | (1 << k));
@@ -24,7 +24,7 @@ void pack (const juce::uint8* image, int available, juce::uint8* dest) noexcept
 
 void unpack (const juce::uint8* packed, int n, juce::uint8* image) noexcept
 {
-    std::fill (image, image + ProgramImage::size, (juce::uint8) 0);
+    std::fill (image, image + ProgramImage::size, (juce::uint8)0);
 
     // Groups past the one holding byte 4095 can only produce dropped bytes.
     for (int g = 0; 8 * g + 7 < n && 7 * g < ProgramImage::size; ++g)
@@ -61,7 +61,7 @@ int realtimeFreeRun (const juce::uint8* data, int size) noexcept
         ++n;
     return n;
 }
-}
+} // namespace ProgramPacking
 
 namespace
 {
@@ -69,24 +69,24 @@ ByteArray frame (const ByteArray& image, std::initializer_list<juce::uint8> head
 {
     using namespace ProgramPacking;
     ByteArray dump;
-    dump.resize ((int) head.size() + packedSize + 1);
+    dump.resize ((int)head.size() + packedSize + 1);
     auto* d = dump.getRawDataPointer();
     std::copy (head.begin(), head.end(), d);
     pack (image.begin(), image.size(), d + head.size());
     d[dump.size() - 1] = sysexEnd;
     return dump;
 }
-}
+} // namespace
 
 ByteArray packEditBufferDump (const ByteArray& image)
 {
     using namespace ProgramPacking;
-    return frame (image, { sysexStart, manufacturer, device, editBufferDumpType });
+    return frame (image, {sysexStart, manufacturer, device, editBufferDumpType});
 }
 
 ByteArray packProgramDump (const ByteArray& image, int bank, int program)
 {
     using namespace ProgramPacking;
-    return frame (image, { sysexStart, manufacturer, device, programDumpType,
-                           (juce::uint8) (bank & 0x7f), (juce::uint8) (program & 0x7f) });
+    return frame (image, {sysexStart, manufacturer, device, programDumpType, (juce::uint8) (bank & 0x7f),
+                          (juce::uint8) (program & 0x7f)});
 }

@@ -6,7 +6,7 @@
 // The 7-bit packed form of a program and the two SysEx dump frames.
 namespace ProgramPacking
 {
-constexpr int packedSize = 4688;         // 586 groups of 8 bytes
+constexpr int packedSize = 4688; // 586 groups of 8 bytes
 constexpr int groupCount = 586;
 constexpr int editBufferDumpSize = 4693; // F0 01 35 03, packed, F7
 constexpr int programDumpSize = 4695;    // F0 01 35 02 bank program, packed, F7
@@ -33,7 +33,7 @@ void unpack (const juce::uint8* packed, int n, juce::uint8* image) noexcept;
 // byte (F8-FF: clock, active sensing), which may stand anywhere inside a
 // SysEx message; size when none does.
 int realtimeFreeRun (const juce::uint8* data, int size) noexcept;
-}
+} // namespace ProgramPacking
 
 // The edit-buffer dump of an image (normally 4096 bytes): exactly 4693 bytes.
 ByteArray packEditBufferDump (const ByteArray& image);

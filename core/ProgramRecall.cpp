@@ -7,8 +7,8 @@
 
 void ProgramRecall::recall (int bank, int program, bool toSynth, bool toHost, std::optional<double> dueMs)
 {
-    if ((unsigned int) bank >= (unsigned int) MidiCntrState::numBanks
-        || (unsigned int) program >= (unsigned int) MidiCntrState::slotsPerBank)
+    if ((unsigned int)bank >= (unsigned int)MidiCntrState::numBanks ||
+        (unsigned int)program >= (unsigned int)MidiCntrState::slotsPerBank)
         return;
 
     // Values for other threads to read: release stores, not the full fences
@@ -75,8 +75,8 @@ void ProgramRecall::sendBankAndProgram (int bank, int program, std::optional<dou
 
 void ProgramRecall::selectFromMidi (int bank, int program)
 {
-    if (link.getKind() != PluginKind::instrument
-        || (bank == link.shared.currentBank.load() && program == link.shared.currentProgram.load()))
+    if (link.getKind() != PluginKind::instrument ||
+        (bank == link.shared.currentBank.load() && program == link.shared.currentProgram.load()))
         return;
     recall (bank, program, false, link.shared.programChangeWithAutomation.load());
 }

@@ -3,9 +3,8 @@
 #include "core/Bank_Program.h"
 #include "core/SettingsBlock.h"
 
-#include <juce_core/juce_core.h>
-
 #include <bitset>
+#include <juce_core/juce_core.h>
 #include <memory>
 #include <vector>
 

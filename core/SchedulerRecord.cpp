@@ -16,47 +16,47 @@ void SchedulerRecord::decode (MidiEventFifo::Reader& r, juce::uint8 marked, Visi
 {
     switch (kindOf (marked))
     {
-        case eventsRecord:
-            for (auto count = r.get<juce::uint32>(); count > 0; --count)
-            {
-                const auto due = r.get<double>();
-                std::vector<juce::uint8> bytes (r.get<juce::uint32>());
-                r.get (bytes.data(), bytes.size());
-                visitor.message (due, std::move (bytes));
-            }
-            break;
-        case parameterRecord:
+    case eventsRecord:
+        for (auto count = r.get<juce::uint32>(); count > 0; --count)
         {
             const auto due = r.get<double>();
-            const int parameterId = r.get<juce::int32>();
-            const int nrpnNumber = r.get<juce::int32>();
-            const int value = r.get<juce::int32>();
-            const int channel = r.get<juce::int32>();
-            visitor.parameter (due, parameterId, nrpnNumber, value, channel);
-            break;
-        }
-        case sysExRecord:
-        {
-            const auto due = r.get<double>();
-            const auto chunkSize = (int) r.get<juce::uint32>();
             std::vector<juce::uint8> bytes (r.get<juce::uint32>());
             r.get (bytes.data(), bytes.size());
-            visitor.sysEx (due, chunkSize, std::move (bytes));
-            break;
+            visitor.message (due, std::move (bytes));
         }
-        case heapRecord:
-        {
-            const auto due = r.get<double>();
-            const auto chunkSize = (int) r.get<juce::uint32>();
-            const std::unique_ptr<std::vector<juce::uint8>> bytes (r.get<std::vector<juce::uint8>*>());
-            if (chunkSize > 0)
-                visitor.sysEx (due, chunkSize, std::move (*bytes));
-            else
-                visitor.message (due, std::move (*bytes));
-            break;
-        }
-        default:
-            break;
+        break;
+    case parameterRecord:
+    {
+        const auto due = r.get<double>();
+        const int parameterId = r.get<juce::int32>();
+        const int nrpnNumber = r.get<juce::int32>();
+        const int value = r.get<juce::int32>();
+        const int channel = r.get<juce::int32>();
+        visitor.parameter (due, parameterId, nrpnNumber, value, channel);
+        break;
+    }
+    case sysExRecord:
+    {
+        const auto due = r.get<double>();
+        const auto chunkSize = (int)r.get<juce::uint32>();
+        std::vector<juce::uint8> bytes (r.get<juce::uint32>());
+        r.get (bytes.data(), bytes.size());
+        visitor.sysEx (due, chunkSize, std::move (bytes));
+        break;
+    }
+    case heapRecord:
+    {
+        const auto due = r.get<double>();
+        const auto chunkSize = (int)r.get<juce::uint32>();
+        const std::unique_ptr<std::vector<juce::uint8>> bytes (r.get<std::vector<juce::uint8>*>());
+        if (chunkSize > 0)
+            visitor.sysEx (due, chunkSize, std::move (*bytes));
+        else
+            visitor.message (due, std::move (*bytes));
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -49,14 +49,15 @@ public:
     static constexpr size_t eventsHeaderBytes = 1 + sizeof (juce::uint32);
     static constexpr size_t perEventBytes = sizeof (double) + sizeof (juce::uint32);
     // One message's part of an events record.
-    static constexpr size_t messageBytes (int size) noexcept { return perEventBytes + (size_t) size; }
+    static constexpr size_t messageBytes (int size) noexcept { return perEventBytes + (size_t)size; }
     // An events record of one message.
     static constexpr size_t oneMessageBytes (int size) noexcept { return eventsHeaderBytes + messageBytes (size); }
     static constexpr size_t sysExBytes (int size) noexcept
     {
-        return 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t) size;
+        return 1 + sizeof (double) + 2 * sizeof (juce::uint32) + (size_t)size;
     }
-    static constexpr size_t heapBytes = 1 + sizeof (double) + sizeof (juce::uint32) + sizeof (std::vector<juce::uint8>*);
+    static constexpr size_t heapBytes =
+        1 + sizeof (double) + sizeof (juce::uint32) + sizeof (std::vector<juce::uint8>*);
     static constexpr size_t parameterBytes = 1 + sizeof (double) + 4 * sizeof (juce::int32);
 
     // An events record put together in memory of the caller's (to be copied
@@ -69,10 +70,10 @@ public:
     // ... and one message at `at`; returns the bytes written.
     static size_t writeMessage (juce::uint8* at, double due, const juce::uint8* data, int size) noexcept
     {
-        const auto length = (juce::uint32) size;
+        const auto length = (juce::uint32)size;
         std::memcpy (at, &due, sizeof (due));
         std::memcpy (at + sizeof (due), &length, sizeof (length));
-        std::memcpy (at + perEventBytes, data, (size_t) size);
+        std::memcpy (at + perEventBytes, data, (size_t)size);
         return messageBytes (size);
     }
     // An events record of one message, oneMessageBytes (size) long.
@@ -91,8 +92,8 @@ public:
     static void putMessage (MidiEventFifo::Writer& w, double due, const juce::uint8* data, int size) noexcept
     {
         w.put (due);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
+        w.put ((juce::uint32)size);
+        w.put (data, (size_t)size);
     }
     static void putOneMessage (MidiEventFifo::Writer& w, double due, const juce::uint8* data, int size) noexcept
     {
@@ -100,20 +101,21 @@ public:
         putMessage (w, due, data, size);
     }
 
-    static void putSysEx (MidiEventFifo::Writer& w, double due, int chunkSize, const juce::uint8* data, int size) noexcept
+    static void putSysEx (MidiEventFifo::Writer& w, double due, int chunkSize, const juce::uint8* data,
+                          int size) noexcept
     {
         w.put (mark (sysExRecord));
         w.put (due);
-        w.put ((juce::uint32) chunkSize);
-        w.put ((juce::uint32) size);
-        w.put (data, (size_t) size);
+        w.put ((juce::uint32)chunkSize);
+        w.put ((juce::uint32)size);
+        w.put (data, (size_t)size);
     }
 
     static void putHeap (MidiEventFifo::Writer& w, double due, int chunkSize, std::vector<juce::uint8>* bytes) noexcept
     {
-        w.put ((juce::uint8) heapRecord); // never from an audio thread
+        w.put ((juce::uint8)heapRecord); // never from an audio thread
         w.put (due);
-        w.put ((juce::uint32) chunkSize);
+        w.put ((juce::uint32)chunkSize);
         w.put (bytes);
     }
 
@@ -122,10 +124,10 @@ public:
     {
         w.put (mark (parameterRecord));
         w.put (due);
-        w.put ((juce::int32) parameterId);
-        w.put ((juce::int32) nrpnNumber);
-        w.put ((juce::int32) value);
-        w.put ((juce::int32) channel);
+        w.put ((juce::int32)parameterId);
+        w.put ((juce::int32)nrpnNumber);
+        w.put ((juce::int32)value);
+        w.put ((juce::int32)channel);
     }
 
     //==========================================================================
@@ -133,8 +135,7 @@ public:
     // ring), its kind byte first.
 
     // Calls handle (due, bytes, size) for each message of an events record.
-    template <typename Handle>
-    static void forEachMessage (const juce::uint8* record, size_t bytes, Handle&& handle)
+    template <typename Handle> static void forEachMessage (const juce::uint8* record, size_t bytes, Handle&& handle)
     {
         for (size_t at = eventsHeaderBytes; at + perEventBytes <= bytes;)
         {
@@ -143,7 +144,7 @@ public:
             std::memcpy (&due, record + at, sizeof (due));
             std::memcpy (&length, record + at + sizeof (due), sizeof (length));
             at += perEventBytes;
-            handle (due, record + at, (int) length);
+            handle (due, record + at, (int)length);
             at += length;
         }
     }

@@ -6,9 +6,8 @@
 #include "core/SeqPolyClass_Listener.h"
 #include "core/SeqTrack_Listener.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
+#include <juce_core/juce_core.h>
 
 struct ProgramStore;
 
@@ -79,7 +78,7 @@ public:
     // nothing.
     void attach (Guarded<ProgramStore>& programStore) noexcept;
 
-    std::array<int, 2> selectedTrack {};
+    std::array<int, 2> selectedTrack{};
     juce::Array<SeqPolyClass_Listener*> requestListeners;
     juce::Array<SeqTrack_Listener*> trackListeners;
     juce::Array<SeqPolyChange_Listener*> changeListeners;
@@ -163,8 +162,7 @@ public:
 private:
     // fn (the host program list) under the store's lock; without a store or
     // a list, fallback.
-    template <typename Result, typename Fn>
-    Result withEditBuffer (Result fallback, Fn&& fn) const;
+    template <typename Result, typename Fn> Result withEditBuffer (Result fallback, Fn&& fn) const;
     int readByte (int id) const;
     bool writeByte (int id, int value);
 

@@ -2,7 +2,7 @@
 
 namespace
 {
-constexpr juce::uint8 headerBytes[] = { 0xff, 0xff, 0xff, 0x64 };
+constexpr juce::uint8 headerBytes[] = {0xff, 0xff, 0xff, 0x64};
 constexpr int defaultZoomPermille = 1000;
 constexpr int defaultKeyboardScalePermille = 1;
 constexpr juce::uint8 defaultKeyVelocity = 100;
@@ -14,11 +14,11 @@ constexpr float permille = 1000.0f;
 constexpr float largestStoredZoom = 1.0e6f; // keeps the conversion to int defined
 
 constexpr int octaveStep = 12;
-constexpr int highestOctaveToRaise = 114;   // raised only while below 115
+constexpr int highestOctaveToRaise = 114; // raised only while below 115
 constexpr int velocityStep = 5;
 constexpr int lowestVelocityToLower = 5;    // lowered only while above 4
 constexpr int highestVelocityToRaise = 121; // raised only while below 122
-}
+} // namespace
 
 SettingsBlock::SettingsBlock()
 {
@@ -27,7 +27,7 @@ SettingsBlock::SettingsBlock()
 
 void SettingsBlock::setDefaultSettings()
 {
-    block.setSize ((size_t) size);
+    block.setSize ((size_t)size);
     block.fillWith (0);
     std::copy (std::begin (headerBytes), std::end (headerBytes), bytes() + header);
     setSettingsInt (zoomPermille, defaultZoomPermille);
@@ -37,7 +37,7 @@ void SettingsBlock::setDefaultSettings()
 
 void SettingsBlock::takeLoadedData (const juce::MemoryBlock& loaded)
 {
-    if (loaded.getSize() < (size_t) size)
+    if (loaded.getSize() < (size_t)size)
     {
         setDefaultSettings();
         return;
@@ -53,12 +53,12 @@ void SettingsBlock::setSettingsInt (int offset, int value) noexcept
         return;
     if (getSettingsInt (offset) == value)
         return;
-    const auto v = (juce::uint32) value;
+    const auto v = (juce::uint32)value;
     auto* b = bytes() + offset;
     b[0] = (juce::uint8) (v >> 24);
     b[1] = (juce::uint8) (v >> 16);
     b[2] = (juce::uint8) (v >> 8);
-    b[3] = (juce::uint8) v;
+    b[3] = (juce::uint8)v;
     if (changed)
         changed (offset, 4);
 }
@@ -68,7 +68,8 @@ int SettingsBlock::getSettingsInt (int offset) const noexcept
     if (offset < 0 || offset > getSize() - 4)
         return 0;
     const auto* b = bytes() + offset;
-    return (int) (((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | (juce::uint32) b[3]);
+    return (int)(((juce::uint32)b[0] << 24) | ((juce::uint32)b[1] << 16) | ((juce::uint32)b[2] << 8) |
+                 (juce::uint32)b[3]);
 }
 
 void SettingsBlock::setSettingsByte (int offset, juce::uint8 value) noexcept
@@ -82,12 +83,12 @@ void SettingsBlock::setSettingsByte (int offset, juce::uint8 value) noexcept
 
 juce::uint8 SettingsBlock::getSettingsByte (int offset) const noexcept
 {
-    return offset >= 0 && offset < getSize() ? bytes()[offset] : (juce::uint8) 0;
+    return offset >= 0 && offset < getSize() ? bytes()[offset] : (juce::uint8)0;
 }
 
 int SettingsBlock::getSignedByte (int offset) const noexcept
 {
-    return (int) (juce::int8) getSettingsByte (offset);
+    return (int)(juce::int8)getSettingsByte (offset);
 }
 
 bool SettingsBlock::isOptionOn (int offset) const noexcept
@@ -127,15 +128,15 @@ float SettingsBlock::getUiScale() const noexcept
     const auto stored = getSettingsInt (zoomPermille);
     if (stored < minZoomPermille || stored > maxZoomPermille)
         return 1.0f;
-    return (float) stored / permille;
+    return (float)stored / permille;
 }
 
 void SettingsBlock::setUiScale (float zoom) noexcept
 {
-    if (! std::isfinite (zoom))
+    if (!std::isfinite (zoom))
         return;
     const auto scaled = juce::jlimit (-largestStoredZoom, largestStoredZoom, zoom * permille);
-    setSettingsInt (zoomPermille, (int) scaled);
+    setSettingsInt (zoomPermille, (int)scaled);
 }
 
 int SettingsBlock::getPageHeight() const noexcept
@@ -151,7 +152,7 @@ bool SettingsBlock::hasStoredKeyboard() const noexcept
 
 int SettingsBlock::getKeyboardHeight() const noexcept
 {
-    if (! hasStoredKeyboard())
+    if (!hasStoredKeyboard())
         return defaultKeyboardHeight;
     return juce::jlimit (keyboardHandleHeight, defaultKeyboardHeight, getSettingsInt (keyboardHeight));
 }
@@ -161,7 +162,7 @@ void SettingsBlock::shiftKeyOctave (bool up) noexcept
     const auto octave = getSignedByte (keyOctave);
     if (up && octave <= highestOctaveToRaise)
         setSettingsByte (keyOctave, (juce::uint8) (octave + octaveStep));
-    else if (! up && octave > 0)
+    else if (!up && octave > 0)
         setSettingsByte (keyOctave, (juce::uint8) (octave - octaveStep));
 }
 
@@ -170,6 +171,6 @@ void SettingsBlock::stepKeyVelocity (bool up) noexcept
     const auto velocity = getSignedByte (keyVelocity);
     if (up && velocity <= highestVelocityToRaise)
         setSettingsByte (keyVelocity, (juce::uint8) (velocity + velocityStep));
-    else if (! up && velocity >= lowestVelocityToLower)
+    else if (!up && velocity >= lowestVelocityToLower)
         setSettingsByte (keyVelocity, (juce::uint8) (velocity - velocityStep));
 }

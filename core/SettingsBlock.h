@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <functional>
+#include <juce_core/juce_core.h>
 
 // Everything the plug-in remembers between uses apart from programs: a block
 // of at least 400 bytes with a fixed byte map, stored byte for byte as the
@@ -36,12 +35,12 @@ public:
     static constexpr int keyboardHeight = 56;
     static constexpr int keyboardScalePermille = 60;
     static constexpr int timingMarker = 68;
-    static constexpr int timingOffsets = 172;        // six fields, sample-rate codes 0-5
+    static constexpr int timingOffsets = 172; // six fields, sample-rate codes 0-5
     static constexpr int latencyMode = 196;
     static constexpr int seventhTimingOffset = 200;
     static constexpr int playNotesWithKeys = 220;
-    static constexpr int keyOctave = 221;            // signed
-    static constexpr int keyVelocity = 222;          // signed when compared
+    static constexpr int keyOctave = 221;   // signed
+    static constexpr int keyVelocity = 222; // signed when compared
 
     // Window and page constants of the editor.
     static constexpr int minWindowWidth = 454;
@@ -51,12 +50,12 @@ public:
     static constexpr int defaultWindowWidth = 1000;
     static constexpr int defaultWindowHeight = 700;
     static constexpr int topBarHeight = 24;
-    static constexpr int defaultKeyboardHeight = 172;  // the whole keyboard strip
-    static constexpr int keyboardHandleHeight = 20;    // its drag handle and status line
-    static constexpr int keyboardGap = 18;             // the strip starts this far below the window height
-    static constexpr int minStoredKeyboardY = 25;      // below it no strip was stored
-    static constexpr int defaultPageHeight = 540;      // also the largest page height
-    static constexpr int minStoredPageHeight = 24;     // below it no page was stored
+    static constexpr int defaultKeyboardHeight = 172; // the whole keyboard strip
+    static constexpr int keyboardHandleHeight = 20;   // its drag handle and status line
+    static constexpr int keyboardGap = 18;            // the strip starts this far below the window height
+    static constexpr int minStoredKeyboardY = 25;     // below it no strip was stored
+    static constexpr int defaultPageHeight = 540;     // also the largest page height
+    static constexpr int minStoredPageHeight = 24;    // below it no page was stored
     static constexpr int pageScrollRange = 1150;
 
     // A fresh block: the defaults.
@@ -105,7 +104,7 @@ public:
     void stepKeyVelocity (bool up) noexcept;
 
     const juce::MemoryBlock& getBlock() const noexcept { return block; }
-    int getSize() const noexcept { return (int) block.getSize(); }
+    int getSize() const noexcept { return (int)block.getSize(); }
 
     // Called after a setter changed a byte (not by setDefaultSettings or
     // takeLoadedData), on the thread that changed it, under the lock that

@@ -9,7 +9,7 @@ constexpr int loadMode = 0;
 constexpr int saveMode = 1;
 constexpr juce::int64 largestSettingsFile = 1 << 20;
 constexpr int fieldBytes = 4;
-}
+} // namespace
 
 juce::File settingsFilePath()
 {
@@ -30,16 +30,17 @@ std::unique_ptr<SharedFile> makeSharedSettingsFile()
     {
         using Outcome = SharedFile::Folded::Outcome;
         const auto edits = SharedFile::editsFromBytes (change);
-        if (! edits || ! SharedFile::editsFit (*edits, SettingsBlock::size))
-            return { Outcome::refused, {} };
+        if (!edits || !SharedFile::editsFit (*edits, SettingsBlock::size))
+            return {Outcome::refused, {}};
         // No file: the defaults a start then takes.
-        const auto found = onDisk.present ? onDisk.bytes : std::optional<juce::MemoryBlock> (SettingsBlock().getBlock());
-        if (! found || (onDisk.present && onDisk.longer) || found->getSize() < (size_t) SettingsBlock::size)
-            return { Outcome::waits, {} };
+        const auto found =
+            onDisk.present ? onDisk.bytes : std::optional<juce::MemoryBlock> (SettingsBlock().getBlock());
+        if (!found || (onDisk.present && onDisk.longer) || found->getSize() < (size_t)SettingsBlock::size)
+            return {Outcome::waits, {}};
         auto merged = SharedFile::applyEdits (*found, onDisk.changedAt, *edits);
         if (onDisk.present && merged == *found)
             return {};
-        return { Outcome::applied, std::move (merged) };
+        return {Outcome::applied, std::move (merged)};
     };
     return file;
 }
@@ -51,13 +52,14 @@ std::vector<SharedFile::Unit> settingsFileUnits()
     using S = SettingsBlock;
     const auto field = [] (int offset) { return juce::Range<int>::withStartAndLength (offset, fieldBytes); };
     std::vector<SharedFile::Unit> list;
-    for (const int offset : { S::header, S::editorX, S::editorY, S::editorWidth, S::editorHeight, S::zoomPermille,
-                              S::pageWidth, S::pageHeight, S::keyboardY, S::keyboardWidth, S::keyboardHeight,
-                              S::keyboardScalePermille })
-        list.push_back ({ field (offset) });
+    for (const int offset :
+         {S::header, S::editorX, S::editorY, S::editorWidth, S::editorHeight, S::zoomPermille, S::pageWidth,
+          S::pageHeight, S::keyboardY, S::keyboardWidth, S::keyboardHeight, S::keyboardScalePermille})
+        list.push_back ({field (offset)});
     // A marker written without its offsets (or the other way round) would
     // reset the offsets at the next start.
-    list.push_back ({ field (S::timingMarker), juce::Range<int> (S::timingOffsets, S::seventhTimingOffset + fieldBytes) });
+    list.push_back (
+        {field (S::timingMarker), juce::Range<int> (S::timingOffsets, S::seventhTimingOffset + fieldBytes)});
     return list;
 }
 
@@ -69,7 +71,7 @@ bool writeBlockToFile (const juce::File& file, const juce::MemoryBlock& data)
 juce::MemoryBlock readFileToBlock (const juce::File& file)
 {
     juce::MemoryBlock block;
-    if (file.existsAsFile() && ! file.loadFileAsData (block))
+    if (file.existsAsFile() && !file.loadFileAsData (block))
         block.reset();
     return block;
 }
@@ -77,7 +79,7 @@ juce::MemoryBlock readFileToBlock (const juce::File& file)
 ByteArray stringToBytes (const juce::String& text)
 {
     ByteArray bytes;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
         bytes.add ((juce::uint8) (p.getAndAdvance() & 0xff));
     return bytes;
 }
@@ -91,7 +93,7 @@ bool syncSettingsFile (SettingsBlock& settings, int mode)
     if (mode != loadMode)
         return true;
 
-    if (! path.existsAsFile())
+    if (!path.existsAsFile())
     {
         settings.setDefaultSettings();
         return writeBlockToFile (path, settings.getBlock());

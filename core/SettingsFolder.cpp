@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -27,7 +27,7 @@ juce::File folderFromHome()
 
 // Set while the kept folder below lives; constant-initialised, so it still
 // reads false once static destructors have run.
-std::atomic<bool> keptAlive { false };
+std::atomic<bool> keptAlive{false};
 } // namespace
 
 namespace
@@ -54,7 +54,7 @@ bool makeFolderWithMode (const juce::File& folder, mode_t mode)
         return true;
     // Each missing level made and synced into the level above it.
     const auto parent = folder.getParentDirectory();
-    if (parent != folder && ! makeFolderWithMode (parent, 0777))
+    if (parent != folder && !makeFolderWithMode (parent, 0777))
         return false;
     if (::mkdir (folder.getFullPathName().toRawUTF8(), mode) != 0 && errno != EEXIST)
         return false;
@@ -74,7 +74,9 @@ namespace
 // user whose folder it is. None where that is root itself, or unknown.
 std::optional<std::pair<uid_t, gid_t>> ownerToGiveTo (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::geteuid() != 0 || ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == 0)
         return std::nullopt;
     return std::make_pair (info.st_uid, info.st_gid);
@@ -88,11 +90,13 @@ bool makePrivateFolder (const juce::File& folder)
     // Made 0700 at once, so that no other user opens a lock file in it
     // before the mode is set; set again where the umask took more.
     constexpr mode_t privateFolder = 0700;
-    if (! makeFolderWithMode (folder, privateFolder))
+    if (!makeFolderWithMode (folder, privateFolder))
         return false;
     const auto name = folder.getFullPathName().toStdString();
-    struct stat info {};
-    if (::lstat (name.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+    struct stat info
+    {
+    };
+    if (::lstat (name.c_str(), &info) != 0 || !S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
         return true;
     if ((info.st_mode & modeBits) != privateFolder)
         ::chmod (name.c_str(), privateFolder);
@@ -103,8 +107,10 @@ bool makePrivateFolder (const juce::File& folder)
 
 void makePrivateFile (int fd, const juce::File& folder)
 {
-    struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+    struct stat info
+    {
+    };
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
         return;
     constexpr mode_t privateFile = 0600;
     if ((info.st_mode & modeBits) != privateFile)
@@ -132,13 +138,13 @@ juce::File location()
         bool valid = false;
     };
     static Kept kept;
-    if (! keptAlive)
+    if (!keptAlive)
         return folderFromHome();
 
     const char* variable = std::getenv ("HOME");
     const auto home = variable != nullptr ? std::optional<std::string> (variable) : std::nullopt;
     const std::lock_guard<std::mutex> guard (kept.lock);
-    if (! kept.valid || kept.home != home)
+    if (!kept.valid || kept.home != home)
     {
         kept.folder = folderFromHome();
         kept.home = home;
@@ -150,7 +156,7 @@ juce::File location()
 juce::File ensureExists()
 {
     auto folder = location();
-    if (! makeFolder (folder))
+    if (!makeFolder (folder))
         return {};
     return folder;
 }
@@ -162,47 +168,50 @@ juce::File file (const juce::String& name)
 
 namespace
 {
-    bool writeAll (int fd, const char* data, size_t size)
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
     {
-        while (size > 0)
+        const auto written = ::write (fd, data, size);
+        if (written < 0)
         {
-            const auto written = ::write (fd, data, size);
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += written;
-            size -= (size_t) written;
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        return true;
+        data += written;
+        size -= (size_t)written;
     }
-
-    // The process's umask without setting it (umask() would, for every
-    // thread at once); Linux reports it since 4.7.
-    mode_t currentUmask()
-    {
-        constexpr mode_t usual = 022;
-        const auto status = juce::File ("/proc/self/status").loadFileAsString();
-        const auto line = status.fromFirstOccurrenceOf ("Umask:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
-        constexpr int octal = 8;
-        return line.isNotEmpty() && line.containsOnly ("01234567") ? (mode_t) std::strtol (line.toRawUTF8(), nullptr, octal)
-                                                                    : usual;
-    }
-
-    // mkstemp makes the temporary file 0600: the file it replaces keeps its
-    // own bits, a new one gets what any new file would.
-    bool giveTargetPermissions (int fd, const juce::File& target)
-    {
-        constexpr mode_t permissionBits = 07777, newFileBits = 0666;
-        struct stat existing {};
-        const auto mode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode)
-                              ? existing.st_mode & permissionBits
-                              : newFileBits & ~currentUmask();
-        return ::fchmod (fd, mode) == 0;
-    }
+    return true;
 }
+
+// The process's umask without setting it (umask() would, for every
+// thread at once); Linux reports it since 4.7.
+mode_t currentUmask()
+{
+    constexpr mode_t usual = 022;
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const auto line =
+        status.fromFirstOccurrenceOf ("Umask:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    constexpr int octal = 8;
+    return line.isNotEmpty() && line.containsOnly ("01234567") ? (mode_t)std::strtol (line.toRawUTF8(), nullptr, octal)
+                                                               : usual;
+}
+
+// mkstemp makes the temporary file 0600: the file it replaces keeps its
+// own bits, a new one gets what any new file would.
+bool giveTargetPermissions (int fd, const juce::File& target)
+{
+    constexpr mode_t permissionBits = 07777, newFileBits = 0666;
+    struct stat existing
+    {
+    };
+    const auto mode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode)
+                          ? existing.st_mode & permissionBits
+                          : newFileBits & ~currentUmask();
+    return ::fchmod (fd, mode) == 0;
+}
+} // namespace
 
 juce::File throughLinks (const juce::File& path)
 {
@@ -213,14 +222,16 @@ juce::File throughLinks (const juce::File& path)
     auto at = path.getFullPathName().toStdString();
     for (int i = 0; i < mostLinks; ++i)
     {
-        struct stat info {};
-        if (::lstat (at.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        struct stat info
+        {
+        };
+        if (::lstat (at.c_str(), &info) != 0 || !S_ISLNK (info.st_mode))
             return juce::File (juce::String (juce::CharPointer_UTF8 (at.c_str())));
         std::string to (PATH_MAX, '\0');
         const auto length = ::readlink (at.c_str(), to.data(), to.size());
-        if (length <= 0 || (size_t) length >= to.size())
+        if (length <= 0 || (size_t)length >= to.size())
             return path;
-        to.resize ((size_t) length);
+        to.resize ((size_t)length);
         if (to.front() != '/')
             to = at.substr (0, at.rfind ('/') + 1) + to;
         at = to;
@@ -232,9 +243,9 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 {
     // The file's time of change, to the nanosecond of this write: the
     // file system's own clock is coarser than a moment apart.
-    timespec now {};
+    timespec now{};
     ::clock_gettime (CLOCK_REALTIME, &now);
-    return writeFileAtomically (target, data, size, (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec);
+    return writeFileAtomically (target, data, size, (juce::int64)now.tv_sec * 1000000000 + now.tv_nsec);
 }
 
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size, juce::int64 changedAtNs)
@@ -243,7 +254,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     const auto folder = destination.getParentDirectory();
     // A link's folder is never made: one that is missing is a drive not
     // mounted, not a folder of ours.
-    if (destination != target ? ! folder.isDirectory() : ! makeFolder (folder))
+    if (destination != target ? !folder.isDirectory() : !makeFolder (folder))
         return false;
 
     // A unique name in the same folder, so the rename cannot cross file
@@ -256,14 +267,14 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     // The instances tell by the file's time of change which of two
     // changes of one unit came later.
     constexpr juce::int64 second = 1000000000;
-    const timespec changedAt { (time_t) (changedAtNs / second), (long) (changedAtNs % second) };
-    const timespec times[2] = { changedAt, changedAt };
-    bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size)
-              && ::futimens (fd, times) == 0 && ::fsync (fd) == 0;
+    const timespec changedAt{(time_t)(changedAtNs / second), (long)(changedAtNs % second)};
+    const timespec times[2] = {changedAt, changedAt};
+    bool ok = giveTargetPermissions (fd, destination) && writeAll (fd, static_cast<const char*> (data), size) &&
+              ::futimens (fd, times) == 0 && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
     ok = ok && ::rename (pattern.c_str(), destination.getFullPathName().toRawUTF8()) == 0;
 
-    if (! ok)
+    if (!ok)
     {
         ::unlink (pattern.c_str());
         return false;
@@ -279,14 +290,15 @@ bool isOwnTemporaryName (const juce::String& name, const juce::String& fileName)
     // "." + the file's name + "." + the six characters mkostemp puts there.
     constexpr int uniqueLength = 6;
     const auto start = "." + fileName + ".";
-    return name.length() == start.length() + uniqueLength && name.startsWith (start)
-           && name.substring (start.length()).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    return name.length() == start.length() + uniqueLength && name.startsWith (start) &&
+           name.substring (start.length())
+               .containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, juce::int64 maxSize)
 {
     auto start = readFileStart (file, maxSize, true);
-    if (! start || start->longer)
+    if (!start || start->longer)
         return std::nullopt;
     return std::move (start->bytes);
 }
@@ -300,21 +312,24 @@ std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limi
         return std::nullopt;
 
     std::optional<FileStart> content;
-    struct stat info {};
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ! (refuseLarger && info.st_size > limit))
+    struct stat info
+    {
+    };
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && !(refuseLarger && info.st_size > limit))
     {
         // Read at the size fstat gave (or the limit), then one byte more:
         // got, it shows a file that grew meanwhile, and the block grows up
         // to the limit. A file read whole at its size needs no second copy.
-        juce::MemoryBlock block ((size_t) juce::jlimit ((juce::int64) 0, limit, (juce::int64) info.st_size));
+        juce::MemoryBlock block ((size_t)juce::jlimit ((juce::int64)0, limit, (juce::int64)info.st_size));
         size_t filled = 0;
         bool failed = false, longer = false;
         for (;;)
         {
             char extra = 0;
             const bool full = filled == block.getSize();
-            const auto got = full ? ::read (fd, &extra, 1)
-                                  : ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
+            const auto got = full
+                                 ? ::read (fd, &extra, 1)
+                                 : ::read (fd, static_cast<char*> (block.getData()) + filled, block.getSize() - filled);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -324,24 +339,25 @@ std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limi
             }
             if (full)
             {
-                if ((juce::int64) filled >= limit)
+                if ((juce::int64)filled >= limit)
                 {
                     longer = true;
                     break;
                 }
-                block.setSize (juce::jmin ((size_t) limit, filled * 2 + 1));
+                block.setSize (juce::jmin ((size_t)limit, filled * 2 + 1));
                 static_cast<char*> (block.getData())[filled] = extra;
             }
-            filled += (size_t) got;
+            filled += (size_t)got;
         }
-        if (! failed)
+        if (!failed)
         {
             if (filled != block.getSize())
                 block.setSize (filled);
-            content = FileStart { std::move (block), longer, (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
+            content = FileStart{std::move (block), longer,
+                                (juce::int64)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec};
         }
     }
     ::close (fd);
     return content;
 }
-}
+} // namespace SettingsFolder

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <optional>
 
 // The plug-in's own files live in "DeraZedozire", the sibling of the user's
@@ -48,9 +47,8 @@ juce::File file (const juce::String& name);
 // content or all of data, never a part: a temporary file in the same folder
 // is written, flushed to disk and renamed over target, and the folder is
 // flushed after the rename. The folder is created when missing. A link at
-// target stays: the file it points to is replaced, in its own folder. A replaced file keeps its permission bits; a new one gets
-// those of any new file (0666 less the umask). Returns false (and leaves
-// target untouched) on any failure.
+// target stays: the file it points to is replaced, in its own folder. A replaced file keeps its permission bits; a new
+// one gets those of any new file (0666 less the umask). Returns false (and leaves target untouched) on any failure.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 // The same, the file's time of change set to changedAtNs (nanoseconds since
 // 1970) instead of now.
@@ -72,4 +70,4 @@ struct FileStart
     juce::int64 modifiedNs = 0; // the file's time of last change, in nanoseconds since 1970
 };
 std::optional<FileStart> readFileStart (const juce::File& file, juce::int64 limit, bool refuseLarger);
-}
+} // namespace SettingsFolder

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -49,7 +49,7 @@ bool copyWholeFile (const std::string& from, const std::string& to)
     // Pieces of up to 64 KB, no larger than the file and a byte (a damaged
     // settings or port file is a few bytes): left unset, as read fills them.
     constexpr size_t largestPiece = 1 << 16;
-    const auto pieceSize = ok ? std::min (largestPiece, (size_t) std::max ((off_t) 0, info.st_size) + 1) : 0;
+    const auto pieceSize = ok ? std::min (largestPiece, (size_t)std::max ((off_t)0, info.st_size) + 1) : 0;
     std::unique_ptr<char[]> piece (new char[pieceSize]);
     while (ok)
     {
@@ -120,8 +120,7 @@ struct FoundBackup
 // included; false when it cannot be opened. Read through a buffer on the
 // stack: opendir takes 32 KB from the heap at each call, and a start that
 // meets a damaged file lists its folder each time.
-template <typename Fn>
-bool forEachEntry (const char* folder, Fn&& fn)
+template <typename Fn> bool forEachEntry (const char* folder, Fn&& fn)
 {
     const int fd = ::open (folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -150,21 +149,22 @@ bool forEachEntry (const char* folder, Fn&& fn)
 std::vector<FoundBackup> backupsIn (const std::string& folder, const std::string& stem, const std::string& extension)
 {
     std::vector<FoundBackup> found;
-    forEachEntry (folder.c_str(), [&] (const char* name, unsigned char type)
-    {
-        const auto n = backupNumber (name, stem, extension);
-        if (n <= 0)
-            return;
-        bool plain = type == DT_REG;
-        if (type == DT_UNKNOWN)
-        {
-            struct stat info
-            {
-            };
-            plain = ::lstat ((folder + "/" + name).c_str(), &info) == 0 && S_ISREG (info.st_mode);
-        }
-        found.push_back ({n, name, plain});
-    });
+    forEachEntry (folder.c_str(),
+                  [&] (const char* name, unsigned char type)
+                  {
+                      const auto n = backupNumber (name, stem, extension);
+                      if (n <= 0)
+                          return;
+                      bool plain = type == DT_REG;
+                      if (type == DT_UNKNOWN)
+                      {
+                          struct stat info
+                          {
+                          };
+                          plain = ::lstat ((folder + "/" + name).c_str(), &info) == 0 && S_ISREG (info.st_mode);
+                      }
+                      found.push_back ({n, name, plain});
+                  });
     return found;
 }
 
@@ -187,24 +187,24 @@ SharedFile::SharedFile (juce::File p, juce::int64 limit, Backups b)
 
 SharedFile::Wait SharedFile::waitFor (int ms, const std::atomic<bool>* hurry)
 {
-    return { std::chrono::steady_clock::now() + std::chrono::milliseconds (ms), hurry };
+    return {std::chrono::steady_clock::now() + std::chrono::milliseconds (ms), hurry};
 }
 
 juce::int64 SharedFile::timeNow()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime (CLOCK_REALTIME, &now);
-    return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec + clockOffset.load();
+    return (juce::int64)now.tv_sec * 1000000000 + now.tv_nsec + clockOffset.load();
 }
 
 namespace
 {
 // The newest stamp this process gave: the next is later, whatever the clock.
-std::atomic<juce::int64> lastStamp { 0 };
+std::atomic<juce::int64> lastStamp{0};
 
 juce::int64 modifiedNs (const struct stat& info)
 {
-    return (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    return (juce::int64)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
 }
 } // namespace
 
@@ -213,7 +213,7 @@ juce::int64 SharedFile::stampAfter (juce::int64 changedAt)
     auto last = lastStamp.load();
     for (;;)
     {
-        const auto stamp = std::max ({ timeNow(), changedAt + 1, last + 1 });
+        const auto stamp = std::max ({timeNow(), changedAt + 1, last + 1});
         if (lastStamp.compare_exchange_weak (last, stamp))
             return stamp;
     }
@@ -266,22 +266,23 @@ std::vector<SharedFile::Unsaved> SharedFile::unsavedChanges() const
     // "<name>.<time made>.<process>.<count>", oldest first.
     std::vector<Unsaved> found;
     const auto prefix = path.getFileName().toStdString() + ".";
-    forEachEntry (unsavedFolder.getFullPathName().toRawUTF8(), [&] (const char* entry, unsigned char)
-    {
-        const std::string name = entry;
-        if (name.rfind (prefix, 0) != 0 || juce::String (name).endsWith (refusedSuffix))
-            return;
-        const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
-        if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
-            return;
-        found.push_back ({ name, (juce::int64) std::strtoll (time.c_str(), nullptr, 10) });
-    });
+    forEachEntry (unsavedFolder.getFullPathName().toRawUTF8(),
+                  [&] (const char* entry, unsigned char)
+                  {
+                      const std::string name = entry;
+                      if (name.rfind (prefix, 0) != 0 || juce::String (name).endsWith (refusedSuffix))
+                          return;
+                      const auto time = name.substr (prefix.size(), name.find ('.', prefix.size()) - prefix.size());
+                      if (time.empty() || time.find_first_not_of ("0123456789") != std::string::npos)
+                          return;
+                      found.push_back ({name, (juce::int64)std::strtoll (time.c_str(), nullptr, 10)});
+                  });
     std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.madeAt < b.madeAt; });
     return found;
 }
 
 SharedFile::Content SharedFile::fold (Content content, const std::vector<Unsaved>& changes,
-                                     std::vector<Folded::Outcome>& outcomes) const
+                                      std::vector<Folded::Outcome>& outcomes) const
 {
     outcomes.assign (changes.size(), Folded::Outcome::waits);
     if (!foldUnsaved)
@@ -340,9 +341,9 @@ juce::String SharedFile::setAside (const Unsaved& change) const
 
 bool SharedFile::keepUnsaved (const juce::MemoryBlock& change, juce::int64 madeAt)
 {
-    static std::atomic<int> count { 0 };
-    const auto name = path.getFileName() + "." + juce::String (madeAt) + "." + juce::String ((int) ::getpid()) + "."
-                      + juce::String (++count);
+    static std::atomic<int> count{0};
+    const auto name = path.getFileName() + "." + juce::String (madeAt) + "." + juce::String ((int)::getpid()) + "." +
+                      juce::String (++count);
     // The user's own, as the lock files are.
     if (!SettingsFolder::makePrivateFolder (unsavedFolder))
         return false;
@@ -355,9 +356,7 @@ bool SharedFile::needsTidying() const
         return true;
     bool found = false;
     forEachEntry (folderName.c_str(), [&] (const char* name, unsigned char)
-    {
-        found = found || SettingsFolder::isOwnTemporaryName (name, path.getFileName());
-    });
+                  { found = found || SettingsFolder::isOwnTemporaryName (name, path.getFileName()); });
     return found;
 }
 
@@ -366,11 +365,13 @@ void SharedFile::removeTemporaries() const
     // Under the lock: no other instance is writing this file now, so a
     // temporary file of its pattern is one a killed write left.
     std::vector<std::string> stale;
-    forEachEntry (folderName.c_str(), [&] (const char* name, unsigned char)
-    {
-        if (SettingsFolder::isOwnTemporaryName (juce::String (juce::CharPointer_UTF8 (name)), path.getFileName()))
-            stale.push_back (folderName + "/" + name);
-    });
+    forEachEntry (
+        folderName.c_str(),
+        [&] (const char* name, unsigned char)
+        {
+            if (SettingsFolder::isOwnTemporaryName (juce::String (juce::CharPointer_UTF8 (name)), path.getFileName()))
+                stale.push_back (folderName + "/" + name);
+        });
     for (const auto& name : stale)
         ::unlink (name.c_str());
 }
@@ -589,16 +590,16 @@ juce::MemoryBlock SharedFile::mergeUnits (const juce::MemoryBlock& onDisk, const
 }
 
 std::vector<SharedFile::Edit> SharedFile::editsBetween (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
-                                                      const std::vector<Unit>& units,
-                                                      const std::function<juce::int64 (const Unit&)>& madeAt)
+                                                        const std::vector<Unit>& units,
+                                                        const std::function<juce::int64 (const Unit&)>& madeAt)
 {
     const auto* m = static_cast<const juce::uint8*> (mine.getData());
     const auto* b = static_cast<const juce::uint8*> (base.getData());
-    const auto mineSize = (int) mine.getSize(), baseSize = (int) base.getSize();
+    const auto mineSize = (int)mine.getSize(), baseSize = (int)base.getSize();
     // Most saves find nothing changed.
-    if (mineSize <= baseSize && (mineSize == 0 || std::memcmp (m, b, (size_t) mineSize) == 0))
+    if (mineSize <= baseSize && (mineSize == 0 || std::memcmp (m, b, (size_t)mineSize) == 0))
         return {};
-    std::vector<bool> inUnit ((size_t) mineSize, false);
+    std::vector<bool> inUnit ((size_t)mineSize, false);
     std::vector<Edit> edits;
     const auto take = [&] (const Unit& unit)
     {
@@ -608,8 +609,8 @@ std::vector<SharedFile::Edit> SharedFile::editsBetween (const juce::MemoryBlock&
         for (const auto& r : unit)
             for (int i = juce::jmax (0, r.getStart()); i < juce::jmin (mineSize, r.getEnd()); ++i)
             {
-                was.writeByte ((char) (i < baseSize ? b[i] : 0));
-                now.writeByte ((char) m[i]);
+                was.writeByte ((char)(i < baseSize ? b[i] : 0));
+                now.writeByte ((char)m[i]);
             }
         edit.base = was.getMemoryBlock();
         edit.mine = now.getMemoryBlock();
@@ -622,30 +623,30 @@ std::vector<SharedFile::Edit> SharedFile::editsBetween (const juce::MemoryBlock&
         for (const auto& r : unit)
             for (int i = juce::jmax (0, r.getStart()); i < juce::jmin (mineSize, r.getEnd()); ++i)
             {
-                inUnit[(size_t) i] = true;
+                inUnit[(size_t)i] = true;
                 changed = changed || i >= baseSize || m[i] != b[i];
             }
         if (changed)
             take (unit);
     }
     for (int i = 0; i < mineSize; ++i)
-        if (!inUnit[(size_t) i] && (i >= baseSize || m[i] != b[i]))
-            take ({ juce::Range<int> (i, i + 1) });
+        if (!inUnit[(size_t)i] && (i >= baseSize || m[i] != b[i]))
+            take ({juce::Range<int> (i, i + 1)});
     return edits;
 }
 
 juce::MemoryBlock SharedFile::applyEdits (const juce::MemoryBlock& onDisk, juce::int64 changedAt,
                                           const std::vector<Edit>& edits)
 {
-    auto size = (int) onDisk.getSize();
+    auto size = (int)onDisk.getSize();
     for (const auto& e : edits)
         for (const auto& r : e.unit)
             size = juce::jmax (size, r.getEnd());
-    juce::MemoryBlock out ((size_t) size, true);
+    juce::MemoryBlock out ((size_t)size, true);
     if (!onDisk.isEmpty())
         out.copyFrom (onDisk.getData(), 0, onDisk.getSize());
     auto* o = static_cast<juce::uint8*> (out.getData());
-    const auto diskSize = (int) onDisk.getSize();
+    const auto diskSize = (int)onDisk.getSize();
     for (const auto& e : edits)
     {
         // The unit as the file holds it: as base had it, or another's.
@@ -675,7 +676,7 @@ bool SharedFile::editsFit (const std::vector<Edit>& edits, int size)
                 return false;
             length += r.getLength();
         }
-        if (e.unit.empty() || e.base.getSize() != (size_t) length || e.mine.getSize() != (size_t) length)
+        if (e.unit.empty() || e.base.getSize() != (size_t)length || e.mine.getSize() != (size_t)length)
             return false;
     }
     return true;
@@ -689,20 +690,20 @@ constexpr juce::uint32 editsMagic = 0x56584544; // "VXED"
 juce::MemoryBlock SharedFile::editsToBytes (const std::vector<Edit>& edits)
 {
     juce::MemoryOutputStream out;
-    out.writeInt ((int) editsMagic);
-    out.writeInt ((int) edits.size());
+    out.writeInt ((int)editsMagic);
+    out.writeInt ((int)edits.size());
     for (const auto& e : edits)
     {
         out.writeInt64 (e.madeAt);
-        out.writeInt ((int) e.unit.size());
+        out.writeInt ((int)e.unit.size());
         for (const auto& r : e.unit)
         {
             out.writeInt (r.getStart());
             out.writeInt (r.getEnd());
         }
-        out.writeInt ((int) e.base.getSize());
+        out.writeInt ((int)e.base.getSize());
         out.write (e.base.getData(), e.base.getSize());
-        out.writeInt ((int) e.mine.getSize());
+        out.writeInt ((int)e.mine.getSize());
         out.write (e.mine.getData(), e.mine.getSize());
     }
     return out.getMemoryBlock();
@@ -711,7 +712,7 @@ juce::MemoryBlock SharedFile::editsToBytes (const std::vector<Edit>& edits)
 std::optional<std::vector<SharedFile::Edit>> SharedFile::editsFromBytes (const juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream in (bytes, false);
-    if ((juce::uint32) in.readInt() != editsMagic)
+    if ((juce::uint32)in.readInt() != editsMagic)
         return std::nullopt;
     const auto count = in.readInt();
     constexpr int mostEdits = 1 << 16;
@@ -723,7 +724,7 @@ std::optional<std::vector<SharedFile::Edit>> SharedFile::editsFromBytes (const j
         const auto n = in.readInt();
         if (n < 0 || n > in.getNumBytesRemaining())
             return false;
-        to.setSize ((size_t) n);
+        to.setSize ((size_t)n);
         return in.read (to.getData(), n) == n;
     };
     for (int i = 0; i < count; ++i)
@@ -738,7 +739,7 @@ std::optional<std::vector<SharedFile::Edit>> SharedFile::editsFromBytes (const j
             const auto from = in.readInt(), to = in.readInt();
             if (from < 0 || to < from || to > (1 << 24))
                 return std::nullopt;
-            e.unit.push_back ({ from, to });
+            e.unit.push_back ({from, to});
         }
         if (!block (e.base) || !block (e.mine))
             return std::nullopt;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <juce_core/juce_core.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +47,12 @@ public:
 
     enum class Result
     {
-        unchanged,     // nothing to write
-        written,       // replaced, or created
-        failed,        // not written (the folder, the disk, no lock file to be had)
+        unchanged,      // nothing to write
+        written,        // replaced, or created
+        failed,         // not written (the folder, the disk, no lock file to be had)
         damagedNotKept, // not written: the damaged file there could not be kept aside
-        busy,          // not written: another instance held the lock all the while
-        notAFile       // not written: something other than a file is at the path
+        busy,           // not written: another instance held the lock all the while
+        notAFile        // not written: something other than a file is at the path
     };
 
     // How long a write may wait for the lock: until giveUp, or until hurry
@@ -195,7 +194,7 @@ public:
     static juce::int64 timeNow();
     // How far this process's clock stands off the system's (nanoseconds):
     // 0, but where a test sets it as a step of the system clock would.
-    inline static std::atomic<juce::int64> clockOffset { 0 };
+    inline static std::atomic<juce::int64> clockOffset{0};
     // The stamp of a change of this file made now: never earlier than the
     // file's own time of change, nor than a stamp this process gave before,
     // so that a change made after another is the later one whatever the
@@ -204,7 +203,6 @@ public:
     juce::int64 stampNow() const;
     // The same, with the file's time of change as it was read.
     static juce::int64 stampAfter (juce::int64 changedAt);
-
 
     const juce::File path;
     // Where the last file kept aside went.
@@ -232,7 +230,7 @@ private:
     const juce::File lockFolder, unsavedFolder;
     const std::string lockFileName;
     bool tidied = false;
-    bool lockMadeOwn = false; // the lock folder and file checked for their owner and modes
+    bool lockMadeOwn = false;                   // the lock folder and file checked for their owner and modes
     std::optional<std::size_t> keptFingerprint; // of the damaged content last kept aside
 
     JUCE_DECLARE_NON_COPYABLE (SharedFile)

@@ -17,7 +17,7 @@ SharedFileLock::SharedFileLock (const std::string& lockFile, const juce::File& l
     // A lock file that another user could open could be locked by that
     // user, holding off every write of this one: the folder is 0700,
     // the file 0600 (older ones made so as they are met).
-    if (! madeOwn)
+    if (!madeOwn)
         SettingsFolder::makePrivateFolder (lockFolder);
     fd = openLockFile (lockFile);
     if (fd < 0 && errno == ENOENT && SettingsFolder::makePrivateFolder (lockFolder))
@@ -27,7 +27,7 @@ SharedFileLock::SharedFileLock (const std::string& lockFile, const juce::File& l
     // without the lock could undo another instance's.
     if (fd < 0)
         return;
-    if (! std::exchange (madeOwn, true))
+    if (!std::exchange (madeOwn, true))
         SettingsFolder::makePrivateFile (fd, lockFolder);
     // Polled rather than blocking, so that an instance stopped while it
     // holds the lock (a process frozen in a debugger) fails this write

@@ -84,7 +84,7 @@ bool SharedFileWriter::busy() const
 void SharedFileWriter::flush()
 {
     std::unique_lock<std::mutex> guard (lock);
-    if (! thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
+    if (!thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
         return;
     // The count of ended writes each file must reach: its next write for
     // one asked for, after the one running now where it runs. Until then
@@ -93,19 +93,20 @@ void SharedFileWriter::flush()
     for (size_t n = 0; n < files.size(); ++n)
     {
         auto& f = files[n];
-        until.push_back (f.ended + (f.asked ? 1 : 0) + (running == (int) n ? 1 : 0));
+        until.push_back (f.ended + (f.asked ? 1 : 0) + (running == (int)n ? 1 : 0));
         f.flushTo = std::max (f.flushTo, until.back());
     }
     wake.notify_one();
-    writeEnded.wait (guard, [&]
-    {
-        if (stopping)
-            return true;
-        for (size_t n = 0; n < files.size(); ++n)
-            if (files[n].ended < until[n])
-                return false;
-        return true;
-    });
+    writeEnded.wait (guard,
+                     [&]
+                     {
+                         if (stopping)
+                             return true;
+                         for (size_t n = 0; n < files.size(); ++n)
+                             if (files[n].ended < until[n])
+                                 return false;
+                         return true;
+                     });
 }
 
 void SharedFileWriter::run()
@@ -133,8 +134,9 @@ void SharedFileWriter::run()
                 wait *= 2;
             // A write a flush waits for is due at once.
             const bool owedToAFlush = f.ended < f.flushTo;
-            const auto when = f.written && ! owedToAFlush ? f.lastStart + std::min (wait, std::chrono::milliseconds (longestRetryMs))
-                                                          : Clock::time_point();
+            const auto when = f.written && !owedToAFlush
+                                  ? f.lastStart + std::min (wait, std::chrono::milliseconds (longestRetryMs))
+                                  : Clock::time_point();
             if (next < 0 || when < due)
             {
                 next = (int)n;
@@ -152,7 +154,7 @@ void SharedFileWriter::run()
             continue;
         }
 
-        runWrite ((size_t) next, guard);
+        runWrite ((size_t)next, guard);
     }
 }
 
@@ -162,7 +164,7 @@ void SharedFileWriter::runWrite (size_t n, std::unique_lock<std::mutex>& guard)
     f.asked = false;
     f.written = true;
     f.lastStart = Clock::now();
-    running = (int) n;
+    running = (int)n;
     guard.unlock();
     f.write();
     guard.lock();
@@ -174,12 +176,12 @@ void SharedFileWriter::runWrite (size_t n, std::unique_lock<std::mutex>& guard)
 void SharedFileWriter::flushHere()
 {
     std::unique_lock<std::mutex> guard (lock);
-    if (! thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
+    if (!thread.joinable() || stopping || thread.get_id() == std::this_thread::get_id())
         return;
     // The thread's write of a file may have begun before the latest change
     // of it was made: that change is asked for again, and runs here.
     writeEnded.wait (guard, [&] { return running < 0 || stopping; });
-    for (size_t n = 0; n < files.size() && ! stopping; ++n)
+    for (size_t n = 0; n < files.size() && !stopping; ++n)
         if (files[n].asked)
             runWrite (n, guard);
     guard.unlock();

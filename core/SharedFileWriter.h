@@ -75,7 +75,7 @@ private:
         bool written = false; // once: lastStart holds when
         Clock::time_point lastStart;
         int failures = 0;
-        unsigned long long ended = 0; // writes ended so far
+        unsigned long long ended = 0;   // writes ended so far
         unsigned long long flushTo = 0; // a flush waits until ended reaches it: due at once until then
     };
 
@@ -88,7 +88,7 @@ private:
     std::condition_variable wake, writeEnded;
     std::vector<File> files;
     bool stopping = false;
-    std::atomic<bool> hurrying { false };
+    std::atomic<bool> hurrying{false};
     int running = -1;
     std::thread thread;
 };

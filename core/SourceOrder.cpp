@@ -4,7 +4,7 @@ namespace
 {
 constexpr double never = -std::numeric_limits<double>::infinity();
 
-std::atomic<juce::uint64> lastSerial { 0 };
+std::atomic<juce::uint64> lastSerial{0};
 
 // Each thread's due time handed over last, per scheduler it sends to (by
 // serial; 0 is a free entry). Plain data: nothing to construct or destroy.
@@ -15,8 +15,8 @@ struct SourceDues
     double due[size];
     double realtimeDue[size]; // of the real-time messages alone
 };
-thread_local SourceDues sourceDues {};
-}
+thread_local SourceDues sourceDues{};
+} // namespace
 
 SourceOrder::SourceOrder() noexcept : serial (++lastSerial) {}
 

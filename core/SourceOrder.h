@@ -2,9 +2,8 @@
 
 #include "core/AudioThread.h"
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
+#include <juce_core/juce_core.h>
 #include <limits>
 
 // The scheduler's ordering rule, per source: no message a source hands over
@@ -24,7 +23,7 @@ public:
     // message, which holds nothing back).
     double due (double dueMs, bool becomesLast = true) noexcept
     {
-        if (! AudioThread::isCurrent())
+        if (!AudioThread::isCurrent())
             return threadDue (dueMs, becomesLast);
         // The pass's own line: a plain load and store, no locked step.
         const auto last = passDue.load (std::memory_order_relaxed);
@@ -56,7 +55,7 @@ private:
     const juce::uint64 serial;
     // The due time an audio block's pass handed over last: a line of its
     // own, written by the pass alone.
-    alignas (64) std::atomic<double> passDue { -std::numeric_limits<double>::infinity() };
+    alignas (64) std::atomic<double> passDue{-std::numeric_limits<double>::infinity()};
     // The same for the pass's real-time messages.
-    std::atomic<double> passRealtimeDue { -std::numeric_limits<double>::infinity() };
+    std::atomic<double> passRealtimeDue{-std::numeric_limits<double>::infinity()};
 };

@@ -19,13 +19,13 @@ juce::uint8* bytesOf (juce::MemoryBlock& block, size_t offset) noexcept
 // Appends one byte per character of text (its code cut to 8 bits), no terminator.
 void appendStringBytes (const juce::String& text, juce::MemoryBlock& block)
 {
-    juce::HeapBlock<juce::uint8> bytes ((size_t) text.length());
+    juce::HeapBlock<juce::uint8> bytes ((size_t)text.length());
     int n = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++n)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++n)
         bytes[n] = (juce::uint8) (p.getAndAdvance() & lowByte);
-    block.append (bytes.get(), (size_t) n);
+    block.append (bytes.get(), (size_t)n);
 }
-}
+} // namespace
 
 juce::String StateChunk::writeBankChunkHeader()
 {
@@ -57,7 +57,7 @@ void StateChunk::appendBankChunk (juce::MemoryBlock& block)
 void StateChunk::appendHostPrograms (juce::MemoryBlock& block)
 {
     const auto start = block.getSize();
-    block.setSize (start + (size_t) (bankChunkSize - bankChunkHeaderSize), false);
+    block.setSize (start + (size_t)(bankChunkSize - bankChunkHeaderSize), false);
     auto* out = bytesOf (block, start);
 
     const auto store = link.lockStore();
@@ -65,14 +65,14 @@ void StateChunk::appendHostPrograms (juce::MemoryBlock& block)
 
     // The slots as the list holds them, zeros where its data ends early.
     const auto stored = juce::jlimit (0, hostProgramsSize, list.data.size());
-    std::memcpy (out, list.data.begin(), (size_t) stored);
-    std::memset (out + stored, 0, (size_t) (hostProgramsSize - stored));
+    std::memcpy (out, list.data.begin(), (size_t)stored);
+    std::memset (out + stored, 0, (size_t)(hostProgramsSize - stored));
     out += hostProgramsSize;
 
     // The current program is what the user hears: the edit buffer. Saving
     // writes no host program.
-    std::memcpy (out, list.workImage.data(), (size_t) chunkSlotSize);
-    out[chunkSlotSize] = (juce::uint8) juce::jmax (0, link.currentHostProgram().load());
+    std::memcpy (out, list.workImage.data(), (size_t)chunkSlotSize);
+    out[chunkSlotSize] = (juce::uint8)juce::jmax (0, link.currentHostProgram().load());
 }
 
 void StateChunk::appendProgramChunk (juce::MemoryBlock& block)
@@ -80,7 +80,7 @@ void StateChunk::appendProgramChunk (juce::MemoryBlock& block)
     appendStringBytes (writeProgramChunkHeader(), block);
 
     const auto store = link.lockStore();
-    block.append (store->hostPrograms->workImage.data(), (size_t) chunkSlotSize);
+    block.append (store->hostPrograms->workImage.data(), (size_t)chunkSlotSize);
 }
 
 bool StateChunk::restoreBankChunk (const void* data, int sizeInBytes)
@@ -116,7 +116,7 @@ void StateChunk::readHostPrograms (const juce::uint8* slots)
 {
     const auto store = link.lockStore();
     for (int n = 0; n < numHostPrograms; ++n)
-        store->hostPrograms->writeSlot (n, ByteArray (slots + (size_t) n * chunkSlotSize, chunkSlotSize));
+        store->hostPrograms->writeSlot (n, ByteArray (slots + (size_t)n * chunkSlotSize, chunkSlotSize));
 }
 
 bool StateChunk::restoreProgramChunk (const void* data, int sizeInBytes)
@@ -125,7 +125,7 @@ bool StateChunk::restoreProgramChunk (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes < headerLength + chunkSlotSize)
         return false;
 
-    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t) chunkSlotSize);
+    const juce::MemoryBlock image (static_cast<const juce::uint8*> (data) + headerLength, (size_t)chunkSlotSize);
     {
         const auto store = link.lockStore();
         store->hostPrograms->writeSlotAndEditBuffer (currentProgramIndex(), image);
@@ -139,6 +139,6 @@ void StateChunk::makeProgramChunk (const juce::MemoryBlock& image, juce::MemoryB
     block.reset();
     appendStringBytes (writeProgramChunkHeader(), block);
     const auto header = block.getSize();
-    block.setSize (header + (size_t) chunkSlotSize, true);
-    block.copyFrom (image.getData(), (int) header, juce::jmin (image.getSize(), (size_t) chunkSlotSize));
+    block.setSize (header + (size_t)chunkSlotSize, true);
+    block.copyFrom (image.getData(), (int)header, juce::jmin (image.getSize(), (size_t)chunkSlotSize));
 }

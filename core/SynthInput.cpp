@@ -169,7 +169,8 @@ void SynthInput::parseController (const juce::MidiMessage& message)
         const int number = nrpnInNumberMsb * sevenBitRange + nrpnInNumberLsb;
         const int v = nrpnInValueMsb * sevenBitRange + nrpnInValueLsb;
         if (number == ParameterModel::sequencerPlayNrpn)
-            queueIfChanged (ParameterId::sequencerPlay, v != 0 ? 1 : 0, link.shared.sequencerPlay.load(), lastQueuedPlay);
+            queueIfChanged (ParameterId::sequencerPlay, v != 0 ? 1 : 0, link.shared.sequencerPlay.load(),
+                            lastQueuedPlay);
         else if (number == ParameterModel::sequencerRecNrpn)
             queueIfChanged (ParameterId::sequencerRec, v != 0 ? 1 : 0, link.shared.sequencerRec.load(), lastQueuedRec);
         else if (number < ParameterModel::numNrpnNumbers)

@@ -19,7 +19,7 @@ void TVI_Program::loadDefaultProgram()
 
 void TVI_Program::setImage (const juce::MemoryBlock& block)
 {
-    if (block.getSize() == (size_t) ProgramImage::size)
+    if (block.getSize() == (size_t)ProgramImage::size)
         image = ByteArray (static_cast<const juce::uint8*> (block.getData()), ProgramImage::size);
 }
 
@@ -30,8 +30,8 @@ void TVI_Program::setImageTruncated (ByteArray data)
 
 juce::MemoryBlock TVI_Program::getImageBlock() const
 {
-    juce::MemoryBlock block ((size_t) ProgramImage::size, true);
-    block.copyFrom (image.begin(), 0, (size_t) juce::jmin (image.size(), ProgramImage::size));
+    juce::MemoryBlock block ((size_t)ProgramImage::size, true);
+    block.copyFrom (image.begin(), 0, (size_t)juce::jmin (image.size(), ProgramImage::size));
     return block;
 }
 
@@ -48,7 +48,7 @@ void TVI_Program::setName (juce::String text)
     if (image.size() < ProgramImage::nameOffset + ProgramImage::nameLength)
         image.insertMultiple (image.size(), 0, ProgramImage::nameOffset + ProgramImage::nameLength - image.size());
     for (int i = 0; i < ProgramImage::nameLength; ++i)
-        image.set (ProgramImage::nameOffset + i, codes[(size_t) i]);
+        image.set (ProgramImage::nameOffset + i, codes[(size_t)i]);
 }
 
 int TVI_Program::getCategory() const
@@ -78,10 +78,17 @@ bool TVI_Program::loadFromBlock (ByteArray data)
     using namespace ProgramPacking;
     switch (data.size())
     {
-        case ProgramImage::size: setImageTruncated (std::move (data)); break;
-        case editBufferDumpSize: unpackFrom (data, editBufferPackedOffset, packedSize); break;
-        case programDumpSize: unpackFrom (data, programPackedOffset, packedSize); break;
-        default: return false;
+    case ProgramImage::size:
+        setImageTruncated (std::move (data));
+        break;
+    case editBufferDumpSize:
+        unpackFrom (data, editBufferPackedOffset, packedSize);
+        break;
+    case programDumpSize:
+        unpackFrom (data, programPackedOffset, packedSize);
+        break;
+    default:
+        return false;
     }
     getName();
     return true;
@@ -96,14 +103,14 @@ int TVI_Program::collectProgramDumps (ByteArray data)
     // A dump starts only at an F0: memchr skips to the next one (bank files
     // run to megabytes).
     const auto* bytes = data.begin();
-    const auto n = (size_t) data.size();
-    constexpr auto dump = (size_t) programDumpSize;
+    const auto n = (size_t)data.size();
+    constexpr auto dump = (size_t)programDumpSize;
     for (size_t i = 0; i + dump <= n;)
     {
         const auto* start = static_cast<const juce::uint8*> (std::memchr (bytes + i, sysexStart, n - dump + 1 - i));
         if (start == nullptr)
             break;
-        i = (size_t) (start - bytes);
+        i = (size_t)(start - bytes);
         if (bytes[i + dump - 1] == sysexEnd)
         {
             image.addArray (start, programDumpSize);

@@ -19,8 +19,8 @@ public:
     // 4096 bytes: the image, zero-padded.
     juce::MemoryBlock getImageBlock() const;
 
-    juce::String getName();            // 20 characters by the record rule; also kept in name
-    void setName (juce::String text);  // writing rule; name keeps the 16-character text
+    juce::String getName();           // 20 characters by the record rule; also kept in name
+    void setName (juce::String text); // writing rule; name keeps the 16-character text
     int getCategory() const;
     static int characterCode (juce::String oneCharacter);
 

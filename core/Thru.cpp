@@ -35,9 +35,9 @@ constexpr int notesPerChannel = MidiCntrState::numNotes;
 
 bool hostChannelAccepted (int channel) noexcept
 {
-    return (unsigned int) channel <= (unsigned int) MidiCntrState::highestChannel;
+    return (unsigned int)channel <= (unsigned int)MidiCntrState::highestChannel;
 }
-}
+} // namespace
 
 Thru::Thru (MidiCntrState& owner, MidiOutScheduler::Clock& clock) : link (owner), hostBoundMidi (clock) {}
 
@@ -59,10 +59,10 @@ bool Thru::passesHostToMidiOut (const juce::uint8* data, int size) noexcept
     if (channelMessage && group == controllerStatus && size >= 2)
     {
         const int controller = data[1];
-        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb
-            && controller != nrpnMsb && controller != bankSelectLsb;
+        return controller != dataEntryMsb && controller != dataEntryLsb && controller != nrpnLsb &&
+               controller != nrpnMsb && controller != bankSelectLsb;
     }
-    return ! (channelMessage && group == programChangeStatus);
+    return !(channelMessage && group == programChangeStatus);
 }
 
 void Thru::releaseHeldNotes (bool onTheirWay)
@@ -71,7 +71,7 @@ void Thru::releaseHeldNotes (bool onTheirWay)
     // Off the audio thread the note-offs go behind what the blocks handed
     // over: a note-on still waiting out the timing offset must not follow
     // its own note-off.
-    if (ports != nullptr && ! AudioThread::isCurrent())
+    if (ports != nullptr && !AudioThread::isCurrent())
         ports->getScheduler().followPass();
     // What thru started, and whatever else may sound at the synthesizer
     // (a note-on of another sender, one still on its way, one the output
@@ -85,16 +85,17 @@ void Thru::releaseHeldNotes (bool onTheirWay)
         if (onTheirWay)
             ending.addAll (ports->getScheduler().notesSentToSound());
     }
-    ending.endAll ([ports] (int channel, int note)
-    {
-        if (ports == nullptr)
-            return;
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-        if (ports->outputOpen().load())
-            ports->sendMessageAt (noteOff, (int) sizeof (noteOff), 0, 0, 0.0);
-        else
-            ports->getScheduler().oweUnsent (noteOff, (int) sizeof (noteOff)); // for the next output
-    });
+    ending.endAll (
+        [ports] (int channel, int note)
+        {
+            if (ports == nullptr)
+                return;
+            const juce::uint8 noteOff[] = {(juce::uint8) (noteOffStatus | channel), (juce::uint8)note, 0};
+            if (ports->outputOpen().load())
+                ports->sendMessageAt (noteOff, (int)sizeof (noteOff), 0, 0, 0.0);
+            else
+                ports->getScheduler().oweUnsent (noteOff, (int)sizeof (noteOff)); // for the next output
+        });
 }
 
 //==============================================================================
@@ -102,7 +103,7 @@ void Thru::releaseHeldNotes (bool onTheirWay)
 
 bool Thru::routeMidiInToHost (const juce::MidiMessage& message)
 {
-    if (! passesMidiInToHost (message))
+    if (!passesMidiInToHost (message))
         return false;
     queueHostMessage (message);
     return true;
@@ -126,51 +127,54 @@ bool Thru::passesMidiInToHost (const juce::MidiMessage& message)
 
     switch (group)
     {
-        case noteOnStatus:
-        case noteOffStatus:
+    case noteOnStatus:
+    case noteOffStatus:
+        return true;
+
+    case controllerStatus:
+        switch (first)
+        {
+        case dataEntryMsb:
+        case dataEntryLsb:
+        case nrpnLsb:
+        case nrpnMsb:
+            return false;
+        case bankSelectLsb:
+            if (second != link.shared.currentBank.load())
+                link.selectProgramFromMidi (second, link.shared.currentProgram.load());
             return true;
-
-        case controllerStatus:
-            switch (first)
-            {
-                case dataEntryMsb:
-                case dataEntryLsb:
-                case nrpnLsb:
-                case nrpnMsb:
-                    return false;
-                case bankSelectLsb:
-                    if (second != link.shared.currentBank.load())
-                        link.selectProgramFromMidi (second, link.shared.currentProgram.load());
-                    return true;
-                case allNotesOff:
-                {
-                    // The host gets every note off, which it understands
-                    // whatever it makes of controller 123.
-                    std::array<HostBoundMidi::Message, notesPerChannel> offs;
-                    for (int note = 0; note < notesPerChannel; ++note)
-                        offs[(size_t) note] = { 3, { (juce::uint8) (noteOffStatus | (channel - 1)), (juce::uint8) note, 0 } };
-                    hostBoundMidi.addAll (offs.data(), notesPerChannel);
-                    return false;
-                }
-                default: return true;
-            }
-
-        case programChangeStatus:
-            link.selectProgramFromMidi (link.shared.currentBank.load(), first);
+        case allNotesOff:
+        {
+            // The host gets every note off, which it understands
+            // whatever it makes of controller 123.
+            std::array<HostBoundMidi::Message, notesPerChannel> offs;
+            for (int note = 0; note < notesPerChannel; ++note)
+                offs[(size_t)note] = {3, {(juce::uint8) (noteOffStatus | (channel - 1)), (juce::uint8)note, 0}};
+            hostBoundMidi.addAll (offs.data(), notesPerChannel);
+            return false;
+        }
+        default:
             return true;
+        }
 
-        default: return true;
+    case programChangeStatus:
+        link.selectProgramFromMidi (link.shared.currentBank.load(), first);
+        return true;
+
+    default:
+        return true;
     }
 }
 
 void Thru::endNotesInHost() noexcept
 {
     bool ended = false;
-    heldInHost.endAll ([this, &ended] (int channel, int note)
-    {
-        owedToHost.set (channel, note, true);
-        ended = true;
-    });
+    heldInHost.endAll (
+        [this, &ended] (int channel, int note)
+        {
+            owedToHost.set (channel, note, true);
+            ended = true;
+        });
     if (ended)
         owedToHostMarked.store (true, std::memory_order_release);
 }
@@ -180,10 +184,10 @@ void Thru::endNotesInHost() noexcept
 
 void Thru::followSwitches (bool hostToMidiOut, bool midiInToHost)
 {
-    if (hostToMidiOutWasOn && ! hostToMidiOut)
+    if (hostToMidiOutWasOn && !hostToMidiOut)
         releaseHeldNotes();
     hostToMidiOutWasOn = hostToMidiOut;
-    if (midiInToHostWasOn && ! midiInToHost)
+    if (midiInToHostWasOn && !midiInToHost)
         endNotesInHost();
     midiInToHostWasOn = midiInToHost;
 }
@@ -193,7 +197,7 @@ void Thru::handOverToHost (juce::MidiBuffer& midi, int numSamples, size_t maxByt
     if (hostBoundMidi.overflowing())
         endNotesInHost();
     if (numSamples > 0 && handNoteOffsToHost (midi, maxBytes))
-        hostBoundMidi.handOver (midi, numSamples, maxBytes - (size_t) midi.data.size(),
+        hostBoundMidi.handOver (midi, numSamples, maxBytes - (size_t)midi.data.size(),
                                 &heldInHost); // what the host heard start, and end
 }
 
@@ -202,22 +206,24 @@ bool Thru::handNoteOffsToHost (juce::MidiBuffer& midi, size_t maxBytes) noexcept
     constexpr size_t eventBytes = HostBoundMidi::bufferBytesPerEvent + 3;
     // Nearly every block owes nothing: one load decides. Taking the mark
     // reads what was owed before it was set (its store releases the notes).
-    if (! owedToHostMarked.load (std::memory_order_relaxed) || ! owedToHostMarked.exchange (false, std::memory_order_acq_rel))
+    if (!owedToHostMarked.load (std::memory_order_relaxed) ||
+        !owedToHostMarked.exchange (false, std::memory_order_acq_rel))
         return true;
     bool all = true;
-    owedToHost.endAll ([&] (int channel, int note)
-    {
-        if ((size_t) midi.data.size() + eventBytes > maxBytes)
+    owedToHost.endAll (
+        [&] (int channel, int note)
         {
-            owedToHost.set (channel, note, true); // the next block's
-            all = false;
-            return;
-        }
-        const juce::uint8 noteOff[] = { (juce::uint8) (noteOffStatus | channel), (juce::uint8) note, 0 };
-        midi.addEvent (noteOff, (int) sizeof (noteOff), 0);
-        heldInHost.set (channel, note, false); // the host heard it end
-    });
-    if (! all)
+            if ((size_t)midi.data.size() + eventBytes > maxBytes)
+            {
+                owedToHost.set (channel, note, true); // the next block's
+                all = false;
+                return;
+            }
+            const juce::uint8 noteOff[] = {(juce::uint8) (noteOffStatus | channel), (juce::uint8)note, 0};
+            midi.addEvent (noteOff, (int)sizeof (noteOff), 0);
+            heldInHost.set (channel, note, false); // the host heard it end
+        });
+    if (!all)
         owedToHostMarked.store (true, std::memory_order_relaxed);
     return all;
 }
@@ -226,7 +232,7 @@ void Thru::passBypassedMidi (juce::MidiBuffer& midi, int numSamples, size_t maxB
 {
     // The note-offs of the first bypassed block may still wait out the
     // timing offset in the next: they are not sent again.
-    releaseHeldNotes (! std::exchange (bypassedBefore, true));
+    releaseHeldNotes (!std::exchange (bypassedBefore, true));
     midi.clear();
     hostBoundMidi.handOver (midi, numSamples, maxBytes);
     midi.clear();
@@ -248,43 +254,44 @@ void Thru::resetHeldNotes()
 
 void Thru::queueHostController (int channel, int controller, int value)
 {
-    if (! hostChannelAccepted (channel) || (unsigned int) controller >= (unsigned int) sevenBitRange)
+    if (!hostChannelAccepted (channel) || (unsigned int)controller >= (unsigned int)sevenBitRange)
         return;
-    const juce::uint8 bytes[] = { statusFor (controllerStatus, channel), (juce::uint8) controller, (juce::uint8) (value & sevenBits) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+    const juce::uint8 bytes[] = {statusFor (controllerStatus, channel), (juce::uint8)controller,
+                                 (juce::uint8) (value & sevenBits)};
+    hostBoundMidi.add (bytes, (int)sizeof (bytes));
 }
 
 void Thru::queueHostProgramChange (int channel, int program)
 {
-    if (! hostChannelAccepted (channel) || (unsigned int) program >= (unsigned int) sevenBitRange)
+    if (!hostChannelAccepted (channel) || (unsigned int)program >= (unsigned int)sevenBitRange)
         return;
-    const juce::uint8 bytes[] = { statusFor (programChangeStatus, channel), (juce::uint8) program };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+    const juce::uint8 bytes[] = {statusFor (programChangeStatus, channel), (juce::uint8)program};
+    hostBoundMidi.add (bytes, (int)sizeof (bytes));
 }
 
 void Thru::queueHostNoteOn (int channel, int note, int velocity)
 {
-    if (! hostChannelAccepted (channel))
+    if (!hostChannelAccepted (channel))
         return;
     constexpr int topBit = 0x80;
-    const auto v = (juce::uint8) velocity;
-    const juce::uint8 bytes[] = { statusFor (noteOnStatus, channel), (juce::uint8) (note & sevenBits),
-                                  (juce::uint8) ((v & topBit) != 0 ? sevenBits : v) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+    const auto v = (juce::uint8)velocity;
+    const juce::uint8 bytes[] = {statusFor (noteOnStatus, channel), (juce::uint8) (note & sevenBits),
+                                 (juce::uint8) ((v & topBit) != 0 ? sevenBits : v)};
+    hostBoundMidi.add (bytes, (int)sizeof (bytes));
 }
 
 void Thru::queueHostNoteOff (int channel, int note)
 {
-    const juce::uint8 bytes[] = { statusFor (noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0 };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+    const juce::uint8 bytes[] = {statusFor (noteOffStatus, channel), (juce::uint8) (note & sevenBits), 0};
+    hostBoundMidi.add (bytes, (int)sizeof (bytes));
 }
 
 void Thru::queueHostPitchBend (int channel, int value)
 {
     constexpr int bitsPerDataByte = 7;
-    const juce::uint8 bytes[] = { statusFor (pitchBendStatus, channel), (juce::uint8) (value & sevenBits),
-                                  (juce::uint8) ((value >> bitsPerDataByte) & sevenBits) };
-    hostBoundMidi.add (bytes, (int) sizeof (bytes));
+    const juce::uint8 bytes[] = {statusFor (pitchBendStatus, channel), (juce::uint8) (value & sevenBits),
+                                 (juce::uint8) ((value >> bitsPerDataByte) & sevenBits)};
+    hostBoundMidi.add (bytes, (int)sizeof (bytes));
 }
 
 void Thru::queueHostMessage (const juce::MidiMessage& message)

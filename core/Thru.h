@@ -4,9 +4,8 @@
 #include "core/HostBoundMidi.h"
 #include "core/MidiOutScheduler.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 class MidiCntrState;
 
@@ -119,7 +118,7 @@ private:
     HeldNotes heldOnSynth, heldInHost, owedToHost;
     // Set once owedToHost holds a note (endNotesInHost), so that a block
     // that owes the host nothing looks no further.
-    std::atomic<bool> owedToHostMarked { false };
+    std::atomic<bool> owedToHostMarked{false};
     // The audio thread's: each switch, and the bypass, in the block before.
     bool hostToMidiOutWasOn = false;
     bool midiInToHostWasOn = false;

@@ -1,7 +1,6 @@
 #include "core/Timer_Class.h"
 
-Timer_Class::Timer_Class (int interval, int id, bool startNow)
-    : intervalMs (interval), timerId (id)
+Timer_Class::Timer_Class (int interval, int id, bool startNow) : intervalMs (interval), timerId (id)
 {
     if (startNow)
         startTimer (interval); // JUCE runs intervals below 1 ms at 1 ms

@@ -27,7 +27,7 @@ void TrackedSysEx::cancelled (const WorkLock&, std::vector<Ticket> tickets)
     std::sort (tickets.begin(), tickets.end());
     for (const auto t : tickets)
     {
-        if (! cancelledRuns.empty() && cancelledRuns.back().second + 1 == t)
+        if (!cancelledRuns.empty() && cancelledRuns.back().second + 1 == t)
             cancelledRuns.back().second = t;
         else
             cancelledRuns.emplace_back (t, t);

@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -38,11 +37,11 @@ bool getText (const juce::uint8* data, size_t size, size_t& pos, juce::String& t
 {
     if (pos + 2 > size)
         return false;
-    const size_t length = data[pos] | ((size_t) data[pos + 1] << 8);
+    const size_t length = data[pos] | ((size_t)data[pos + 1] << 8);
     pos += 2;
     if (pos + length > size)
         return false;
-    text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + pos), (int) length);
+    text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + pos), (int)length);
     pos += length;
     return true;
 }
@@ -68,7 +67,7 @@ int makeSocket (const juce::String& path, sockaddr_un& address)
     std::strcpy (address.sun_path, raw);
     return ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
-}
+} // namespace
 
 // One end of a bridge socket. Frames may be written from any thread; reading
 // happens on the bridge thread only.
@@ -82,9 +81,9 @@ public:
 
     bool sendFrame (juce::uint8 type, const std::vector<juce::uint8>& payload)
     {
-        const auto size = (juce::uint32) payload.size();
-        const juce::uint8 header[frameHeaderSize] = { (juce::uint8) size, (juce::uint8) (size >> 8),
-                                                      (juce::uint8) (size >> 16), (juce::uint8) (size >> 24), type };
+        const auto size = (juce::uint32)payload.size();
+        const juce::uint8 header[frameHeaderSize] = {(juce::uint8)size, (juce::uint8) (size >> 8),
+                                                     (juce::uint8) (size >> 16), (juce::uint8) (size >> 24), type};
         std::lock_guard<std::mutex> guard (writeLock);
         return writeAll (header, frameHeaderSize) && writeAll (payload.data(), payload.size());
     }
@@ -108,7 +107,8 @@ public:
         while (pending.size() - pos >= frameHeaderSize)
         {
             const auto* p = pending.data() + pos;
-            const juce::uint32 size = p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+            const juce::uint32 size =
+                p[0] | ((juce::uint32)p[1] << 8) | ((juce::uint32)p[2] << 16) | ((juce::uint32)p[3] << 24);
             if (size > maxFramePayload)
                 return false;
             if (pending.size() - pos < frameHeaderSize + size)
@@ -116,7 +116,7 @@ public:
             onFrame (p[4], p + frameHeaderSize, size);
             pos += frameHeaderSize + size;
         }
-        pending.erase (pending.begin(), pending.begin() + (std::ptrdiff_t) pos);
+        pending.erase (pending.begin(), pending.begin() + (std::ptrdiff_t)pos);
         return true;
     }
 
@@ -135,7 +135,7 @@ private:
                 return false;
             }
             data += sent;
-            size -= (size_t) sent;
+            size -= (size_t)sent;
         }
         return true;
     }
@@ -161,7 +161,9 @@ struct VirtualBusBridge::WakePipe
     void wake()
     {
         const char byte = 1;
-        while (::write (fds[1], &byte, 1) < 0 && errno == EINTR) {}
+        while (::write (fds[1], &byte, 1) < 0 && errno == EINTR)
+        {
+        }
     }
     int readEnd() const { return fds[0]; }
 
@@ -206,7 +208,7 @@ bool VirtualBusBridge::listen (const juce::String& path)
 
 void VirtualBusBridge::stopServer()
 {
-    if (! serverThread.joinable())
+    if (!serverThread.joinable())
         return;
     serverWake->wake();
     serverThread.join();
@@ -263,7 +265,7 @@ void VirtualBusBridge::serve()
         size_t pos = 0;
         juce::String identifier;
         if (type == dataFrame && getText (payload, size, pos, identifier) && pos < size)
-            bus.outputFromMirror (identifier, payload + pos, (int) (size - pos));
+            bus.outputFromMirror (identifier, payload + pos, (int)(size - pos));
     };
 
     for (;;)
@@ -273,11 +275,11 @@ void VirtualBusBridge::serve()
             std::lock_guard<std::mutex> guard (clientsLock);
             current = clients;
         }
-        std::vector<pollfd> fds { { serverWake->readEnd(), POLLIN, 0 }, { listenFd, POLLIN, 0 } };
+        std::vector<pollfd> fds{{serverWake->readEnd(), POLLIN, 0}, {listenFd, POLLIN, 0}};
         for (auto& c : current)
-            fds.push_back ({ c->fd, POLLIN, 0 });
+            fds.push_back ({c->fd, POLLIN, 0});
 
-        if (::poll (fds.data(), (nfds_t) fds.size(), -1) < 0)
+        if (::poll (fds.data(), (nfds_t)fds.size(), -1) < 0)
         {
             if (errno == EINTR)
                 continue;
@@ -302,7 +304,7 @@ void VirtualBusBridge::serve()
         {
             if (fds[i + 2].revents == 0)
                 continue;
-            if (! current[i]->readAvailable (handleFrame))
+            if (!current[i]->readAvailable (handleFrame))
             {
                 std::lock_guard<std::mutex> guard (clientsLock);
                 clients.erase (std::remove (clients.begin(), clients.end(), current[i]), clients.end());
@@ -319,7 +321,7 @@ void VirtualBusBridge::handleUpstreamFrame (juce::uint8 type, const juce::uint8*
     {
         juce::String identifier;
         if (getText (payload, size, pos, identifier) && pos < size)
-            bus.inputFromUpstream (identifier, payload + pos, (int) (size - pos));
+            bus.inputFromUpstream (identifier, payload + pos, (int)(size - pos));
         return;
     }
     if (type != devicesFrame)
@@ -332,7 +334,7 @@ void VirtualBusBridge::handleUpstreamFrame (juce::uint8 type, const juce::uint8*
         d.isInput = payload[pos] != 0;
         d.busy = payload[pos + 1] != 0;
         pos += 2;
-        if (! getText (payload, size, pos, d.name) || ! getText (payload, size, pos, d.identifier))
+        if (!getText (payload, size, pos, d.name) || !getText (payload, size, pos, d.identifier))
             return; // a damaged list changes nothing
         mirrored.push_back (std::move (d));
     }
@@ -366,14 +368,14 @@ bool VirtualBusBridge::connect (const juce::String& path, int timeoutMs)
         handleUpstreamFrame (type, payload, size);
         listed = listed || type == devicesFrame;
     };
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-    while (! listed)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, timeoutMs);
+    while (!listed)
     {
         const auto now = juce::Time::getMillisecondCounter();
         if (now >= end)
             return false;
-        pollfd p { fd, POLLIN, 0 };
-        if (::poll (&p, 1, (int) (end - now)) > 0 && ! connection->readAvailable (handler))
+        pollfd p{fd, POLLIN, 0};
+        if (::poll (&p, 1, (int)(end - now)) > 0 && !connection->readAvailable (handler))
             return false;
     }
 
@@ -386,12 +388,10 @@ void VirtualBusBridge::readUpstream()
 {
     auto connection = std::atomic_load (&upstream);
     const auto handler = [this] (juce::uint8 type, const juce::uint8* payload, size_t size)
-    {
-        handleUpstreamFrame (type, payload, size);
-    };
+    { handleUpstreamFrame (type, payload, size); };
     for (;;)
     {
-        pollfd fds[2] = { { clientWake->readEnd(), POLLIN, 0 }, { connection->fd, POLLIN, 0 } };
+        pollfd fds[2] = {{clientWake->readEnd(), POLLIN, 0}, {connection->fd, POLLIN, 0}};
         if (::poll (fds, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -400,7 +400,7 @@ void VirtualBusBridge::readUpstream()
         }
         if (fds[0].revents != 0)
             return;
-        if (fds[1].revents != 0 && ! connection->readAvailable (handler))
+        if (fds[1].revents != 0 && !connection->readAvailable (handler))
             break;
     }
     // The offering side went away: its devices are unplugged.

@@ -9,9 +9,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -26,7 +25,7 @@ struct Device
     bool remote = false; // mirrored from the bus at the other end of a socket
     std::shared_ptr<VirtualMidiBus::Receiver> receiver;
 };
-}
+} // namespace
 
 struct VirtualMidiBus::State final : VirtualBusBridge::Bus
 {
@@ -78,7 +77,8 @@ struct VirtualMidiBus::State final : VirtualBusBridge::Bus
     {
         {
             std::lock_guard<std::mutex> guard (lock);
-            auto it = std::find_if (devices.begin(), devices.end(), [&] (const Device& d) { return d.identifier == identifier; });
+            auto it = std::find_if (devices.begin(), devices.end(),
+                                    [&] (const Device& d) { return d.identifier == identifier; });
             if (it == devices.end())
                 return;
             const Device moved = *it;
@@ -111,7 +111,7 @@ struct VirtualMidiBus::State final : VirtualBusBridge::Bus
         std::lock_guard<std::mutex> guard (lock);
         for (const auto& d : devices)
             if (d.isInput == isInput)
-                result.add ({ d.name, d.identifier });
+                result.add ({d.name, d.identifier});
         return result;
     }
 
@@ -176,7 +176,7 @@ struct VirtualMidiBus::State final : VirtualBusBridge::Bus
         std::vector<VirtualBusBridge::ListedDevice> offered;
         std::lock_guard<std::mutex> guard (lock);
         for (const auto& d : devices)
-            offered.push_back ({ d.name, d.identifier, d.isInput, d.busy });
+            offered.push_back ({d.name, d.identifier, d.isInput, d.busy});
         return offered;
     }
 
@@ -204,7 +204,7 @@ struct VirtualMidiBus::State final : VirtualBusBridge::Bus
 
     std::mutex deliveryLock; // held while the callbacks of one message run
     std::mutex queueLock;
-    std::atomic<int> undelivered { 0 }; // posted, their callbacks not yet all run
+    std::atomic<int> undelivered{0}; // posted, their callbacks not yet all run
     std::condition_variable queueSignal;
     std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
     bool quit = false;
@@ -217,16 +217,16 @@ struct VirtualMidiBus::State final : VirtualBusBridge::Bus
         const auto socket = bridge.socketName();
         if (socket.isNotEmpty())
             return "socket:" + socket;
-        return "bus-" + juce::String ((int) ::getpid()) + "." + juce::String (serial);
+        return "bus-" + juce::String ((int)::getpid()) + "." + juce::String (serial);
     }
     const int serial = nextSerial();
     static int nextSerial()
     {
-        static std::atomic<int> last { 0 };
+        static std::atomic<int> last{0};
         return ++last;
     }
     // Offers the devices on a socket, or mirrors those offered on one.
-    VirtualBusBridge bridge { *this };
+    VirtualBusBridge bridge{*this};
 
     std::thread deliveryThread; // last: it starts in the constructor
 };
@@ -304,7 +304,8 @@ public:
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override { return state->list (isInput); }
 
-    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback* callback) override
     {
         std::lock_guard<std::mutex> guard (state->lock);
         const auto* d = state->find (identifier, true);
@@ -326,12 +327,15 @@ public:
         return port;
     }
 
-    juce::String sharingKey (const juce::String& identifier) const override { return state->placeName() + "/" + identifier; }
+    juce::String sharingKey (const juce::String& identifier) const override
+    {
+        return state->placeName() + "/" + identifier;
+    }
 
 private:
     std::shared_ptr<State> state;
 };
-}
+} // namespace
 
 int VirtualMidiBus::State::numOpenPorts (const juce::String& identifier) const
 {
@@ -351,7 +355,7 @@ void VirtualMidiBus::State::deliver()
         std::pair<juce::String, juce::MidiMessage> item;
         {
             std::unique_lock<std::mutex> guard (queueLock);
-            queueSignal.wait (guard, [this] { return quit || ! queue.empty(); });
+            queueSignal.wait (guard, [this] { return quit || !queue.empty(); });
             if (quit)
                 return;
             item = std::move (queue.front());
@@ -361,7 +365,7 @@ void VirtualMidiBus::State::deliver()
         {
             std::atomic<int>& count;
             ~Delivered() { --count; }
-        } delivered { undelivered };
+        } delivered{undelivered};
 
         std::lock_guard<std::mutex> delivering (deliveryLock);
         std::vector<juce::MidiInputCallback*> targets;
@@ -391,19 +395,18 @@ void VirtualMidiBus::State::mirrorDevices (std::vector<VirtualBusBridge::ListedD
         device.isInput = d.isInput;
         device.busy = d.busy;
         device.remote = true;
-        if (! d.isInput)
+        if (!d.isInput)
         {
             const auto id = d.identifier;
             device.receiver = std::make_shared<Receiver> ([this, id] (const juce::uint8* data, int n)
-            {
-                bridge.sendUpstream (id, data, n);
-            });
+                                                          { bridge.sendUpstream (id, data, n); });
         }
         mirrored.push_back (std::move (device));
     }
 
     std::lock_guard<std::mutex> guard (lock);
-    devices.erase (std::remove_if (devices.begin(), devices.end(), [] (const Device& d) { return d.remote; }), devices.end());
+    devices.erase (std::remove_if (devices.begin(), devices.end(), [] (const Device& d) { return d.remote; }),
+                   devices.end());
     devices.insert (devices.end(), mirrored.begin(), mirrored.end());
 }
 
@@ -421,21 +424,34 @@ juce::String VirtualMidiBus::addInputDevice (const juce::String& name, const juc
     return state->add (name, true, {}, identifier);
 }
 
-juce::String VirtualMidiBus::addOutputDevice (const juce::String& name, Receiver receiver, const juce::String& identifier)
+juce::String VirtualMidiBus::addOutputDevice (const juce::String& name, Receiver receiver,
+                                              const juce::String& identifier)
 {
     return state->add (name, false, std::move (receiver), identifier);
 }
 
-void VirtualMidiBus::removeDevice (const juce::String& identifier) { state->remove (identifier); }
-void VirtualMidiBus::moveDevice (const juce::String& identifier, int newIndex) { state->move (identifier, newIndex); }
-void VirtualMidiBus::setBusy (const juce::String& identifier, bool busy) { state->setBusy (identifier, busy); }
+void VirtualMidiBus::removeDevice (const juce::String& identifier)
+{
+    state->remove (identifier);
+}
+void VirtualMidiBus::moveDevice (const juce::String& identifier, int newIndex)
+{
+    state->move (identifier, newIndex);
+}
+void VirtualMidiBus::setBusy (const juce::String& identifier, bool busy)
+{
+    state->setBusy (identifier, busy);
+}
 
 bool VirtualMidiBus::sendToInput (const juce::String& identifier, const juce::MidiMessage& message)
 {
     return state->post (identifier, message);
 }
 
-int VirtualMidiBus::numOpenPorts (const juce::String& identifier) const { return state->numOpenPorts (identifier); }
+int VirtualMidiBus::numOpenPorts (const juce::String& identifier) const
+{
+    return state->numOpenPorts (identifier);
+}
 
 bool VirtualMidiBus::waitUntilDelivered (int timeoutMs) const
 {
@@ -449,9 +465,15 @@ bool VirtualMidiBus::waitUntilDelivered (int timeoutMs) const
     return true;
 }
 
-std::unique_ptr<MidiBackend> VirtualMidiBus::createBackend() { return std::make_unique<VirtualBackend> (state); }
+std::unique_ptr<MidiBackend> VirtualMidiBus::createBackend()
+{
+    return std::make_unique<VirtualBackend> (state);
+}
 
-bool VirtualMidiBus::offerOn (const juce::String& socketPath) { return state->bridge.listen (socketPath); }
+bool VirtualMidiBus::offerOn (const juce::String& socketPath)
+{
+    return state->bridge.listen (socketPath);
+}
 
 std::unique_ptr<MidiBackend> VirtualMidiBus::connectTo (const juce::String& socketPath, int timeoutMs)
 {

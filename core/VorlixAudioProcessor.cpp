@@ -22,32 +22,32 @@ MidiCntrState::DumpSend nothingToSend() noexcept
 // The rate a host gives, cut to an integer; what no int can hold counts as 0.
 int truncatedRate (double sampleRate) noexcept
 {
-    if (! std::isfinite (sampleRate) || std::abs (sampleRate) >= (double) std::numeric_limits<int>::max())
+    if (!std::isfinite (sampleRate) || std::abs (sampleRate) >= (double)std::numeric_limits<int>::max())
         return 0;
-    return (int) sampleRate;
+    return (int)sampleRate;
 }
 
 // The rates with a timing offset of their own: codes 1-5 in this order.
-constexpr std::array<int, 5> ratesWithCode { 48000, 88200, 96000, 176400, 192000 };
+constexpr std::array<int, 5> ratesWithCode{48000, 88200, 96000, 176400, 192000};
 
 int sampleRateCode (int rate) noexcept
 {
     for (size_t i = 0; i < ratesWithCode.size(); ++i)
         if (ratesWithCode[i] == rate)
-            return (int) i + 1;
+            return (int)i + 1;
     return VorlixAudioProcessor::otherRateCode;
 }
-}
+} // namespace
 
 //==============================================================================
 VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k) : VorlixAudioProcessor (k, nullptr) {}
 
-VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBackend> backend, MidiOutScheduler::Clock& clock)
+VorlixAudioProcessor::VorlixAudioProcessor (PluginKind k, std::unique_ptr<MidiBackend> backend,
+                                            MidiOutScheduler::Clock& clock)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      synthLink (k, std::move (backend), clock),
-      kind (k)
+      synthLink (k, std::move (backend), clock), kind (k)
 {
     initPanelParameters();
     initSequencerParameters();
@@ -82,16 +82,28 @@ VorlixAudioProcessor::~VorlixAudioProcessor()
     // its files and frees the banks.
 }
 
-void VorlixAudioProcessor::initPanelParameters() { ParameterModel::initPanelParameters (parameterTable); }
-void VorlixAudioProcessor::initSequencerParameters() { ParameterModel::initSequencerParameters (parameterTable); }
-void VorlixAudioProcessor::initHostParameterMap() { ParameterModel::initHostParameterMap (hostToParameter, parameterToHost); }
+void VorlixAudioProcessor::initPanelParameters()
+{
+    ParameterModel::initPanelParameters (parameterTable);
+}
+void VorlixAudioProcessor::initSequencerParameters()
+{
+    ParameterModel::initSequencerParameters (parameterTable);
+}
+void VorlixAudioProcessor::initHostParameterMap()
+{
+    ParameterModel::initHostParameterMap (hostToParameter, parameterToHost);
+}
 
 //==============================================================================
-const juce::String VorlixAudioProcessor::getName() const { return "VIRE 5 Vorlix"; }
+const juce::String VorlixAudioProcessor::getName() const
+{
+    return "VIRE 5 Vorlix";
+}
 
 void VorlixAudioProcessor::updateSampleRate (int rate)
 {
-    synthLink.setSampleRate ((double) rate);
+    synthLink.setSampleRate ((double)rate);
     synthLink.timing().setSampleRateCode (sampleRateCode (rate));
 }
 
@@ -120,8 +132,8 @@ bool VorlixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
 {
     // Only stereo in and out: anything wider would make the VST2 wrapper
     // announce its maximum channel count instead of two.
-    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-        && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo() &&
+           layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
 void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -138,7 +150,7 @@ void VorlixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (kind == PluginKind::instrument)
     {
         const int rate = truncatedRate (getSampleRate());
-        if (synthLink.sampleRate().load() != (double) rate)
+        if (synthLink.sampleRate().load() != (double)rate)
             updateSampleRate (rate);
         synthLink.setBlockSize (n); // (see MidiCntrState::recallProgram)
 
@@ -175,7 +187,7 @@ int VorlixAudioProcessor::getCurrentProgram()
 
 void VorlixAudioProcessor::setCurrentProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+    if (!juce::isPositiveAndBelow (index, numHostPrograms))
         return;
 
     const auto previous = synthLink.exchangeCurrentHostProgram (index);
@@ -194,7 +206,7 @@ void VorlixAudioProcessor::setCurrentProgram (int index)
 
 MidiCntrState::DumpSend VorlixAudioProcessor::selectHostProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+    if (!juce::isPositiveAndBelow (index, numHostPrograms))
         return nothingToSend();
     const auto send = makeHostProgramCurrent (index);
     hostProgramsChanged();
@@ -215,7 +227,7 @@ MidiCntrState::DumpSend VorlixAudioProcessor::loadProgramIntoEditBuffer (const j
     // programs stay as they are (SET CURRENT stores it into one).
     ByteArray bytes;
     bytes.resize (ProgramImage::size); // zeros where the record is shorter
-    if (const auto n = juce::jmin (image.getSize(), (size_t) ProgramImage::size); n > 0)
+    if (const auto n = juce::jmin (image.getSize(), (size_t)ProgramImage::size); n > 0)
         std::memcpy (bytes.getRawDataPointer(), image.getData(), n);
     {
         const auto store = synthLink.lockStore();
@@ -240,7 +252,7 @@ void VorlixAudioProcessor::changeProgramName (int index, const juce::String& nam
 {
     // The name only: the edit buffer may hold edits of the user's. The
     // current program's sound keeps them and takes the new name.
-    if (! juce::isPositiveAndBelow (index, numHostPrograms))
+    if (!juce::isPositiveAndBelow (index, numHostPrograms))
         return;
     bool renamedCurrent = false;
     {
@@ -310,19 +322,25 @@ constexpr int twoDigits = 10;
 // processor's own setParameter, which JUCE calls first, then applies
 // nothing. Per thread, as hosts call setParameter on threads of their own.
 thread_local bool tellingHostOnly = false;
-}
+} // namespace
 
 int VorlixAudioProcessor::currentParameterValue (int id) const noexcept
 {
     const bool automation = synthLink.programChangeWithAutomation().load();
     switch (id)
     {
-        case ParameterId::bank: return automation ? synthLink.currentBank().load() : synthLink.hostOnlyBank().load();
-        case ParameterId::program: return automation ? synthLink.currentProgram().load() : synthLink.hostOnlyProgram().load();
-        case ParameterId::sequencerPlay: return synthLink.sequencerPlay().load();
-        case ParameterId::sequencerRec: return synthLink.sequencerRec().load();
-        case ParameterId::volume: return synthLink.volume().load();
-        default: return synthLink.readParameterWithoutLock (id);
+    case ParameterId::bank:
+        return automation ? synthLink.currentBank().load() : synthLink.hostOnlyBank().load();
+    case ParameterId::program:
+        return automation ? synthLink.currentProgram().load() : synthLink.hostOnlyProgram().load();
+    case ParameterId::sequencerPlay:
+        return synthLink.sequencerPlay().load();
+    case ParameterId::sequencerRec:
+        return synthLink.sequencerRec().load();
+    case ParameterId::volume:
+        return synthLink.volume().load();
+    default:
+        return synthLink.readParameterWithoutLock (id);
     }
 }
 
@@ -333,47 +351,52 @@ int VorlixAudioProcessor::valueFromHost (int id, float x) const noexcept
     x = juce::jlimit (0.0f, 1.0f, x);
     const auto maximum = parameterTable.maxValue[id];
     // Single precision, halves to even: 0.5 of 15 is 8, of 1 is 0.
-    const auto v = (int) std::nearbyint (x * maximum);
-    const auto lowest = parameterTable.minValue[(size_t) id];
-    return juce::jlimit (lowest, juce::jmax (lowest, (int) maximum), v);
+    const auto v = (int)std::nearbyint (x * maximum);
+    const auto lowest = parameterTable.minValue[(size_t)id];
+    return juce::jlimit (lowest, juce::jmax (lowest, (int)maximum), v);
 }
 
 const juce::String VorlixAudioProcessor::getParameterName (int h)
 {
-    if (! juce::isPositiveAndBelow (h, numHostParameters))
+    if (!juce::isPositiveAndBelow (h, numHostParameters))
         return {};
-    const int id = hostToParameter[(size_t) h];
-    const auto& name = parameterTable.longName[(size_t) id];
+    const int id = hostToParameter[(size_t)h];
+    const auto& name = parameterTable.longName[(size_t)id];
     return name.isNotEmpty() ? name : parameterTable.shortName[id];
 }
 
 float VorlixAudioProcessor::getParameter (int h)
 {
-    if (! juce::isPositiveAndBelow (h, numHostParameters))
+    if (!juce::isPositiveAndBelow (h, numHostParameters))
         return 0.0f;
-    const int id = hostToParameter[(size_t) h];
+    const int id = hostToParameter[(size_t)h];
     const auto value = currentParameterValue (id);
     if (id == ParameterId::volume)
-        return (float) ((double) value / (double) parameterTable.maxValue[id]);
+        return (float)((double)value / (double)parameterTable.maxValue[id]);
     const auto maximum = parameterTable.maxValue[id];
     // A factory bank (16-31) lies past what the host's range can show.
-    return maximum > 0.0f ? juce::jmin (1.0f, (float) value / maximum) : 0.0f;
+    return maximum > 0.0f ? juce::jmin (1.0f, (float)value / maximum) : 0.0f;
 }
 
 const juce::String VorlixAudioProcessor::getParameterText (int h)
 {
-    if (! juce::isPositiveAndBelow (h, numHostParameters))
+    if (!juce::isPositiveAndBelow (h, numHostParameters))
         return {};
-    const int id = hostToParameter[(size_t) h];
+    const int id = hostToParameter[(size_t)h];
     switch (id)
     {
-        case ParameterId::bank: return bankName (synthLink.currentBank().load(), false, false) + ": ";
-        case ParameterId::program: return formatProgramNumberAndName (synthLink.currentBank().load(), synthLink.currentProgram().load());
-        case ParameterId::sequencerPlay:
-        case ParameterId::sequencerRec:
-            return ParameterTable::formatParameterValue (ValueFormatCode::onOff, currentParameterValue (id));
-        case ParameterId::volume: return juce::String (synthLink.volume().load());
-        default: return ParameterTable::formatParameterValue (parameterTable.valueFormat[(size_t) id], currentParameterValue (id));
+    case ParameterId::bank:
+        return bankName (synthLink.currentBank().load(), false, false) + ": ";
+    case ParameterId::program:
+        return formatProgramNumberAndName (synthLink.currentBank().load(), synthLink.currentProgram().load());
+    case ParameterId::sequencerPlay:
+    case ParameterId::sequencerRec:
+        return ParameterTable::formatParameterValue (ValueFormatCode::onOff, currentParameterValue (id));
+    case ParameterId::volume:
+        return juce::String (synthLink.volume().load());
+    default:
+        return ParameterTable::formatParameterValue (parameterTable.valueFormat[(size_t)id],
+                                                     currentParameterValue (id));
     }
 }
 
@@ -392,7 +415,8 @@ void VorlixAudioProcessor::noteBlockThread() noexcept
 {
     if (runsBlocks())
         return;
-    const auto slot = (size_t) ((unsigned) nextBlockThread.fetch_add (1, std::memory_order_relaxed) % (unsigned) maxBlockThreads);
+    const auto slot =
+        (size_t)((unsigned)nextBlockThread.fetch_add (1, std::memory_order_relaxed) % (unsigned)maxBlockThreads);
     blockThreads[slot].store (std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
@@ -401,21 +425,21 @@ bool VorlixAudioProcessor::runsBlocks() const noexcept
     const auto self = std::this_thread::get_id();
     const auto used = std::min (nextBlockThread.load (std::memory_order_relaxed), maxBlockThreads);
     for (int i = 0; i < used; ++i)
-        if (blockThreads[(size_t) i].load (std::memory_order_relaxed) == self)
+        if (blockThreads[(size_t)i].load (std::memory_order_relaxed) == self)
             return true;
     return false;
 }
 
 void VorlixAudioProcessor::setParameter (int h, float x)
 {
-    if (tellingHostOnly || ! juce::isPositiveAndBelow (h, numHostParameters))
+    if (tellingHostOnly || !juce::isPositiveAndBelow (h, numHostParameters))
         return;
-    const int id = hostToParameter[(size_t) h];
+    const int id = hostToParameter[(size_t)h];
     const int v = valueFromHost (id, x);
     // Between two blocks on a thread that runs them: the block's road, and
     // the block's wake (see AudioPass). A scope of its own, not an empty
     // std::optional (see MidiCntrState::passHostMidi).
-    if (! AudioThread::isCurrent() && runsBlocks())
+    if (!AudioThread::isCurrent() && runsBlocks())
     {
         const MidiCntrState::AudioPass betweenBlocks (synthLink, MidiCntrState::AudioPass::Kind::betweenBlocks);
         applyAutomation (id, v);
@@ -428,32 +452,33 @@ void VorlixAudioProcessor::applyAutomation (int id, int v)
 {
     switch (id)
     {
-        case ParameterId::bank:
-        case ParameterId::program:
-        {
-            // Off: the host-only shadow takes any value. On: only a change
-            // recalls, so that a report of the current pair comes back as
-            // nothing.
-            const bool automation = synthLink.programChangeWithAutomation().load();
-            const int current = id == ParameterId::bank ? synthLink.currentBank().load() : synthLink.currentProgram().load();
-            if (! automation || v != current)
-                applyParameter (id, v);
-            return;
-        }
-        case ParameterId::sequencerPlay:
-        case ParameterId::sequencerRec:
-        case ParameterId::volume:
-            // Always: a host or the editor may mean to repeat them.
+    case ParameterId::bank:
+    case ParameterId::program:
+    {
+        // Off: the host-only shadow takes any value. On: only a change
+        // recalls, so that a report of the current pair comes back as
+        // nothing.
+        const bool automation = synthLink.programChangeWithAutomation().load();
+        const int current =
+            id == ParameterId::bank ? synthLink.currentBank().load() : synthLink.currentProgram().load();
+        if (!automation || v != current)
             applyParameter (id, v);
-            return;
-        default:
-            // An unchanged value is the host's echo of what it was told, and
-            // goes nowhere; but while a recall's copy is still on its way to
-            // the edit buffer, "unchanged" compares with the program before
-            // it, and the host's value must be applied over the copy.
-            if (isProgramId (id) && (synthLink.recallCopyPending() || v != synthLink.readParameterWithoutLock (id)))
-                applyParameter (id, v);
-            return;
+        return;
+    }
+    case ParameterId::sequencerPlay:
+    case ParameterId::sequencerRec:
+    case ParameterId::volume:
+        // Always: a host or the editor may mean to repeat them.
+        applyParameter (id, v);
+        return;
+    default:
+        // An unchanged value is the host's echo of what it was told, and
+        // goes nowhere; but while a recall's copy is still on its way to
+        // the edit buffer, "unchanged" compares with the program before
+        // it, and the host's value must be applied over the copy.
+        if (isProgramId (id) && (synthLink.recallCopyPending() || v != synthLink.readParameterWithoutLock (id)))
+            applyParameter (id, v);
+        return;
     }
 }
 
@@ -462,7 +487,7 @@ void VorlixAudioProcessor::applyParameter (int id, int v)
     if (id == ParameterId::bank || id == ParameterId::program)
     {
         const bool isBank = id == ParameterId::bank;
-        if (! synthLink.programChangeWithAutomation().load())
+        if (!synthLink.programChangeWithAutomation().load())
         {
             if (isBank)
                 synthLink.setHostOnlyBank (v);
@@ -479,7 +504,8 @@ void VorlixAudioProcessor::applyParameter (int id, int v)
         return;
     }
 
-    if (! isProgramId (id) && id != ParameterId::sequencerPlay && id != ParameterId::sequencerRec && id != ParameterId::volume)
+    if (!isProgramId (id) && id != ParameterId::sequencerPlay && id != ParameterId::sequencerRec &&
+        id != ParameterId::volume)
         return;
     synthLink.storeParameter (id, v);
     synthLink.sendParameterChange (id, v); // the instrument delays it by the timing offset
@@ -494,7 +520,7 @@ void VorlixAudioProcessor::sendWhatWasKept (int id, int sent)
     // the value each stores need not be the one whose send leaves last. A
     // sender that finds another value kept after its send sends that one
     // too: the send that leaves last is then always of the value kept.
-    if (! isProgramId (id))
+    if (!isProgramId (id))
         return;
     const int kept = synthLink.readParameterWithoutLock (id);
     if (kept != sent)
@@ -505,29 +531,30 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
 {
     switch (id)
     {
-        case ParameterId::bank:
-        case ParameterId::program:
-            // The link made the pair current already. Told only: where the
-            // synthesizer chose several before the host heard of the first,
-            // an older report taken back would recall that program again,
-            // or a pair nobody chose (the old bank with the new program),
-            // and send it to the synthesizer.
-            reportParameterWithoutApplying (id, (float) value / parameterTable.maxValue[id], true);
-            return;
-        case ParameterId::sequencerPlay:
-        case ParameterId::sequencerRec:
-            reportParameterToHost (id, (float) value, true);
-            return;
-        case ParameterId::volume:
-            reportParameterToHost (id, (float) ((double) value / (double) parameterTable.maxValue[id]), true);
-            return;
-        default: break;
+    case ParameterId::bank:
+    case ParameterId::program:
+        // The link made the pair current already. Told only: where the
+        // synthesizer chose several before the host heard of the first,
+        // an older report taken back would recall that program again,
+        // or a pair nobody chose (the old bank with the new program),
+        // and send it to the synthesizer.
+        reportParameterWithoutApplying (id, (float)value / parameterTable.maxValue[id], true);
+        return;
+    case ParameterId::sequencerPlay:
+    case ParameterId::sequencerRec:
+        reportParameterToHost (id, (float)value, true);
+        return;
+    case ParameterId::volume:
+        reportParameterToHost (id, (float)((double)value / (double)parameterTable.maxValue[id]), true);
+        return;
+    default:
+        break;
     }
 
-    if (! isProgramId (id))
+    if (!isProgramId (id))
         return;
     const auto maximum = parameterTable.maxValue[id];
-    if (! ParameterModel::isHostVisible (parameterToHost, id) || maximum <= 0.0f)
+    if (!ParameterModel::isHostVisible (parameterToHost, id) || maximum <= 0.0f)
     {
         // The host does not know it (17 and 18 come from NRPN 5 and 4):
         // kept and shown, never reported.
@@ -535,7 +562,7 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
         return;
     }
-    if (value < parameterTable.minValue[(size_t) id] || (float) value > maximum)
+    if (value < parameterTable.minValue[(size_t)id] || (float)value > maximum)
     {
         // Outside what the host can hold (FX DEPTH 200 under FX type 0): the
         // synthesizer's value is kept and echoed as it came, and the host
@@ -545,19 +572,19 @@ void VorlixAudioProcessor::parameterChanged (int id, int value)
         synthLink.sendParameterChange (id, value);
         sendWhatWasKept (id, value);
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
-        reportParameterWithoutApplying (id, (float) value / maximum, false);
+        reportParameterWithoutApplying (id, (float)value / maximum, false);
         return;
     }
-    reportParameterToHost (id, (float) value / maximum, false);
+    reportParameterToHost (id, (float)value / maximum, false);
 }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 void VorlixAudioProcessor::reportParameterToHost (int id, float normalised, bool endNow)
 {
-    if (! ParameterModel::isHostVisible (parameterToHost, id))
+    if (!ParameterModel::isHostVisible (parameterToHost, id))
         return;
-    const int h = parameterToHost[(size_t) id];
+    const int h = parameterToHost[(size_t)id];
     beginHostGesture (h);
 
     if (id == ParameterId::bank && normalised > 1.0f)
@@ -577,7 +604,7 @@ void VorlixAudioProcessor::reportParameterToHost (int id, float normalised, bool
         endHostGesture (h);
         return;
     }
-    pendingGestureEnds.add ((juce::uint16) h);
+    pendingGestureEnds.add ((juce::uint16)h);
     startTimer (gestureEndDelayMs); // a running timer starts its 200 ms anew
 }
 
@@ -613,7 +640,7 @@ void VorlixAudioProcessor::storeAndReportSequencerValue (int id, int value)
         synthLink.postLinkEvent (LinkEvent::parameterChanged (id));
     const auto maximum = parameterTable.maxValue[id];
     if (maximum > 0.0f)
-        reportParameterWithoutApplying (id, (float) value / maximum, false);
+        reportParameterWithoutApplying (id, (float)value / maximum, false);
 }
 
 void VorlixAudioProcessor::reportParameterWithoutApplying (int id, float normalised, bool endNow)
@@ -637,7 +664,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 void VorlixAudioProcessor::beginHostGesture (int h)
 {
-    if (! juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] != 0)
+    if (!juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] != 0)
         return;
     gestureOpen.set (h, 1);
     beginParameterChangeGesture (h);
@@ -645,7 +672,7 @@ void VorlixAudioProcessor::beginHostGesture (int h)
 
 void VorlixAudioProcessor::endHostGesture (int h)
 {
-    if (! juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] == 0)
+    if (!juce::isPositiveAndBelow (h, numHostParameters) || gestureOpen[h] == 0)
         return;
     gestureOpen.set (h, 0);
     endParameterChangeGesture (h);
@@ -660,5 +687,11 @@ void VorlixAudioProcessor::timerCallback()
     pendingGestureEnds.clearQuick();
 }
 
-const juce::String VorlixAudioProcessor::getInputChannelName (int index) const { return juce::String (index + 1); }
-const juce::String VorlixAudioProcessor::getOutputChannelName (int index) const { return juce::String (index + 1); }
+const juce::String VorlixAudioProcessor::getInputChannelName (int index) const
+{
+    return juce::String (index + 1);
+}
+const juce::String VorlixAudioProcessor::getOutputChannelName (int index) const
+{
+    return juce::String (index + 1);
+}

@@ -9,10 +9,9 @@
 #include "params/ParameterModel.h"
 #include "params/ParameterTable.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
 #include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <optional>
 #include <thread>
 
@@ -181,8 +180,8 @@ public:
     MidiCntrState synthLink;
     juce::Array<int> controlIndexOfParameter; // the editor page's, by parameter id
     ParameterTable parameterTable;
-    ParameterModel::ParameterToHost parameterToHost {};
-    ParameterModel::HostToParameter hostToParameter {};
+    ParameterModel::ParameterToHost parameterToHost{};
+    ParameterModel::HostToParameter hostToParameter{};
     // The open gesture flags by host number, and the host numbers whose
     // gestures the timer ends. Message thread.
     const juce::Array<juce::uint8>& openGestureFlags() const noexcept { return gestureOpen; }
@@ -195,8 +194,8 @@ private:
     // a host's pool of audio threads takes turns. Beyond the table's size
     // the oldest entry makes room.
     static constexpr int maxBlockThreads = 64;
-    std::array<std::atomic<std::thread::id>, maxBlockThreads> blockThreads {};
-    std::atomic<int> nextBlockThread { 0 };
+    std::array<std::atomic<std::thread::id>, maxBlockThreads> blockThreads{};
+    std::atomic<int> nextBlockThread{0};
     // Notes the calling thread as one that runs blocks (the block's start).
     void noteBlockThread() noexcept;
     bool runsBlocks() const noexcept;
@@ -224,8 +223,8 @@ private:
     MidiCntrState::DumpSend makeHostProgramCurrent (int index);
 
     const PluginKind kind;
-    StateChunk stateChunk { synthLink };
-    ClockDriver clockDriver { synthLink, kind == PluginKind::instrument };
+    StateChunk stateChunk{synthLink};
+    ClockDriver clockDriver{synthLink, kind == PluginKind::instrument};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlixAudioProcessor)
 };

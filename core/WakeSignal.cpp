@@ -4,14 +4,14 @@
 #include <cmath>
 
 #if defined(__linux__)
- #include <climits>
- #include <ctime>
- #include <linux/futex.h>
- #include <sys/syscall.h>
- #include <unistd.h>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #else
- #include <chrono>
- #include <thread>
+#include <chrono>
+#include <thread>
 #endif
 
 static_assert (sizeof (std::atomic<int>) == sizeof (int), "the futex word is the atomic's own int");
@@ -21,9 +21,12 @@ namespace
 constexpr int awake = 0, sleeping = 1;
 
 #if defined(__linux__)
-int* futexWord (std::atomic<int>& a) noexcept { return reinterpret_cast<int*> (&a); }
-#endif
+int* futexWord (std::atomic<int>& a) noexcept
+{
+    return reinterpret_cast<int*> (&a);
 }
+#endif
+} // namespace
 
 // Every change of the word and every waker's look at it is a
 // read-modify-write, so they all fall into one order in which each reads
@@ -47,13 +50,13 @@ void WakeSignal::cancelSleep() noexcept
 void WakeSignal::sleep (double timeoutMs) noexcept
 {
 #if defined(__linux__)
-    timespec timeout {};
+    timespec timeout{};
     const timespec* limit = nullptr;
     if (std::isfinite (timeoutMs))
     {
-        const auto ns = (long long) (std::max (0.0, timeoutMs) * 1.0e6);
-        timeout.tv_sec = (time_t) (ns / 1000000000LL);
-        timeout.tv_nsec = (long) (ns % 1000000000LL);
+        const auto ns = (long long)(std::max (0.0, timeoutMs) * 1.0e6);
+        timeout.tv_sec = (time_t)(ns / 1000000000LL);
+        timeout.tv_nsec = (long)(ns % 1000000000LL);
         limit = &timeout;
     }
     // Returns at once when a waker has already cleared the word.
@@ -61,7 +64,7 @@ void WakeSignal::sleep (double timeoutMs) noexcept
 #else
     // Without a futex: a short nap, so that a wake is seen within a millisecond.
     std::this_thread::sleep_for (std::chrono::microseconds (
-        std::isfinite (timeoutMs) ? (long long) (std::max (0.0, std::min (timeoutMs, 1.0)) * 1000.0) : 1000));
+        std::isfinite (timeoutMs) ? (long long)(std::max (0.0, std::min (timeoutMs, 1.0)) * 1000.0) : 1000));
 #endif
     state.exchange (awake, std::memory_order_acq_rel);
     returns.fetch_add (1, std::memory_order_relaxed);

@@ -39,6 +39,6 @@ public:
 private:
     // 1 while the thread sleeps or is about to; the futex word. Mutable:
     // isSleeping reads it with a read-modify-write (see WakeSignal.cpp).
-    mutable std::atomic<int> state { 0 };
-    std::atomic<unsigned long long> returns { 0 };
+    mutable std::atomic<int> state{0};
+    std::atomic<unsigned long long> returns{0};
 };

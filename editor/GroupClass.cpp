@@ -404,9 +404,8 @@ void GroupClass::updateEffectCaptions()
     // The host scales the depth by its maximum: a new maximum moves the
     // host's reading of the same value, so the host hears it again.
     if (table.maxValue[fxDepth] != depthMaximum && table.maxValue[fxDepth] > 0.0f)
-        processor.reportParameterWithoutApplying (fxDepth, (float)processor.currentParameterValue (fxDepth) /
-                                                               table.maxValue[fxDepth],
-                                                  true);
+        processor.reportParameterWithoutApplying (
+            fxDepth, (float)processor.currentParameterValue (fxDepth) / table.maxValue[fxDepth], true);
     if (juce::isPositiveAndBelow (effect, ParameterTable::numEffectTypes))
     {
         const bool syncable = effect >= firstSyncedEffect && effect <= lastSyncedEffect;

@@ -748,8 +748,8 @@ void MainComp::fitGlobalsPanel (bool open)
     }
     if (open)
     {
-        if (sizeBeforeGlobals.isEmpty()
-            && (getWidth() < MIDI_Setup::widthWithGlobals || getHeight() < MIDI_Setup::heightWithGlobals))
+        if (sizeBeforeGlobals.isEmpty() &&
+            (getWidth() < MIDI_Setup::widthWithGlobals || getHeight() < MIDI_Setup::heightWithGlobals))
         {
             sizeBeforeGlobals = {getWidth(), getHeight()};
             requestEditorSize (juce::jmax (getWidth(), (int)MIDI_Setup::widthWithGlobals),

@@ -287,7 +287,6 @@ private:
     double editBufferAskedMs = -1.0;
     int editBufferDumpsAtAsk = 0;
 
-
     // The transmit's dump on the wire (a port-layer ticket; 0: none), when
     // it was handed over, and when the next step may go, on the port
     // layer's clock.

@@ -55,7 +55,6 @@ int pollDelay (double dueMs, double nowMs)
 }
 } // namespace
 
-
 //==============================================================================
 void MainComp::startBankTransfer (int mode, int bank, int fromBank)
 {
@@ -71,9 +70,8 @@ void MainComp::startBankTransfer (int mode, int bank, int fromBank)
         return;
     }
 
-    transmitFromBank = mode == transferTransmitOneBank && juce::isPositiveAndBelow (fromBank, MidiCntrState::numBanks)
-                           ? fromBank
-                           : -1;
+    transmitFromBank =
+        mode == transferTransmitOneBank && juce::isPositiveAndBelow (fromBank, MidiCntrState::numBanks) ? fromBank : -1;
     progressBar = std::make_unique<ProgBar> (getWidth(), getHeight());
     addChildComponent (*progressBar);
     synth.beginTransfer (mode);
@@ -150,7 +148,8 @@ void MainComp::stepTransfer()
 
         if (synth.transferProgram() > lastProgram)
         {
-            const bool finished = mode == transferTransmitOneBank || (mode == transferTransmitUserBanks && bank >= lastUserBank) ||
+            const bool finished = mode == transferTransmitOneBank ||
+                                  (mode == transferTransmitUserBanks && bank >= lastUserBank) ||
                                   (mode == transferTransmitFactoryBanks && bank >= lastBank);
             if (finished)
                 closeTransferProgress();

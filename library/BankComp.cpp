@@ -113,7 +113,8 @@ void BankComp::layoutChildren (int, int y, int width, int height)
     {
         const auto rowY = bankButtonY (buttonRowsTop, i, height);
         bankButtons[i]->setButtonBounds (userColumnX, rowY, bankButtonWidth, bankCompButtonHeight, true);
-        bankButtons[banksPerColumn + i]->setButtonBounds (factoryColumnX, rowY, bankButtonWidth, bankCompButtonHeight, true);
+        bankButtons[banksPerColumn + i]->setButtonBounds (factoryColumnX, rowY, bankButtonWidth, bankCompButtonHeight,
+                                                          true);
     }
     fileButton->setButtonBounds (fileX, topButtonsY, smallButtonWidth, bankCompButtonHeight, true);
     midiButton->setButtonBounds (midiX, topButtonsY, smallButtonWidth, bankCompButtonHeight, true);

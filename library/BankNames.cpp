@@ -15,7 +15,7 @@ juce::String bankSuffix (int bank)
     if (bank < 0)
         return juce::String (bank + 1);
     const auto inHalf = bank % banksPerHalf;
-    return inHalf < 9 ? juce::String (inHalf + 1) : juce::String::charToString ((juce::juce_wchar)('A' + inHalf - 9));
+    return inHalf < 9 ? juce::String (inHalf + 1) : juce::String::charToString ((juce::juce_wchar) ('A' + inHalf - 9));
 }
 } // namespace
 

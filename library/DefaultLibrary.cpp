@@ -5,10 +5,9 @@
 #include "library/FileMan.h"
 #include "library/StsFile.h"
 
-#include <juce_events/juce_events.h>
-
 #include <algorithm>
 #include <cstring>
+#include <juce_events/juce_events.h>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -51,8 +50,8 @@ juce::File defaultLibraryPath()
 
 namespace
 {
-constexpr size_t libraryRecordSize = (size_t) StsFile::recordSize;
-constexpr size_t libraryMarkerLength = (size_t) StsFile::markerLength;
+constexpr size_t libraryRecordSize = (size_t)StsFile::recordSize;
+constexpr size_t libraryMarkerLength = (size_t)StsFile::markerLength;
 
 // A library file's records, as the library reads them: whole records after
 // the head marker, bytes past the last one not counted.
@@ -76,7 +75,7 @@ bool isLibraryFile (const juce::MemoryBlock& file)
     const auto head = StsFile::libraryHeaderMarker();
     if (file.getSize() < libraryMarkerLength || std::memcmp (file.getData(), head.getData(), libraryMarkerLength) != 0)
         return false;
-    return ! libraryRecords (file).empty() || sameBytes (file, StsFile::emptyLibraryFile());
+    return !libraryRecords (file).empty() || sameBytes (file, StsFile::emptyLibraryFile());
 }
 
 // The same program under another name or category (what RENAME changes).
@@ -109,7 +108,7 @@ DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
     if (path == juce::File())
         return;
     shared = std::make_unique<SharedFile> (path, StsFile::maxLibraryFileSize,
-                                           SharedFile::Backups { backupStem, FileMan::libraryExtension, true });
+                                           SharedFile::Backups{backupStem, FileMan::libraryExtension, true});
     shared->foldUnsaved = [] (const SharedFile::Content& onDisk, const juce::MemoryBlock& change) -> SharedFile::Folded
     {
         using Outcome = SharedFile::Folded::Outcome;
@@ -117,23 +116,24 @@ DefaultLibraryFile::DefaultLibraryFile (juce::File p) : path (std::move (p))
         const auto madeAt = in.readInt64();
         const auto baseSize = in.readInt();
         if (baseSize < 0 || baseSize > in.getNumBytesRemaining())
-            return { Outcome::refused, {} };
+            return {Outcome::refused, {}};
         // Into a library file only; over anything else, into the library
         // that replaces it.
-        if (! onDisk.bytes || onDisk.longer || ! isLibraryFile (*onDisk.bytes))
-            return { Outcome::waits, {} };
+        if (!onDisk.bytes || onDisk.longer || !isLibraryFile (*onDisk.bytes))
+            return {Outcome::waits, {}};
         juce::MemoryBlock base, mine;
         in.readIntoMemoryBlock (base, baseSize);
         in.readIntoMemoryBlock (mine);
         auto merged = mergeLibraries (base, mine, *onDisk.bytes, madeAt, onDisk.changedAt);
         if (libraryRecords (merged) == libraryRecords (*onDisk.bytes))
             return {};
-        return { Outcome::applied, merged.isEmpty() ? StsFile::emptyLibraryFile() : merged };
+        return {Outcome::applied, merged.isEmpty() ? StsFile::emptyLibraryFile() : merged};
     };
     // A kept change that cannot be read is said when a library window
     // next opens.
-    shared->unsavedRefused = [] (const juce::String& notice)
-    { ClosingNotices::keep (ClosingNotices::Reader::library, { notice }, SharedFile::waitFor (SharedFile::closeWaitMs)); };
+    shared->unsavedRefused = [] (const juce::String& notice) {
+        ClosingNotices::keep (ClosingNotices::Reader::library, {notice}, SharedFile::waitFor (SharedFile::closeWaitMs));
+    };
 }
 
 namespace
@@ -142,11 +142,11 @@ namespace
 juce::File newestBackup (const juce::File& folder)
 {
     juce::File newest;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
-                                                juce::String (DefaultLibraryFile::backupStem) + "*"
-                                                    + FileMan::libraryExtension))
-        if (f.existsAsFile()
-            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
+    for (const auto& f :
+         folder.findChildFiles (juce::File::findFiles, false,
+                                juce::String (DefaultLibraryFile::backupStem) + "*" + FileMan::libraryExtension))
+        if (f.existsAsFile() &&
+            (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
             newest = f;
     return newest;
 }
@@ -197,7 +197,6 @@ void DefaultLibraryFile::accepted (bool tookTheFile, const juce::MemoryBlock& li
     }
 }
 
-
 juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& base, const juce::MemoryBlock& mine,
                                                       const juce::MemoryBlock& onDisk)
 {
@@ -236,8 +235,8 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
     // file's record of the same sound that base did not hold.
     const auto theirRename = [&] (std::string_view record)
     {
-        return std::find_if (result.begin(), result.end(), [&] (std::string_view x)
-                             { return sameSound (x, record) && countBefore.count (x) == 0; });
+        return std::find_if (result.begin(), result.end(),
+                             [&] (std::string_view x) { return sameSound (x, record) && countBefore.count (x) == 0; });
     };
 
     std::vector<std::string_view> toAppend;
@@ -260,7 +259,7 @@ juce::MemoryBlock DefaultLibraryFile::mergeLibraries (const juce::MemoryBlock& b
                 continue;
             }
             // Deleted meanwhile by the other instance: the later change stays.
-            if (! mineIsLater)
+            if (!mineIsLater)
                 continue;
         }
         toAppend.push_back (a);
@@ -321,26 +320,28 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
     juce::MemoryBlock written;
     bool movedAside = false;
     shared->lastKeptAside = juce::File();
-    const auto result = shared->update ([&] (const SharedFile::Content& onDisk)
-    {
-        SharedFile::Plan plan;
-        if (onDisk.bytes && !onDisk.longer && isLibraryFile (*onDisk.bytes))
+    const auto result = shared->update (
+        [&] (const SharedFile::Content& onDisk)
         {
-            // Written only when its records change: a file whose records
-            // stay keeps its bytes, those past its last record included.
-            written = mergeLibraries (base, libraryFile, *onDisk.bytes, madeAt, onDisk.changedAt);
-            if (libraryRecords (written) != libraryRecords (*onDisk.bytes))
-                plan.bytes = written.isEmpty() ? StsFile::emptyLibraryFile() : written;
+            SharedFile::Plan plan;
+            if (onDisk.bytes && !onDisk.longer && isLibraryFile (*onDisk.bytes))
+            {
+                // Written only when its records change: a file whose records
+                // stay keeps its bytes, those past its last record included.
+                written = mergeLibraries (base, libraryFile, *onDisk.bytes, madeAt, onDisk.changedAt);
+                if (libraryRecords (written) != libraryRecords (*onDisk.bytes))
+                    plan.bytes = written.isEmpty() ? StsFile::emptyLibraryFile() : written;
+                return plan;
+            }
+            // Nothing there, or nothing the library can read: the library as
+            // it is (what lay there is moved aside first).
+            copyBlock (written, libraryFile);
+            plan.bytes = libraryFile.isEmpty() ? StsFile::emptyLibraryFile() : libraryFile;
+            plan.overDamaged = onDisk.present;
+            movedAside = onDisk.present;
             return plan;
-        }
-        // Nothing there, or nothing the library can read: the library as
-        // it is (what lay there is moved aside first).
-        copyBlock (written, libraryFile);
-        plan.bytes = libraryFile.isEmpty() ? StsFile::emptyLibraryFile() : libraryFile;
-        plan.overDamaged = onDisk.present;
-        movedAside = onDisk.present;
-        return plan;
-    }, wait);
+        },
+        wait);
 
     if (result == SharedFile::Result::busy && keepIfBusy)
     {
@@ -348,7 +349,7 @@ DefaultLibraryFile::Saved DefaultLibraryFile::save (const juce::MemoryBlock& lib
         // beside it for the next write of any instance.
         juce::MemoryOutputStream change;
         change.writeInt64 (madeAt);
-        change.writeInt ((int) base.getSize());
+        change.writeInt ((int)base.getSize());
         change.write (base.getData(), base.getSize());
         change.write (libraryFile.getData(), libraryFile.getSize());
         if (shared->keepUnsaved (change.getMemoryBlock(), madeAt))
@@ -399,14 +400,15 @@ std::optional<juce::MemoryBlock> DefaultLibraryFile::takeNewRecords (const juce:
 juce::String DefaultLibraryFile::describe (Saved result)
 {
     if (result == Saved::busy)
-        return "The library could not be saved yet: another instance holds " + juce::String (fileName) + " (a host not responding?)";
+        return "The library could not be saved yet: another instance holds " + juce::String (fileName) +
+               " (a host not responding?)";
     return result == Saved::failed ? "The library could not be saved: " + juce::String (fileName) + " is as it was"
                                    : juce::String();
 }
 
 void DefaultLibraryFile::tellAtNextOpening (const juce::String& text, SharedFile::Wait wait)
 {
-    ClosingNotices::keep (ClosingNotices::Reader::library, { text }, wait);
+    ClosingNotices::keep (ClosingNotices::Reader::library, {text}, wait);
 }
 
 juce::String DefaultLibraryFile::takeNoticeForNextOpening()
@@ -480,7 +482,8 @@ void DefaultLibraryWriter::writeLatest()
     if (!bytes)
         return;
     std::optional<juce::MemoryBlock> merged;
-    const auto result = file.save (*bytes, &merged, madeAt, SharedFile::waitFor (SharedFile::lockWaitMs, &hurry), false);
+    const auto result =
+        file.save (*bytes, &merged, madeAt, SharedFile::waitFor (SharedFile::lockWaitMs, &hurry), false);
     // Cut short by a save of the message thread, which writes the newer state.
     if (result == DefaultLibraryFile::Saved::busy && hurry.load())
         return;

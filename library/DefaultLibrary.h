@@ -2,10 +2,10 @@
 
 #include "core/SharedFile.h"
 
-#include <juce_core/juce_core.h>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <juce_core/juce_core.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,12 +39,12 @@ public:
 
     enum class Saved
     {
-        unchanged, // nothing to write: the library as it was read or last written
-        written,   // the file replaced (or created)
-        keptAside, // the old file, unreadable, moved to backupFile, then the library written
-        noFolder,  // no settings folder: nothing written
-        failed,    // nothing written; the old file is where it was
-        busy,      // nothing written: another instance held the file all the while
+        unchanged,   // nothing to write: the library as it was read or last written
+        written,     // the file replaced (or created)
+        keptAside,   // the old file, unreadable, moved to backupFile, then the library written
+        noFolder,    // no settings folder: nothing written
+        failed,      // nothing written; the old file is where it was
+        busy,        // nothing written: another instance held the file all the while
         keptForLater // as busy, and the change kept beside the file for the next write (SharedFile::keepUnsaved)
     };
 
@@ -108,7 +108,8 @@ public:
 
     // A failure at close, when there is no panel left to show it: kept for
     // the next opening of an editor, in any process (ClosingNotices).
-    static void tellAtNextOpening (const juce::String& text, SharedFile::Wait wait = SharedFile::waitFor (SharedFile::closeWaitMs));
+    static void tellAtNextOpening (const juce::String& text,
+                                   SharedFile::Wait wait = SharedFile::waitFor (SharedFile::closeWaitMs));
     static juce::String takeNoticeForNextOpening();
 
     const juce::File path;
@@ -142,7 +143,7 @@ public:
     // The result, the bytes that were handed over, and the library as
     // merged with another instance's records (see DefaultLibraryFile::save).
     using Done = std::function<void (DefaultLibraryFile::Saved, juce::MemoryBlock submitted,
-                                      std::optional<juce::MemoryBlock> merged)>;
+                                     std::optional<juce::MemoryBlock> merged)>;
 
     explicit DefaultLibraryWriter (DefaultLibraryFile& file);
     // Waits for a write in progress (its wait for a lock cut short); one
@@ -174,7 +175,7 @@ private:
     std::optional<juce::MemoryBlock> latest;
     Done latestDone;
     juce::int64 latestMadeAt = 0;
-    std::atomic<bool> hurry { false }; // a save of the message thread waits for the one running
+    std::atomic<bool> hurry{false}; // a save of the message thread waits for the one running
     // The writing thread, made at the first write and joined without a time
     // limit: a thread stopped by force after a wait (as a pool stops its
     // own) can end the host when a loaded machine is slow to let it finish.

@@ -27,11 +27,11 @@ juce::File runRealDialog (const Request& request)
     juce::FileChooser chooser (request.title, request.startFile, filters, true);
     const int flags = request.save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
                                    : Flags::openMode | Flags::canSelectFiles;
-    if (! chooser.showDialog (flags, nullptr))
+    if (!chooser.showDialog (flags, nullptr))
         return {};
     return chooser.getResult();
 }
-}
+} // namespace
 
 juce::File choose (const Request& request)
 {
@@ -56,16 +56,16 @@ ScopedHook::~ScopedHook()
 }
 
 ScopedScript::ScopedScript (std::vector<juce::File> files)
-    : answers (files.begin(), files.end()),
-      hook ([this] (const Request& request)
-            {
-                requests.push_back (request);
-                if (answers.empty())
-                    return juce::File();
-                auto file = answers.front();
-                answers.pop_front();
-                return file;
-            })
+    : answers (files.begin(), files.end()), hook (
+                                                [this] (const Request& request)
+                                                {
+                                                    requests.push_back (request);
+                                                    if (answers.empty())
+                                                        return juce::File();
+                                                    auto file = answers.front();
+                                                    answers.pop_front();
+                                                    return file;
+                                                })
 {
 }
-}
+} // namespace FileChooserHook

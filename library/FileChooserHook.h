@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <deque>
 #include <functional>
+#include <juce_core/juce_core.h>
 #include <vector>
 
 // Every open and save dialog of the plug-in goes through this one function,
@@ -14,10 +13,10 @@ namespace FileChooserHook
 // What the dialog shows.
 struct Request
 {
-    bool save = false;     // a save dialog (it warns before overwriting); else an open dialog
-    juce::String title;    // "Load Single VIRE 5 Program"
-    juce::String filters;  // as the dialog gets them: "*.vire5_prog;*.syx;" (open), "*.vire5_prog;*.syx" (save)
-    juce::File startFile;  // save: the proposed file; open: none
+    bool save = false;    // a save dialog (it warns before overwriting); else an open dialog
+    juce::String title;   // "Load Single VIRE 5 Program"
+    juce::String filters; // as the dialog gets them: "*.vire5_prog;*.syx;" (open), "*.vire5_prog;*.syx" (save)
+    juce::File startFile; // save: the proposed file; open: none
 
     bool operator== (const Request& other) const
     {
@@ -62,4 +61,4 @@ private:
     std::deque<juce::File> answers;
     ScopedHook hook;
 };
-}
+} // namespace FileChooserHook

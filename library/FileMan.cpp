@@ -18,21 +18,25 @@ struct KindEntry
     int kind;
     std::initializer_list<const char*> extensions; // each pattern is "*" and the extension, or sysexPattern
     const char* titleStart;
-    bool namesSynth;  // titleStart + "VIRE 5" + titleEnd
+    bool namesSynth; // titleStart + "VIRE 5" + titleEnd
     const char* titleEnd;
 };
 
 const KindEntry kindTable[] = {
-    { FileMan::programFileKind, { FileMan::programExtension, sysexPattern }, "Load Single ", true, " Program" },
-    { FileMan::bankFileKind, { FileMan::bankExtension, sysexPattern }, "Load ", true, " Program Bank" },
-    { FileMan::libraryOrBankFileKind, { FileMan::libraryExtension, FileMan::bankExtension }, "Load ", true, " Program Library" },
-    { FileMan::fxBankOpenKind, { ".fxb" }, "Load FX Preset Bank", false, "" },
-    { FileMan::fxPresetOpenKind, { ".fxp" }, "Load FX Preset", false, "" },
-    { FileMan::programSaveKind, { FileMan::programExtension, sysexPattern }, "Save ", true, " Program" },
-    { FileMan::bankSaveKind, { FileMan::bankExtension, sysexPattern }, "Save ", true, " Program Bank" },
-    { FileMan::librarySaveKind, { FileMan::libraryExtension }, "Save ", true, " Program Library" },
-    { FileMan::fxBankSaveKind, { ".fxb" }, "Save FX Preset Bank", false, "" },
-    { FileMan::fxPresetSaveKind, { ".fxp" }, "Save FX Preset", false, "" },
+    {FileMan::programFileKind, {FileMan::programExtension, sysexPattern}, "Load Single ", true, " Program"},
+    {FileMan::bankFileKind, {FileMan::bankExtension, sysexPattern}, "Load ", true, " Program Bank"},
+    {FileMan::libraryOrBankFileKind,
+     {FileMan::libraryExtension, FileMan::bankExtension},
+     "Load ",
+     true,
+     " Program Library"},
+    {FileMan::fxBankOpenKind, {".fxb"}, "Load FX Preset Bank", false, ""},
+    {FileMan::fxPresetOpenKind, {".fxp"}, "Load FX Preset", false, ""},
+    {FileMan::programSaveKind, {FileMan::programExtension, sysexPattern}, "Save ", true, " Program"},
+    {FileMan::bankSaveKind, {FileMan::bankExtension, sysexPattern}, "Save ", true, " Program Bank"},
+    {FileMan::librarySaveKind, {FileMan::libraryExtension}, "Save ", true, " Program Library"},
+    {FileMan::fxBankSaveKind, {".fxb"}, "Save FX Preset Bank", false, ""},
+    {FileMan::fxPresetSaveKind, {".fxp"}, "Save FX Preset", false, ""},
 };
 
 // An extension of this many characters (dot included) or more counts as the
@@ -65,7 +69,7 @@ private:
     ByteArray before;
     int currentBefore = -1;
 };
-}
+} // namespace
 
 FileMan::FileMan() = default;
 FileMan::~FileMan() = default;
@@ -79,7 +83,8 @@ void FileMan::setFileKind (int kind, juce::String)
             continue;
         for (const auto* extension : entry.extensions)
             patterns.add (extension[0] == '*' ? juce::String (extension) : "*" + juce::String (extension));
-        title = juce::String (entry.titleStart) + (entry.namesSynth ? juce::String (synthName) + entry.titleEnd : juce::String());
+        title = juce::String (entry.titleStart) +
+                (entry.namesSynth ? juce::String (synthName) + entry.titleEnd : juce::String());
         return;
     }
 }
@@ -103,7 +108,7 @@ bool FileMan::browseForFile (int mode, int kind, juce::String initialName)
 
     if (mode == openMode)
     {
-        const auto result = FileChooserHook::choose ({ false, title, openFilters(), {} });
+        const auto result = FileChooserHook::choose ({false, title, openFilters(), {}});
         if (result == juce::File())
             return false;
         chosenFile = result;
@@ -116,7 +121,7 @@ bool FileMan::browseForFile (int mode, int kind, juce::String initialName)
     auto proposed = SettingsFolder::location().getChildFile (juce::File::createLegalFileName (initialName));
     for (;;)
     {
-        const auto result = FileChooserHook::choose ({ true, title, saveFilters(), proposed });
+        const auto result = FileChooserHook::choose ({true, title, saveFilters(), proposed});
         if (result == juce::File())
             return false;
 
@@ -129,7 +134,7 @@ bool FileMan::browseForFile (int mode, int kind, juce::String initialName)
 
         // The dialog warned about the name the user typed, not about this one.
         const juce::File withExtension (result.getFullPathName() + patterns[0].substring (1));
-        if (! withExtension.exists())
+        if (!withExtension.exists())
         {
             chosenFile = withExtension;
             return true;
@@ -143,9 +148,9 @@ ByteArray FileMan::loadFileIntoMemory (juce::String path)
     if (path.isEmpty())
         return {};
     const auto content = SettingsFolder::readWholeFile (juce::File (path), maxSysExFileSize);
-    if (! content)
+    if (!content)
         return {};
-    return ByteArray (static_cast<const juce::uint8*> (content->getData()), (int) content->getSize());
+    return ByteArray (static_cast<const juce::uint8*> (content->getData()), (int)content->getSize());
 }
 
 bool FileMan::loadSingleProgramFile (juce::String path)
@@ -163,9 +168,9 @@ bool FileMan::loadSingleProgramFile (juce::String path)
         return false;
 
     // What decides is the message's length alone.
-    ByteArray message (data.begin() + start, (int) (end - data.begin()) - start + 1);
+    ByteArray message (data.begin() + start, (int)(end - data.begin()) - start + 1);
     auto loaded = std::make_unique<TVI_Program>();
-    if (! loaded->loadFromBlock (message))
+    if (!loaded->loadFromBlock (message))
         return false;
 
     messageBytes.addArray (message);
@@ -191,7 +196,7 @@ bool FileMan::loadSysexBankFile (juce::String path)
 
 bool FileMan::browseAndLoadProgram()
 {
-    if (! browseForFile (openMode, programFileKind, {}))
+    if (!browseForFile (openMode, programFileKind, {}))
         return false;
     const auto previous = std::exchange (messageBytes, {});
     if (loadSingleProgramFile (chosenFile.getFullPathName()))
@@ -213,15 +218,15 @@ FileOutcome FileMan::written (bool ok, const juce::File& file)
 
 bool FileMan::writeProgramFile (const juce::File& file, const ByteArray& editBufferDump)
 {
-    return editBufferDump.size() == ProgramPacking::editBufferDumpSize
-           && SettingsFolder::writeFileAtomically (file, editBufferDump.begin(), (size_t) editBufferDump.size());
+    return editBufferDump.size() == ProgramPacking::editBufferDumpSize &&
+           SettingsFolder::writeFileAtomically (file, editBufferDump.begin(), (size_t)editBufferDump.size());
 }
 
 FileOutcome FileMan::saveProgramFile (const ByteArray& editBufferDump, const juce::String& programName)
 {
     if (editBufferDump.size() != ProgramPacking::editBufferDumpSize)
         return FileOutcome::refused ("Not a program dump");
-    if (! browseForFile (saveMode, programSaveKind, programName.trim()))
+    if (!browseForFile (saveMode, programSaveKind, programName.trim()))
         return FileOutcome::cancelled();
     return written (writeProgramFile (chosenFile, editBufferDump), chosenFile);
 }
@@ -233,8 +238,8 @@ ByteArray FileMan::buildBankFile (const Bank_Program& holder, int bank)
     for (int slot = 0; slot < slotsPerBankFile; ++slot)
     {
         const auto image = holder.readSlot (slot);
-        file.addArray (packProgramDump (ByteArray (static_cast<const juce::uint8*> (image.getData()), (int) image.getSize()),
-                                        bank, slot));
+        file.addArray (packProgramDump (
+            ByteArray (static_cast<const juce::uint8*> (image.getData()), (int)image.getSize()), bank, slot));
     }
     return file;
 }
@@ -244,13 +249,13 @@ FileOutcome FileMan::saveBankFile (MidiCntrState& link, int bank)
     ByteArray file;
     {
         const auto store = link.lockStore();
-        if (! juce::isPositiveAndBelow (bank, store->bankHolders.size()))
+        if (!juce::isPositiveAndBelow (bank, store->bankHolders.size()))
             return FileOutcome::refused ("No such bank");
         file = buildBankFile (*store->bankHolders[bank], bank);
     }
-    if (! browseForFile (saveMode, bankSaveKind, bankName (bank, true, false)))
+    if (!browseForFile (saveMode, bankSaveKind, bankName (bank, true, false)))
         return FileOutcome::cancelled();
-    return written (SettingsFolder::writeFileAtomically (chosenFile, file.begin(), (size_t) file.size()), chosenFile);
+    return written (SettingsFolder::writeFileAtomically (chosenFile, file.begin(), (size_t)file.size()), chosenFile);
 }
 
 //==============================================================================
@@ -258,31 +263,31 @@ FileOutcome FileMan::saveFxPreset (VorlixAudioProcessor& processor)
 {
     // The index as it stands: a cancelled save leaves even an unchosen one.
     const auto current = juce::jmax (0, processor.synthLink.currentHostProgram().load());
-    if (! browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
+    if (!browseForFile (saveMode, fxPresetSaveKind, processor.getProgramName (current)))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
     const auto ok = ChunkFile::saveProgram (processor.synthLink, chosenFile);
-    if (! ok)
+    if (!ok)
         programs.putBack();
     return written (ok, chosenFile);
 }
 
 FileOutcome FileMan::saveFxBank (VorlixAudioProcessor& processor)
 {
-    if (! browseForFile (saveMode, fxBankSaveKind, fxBankProposedName))
+    if (!browseForFile (saveMode, fxBankSaveKind, fxBankProposedName))
         return FileOutcome::cancelled();
     HostProgramsKept programs (processor.synthLink);
     const auto ok = ChunkFile::saveBank (processor.synthLink, chosenFile);
-    if (! ok)
+    if (!ok)
         programs.putBack();
     return written (ok, chosenFile);
 }
 
 FileOutcome FileMan::loadFxPresetFile (VorlixAudioProcessor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! ChunkFile::loadProgram (processor.synthLink, file))
+    if (!ChunkFile::loadProgram (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset: " + file.getFileName());
     processor.hostProgramsChanged();
     return FileOutcome::done();
@@ -290,9 +295,9 @@ FileOutcome FileMan::loadFxPresetFile (VorlixAudioProcessor& processor, const ju
 
 FileOutcome FileMan::loadFxBankFile (VorlixAudioProcessor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return FileOutcome::refused ("No such file: " + file.getFileName());
-    if (! ChunkFile::loadBank (processor.synthLink, file))
+    if (!ChunkFile::loadBank (processor.synthLink, file))
         return FileOutcome::refused ("Not an FX preset bank: " + file.getFileName());
     processor.hostProgramsChanged();
     return FileOutcome::done();
@@ -300,14 +305,14 @@ FileOutcome FileMan::loadFxBankFile (VorlixAudioProcessor& processor, const juce
 
 FileOutcome FileMan::loadFxPreset (VorlixAudioProcessor& processor)
 {
-    if (! browseForFile (openMode, fxPresetOpenKind, {}))
+    if (!browseForFile (openMode, fxPresetOpenKind, {}))
         return FileOutcome::cancelled();
     return loadFxPresetFile (processor, chosenFile);
 }
 
 FileOutcome FileMan::loadFxBank (VorlixAudioProcessor& processor)
 {
-    if (! browseForFile (openMode, fxBankOpenKind, {}))
+    if (!browseForFile (openMode, fxBankOpenKind, {}))
         return FileOutcome::cancelled();
     return loadFxBankFile (processor, chosenFile);
 }

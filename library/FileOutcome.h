@@ -18,9 +18,9 @@ struct FileOutcome
     juce::String message;
 
     static FileOutcome done() { return {}; }
-    static FileOutcome cancelled() { return { Kind::cancelled, {} }; }
-    static FileOutcome refused (juce::String why) { return { Kind::refused, std::move (why) }; }
-    static FileOutcome failed (juce::String why) { return { Kind::failed, std::move (why) }; }
+    static FileOutcome cancelled() { return {Kind::cancelled, {}}; }
+    static FileOutcome refused (juce::String why) { return {Kind::refused, std::move (why)}; }
+    static FileOutcome failed (juce::String why) { return {Kind::failed, std::move (why)}; }
 
     bool wasDone() const noexcept { return kind == Kind::done; }
 };

@@ -198,8 +198,8 @@ void LibClass::takeMergedLibrary (const juce::MemoryBlock& submitted, const juce
     // may have changed since the bytes were handed over).
     const auto now = libraryList->buildLibraryFile();
     const auto library = DefaultLibraryFile::mergeLibraries (submitted, now, merged);
-    if (library.getSize() == now.getSize()
-        && (now.isEmpty() || std::memcmp (library.getData(), now.getData(), now.getSize()) == 0))
+    if (library.getSize() == now.getSize() &&
+        (now.isEmpty() || std::memcmp (library.getData(), now.getData(), now.getSize()) == 0))
         return;
     libraryList->loadLibraryData (library.isEmpty() ? StsFile::emptyLibraryFile() : library);
     libraryList->rebuildRows (libraryList->filterMode);
@@ -221,18 +221,18 @@ void LibClass::timerCallback()
     // Only the bytes are made here; the file is replaced off this thread.
     stopTimer();
     lastDefaultLibrarySave = juce::Time::getMillisecondCounter();
-    defaultLibraryWriter.submit (libraryList->buildLibraryFile(),
-                                 [self = juce::Component::SafePointer<LibClass> (this)] (
-                                     DefaultLibraryFile::Saved result, juce::MemoryBlock submitted,
-                                     std::optional<juce::MemoryBlock> merged)
-                                 {
-                                     if (self == nullptr)
-                                         return;
-                                     self->tellDefaultLibrarySave (result);
-                                     if (merged)
-                                         self->takeMergedLibrary (submitted, *merged);
-                                 },
-                                 lastLibraryChange);
+    defaultLibraryWriter.submit (
+        libraryList->buildLibraryFile(),
+        [self = juce::Component::SafePointer<LibClass> (this)] (
+            DefaultLibraryFile::Saved result, juce::MemoryBlock submitted, std::optional<juce::MemoryBlock> merged)
+        {
+            if (self == nullptr)
+                return;
+            self->tellDefaultLibrarySave (result);
+            if (merged)
+                self->takeMergedLibrary (submitted, *merged);
+        },
+        lastLibraryChange);
 }
 
 //==============================================================================
@@ -680,8 +680,8 @@ void LibClass::notePendingRecord()
 
 int LibClass::pendingRecordIndex() const
 {
-    if (juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount())
-        && libraryList->recordAt (pendingRecord) == pendingRecordBytes)
+    if (juce::isPositiveAndBelow (pendingRecord, libraryList->recordCount()) &&
+        libraryList->recordAt (pendingRecord) == pendingRecordBytes)
         return pendingRecord;
     // The list was read again while the question was open (another
     // instance's records joined it): the same record, wherever it is now.

@@ -151,7 +151,7 @@ private:
     std::unique_ptr<StsFile> libraryList;
     std::unique_ptr<TextInputCont> questionPopup;
     DefaultLibraryFile defaultLibrary;
-    DefaultLibraryWriter defaultLibraryWriter { defaultLibrary };
+    DefaultLibraryWriter defaultLibraryWriter{defaultLibrary};
     bool defaultLibraryLoaded = false;
 
     // Tells the panel when it comes into view (its window shown again, its
@@ -164,7 +164,7 @@ private:
         void componentVisibilityChanged() override;
         LibClass& panel;
     };
-    ShowWatcher showWatcher { *this };
+    ShowWatcher showWatcher{*this};
     juce::uint32 lastDefaultLibrarySave = 0;
     juce::int64 lastLibraryChange = 0; // the stamp of the last change (DefaultLibraryFile::stampNow)
     int pendingRecord = -1;

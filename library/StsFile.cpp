@@ -30,9 +30,10 @@ const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 // settles most differing pairs at once.
 bool sameRecord (const juce::uint8* a, const juce::uint8* b) noexcept
 {
-    return a[categoryOffset] == b[categoryOffset] && a[nameOffset] == b[nameOffset] && a[secondNameProbe] == b[secondNameProbe]
-           && std::memcmp (a + nameOffset, b + nameOffset, (size_t) (categoryOffset + 1 - nameOffset)) == 0
-           && std::memcmp (a, b, (size_t) StsFile::recordSize) == 0;
+    return a[categoryOffset] == b[categoryOffset] && a[nameOffset] == b[nameOffset] &&
+           a[secondNameProbe] == b[secondNameProbe] &&
+           std::memcmp (a + nameOffset, b + nameOffset, (size_t)(categoryOffset + 1 - nameOffset)) == 0 &&
+           std::memcmp (a, b, (size_t)StsFile::recordSize) == 0;
 }
 
 // Records already staged, found by a hash of all their bytes: staging a
@@ -61,7 +62,7 @@ private:
         constexpr juce::uint64 seed = 0x9e3779b97f4a7c15ull, multiplier = 0xff51afd7ed558ccdull;
         constexpr int wordBits = 64, halfWord = wordBits / 2;
         auto h = seed;
-        for (int i = 0; i < StsFile::recordSize; i += (int) sizeof (juce::uint64))
+        for (int i = 0; i < StsFile::recordSize; i += (int)sizeof (juce::uint64))
         {
             juce::uint64 word;
             std::memcpy (&word, record + i, sizeof word);
@@ -76,14 +77,15 @@ private:
 
 bool startsWith (const juce::MemoryBlock& block, const juce::MemoryBlock& marker) noexcept
 {
-    return block.getSize() >= marker.getSize() && std::memcmp (block.getData(), marker.getData(), marker.getSize()) == 0;
+    return block.getSize() >= marker.getSize() &&
+           std::memcmp (block.getData(), marker.getData(), marker.getSize()) == 0;
 }
 
 juce::MemoryBlock markerBlock (const char* text)
 {
     return juce::MemoryBlock (text, std::strlen (text));
 }
-}
+} // namespace
 
 StsFile::StsFile() = default;
 StsFile::~StsFile() = default;
@@ -122,7 +124,7 @@ void StsFile::notifyListeners (int code, int arg)
 //==============================================================================
 int StsFile::recordCount (const juce::MemoryBlock& block) noexcept
 {
-    return (int) (block.getSize() / (size_t) recordSize);
+    return (int)(block.getSize() / (size_t)recordSize);
 }
 
 int StsFile::recordCount() const noexcept
@@ -132,23 +134,24 @@ int StsFile::recordCount() const noexcept
 
 const juce::uint8* StsFile::recordBytes (int n) const noexcept
 {
-    return juce::isPositiveAndBelow (n, recordCount()) ? bytesOf (libraryBlock) + (size_t) n * recordSize : nullptr;
+    return juce::isPositiveAndBelow (n, recordCount()) ? bytesOf (libraryBlock) + (size_t)n * recordSize : nullptr;
 }
 
 juce::uint8* StsFile::recordBytes (int n) noexcept
 {
-    return juce::isPositiveAndBelow (n, recordCount()) ? static_cast<juce::uint8*> (libraryBlock.getData()) + (size_t) n * recordSize
-                                                      : nullptr;
+    return juce::isPositiveAndBelow (n, recordCount())
+               ? static_cast<juce::uint8*> (libraryBlock.getData()) + (size_t)n * recordSize
+               : nullptr;
 }
 
 bool StsFile::containsRecord (const juce::MemoryBlock& block, const juce::MemoryBlock& record)
 {
-    if (record.getSize() != (size_t) recordSize)
+    if (record.getSize() != (size_t)recordSize)
         return false;
     const auto* wanted = bytesOf (record);
     const auto count = recordCount (block);
     for (int n = 0; n < count; ++n)
-        if (sameRecord (bytesOf (block) + (size_t) n * recordSize, wanted))
+        if (sameRecord (bytesOf (block) + (size_t)n * recordSize, wanted))
             return true;
     return false;
 }
@@ -162,7 +165,7 @@ juce::String StsFile::recordName (int n) const
     for (int j = 0; j < nameBytes; ++j)
     {
         const auto byte = record[nameOffset + j];
-        text[j] = byte >= firstShownCode && byte <= lastShownCode ? (char) byte : 'A';
+        text[j] = byte >= firstShownCode && byte <= lastShownCode ? (char)byte : 'A';
     }
     return juce::String (text);
 }
@@ -174,8 +177,8 @@ void StsFile::setRecordName (int n, const juce::String& name)
         return;
     for (int j = 0; j < nameBytes; ++j)
     {
-        const auto c = j < name.length() ? (int) name[j] : (int) space;
-        record[nameOffset + j] = c >= firstStoredCode && c <= lastStoredCode ? (juce::uint8) c : space;
+        const auto c = j < name.length() ? (int)name[j] : (int)space;
+        record[nameOffset + j] = c >= firstStoredCode && c <= lastStoredCode ? (juce::uint8)c : space;
     }
 }
 
@@ -194,25 +197,25 @@ void StsFile::setRecordCategory (int n, int value)
 juce::MemoryBlock StsFile::recordAt (int n) const
 {
     const auto* record = recordBytes (n);
-    return record != nullptr ? juce::MemoryBlock (record, (size_t) recordSize) : juce::MemoryBlock();
+    return record != nullptr ? juce::MemoryBlock (record, (size_t)recordSize) : juce::MemoryBlock();
 }
 
 void StsFile::removeRecord (int n)
 {
     if (recordBytes (n) != nullptr)
-        libraryBlock.removeSection ((size_t) n * recordSize, (size_t) recordSize);
+        libraryBlock.removeSection ((size_t)n * recordSize, (size_t)recordSize);
 }
 
 void StsFile::appendRecordIfNew (const juce::MemoryBlock& record)
 {
-    if (record.getSize() == (size_t) recordSize && ! containsRecord (libraryBlock, record))
+    if (record.getSize() == (size_t)recordSize && !containsRecord (libraryBlock, record))
         libraryBlock.append (record.getData(), record.getSize());
 }
 
 //==============================================================================
 bool StsFile::addProgram (const juce::String& name, const juce::MemoryBlock& program)
 {
-    if (program.getSize() != (size_t) recordSize)
+    if (program.getSize() != (size_t)recordSize)
         return false;
 
     TVI_Program named;
@@ -251,7 +254,7 @@ bool StsFile::markRecord (int record)
 
 int StsFile::indexOfRecord (const juce::MemoryBlock& record) const
 {
-    if (record.getSize() != (size_t) recordSize)
+    if (record.getSize() != (size_t)recordSize)
         return -1;
     const auto count = recordCount();
     for (int n = 0; n < count; ++n)
@@ -306,7 +309,7 @@ void StsFile::countCategories()
 
 void StsFile::selectRecordRow (int row)
 {
-    if (! juce::isPositiveAndBelow (row, rowCount))
+    if (!juce::isPositiveAndBelow (row, rowCount))
         return;
     selectedRow = row;
     selectedRecord = rowTable[row];
@@ -318,11 +321,11 @@ void StsFile::selectRecordRow (int row)
 std::vector<LibListView::RowContent> StsFile::readRows (int first, int count) const
 {
     std::vector<RowContent> rows;
-    rows.reserve ((size_t) juce::jmax (0, count));
+    rows.reserve ((size_t)juce::jmax (0, count));
     for (int row = first; row < first + count; ++row)
     {
         const auto record = rowTable[row];
-        rows.push_back ({ recordName (record), recordCategory (record) });
+        rows.push_back ({recordName (record), recordCategory (record)});
     }
     return rows;
 }
@@ -365,10 +368,10 @@ void StsFile::stageRecords (const juce::MemoryBlock& data, int start)
 {
     stagingBlock.reset();
     // Unsigned sizes: fewer than start + 4096 bytes hold no record.
-    if (start < 0 || data.getSize() < (size_t) start + (size_t) recordSize)
+    if (start < 0 || data.getSize() < (size_t)start + (size_t)recordSize)
         return;
 
-    const auto n = (data.getSize() - (size_t) start) / (size_t) recordSize;
+    const auto n = (data.getSize() - (size_t)start) / (size_t)recordSize;
     const auto* first = bytesOf (data) + start;
     RecordSet staged (n);
     juce::MemoryOutputStream out (stagingBlock, false);
@@ -376,16 +379,16 @@ void StsFile::stageRecords (const juce::MemoryBlock& data, int start)
     {
         const auto* record = first + j * recordSize;
         if (staged.insert (record))
-            out.write (record, (size_t) recordSize);
+            out.write (record, (size_t)recordSize);
     }
 }
 
 void StsFile::stageBank (const Bank_Program& holder, int count)
 {
     // Sized once: appending slot by slot would copy the block at each one.
-    juce::MemoryBlock block ((size_t) juce::jmax (0, count) * recordSize);
+    juce::MemoryBlock block ((size_t)juce::jmax (0, count) * recordSize);
     for (int j = 0; j < count; ++j)
-        block.copyFrom (holder.readSlot (j).getData(), j * recordSize, (size_t) recordSize);
+        block.copyFrom (holder.readSlot (j).getData(), j * recordSize, (size_t)recordSize);
     stageRecords (block, 0);
 }
 
@@ -396,9 +399,9 @@ void StsFile::stageBank (MidiCntrState& link, int bank, int count)
         const auto store = link.lockStore();
         if (juce::isPositiveAndBelow (bank, store->bankHolders.size()))
         {
-            block.setSize ((size_t) juce::jmax (0, count) * recordSize);
+            block.setSize ((size_t)juce::jmax (0, count) * recordSize);
             for (int j = 0; j < count; ++j)
-                block.copyFrom (store->bankHolders[bank]->readSlot (j).getData(), j * recordSize, (size_t) recordSize);
+                block.copyFrom (store->bankHolders[bank]->readSlot (j).getData(), j * recordSize, (size_t)recordSize);
         }
     }
     stageRecords (block, 0);
@@ -417,9 +420,9 @@ FileOutcome StsFile::browseAndStageBankFile()
     const juce::Component::SafePointer<StsFile> self (this);
     FileMan files;
     // The list may go while the dialog is open (the editor closed).
-    if (! files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}) || self == nullptr)
+    if (!files.browseForFile (FileMan::openMode, FileMan::bankFileKind, {}) || self == nullptr)
         return FileOutcome::cancelled();
-    if (! files.loadSysexBankFile (files.chosenFile.getFullPathName()))
+    if (!files.loadSysexBankFile (files.chosenFile.getFullPathName()))
         return FileOutcome::refused ("No program dump in " + files.chosenFile.getFileName());
     stageDumps (*files.program);
     return FileOutcome::done();
@@ -429,9 +432,9 @@ void StsFile::commitStaged (bool append)
 {
     if (recordCount (stagingBlock) < 1)
         return;
-    if (! append)
+    if (!append)
         libraryBlock.reset();
-    libraryBlock.append (stagingBlock.getData(), (size_t) recordCount (stagingBlock) * recordSize);
+    libraryBlock.append (stagingBlock.getData(), (size_t)recordCount (stagingBlock) * recordSize);
     rebuildRows (0);
 }
 
@@ -448,7 +451,7 @@ juce::MemoryBlock StsFile::libraryTrailerMarker()
 
 std::optional<juce::MemoryBlock> StsFile::readLibraryFile (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return std::nullopt;
     return SettingsFolder::readWholeFile (juce::File (path), maxLibraryFileSize);
 }
@@ -458,7 +461,7 @@ FileOutcome StsFile::loadLibraryFile (const juce::String& path)
     stagingBlock.reset();
     const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileName() : path;
     const auto content = readLibraryFile (path);
-    if (! content)
+    if (!content)
         return FileOutcome::refused ("Cannot read " + name);
 
     if (startsWith (*content, libraryHeaderMarker()))
@@ -470,8 +473,8 @@ FileOutcome StsFile::loadLibraryFile (const juce::String& path)
     // The library dialog offers bank files too: read without the marker as
     // records, a bank file would be garbage. Its dumps are what it holds.
     TVI_Program collector;
-    if (content->getSize() > (size_t) FileMan::maxSysExFileSize
-        || collector.collectProgramDumps (ByteArray (bytesOf (*content), (int) content->getSize())) == 0)
+    if (content->getSize() > (size_t)FileMan::maxSysExFileSize ||
+        collector.collectProgramDumps (ByteArray (bytesOf (*content), (int)content->getSize())) == 0)
         return FileOutcome::refused ("Not a library or bank file: " + name);
     stageDumps (collector);
     return FileOutcome::done();
@@ -480,9 +483,9 @@ FileOutcome StsFile::loadLibraryFile (const juce::String& path)
 FileOutcome StsFile::loadLibraryData (const juce::MemoryBlock& file)
 {
     // Without the marker the records would be taken 13 bytes off.
-    if (! startsWith (file, libraryHeaderMarker()))
+    if (!startsWith (file, libraryHeaderMarker()))
         return FileOutcome::refused ("Not a library file");
-    const auto n = (file.getSize() - (size_t) markerLength) / (size_t) recordSize;
+    const auto n = (file.getSize() - (size_t)markerLength) / (size_t)recordSize;
     if (n < 1 && file == emptyLibraryFile())
     {
         // An emptied library, kept as such.
@@ -491,14 +494,14 @@ FileOutcome StsFile::loadLibraryData (const juce::MemoryBlock& file)
     }
     if (n < 1)
         return FileOutcome::refused ("The library file holds no program");
-    libraryBlock.replaceAll (bytesOf (file) + markerLength, n * (size_t) recordSize);
+    libraryBlock.replaceAll (bytesOf (file) + markerLength, n * (size_t)recordSize);
     return FileOutcome::done();
 }
 
 juce::MemoryBlock StsFile::emptyLibraryFile()
 {
     auto file = libraryHeaderMarker();
-    file.append (libraryTrailerMarker().getData(), (size_t) markerLength);
+    file.append (libraryTrailerMarker().getData(), (size_t)markerLength);
     return file;
 }
 
@@ -507,17 +510,17 @@ juce::MemoryBlock StsFile::buildLibraryFile() const
     const auto count = recordCount();
     if (count < 1)
         return {};
-    const auto records = (size_t) count * recordSize;
-    juce::MemoryBlock file (2 * (size_t) markerLength + records);
-    file.copyFrom (libraryHeaderMarker().getData(), 0, (size_t) markerLength);
+    const auto records = (size_t)count * recordSize;
+    juce::MemoryBlock file (2 * (size_t)markerLength + records);
+    file.copyFrom (libraryHeaderMarker().getData(), 0, (size_t)markerLength);
     file.copyFrom (libraryBlock.getData(), markerLength, records);
-    file.copyFrom (libraryTrailerMarker().getData(), (int) (markerLength + records), (size_t) markerLength);
+    file.copyFrom (libraryTrailerMarker().getData(), (int)(markerLength + records), (size_t)markerLength);
     return file;
 }
 
 bool StsFile::writeLibraryFile (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return false;
     const auto file = buildLibraryFile();
     if (file.isEmpty())
@@ -531,9 +534,9 @@ FileOutcome StsFile::saveLibraryAs()
         return FileOutcome::refused ("The library is empty");
     const juce::Component::SafePointer<StsFile> self (this);
     FileMan files;
-    if (! files.browseForFile (FileMan::saveMode, FileMan::librarySaveKind, proposedLibraryName) || self == nullptr)
+    if (!files.browseForFile (FileMan::saveMode, FileMan::librarySaveKind, proposedLibraryName) || self == nullptr)
         return FileOutcome::cancelled();
-    if (! writeLibraryFile (files.chosenFile.getFullPathName()))
+    if (!writeLibraryFile (files.chosenFile.getFullPathName()))
         return FileOutcome::failed ("Could not write " + files.chosenFile.getFileName());
     return FileOutcome::done();
 }

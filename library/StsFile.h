@@ -43,7 +43,7 @@ public:
     static constexpr int rowMarkedEvent = 203; // a right click's row: selected, not loaded
     static constexpr int countsEventArg = 100;
     // 65,536 records; a larger file is refused unread.
-    static constexpr juce::int64 maxLibraryFileSize = 2 * markerLength + (juce::int64) recordSize * 65536;
+    static constexpr juce::int64 maxLibraryFileSize = 2 * markerLength + (juce::int64)recordSize * 65536;
 
     StsFile();
     ~StsFile() override;
@@ -147,7 +147,7 @@ public:
 
     //==========================================================================
     int filterMode = 0;
-    std::array<int, numCounters> categoryCounters {};
+    std::array<int, numCounters> categoryCounters{};
     int chosenCategory = 0;
     juce::MemoryBlock libraryBlock;
     juce::MemoryBlock stagingBlock;

@@ -125,8 +125,8 @@ void TextSetCurCont::paint (juce::Graphics& g)
     g.setFont (juce::Font (boxFontHeight));
     g.drawText (boxText, boxX, boxY, boxWidth, boxHeight, juce::Justification::centred, true);
     g.setFont (juce::Font (setCurCaptionFontHeight));
-    g.drawText ("Preset name:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, setCurCaptionHeight, juce::Justification::centred,
-                false);
-    g.drawText ("Replace:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, replaceCaptionHeight, juce::Justification::centred,
-                false);
+    g.drawText ("Preset name:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, setCurCaptionHeight,
+                juce::Justification::centred, false);
+    g.drawText ("Replace:", setCurCaptionX, setCurCaptionY, w - 2 * setCurCaptionX, replaceCaptionHeight,
+                juce::Justification::centred, false);
 }

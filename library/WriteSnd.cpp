@@ -73,7 +73,8 @@ void WriteSnd::layoutChildren (int, int y, int width, int height)
     {
         const auto rowY = bankButtonY (writeButtonRowsTop, i, height);
         bankButtons[i]->setButtonBounds (writeUserColumnX, rowY, writeBankButtonWidth, writeButtonHeight, true);
-        bankButtons[writeBanksPerColumn + i]->setButtonBounds (writeFactoryColumnX, rowY, writeBankButtonWidth, writeButtonHeight, true);
+        bankButtons[writeBanksPerColumn + i]->setButtonBounds (writeFactoryColumnX, rowY, writeBankButtonWidth,
+                                                               writeButtonHeight, true);
     }
     const auto gridHeight = gridHeightFor (height);
     programGrid->setBounds (writeGridX, writeGridY, writeGridWidth, gridHeight);
@@ -82,8 +83,10 @@ void WriteSnd::layoutChildren (int, int y, int width, int height)
 
     slotDisplay->setZoomedBounds (displayX, displayY, 1.0f);
     slotDisplay->setVisible (true);
-    cancelButton->setButtonBounds (displayX, gridHeight - cancelAboveGridEnd, writeSmallButtonWidth, writeButtonHeight, true);
-    writeButton->setButtonBounds (displayX, gridHeight - writeAboveGridEnd, writeSmallButtonWidth, writeButtonHeight, true);
+    cancelButton->setButtonBounds (displayX, gridHeight - cancelAboveGridEnd, writeSmallButtonWidth, writeButtonHeight,
+                                   true);
+    writeButton->setButtonBounds (displayX, gridHeight - writeAboveGridEnd, writeSmallButtonWidth, writeButtonHeight,
+                                  true);
     if (renameBox != nullptr)
         renameBox->setTopLeftPosition (slotDisplay->getX(), slotDisplay->getY() + renameBoxBelowDisplayTop);
 

@@ -1,5 +1,5 @@
-#include "params/ProgramLayout.h"
 #include "params/ParameterModel.h"
+#include "params/ProgramLayout.h"
 
 namespace ParameterModel
 {
@@ -37,11 +37,11 @@ constexpr int flagBytesPerTrack = 8;
 constexpr int numFlagBytes = 2 * ProgramImage::numTracks * flagBytesPerTrack; // rest, then tie flags
 constexpr int firstStepHost = firstFlagHost + numFlagBytes;
 constexpr int stepBytesPerTrack = 2 * ProgramImage::numSteps;
-constexpr int firstLateHost = numHostParameters - (int) lateOrder.size();
+constexpr int firstLateHost = numHostParameters - (int)lateOrder.size();
 
 static_assert (firstStepHost == 217);
 static_assert (firstStepHost + 2 * ProgramImage::numTracks * ProgramImage::numSteps == firstLateHost);
-}
+} // namespace
 
 void initHostParameterMap (HostToParameter& hostToParameter, ParameterToHost& parameterToHost)
 {
@@ -49,12 +49,12 @@ void initHostParameterMap (HostToParameter& hostToParameter, ParameterToHost& pa
 
     const auto map = [&] (int host, int id)
     {
-        hostToParameter[(size_t) host] = (juce::uint16) id;
-        parameterToHost[(size_t) id] = (juce::uint16) host;
+        hostToParameter[(size_t)host] = (juce::uint16)id;
+        parameterToHost[(size_t)id] = (juce::uint16)host;
     };
 
     for (size_t h = 0; h < panelOrder.size(); ++h)
-        map ((int) h, panelOrder[h]);
+        map ((int)h, panelOrder[h]);
 
     map (sequenceLengthHost, ParameterId::sequenceLength);
     for (int i = 0; i < numFlagBytes; ++i)
@@ -73,11 +73,11 @@ void initHostParameterMap (HostToParameter& hostToParameter, ParameterToHost& pa
     }
 
     for (size_t i = 0; i < lateOrder.size(); ++i)
-        map (firstLateHost + (int) i, lateOrder[i]);
+        map (firstLateHost + (int)i, lateOrder[i]);
 }
 
 bool isHostVisible (const ParameterToHost& parameterToHost, int id) noexcept
 {
-    return id >= 0 && id < (int) parameterToHost.size() && parameterToHost[(size_t) id] != noHostNumber;
+    return id >= 0 && id < (int)parameterToHost.size() && parameterToHost[(size_t)id] != noHostNumber;
 }
-}
+} // namespace ParameterModel

@@ -12,7 +12,7 @@ struct IdAndNumber
 };
 
 // Two vacant entries that the synthesizer still sends and accepts.
-constexpr std::array<IdAndNumber, 2> vacantEntriesWithNrpn { { { 17, 5 }, { 18, 4 } } };
+constexpr std::array<IdAndNumber, 2> vacantEntriesWithNrpn{{{17, 5}, {18, 4}}};
 
 constexpr int sequenceLengthNrpn = 171;
 
@@ -24,32 +24,32 @@ struct SequenceRun
     int lastId;
     int distance;
 };
-constexpr std::array<SequenceRun, 3> sequenceRuns { { { 233, 696, 60 }, { 697, 824, 130 }, { 825, 952, 188 } } };
-}
+constexpr std::array<SequenceRun, 3> sequenceRuns{{{233, 696, 60}, {697, 824, 130}, {825, 952, 188}}};
+} // namespace
 
 void initNrpnMap (NrpnOfParameter& nrpnOfParameter, ParameterOfNrpn& parameterOfNrpn)
 {
     nrpnOfParameter.fill (none);
     for (const auto& p : panelParameters)
-        nrpnOfParameter[(size_t) p.id] = (juce::int16) p.nrpn;
+        nrpnOfParameter[(size_t)p.id] = (juce::int16)p.nrpn;
     for (const auto& v : vacantEntriesWithNrpn)
-        nrpnOfParameter[(size_t) v.id] = (juce::int16) v.number;
+        nrpnOfParameter[(size_t)v.id] = (juce::int16)v.number;
 
-    nrpnOfParameter[(size_t) ParameterId::sequenceLength] = sequenceLengthNrpn;
+    nrpnOfParameter[(size_t)ParameterId::sequenceLength] = sequenceLengthNrpn;
     for (const auto& run : sequenceRuns)
         for (int id = run.firstId; id <= run.lastId; ++id)
-            nrpnOfParameter[(size_t) id] = (juce::int16) (id - run.distance);
+            nrpnOfParameter[(size_t)id] = (juce::int16) (id - run.distance);
 
-    nrpnOfParameter[(size_t) ParameterId::sequencerPlay] = sequencerPlayNrpn;
-    nrpnOfParameter[(size_t) ParameterId::sequencerRec] = sequencerRecNrpn;
+    nrpnOfParameter[(size_t)ParameterId::sequencerPlay] = sequencerPlayNrpn;
+    nrpnOfParameter[(size_t)ParameterId::sequencerRec] = sequencerRecNrpn;
 
     // Where two ids send one number, an incoming number changes the later id.
     parameterOfNrpn.fill (none);
     for (int id = 0; id < numNrpnIds; ++id)
     {
-        const int n = nrpnOfParameter[(size_t) id];
+        const int n = nrpnOfParameter[(size_t)id];
         if (n >= 0 && n < numNrpnNumbers)
-            parameterOfNrpn[(size_t) n] = (juce::int16) id;
+            parameterOfNrpn[(size_t)n] = (juce::int16)id;
     }
 }
-}
+} // namespace ParameterModel

@@ -1,4 +1,5 @@
 #include "params/PanelParameters.h"
+
 #include "params/ParameterModel.h"
 
 namespace ParameterModel
@@ -157,19 +158,19 @@ constexpr int noControl = -1;
 void writeVacant (ParameterTable& t, int id)
 {
     t.shortName.set (id, {});
-    t.longName[(size_t) id] = {};
-    t.group[(size_t) id] = 0;
-    t.section[(size_t) id] = 0;
-    t.minValue[(size_t) id] = 0;
+    t.longName[(size_t)id] = {};
+    t.group[(size_t)id] = 0;
+    t.section[(size_t)id] = 0;
+    t.minValue[(size_t)id] = 0;
     t.maxValue.set (id, 0.0f);
-    t.x[(size_t) id] = 0;
-    t.y[(size_t) id] = 0;
-    t.width[(size_t) id] = 0;
-    t.height[(size_t) id] = 0;
-    t.controlType[(size_t) id] = noControl;
-    t.valueFormat[(size_t) id] = ValueFormatCode::number;
+    t.x[(size_t)id] = 0;
+    t.y[(size_t)id] = 0;
+    t.width[(size_t)id] = 0;
+    t.height[(size_t)id] = 0;
+    t.controlType[(size_t)id] = noControl;
+    t.valueFormat[(size_t)id] = ValueFormatCode::number;
 }
-}
+} // namespace
 
 void initPanelParameters (ParameterTable& t)
 {
@@ -178,13 +179,13 @@ void initPanelParameters (ParameterTable& t)
 
     for (const auto& p : panelParameters)
     {
-        const auto i = (size_t) p.id;
+        const auto i = (size_t)p.id;
         t.shortName.set (p.id, p.shortName);
         t.longName[i] = p.longName;
         t.group[i] = p.group;
         t.section[i] = p.section;
         t.minValue[i] = p.minValue;
-        t.maxValue.set (p.id, (float) p.maxValue);
+        t.maxValue.set (p.id, (float)p.maxValue);
         t.x[i] = p.x;
         t.y[i] = p.y;
         t.width[i] = p.width;
@@ -197,13 +198,13 @@ void initPanelParameters (ParameterTable& t)
     {
         const auto id = ParameterId::firstNameCharacter + n - 1;
         t.shortName.set (id, "Name Char " + juce::String (n));
-        t.group[(size_t) id] = nameCharacterGroup;
-        t.minValue[(size_t) id] = nameCharacterMin;
+        t.group[(size_t)id] = nameCharacterGroup;
+        t.minValue[(size_t)id] = nameCharacterMin;
         t.maxValue.set (id, nameCharacterMax);
     }
 
     t.shortName.set (ParameterId::category, "Category");
-    t.group[(size_t) ParameterId::category] = categoryGroup;
+    t.group[(size_t)ParameterId::category] = categoryGroup;
     t.maxValue.set (ParameterId::category, categoryMax);
 }
-}
+} // namespace ParameterModel

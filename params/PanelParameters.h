@@ -27,4 +27,4 @@ constexpr int numPanelParameters = 136;
 
 // The named front-panel parameters in ascending id.
 extern const std::array<PanelParameter, numPanelParameters> panelParameters;
-}
+} // namespace ParameterModel

@@ -35,7 +35,7 @@ void initHostParameterMap (HostToParameter& hostToParameter, ParameterToHost& pa
 bool isHostVisible (const ParameterToHost& parameterToHost, int id) noexcept;
 
 // Parameter ids <-> NRPN numbers.
-constexpr int numNrpnIds = 1004;    // ids 0-1003
+constexpr int numNrpnIds = 1004;     // ids 0-1003
 constexpr int numNrpnNumbers = 1000; // numbers 0-999
 constexpr juce::int16 none = -1;     // no number, or no parameter; 0 is a valid id and number
 constexpr int sequencerPlayNrpn = 4198;
@@ -46,4 +46,4 @@ using ParameterOfNrpn = std::array<juce::int16, numNrpnNumbers>;
 // Fills both tables completely: the number each id is sent as, and the id an
 // incoming number below 1000 changes (the last id that sends it).
 void initNrpnMap (NrpnOfParameter& nrpnOfParameter, ParameterOfNrpn& parameterOfNrpn);
-}
+} // namespace ParameterModel

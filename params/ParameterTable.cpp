@@ -12,21 +12,21 @@ using EffectCaptions = std::array<juce::String, numEffectCaptions>;
 // changed, so a reader may hold a reference on any thread.
 const std::array<EffectCaptions, ParameterTable::numEffectTypes>& effectCaptionSets()
 {
-    static const std::array<EffectCaptions, ParameterTable::numEffectTypes> sets { {
-        { "DEPTH/MIX", "TIME", "FBACK/MISC" },   // OFF
-        { "MIX", "DELAY TIME", "FEEDBACK" },     // DELAY
-        { "MIX", "DELAY TIME", "FEEDBACK" },     // BBD DELAY
-        { "MIX", "TIME", "FEEDBACK" },           // TAPE 1
-        { "MIX", "TIME", "FEEDBACK" },           // TAPE 2
-        { "DEPTH", "RATE", "LPF CUTOFF" },       // CHORUS
-        { "DEPTH", "RATE", "FEEDBACK" },         // FLANGER
-        { "DEPTH", "RATE", "FEEDBACK" },         // PHASER
-        { "MIX", "FREQUENCY", "RESONANCE" },     // HP FILTER
-        { "LEVEL", "GAIN", "TONE" },             // DISTORTION
-        { "MIX", "FREQUENCY", "TRACK" },         // RING MOD
-        { "DRIVE", "SPEED", "MIC DISTAN" },      // ROTAR SPKR
-        { "WOW AMT", "WOW FREQ", "TAPE DRIVE" }, // LO-FI
-    } };
+    static const std::array<EffectCaptions, ParameterTable::numEffectTypes> sets{{
+        {"DEPTH/MIX", "TIME", "FBACK/MISC"},   // OFF
+        {"MIX", "DELAY TIME", "FEEDBACK"},     // DELAY
+        {"MIX", "DELAY TIME", "FEEDBACK"},     // BBD DELAY
+        {"MIX", "TIME", "FEEDBACK"},           // TAPE 1
+        {"MIX", "TIME", "FEEDBACK"},           // TAPE 2
+        {"DEPTH", "RATE", "LPF CUTOFF"},       // CHORUS
+        {"DEPTH", "RATE", "FEEDBACK"},         // FLANGER
+        {"DEPTH", "RATE", "FEEDBACK"},         // PHASER
+        {"MIX", "FREQUENCY", "RESONANCE"},     // HP FILTER
+        {"LEVEL", "GAIN", "TONE"},             // DISTORTION
+        {"MIX", "FREQUENCY", "TRACK"},         // RING MOD
+        {"DRIVE", "SPEED", "MIC DISTAN"},      // ROTAR SPKR
+        {"WOW AMT", "WOW FREQ", "TAPE DRIVE"}, // LO-FI
+    }};
     return sets;
 }
 
@@ -34,7 +34,7 @@ bool isEffectCaption (int id) noexcept
 {
     return id >= ParameterId::fxDepthMix && id < ParameterId::fxDepthMix + numEffectCaptions;
 }
-}
+} // namespace
 
 const juce::String& ParameterTable::CaptionColumn::operator[] (int id) const noexcept
 {
@@ -42,14 +42,14 @@ const juce::String& ParameterTable::CaptionColumn::operator[] (int id) const noe
     {
         const auto type = effectType.load (std::memory_order_acquire);
         if (type != writtenCaptions)
-            return effectCaptionSets()[(size_t) type][(size_t) (id - ParameterId::fxDepthMix)];
+            return effectCaptionSets()[(size_t)type][(size_t)(id - ParameterId::fxDepthMix)];
     }
-    return names[(size_t) id];
+    return names[(size_t)id];
 }
 
 void ParameterTable::CaptionColumn::set (int id, const juce::String& text)
 {
-    names[(size_t) id] = text;
+    names[(size_t)id] = text;
     if (isEffectCaption (id))
         effectType.store (writtenCaptions, std::memory_order_release);
 }

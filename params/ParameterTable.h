@@ -2,10 +2,9 @@
 
 #include "params/ValueFormat.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <atomic>
+#include <juce_core/juce_core.h>
 
 // Parameter ids with a meaning of their own. Ids 0-952 are program bytes
 // (0-230 the front panel, 231-952 the sequence); 1000-1004 live outside the
@@ -28,7 +27,7 @@ constexpr int program = 1001;
 constexpr int sequencerPlay = 1002;
 constexpr int sequencerRec = 1003;
 constexpr int volume = 1004;
-}
+} // namespace ParameterId
 
 // The descriptor of every parameter id, stored column by column: a
 // ParameterDescriptor is the row of the twelve columns at one id. Readers
@@ -61,7 +60,7 @@ public:
         static constexpr int writtenCaptions = -1;
 
         std::array<juce::String, size> names;
-        std::atomic<int> effectType { writtenCaptions };
+        std::atomic<int> effectType{writtenCaptions};
     };
 
     // maxValue: floats that may be read on any thread while the effect group
@@ -71,8 +70,8 @@ public:
     public:
         MaximumColumn() noexcept;
 
-        float operator[] (int id) const noexcept { return values[(size_t) id].load (std::memory_order_relaxed); }
-        void set (int id, float value) noexcept { values[(size_t) id].store (value, std::memory_order_relaxed); }
+        float operator[] (int id) const noexcept { return values[(size_t)id].load (std::memory_order_relaxed); }
+        void set (int id, float value) noexcept { values[(size_t)id].store (value, std::memory_order_relaxed); }
 
     private:
         std::array<std::atomic<float>, size> values;
@@ -85,16 +84,16 @@ public:
 
     CaptionColumn shortName;                 // caption on the page; the host's name when longName is empty
     std::array<juce::String, size> longName; // the host's name
-    std::array<int, size> group {};          // page group 1-20; 0 none; 100 a name character; 101 the category
-    std::array<int, size> section {};        // front-panel section, carried into the control
-    std::array<int, size> minValue {};
-    MaximumColumn maxValue;                  // also the divisor of host normalisation
-    std::array<int, size> x {};              // the control's box inside its group, unscaled
-    std::array<int, size> y {};
-    std::array<int, size> width {};
-    std::array<int, size> height {};
-    std::array<int, size> controlType {};    // -1: no control
-    std::array<int, size> valueFormat {};
+    std::array<int, size> group{};           // page group 1-20; 0 none; 100 a name character; 101 the category
+    std::array<int, size> section{};         // front-panel section, carried into the control
+    std::array<int, size> minValue{};
+    MaximumColumn maxValue;    // also the divisor of host normalisation
+    std::array<int, size> x{}; // the control's box inside its group, unscaled
+    std::array<int, size> y{};
+    std::array<int, size> width{};
+    std::array<int, size> height{};
+    std::array<int, size> controlType{}; // -1: no control
+    std::array<int, size> valueFormat{};
 
     // The effect group shows FX type fxType (0-12): the captions of 47-49
     // become that type's, the maximum of 47 becomes 255 for type 0 and 127

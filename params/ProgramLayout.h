@@ -33,4 +33,4 @@ constexpr int highByteOffset (int id) noexcept
 {
     return id == 2 || id == 3 ? id + 2 : (id == 27 ? 28 : -1);
 }
-}
+} // namespace ProgramImage

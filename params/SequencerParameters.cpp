@@ -1,5 +1,5 @@
-#include "params/ProgramLayout.h"
 #include "params/ParameterModel.h"
+#include "params/ProgramLayout.h"
 
 namespace ParameterModel
 {
@@ -15,7 +15,7 @@ constexpr int seqNoControl = -1;
 
 void writeSequencerEntry (ParameterTable& t, int id, const juce::String& name, int minValue, float maxValue)
 {
-    const auto i = (size_t) id;
+    const auto i = (size_t)id;
     t.shortName.set (id, name);
     t.longName[i] = {};
     t.group[i] = 0;
@@ -41,15 +41,15 @@ juce::String stepName (const char* family, int track, int step)
 void writePluginEntry (ParameterTable& t, int id, const char* name, float maxValue)
 {
     t.shortName.set (id, name);
-    t.minValue[(size_t) id] = 0;
+    t.minValue[(size_t)id] = 0;
     t.maxValue.set (id, maxValue);
 }
-}
+} // namespace
 
 void initSequencerParameters (ParameterTable& t)
 {
     constexpr int sequenceLengthMin = 1;
-    constexpr float sequenceLengthMax = (float) ProgramImage::numSteps;
+    constexpr float sequenceLengthMax = (float)ProgramImage::numSteps;
     constexpr int mainNullId = 232;
     writeSequencerEntry (t, ParameterId::sequenceLength, "Sequencer Length", sequenceLengthMin, sequenceLengthMax);
     writeSequencerEntry (t, mainNullId, "eM_MainNull", 0, 1.0f);
@@ -81,4 +81,4 @@ void initSequencerParameters (ParameterTable& t)
     writePluginEntry (t, ParameterId::sequencerRec, "SEQUENCER REC", 1.0f);
     writePluginEntry (t, ParameterId::volume, "VOLUME", volumeMax);
 }
-}
+} // namespace ParameterModel

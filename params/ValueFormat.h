@@ -35,7 +35,7 @@ constexpr ValueFormat pitch = 224;
 constexpr ValueFormat fxType = 400;
 constexpr ValueFormat slew = 477;
 constexpr ValueFormat envelopeRepeat = 478;
-}
+} // namespace ValueFormatCode
 
 // The text of a value that has no name: value menus leave such values out.
 constexpr const char* unnamedValueText = "*/*";

@@ -54,9 +54,7 @@ void Sqp_Vertical_Control::renderColumn()
     // whole clip, and the clip here is the whole keyboard, thousands of rows
     // tall, for every one of 256 shapes.
     const auto clipToKey = [&] (int note)
-    {
-        g.reduceClipRegion (keyBox (note).getSmallestIntegerContainer().expanded (keyClipMargin));
-    };
+    { g.reduceClipRegion (keyBox (note).getSmallestIntegerContainer().expanded (keyClipMargin)); };
     const auto fillKey = [&] (int note)
     {
         const juce::Graphics::ScopedSaveState state (g);

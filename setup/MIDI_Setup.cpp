@@ -259,7 +259,8 @@ void MIDI_Setup::showSysExMenu()
 
 void MIDI_Setup::updateSysExLabel()
 {
-    const bool large = link != nullptr && link->midiPorts != nullptr && link->midiPorts->sysExBufferOption().load() != 0;
+    const bool large =
+        link != nullptr && link->midiPorts != nullptr && link->midiPorts->sysExBufferOption().load() != 0;
     sysExLabel.setText (large ? largeChunkText : smallChunkText);
 }
 

@@ -18,29 +18,90 @@ namespace
 // Parameter ids used by the recipes.
 enum Id
 {
-    osc1Octave = 0, osc2Octave = 1, osc1Pitch = 2, osc2Pitch = 3, osc1Shape = 6, osc2Shape = 7,
-    osc1Glide = 8, osc2Glide = 9, oscSync = 12, glideOn = 20,
-    osc1Level = 23, osc2Level = 24, subLevel = 25, noise = 26,
-    cutoff = 27, resonance = 29, drive = 30, keyToFilter = 31, programVolume = 34,
-    unisonOn = 35, unisonVoices = 36, unisonDetune = 37, vintage = 43, overdrive = 44,
-    fxOn = 45, fxType = 46, fxMix = 47, fxTime = 48, fxFeedback = 49,
-    reverbOn = 54, reverbMix = 56, reverbSize = 57, reverbPredelay = 58, reverbDecay = 59, reverbTone = 60,
-    lfo1Frequency = 63, lfo2Frequency = 64, lfo1Amount = 65, lfo2Amount = 66, lfo1Shape = 67, lfo2Shape = 68,
-    lfo1Destination = 71, lfo2Destination = 72,
-    filterEnvAmount = 83, ampEnvAmount = 84, filterAttack = 89, ampAttack = 90, filterDecay = 92, ampDecay = 93,
-    filterSustain = 95, ampSustain = 96, filterRelease = 98, ampRelease = 99,
-    tempo = 173, fmOn = 177, envRepeat = 181,
-    arpOn = 218, arpMode = 219, arpOctave = 220, arpRepeat = 221, clockDivide = 222
+    osc1Octave = 0,
+    osc2Octave = 1,
+    osc1Pitch = 2,
+    osc2Pitch = 3,
+    osc1Shape = 6,
+    osc2Shape = 7,
+    osc1Glide = 8,
+    osc2Glide = 9,
+    oscSync = 12,
+    glideOn = 20,
+    osc1Level = 23,
+    osc2Level = 24,
+    subLevel = 25,
+    noise = 26,
+    cutoff = 27,
+    resonance = 29,
+    drive = 30,
+    keyToFilter = 31,
+    programVolume = 34,
+    unisonOn = 35,
+    unisonVoices = 36,
+    unisonDetune = 37,
+    vintage = 43,
+    overdrive = 44,
+    fxOn = 45,
+    fxType = 46,
+    fxMix = 47,
+    fxTime = 48,
+    fxFeedback = 49,
+    reverbOn = 54,
+    reverbMix = 56,
+    reverbSize = 57,
+    reverbPredelay = 58,
+    reverbDecay = 59,
+    reverbTone = 60,
+    lfo1Frequency = 63,
+    lfo2Frequency = 64,
+    lfo1Amount = 65,
+    lfo2Amount = 66,
+    lfo1Shape = 67,
+    lfo2Shape = 68,
+    lfo1Destination = 71,
+    lfo2Destination = 72,
+    filterEnvAmount = 83,
+    ampEnvAmount = 84,
+    filterAttack = 89,
+    ampAttack = 90,
+    filterDecay = 92,
+    ampDecay = 93,
+    filterSustain = 95,
+    ampSustain = 96,
+    filterRelease = 98,
+    ampRelease = 99,
+    tempo = 173,
+    fmOn = 177,
+    envRepeat = 181,
+    arpOn = 218,
+    arpMode = 219,
+    arpOctave = 220,
+    arpRepeat = 221,
+    clockDivide = 222
 };
 
 // Values of some parameters with named meanings.
 enum Value
 {
-    octaveLow = 1, octaveMiddle = 2, octaveHigh = 3,
-    pitchCentre = 700, fifthAbove = 1400, // pitch in cents around the centre
-    shapeCentre = 127, amountCentre = 127,
-    fxDelay = 1, fxTape = 3, fxChorus = 5, fxPhaser = 7, fxRingMod = 10, fxRotary = 11, fxLoFi = 12,
-    toOscFine = 5, toOscShape = 8, toCutoff = 15, toPanning = 18
+    octaveLow = 1,
+    octaveMiddle = 2,
+    octaveHigh = 3,
+    pitchCentre = 700,
+    fifthAbove = 1400, // pitch in cents around the centre
+    shapeCentre = 127,
+    amountCentre = 127,
+    fxDelay = 1,
+    fxTape = 3,
+    fxChorus = 5,
+    fxPhaser = 7,
+    fxRingMod = 10,
+    fxRotary = 11,
+    fxLoFi = 12,
+    toOscFine = 5,
+    toOscShape = 8,
+    toCutoff = 15,
+    toPanning = 18
 };
 
 struct Range
@@ -50,7 +111,9 @@ struct Range
 
 enum class Pattern
 {
-    none, sequence, arpeggio
+    none,
+    sequence,
+    arpeggio
 };
 
 struct Recipe
@@ -66,119 +129,326 @@ struct Recipe
 const std::vector<Recipe>& recipes()
 {
     static const std::vector<Recipe> all = {
-        { 1, { { ampAttack, 0, 2 }, { ampDecay, 55, 80 }, { ampSustain, 30, 70 }, { ampRelease, 18, 34 },
-               { cutoff, 480, 760 }, { filterEnvAmount, 160, 200 }, { filterDecay, 35, 60 }, { filterSustain, 10, 40 },
-               { osc1Shape, 100, 160 }, { osc2Level, 40, 90 }, { reverbOn, 1, 1 }, { reverbMix, 25, 50 } },
-          { "Keys", "Piano", "Tines", "Clav", "Chords", "Stabs", "Ivories" } },
-        { 2, { { ampAttack, 60, 95 }, { ampRelease, 70, 105 }, { ampSustain, 110, 127 }, { cutoff, 380, 680 },
-               { filterAttack, 50, 90 }, { unisonOn, 1, 1 }, { unisonVoices, 1, 3 }, { unisonDetune, 2, 4 },
-               { osc2Level, 70, 110 }, { osc2Pitch, pitchCentre + 2, pitchCentre + 8 },
-               { reverbOn, 1, 1 }, { reverbMix, 50, 80 }, { reverbSize, 170, 230 }, { reverbDecay, 160, 230 },
-               { fxOn, 1, 1 }, { fxType, fxChorus, fxChorus }, { fxMix, 40, 70 } },
-          { "Pad", "Haze", "Veil", "Drift", "Clouds", "Horizon", "Dawn", "Mist" } },
-        { 3, { { ampAttack, 0, 1 }, { ampSustain, 127, 127 }, { ampRelease, 4, 10 }, { osc1Shape, 200, 255 },
-               { osc2Octave, octaveHigh, octaveHigh }, { osc2Level, 60, 100 }, { subLevel, 40, 80 }, { cutoff, 820, 1000 },
-               { filterEnvAmount, amountCentre, amountCentre }, { fxOn, 1, 1 }, { fxType, fxRotary, fxRotary },
-               { fxMix, 60, 100 } },
-          { "Organ", "Drawbars", "Chapel", "Combo", "Reeds", "Manual" } },
-        { 4, { { ampAttack, 35, 60 }, { ampRelease, 45, 70 }, { ampSustain, 110, 127 }, { cutoff, 560, 800 },
-               { unisonOn, 1, 1 }, { unisonVoices, 2, 4 }, { unisonDetune, 3, 5 }, { osc1Shape, 0, 20 },
-               { osc2Shape, 0, 20 }, { osc2Pitch, pitchCentre + 3, pitchCentre + 6 }, { reverbOn, 1, 1 },
-               { reverbMix, 40, 65 }, { reverbSize, 150, 210 } },
-          { "Strings", "Ensemble", "Bows", "Section", "Violas", "Quartet" } },
-        { 5, { { glideOn, 1, 1 }, { osc1Glide, 25, 50 }, { osc2Glide, 25, 50 }, { cutoff, 450, 650 },
-               { ampAttack, 3, 10 }, { ampRelease, 20, 40 }, { lfo1Destination, toOscFine, toOscFine },
-               { lfo1Frequency, 120, 150 }, { lfo1Amount, 132, 140 }, { osc2Level, 0, 40 }, { fxOn, 1, 1 },
-               { fxType, fxDelay, fxDelay }, { fxMix, 25, 45 } },
-          { "Whistle", "Flute", "Lead", "Song", "Melody", "Ocarina" } },
-        { 6, { { cutoff, 820, 1010 }, { resonance, 30, 80 }, { drive, 40, 80 }, { overdrive, 20, 60 },
-               { ampAttack, 0, 3 }, { osc1Shape, 0, 10 }, { osc2Shape, 0, 10 }, { osc2Pitch, pitchCentre + 4, pitchCentre + 9 },
-               { glideOn, 1, 1 }, { osc1Glide, 10, 25 }, { osc2Glide, 10, 25 } },
-          { "Saw Lead", "Blade", "Beam", "Spark", "Signal", "Laser Lead" } },
-        { 7, { { resonance, 170, 230 }, { cutoff, 380, 600 }, { filterEnvAmount, 190, 230 }, { filterDecay, 30, 55 },
-               { filterSustain, 20, 50 }, { ampAttack, 0, 3 }, { osc2Level, 30, 70 } },
-          { "Squelch", "Reso", "Wah", "Peak", "Howl" } },
-        { 8, { { oscSync, 1, 1 }, { osc2Pitch, pitchCentre + 250, pitchCentre + 600 }, { osc1Level, 0, 30 },
-               { osc2Level, 110, 127 }, { filterEnvAmount, 170, 210 }, { cutoff, 600, 900 },
-               { lfo2Destination, toOscFine, toOscFine }, { lfo2Frequency, 20, 60 }, { lfo2Amount, 140, 170 } },
-          { "Sync", "Rip", "Tear", "Sync Sweep", "Hardsync" } },
-        { 9, { { osc1Octave, octaveLow, octaveLow }, { osc2Octave, octaveLow, octaveLow }, { cutoff, 240, 400 },
-               { subLevel, 60, 100 }, { ampSustain, 90, 120 }, { ampRelease, 10, 20 }, { ampAttack, 0, 2 },
-               { filterEnvAmount, 140, 165 } },
-          { "Bass", "Low End", "Round Bass", "Pillow", "Felt Bass" } },
-        { 10, { { osc1Octave, octaveLow, octaveLow }, { osc2Octave, octaveLow, octaveLow }, { cutoff, 420, 650 },
-                { resonance, 50, 100 }, { filterEnvAmount, 195, 230 }, { filterDecay, 25, 45 }, { filterSustain, 0, 20 },
-                { ampSustain, 80, 110 }, { ampRelease, 8, 16 }, { drive, 30, 60 } },
-          { "Pluck Bass", "Punch", "Bite", "Snap", "Thump" } },
-        { 11, { { osc1Octave, octaveLow, octaveLow }, { osc2Level, 0, 0 }, { resonance, 180, 225 },
-                { cutoff, 200, 340 }, { filterEnvAmount, 205, 240 }, { filterDecay, 20, 40 }, { filterSustain, 0, 10 },
-                { glideOn, 1, 1 }, { osc1Glide, 15, 30 }, { tempo, 118, 132 } },
-          { "Acid", "Rubber", "Squelch Bass", "Wobble", "Bubble" } },
-        { 12, { { osc1Octave, 0, octaveLow }, { osc2Level, 0, 0 }, { subLevel, 110, 127 }, { osc1Shape, shapeCentre, shapeCentre },
-                { cutoff, 140, 300 }, { resonance, 0, 20 }, { ampSustain, 110, 127 }, { ampRelease, 8, 18 } },
-          { "Sub", "Floor", "Rumble", "Depth", "Bedrock" } },
-        { 13, { { filterAttack, 8, 20 }, { filterEnvAmount, 175, 205 }, { cutoff, 430, 600 }, { ampAttack, 4, 12 },
-                { ampRelease, 18, 30 }, { unisonOn, 1, 1 }, { unisonVoices, 0, 1 }, { unisonDetune, 1, 3 },
-                { osc1Shape, 0, 15 }, { osc2Shape, 0, 15 } },
-          { "Brass", "Horns", "Fanfare", "Trumpets", "Sax Stack" } },
-        { 14, { { ampAttack, 0, 1 }, { ampDecay, 30, 55 }, { ampSustain, 0, 10 }, { ampRelease, 28, 42 },
-                { cutoff, 500, 780 }, { filterEnvAmount, 165, 195 }, { filterDecay, 20, 40 }, { osc2Octave, octaveHigh, octaveHigh },
-                { reverbOn, 1, 1 }, { reverbMix, 30, 55 } },
-          { "Harp", "Mallets", "Marimba", "Kalimba", "Koto", "Pluck", "Dulcimer" } },
-        { 15, { { ampAttack, 70, 110 }, { ampRelease, 80, 120 }, { lfo2Destination, toCutoff, toCutoff },
-                { lfo2Frequency, 10, 40 }, { lfo2Amount, 160, 200 }, { lfo1Destination, toOscShape, toOscShape },
-                { lfo1Frequency, 20, 60 }, { cutoff, 300, 550 }, { reverbOn, 1, 1 }, { reverbMix, 55, 90 },
-                { reverbDecay, 200, 250 }, { fxOn, 1, 1 }, { fxType, fxPhaser, fxPhaser } },
-          { "Evolver", "Bloom", "Tides", "Morph", "Flux", "Aurora" } },
-        { 16, { { lfo1Destination, toCutoff, toCutoff }, { lfo1Frequency, 150, 200 }, { lfo1Amount, 170, 210 },
-                { lfo1Shape, 3, 3 }, { cutoff, 350, 600 }, { resonance, 60, 120 }, { tempo, 100, 128 },
-                { fxOn, 1, 1 }, { fxType, fxDelay, fxDelay }, { fxMix, 30, 50 } },
-          { "Pulse", "Motion", "Gate", "Throb", "Stepper", "Chopper" } },
-        { 17, { { osc1Shape, 60, 200 }, { osc2Shape, 60, 200 }, { osc2Pitch, pitchCentre + 3, pitchCentre + 7 },
-                { cutoff, 520, 820 }, { resonance, 20, 60 }, { ampAttack, 0, 10 }, { ampRelease, 20, 45 },
-                { filterEnvAmount, 150, 185 } },
-          { "Synth", "Poly", "Stack", "Unison", "Chord Synth" } },
-        { 18, { { cutoff, 480, 620 }, { resonance, 100, 150 }, { ampAttack, 20, 40 }, { ampRelease, 40, 60 },
-                { lfo1Destination, toOscFine, toOscFine }, { lfo1Frequency, 120, 140 }, { lfo1Amount, 130, 136 },
-                { noise, 10, 30 }, { reverbOn, 1, 1 }, { reverbMix, 45, 70 } },
-          { "Voices", "Choir", "Vowels", "Breath", "Hum" } },
-        { 19, { { fmOn, 1, 1 }, { osc2Pitch, pitchCentre + 350, pitchCentre + 600 }, { osc2Octave, octaveHigh, octaveHigh },
-                { ampAttack, 0, 0 }, { ampDecay, 80, 105 }, { ampSustain, 0, 15 }, { ampRelease, 70, 95 },
-                { cutoff, 750, 1000 }, { reverbOn, 1, 1 }, { reverbMix, 45, 75 }, { reverbSize, 180, 240 } },
-          { "Bells", "Chimes", "Glock", "Bowl", "Carillon" } },
-        { 20, { { osc2Octave, octaveHigh, octaveHigh }, { osc2Pitch, fifthAbove - 4, fifthAbove },
-                { osc1Shape, 127, 255 }, { osc2Shape, 127, 255 }, { cutoff, 600, 900 }, { lfo1Destination, toOscShape, toOscShape },
-                { lfo1Frequency, 40, 90 } },
-          { "Harmonics", "Partials", "Overtones", "Fifths", "Prism" } },
-        { 21, { { tempo, 96, 132 }, { ampDecay, 30, 50 }, { ampSustain, 20, 60 }, { cutoff, 420, 700 },
-                { filterEnvAmount, 170, 200 }, { fxOn, 1, 1 }, { fxType, fxTape, fxTape }, { fxMix, 30, 50 } },
-          { "Sequence", "Loop", "Pattern", "Run", "Groove", "Cycle" }, Pattern::sequence },
-        { 22, { { ampAttack, 0, 0 }, { ampDecay, 10, 22 }, { ampSustain, 0, 0 }, { ampRelease, 8, 16 },
-                { noise, 60, 110 }, { filterEnvAmount, 200, 240 }, { filterDecay, 8, 18 }, { filterSustain, 0, 0 },
-                { osc1Octave, octaveLow, octaveMiddle } },
-          { "Drum", "Tom", "Hit", "Clap", "Perc", "Knock" } },
-        { 23, { { noise, 110, 127 }, { osc1Level, 0, 30 }, { osc2Level, 0, 20 }, { cutoff, 300, 700 },
-                { resonance, 80, 160 }, { lfo2Destination, toCutoff, toCutoff }, { lfo2Frequency, 15, 45 },
-                { lfo2Amount, 170, 210 }, { ampAttack, 30, 70 }, { ampRelease, 50, 90 } },
-          { "Noise", "Wind", "Surf", "Static", "Hiss", "Rain" } },
-        { 24, { { lfo1Destination, toOscFine, toOscFine }, { lfo1Frequency, 160, 230 }, { lfo1Amount, 200, 250 },
-                { envRepeat, 1, 3 }, { fxOn, 1, 1 }, { fxType, fxRingMod, fxLoFi }, { fxMix, 50, 90 },
-                { resonance, 100, 180 }, { lfo2Destination, toPanning, toPanning }, { lfo2Amount, 180, 230 } },
-          { "Laser", "Siren", "Orbit", "Alarm", "Sonar", "Beacon", "Probe" } },
-        { 25, { { arpOn, 1, 1 }, { arpMode, 0, 3 }, { arpOctave, 0, 2 }, { arpRepeat, 0, 1 }, { clockDivide, 2, 5 },
-                { tempo, 108, 140 }, { ampDecay, 25, 45 }, { ampSustain, 10, 40 }, { ampRelease, 15, 30 },
-                { fxOn, 1, 1 }, { fxType, fxDelay, fxDelay }, { fxMix, 35, 55 } },
-          { "Arp", "Arpeggio", "Cascade", "Ladder", "Spiral", "Ripple" }, Pattern::arpeggio },
+        {1,
+         {{ampAttack, 0, 2},
+          {ampDecay, 55, 80},
+          {ampSustain, 30, 70},
+          {ampRelease, 18, 34},
+          {cutoff, 480, 760},
+          {filterEnvAmount, 160, 200},
+          {filterDecay, 35, 60},
+          {filterSustain, 10, 40},
+          {osc1Shape, 100, 160},
+          {osc2Level, 40, 90},
+          {reverbOn, 1, 1},
+          {reverbMix, 25, 50}},
+         {"Keys", "Piano", "Tines", "Clav", "Chords", "Stabs", "Ivories"}},
+        {2,
+         {{ampAttack, 60, 95},
+          {ampRelease, 70, 105},
+          {ampSustain, 110, 127},
+          {cutoff, 380, 680},
+          {filterAttack, 50, 90},
+          {unisonOn, 1, 1},
+          {unisonVoices, 1, 3},
+          {unisonDetune, 2, 4},
+          {osc2Level, 70, 110},
+          {osc2Pitch, pitchCentre + 2, pitchCentre + 8},
+          {reverbOn, 1, 1},
+          {reverbMix, 50, 80},
+          {reverbSize, 170, 230},
+          {reverbDecay, 160, 230},
+          {fxOn, 1, 1},
+          {fxType, fxChorus, fxChorus},
+          {fxMix, 40, 70}},
+         {"Pad", "Haze", "Veil", "Drift", "Clouds", "Horizon", "Dawn", "Mist"}},
+        {3,
+         {{ampAttack, 0, 1},
+          {ampSustain, 127, 127},
+          {ampRelease, 4, 10},
+          {osc1Shape, 200, 255},
+          {osc2Octave, octaveHigh, octaveHigh},
+          {osc2Level, 60, 100},
+          {subLevel, 40, 80},
+          {cutoff, 820, 1000},
+          {filterEnvAmount, amountCentre, amountCentre},
+          {fxOn, 1, 1},
+          {fxType, fxRotary, fxRotary},
+          {fxMix, 60, 100}},
+         {"Organ", "Drawbars", "Chapel", "Combo", "Reeds", "Manual"}},
+        {4,
+         {{ampAttack, 35, 60},
+          {ampRelease, 45, 70},
+          {ampSustain, 110, 127},
+          {cutoff, 560, 800},
+          {unisonOn, 1, 1},
+          {unisonVoices, 2, 4},
+          {unisonDetune, 3, 5},
+          {osc1Shape, 0, 20},
+          {osc2Shape, 0, 20},
+          {osc2Pitch, pitchCentre + 3, pitchCentre + 6},
+          {reverbOn, 1, 1},
+          {reverbMix, 40, 65},
+          {reverbSize, 150, 210}},
+         {"Strings", "Ensemble", "Bows", "Section", "Violas", "Quartet"}},
+        {5,
+         {{glideOn, 1, 1},
+          {osc1Glide, 25, 50},
+          {osc2Glide, 25, 50},
+          {cutoff, 450, 650},
+          {ampAttack, 3, 10},
+          {ampRelease, 20, 40},
+          {lfo1Destination, toOscFine, toOscFine},
+          {lfo1Frequency, 120, 150},
+          {lfo1Amount, 132, 140},
+          {osc2Level, 0, 40},
+          {fxOn, 1, 1},
+          {fxType, fxDelay, fxDelay},
+          {fxMix, 25, 45}},
+         {"Whistle", "Flute", "Lead", "Song", "Melody", "Ocarina"}},
+        {6,
+         {{cutoff, 820, 1010},
+          {resonance, 30, 80},
+          {drive, 40, 80},
+          {overdrive, 20, 60},
+          {ampAttack, 0, 3},
+          {osc1Shape, 0, 10},
+          {osc2Shape, 0, 10},
+          {osc2Pitch, pitchCentre + 4, pitchCentre + 9},
+          {glideOn, 1, 1},
+          {osc1Glide, 10, 25},
+          {osc2Glide, 10, 25}},
+         {"Saw Lead", "Blade", "Beam", "Spark", "Signal", "Laser Lead"}},
+        {7,
+         {{resonance, 170, 230},
+          {cutoff, 380, 600},
+          {filterEnvAmount, 190, 230},
+          {filterDecay, 30, 55},
+          {filterSustain, 20, 50},
+          {ampAttack, 0, 3},
+          {osc2Level, 30, 70}},
+         {"Squelch", "Reso", "Wah", "Peak", "Howl"}},
+        {8,
+         {{oscSync, 1, 1},
+          {osc2Pitch, pitchCentre + 250, pitchCentre + 600},
+          {osc1Level, 0, 30},
+          {osc2Level, 110, 127},
+          {filterEnvAmount, 170, 210},
+          {cutoff, 600, 900},
+          {lfo2Destination, toOscFine, toOscFine},
+          {lfo2Frequency, 20, 60},
+          {lfo2Amount, 140, 170}},
+         {"Sync", "Rip", "Tear", "Sync Sweep", "Hardsync"}},
+        {9,
+         {{osc1Octave, octaveLow, octaveLow},
+          {osc2Octave, octaveLow, octaveLow},
+          {cutoff, 240, 400},
+          {subLevel, 60, 100},
+          {ampSustain, 90, 120},
+          {ampRelease, 10, 20},
+          {ampAttack, 0, 2},
+          {filterEnvAmount, 140, 165}},
+         {"Bass", "Low End", "Round Bass", "Pillow", "Felt Bass"}},
+        {10,
+         {{osc1Octave, octaveLow, octaveLow},
+          {osc2Octave, octaveLow, octaveLow},
+          {cutoff, 420, 650},
+          {resonance, 50, 100},
+          {filterEnvAmount, 195, 230},
+          {filterDecay, 25, 45},
+          {filterSustain, 0, 20},
+          {ampSustain, 80, 110},
+          {ampRelease, 8, 16},
+          {drive, 30, 60}},
+         {"Pluck Bass", "Punch", "Bite", "Snap", "Thump"}},
+        {11,
+         {{osc1Octave, octaveLow, octaveLow},
+          {osc2Level, 0, 0},
+          {resonance, 180, 225},
+          {cutoff, 200, 340},
+          {filterEnvAmount, 205, 240},
+          {filterDecay, 20, 40},
+          {filterSustain, 0, 10},
+          {glideOn, 1, 1},
+          {osc1Glide, 15, 30},
+          {tempo, 118, 132}},
+         {"Acid", "Rubber", "Squelch Bass", "Wobble", "Bubble"}},
+        {12,
+         {{osc1Octave, 0, octaveLow},
+          {osc2Level, 0, 0},
+          {subLevel, 110, 127},
+          {osc1Shape, shapeCentre, shapeCentre},
+          {cutoff, 140, 300},
+          {resonance, 0, 20},
+          {ampSustain, 110, 127},
+          {ampRelease, 8, 18}},
+         {"Sub", "Floor", "Rumble", "Depth", "Bedrock"}},
+        {13,
+         {{filterAttack, 8, 20},
+          {filterEnvAmount, 175, 205},
+          {cutoff, 430, 600},
+          {ampAttack, 4, 12},
+          {ampRelease, 18, 30},
+          {unisonOn, 1, 1},
+          {unisonVoices, 0, 1},
+          {unisonDetune, 1, 3},
+          {osc1Shape, 0, 15},
+          {osc2Shape, 0, 15}},
+         {"Brass", "Horns", "Fanfare", "Trumpets", "Sax Stack"}},
+        {14,
+         {{ampAttack, 0, 1},
+          {ampDecay, 30, 55},
+          {ampSustain, 0, 10},
+          {ampRelease, 28, 42},
+          {cutoff, 500, 780},
+          {filterEnvAmount, 165, 195},
+          {filterDecay, 20, 40},
+          {osc2Octave, octaveHigh, octaveHigh},
+          {reverbOn, 1, 1},
+          {reverbMix, 30, 55}},
+         {"Harp", "Mallets", "Marimba", "Kalimba", "Koto", "Pluck", "Dulcimer"}},
+        {15,
+         {{ampAttack, 70, 110},
+          {ampRelease, 80, 120},
+          {lfo2Destination, toCutoff, toCutoff},
+          {lfo2Frequency, 10, 40},
+          {lfo2Amount, 160, 200},
+          {lfo1Destination, toOscShape, toOscShape},
+          {lfo1Frequency, 20, 60},
+          {cutoff, 300, 550},
+          {reverbOn, 1, 1},
+          {reverbMix, 55, 90},
+          {reverbDecay, 200, 250},
+          {fxOn, 1, 1},
+          {fxType, fxPhaser, fxPhaser}},
+         {"Evolver", "Bloom", "Tides", "Morph", "Flux", "Aurora"}},
+        {16,
+         {{lfo1Destination, toCutoff, toCutoff},
+          {lfo1Frequency, 150, 200},
+          {lfo1Amount, 170, 210},
+          {lfo1Shape, 3, 3},
+          {cutoff, 350, 600},
+          {resonance, 60, 120},
+          {tempo, 100, 128},
+          {fxOn, 1, 1},
+          {fxType, fxDelay, fxDelay},
+          {fxMix, 30, 50}},
+         {"Pulse", "Motion", "Gate", "Throb", "Stepper", "Chopper"}},
+        {17,
+         {{osc1Shape, 60, 200},
+          {osc2Shape, 60, 200},
+          {osc2Pitch, pitchCentre + 3, pitchCentre + 7},
+          {cutoff, 520, 820},
+          {resonance, 20, 60},
+          {ampAttack, 0, 10},
+          {ampRelease, 20, 45},
+          {filterEnvAmount, 150, 185}},
+         {"Synth", "Poly", "Stack", "Unison", "Chord Synth"}},
+        {18,
+         {{cutoff, 480, 620},
+          {resonance, 100, 150},
+          {ampAttack, 20, 40},
+          {ampRelease, 40, 60},
+          {lfo1Destination, toOscFine, toOscFine},
+          {lfo1Frequency, 120, 140},
+          {lfo1Amount, 130, 136},
+          {noise, 10, 30},
+          {reverbOn, 1, 1},
+          {reverbMix, 45, 70}},
+         {"Voices", "Choir", "Vowels", "Breath", "Hum"}},
+        {19,
+         {{fmOn, 1, 1},
+          {osc2Pitch, pitchCentre + 350, pitchCentre + 600},
+          {osc2Octave, octaveHigh, octaveHigh},
+          {ampAttack, 0, 0},
+          {ampDecay, 80, 105},
+          {ampSustain, 0, 15},
+          {ampRelease, 70, 95},
+          {cutoff, 750, 1000},
+          {reverbOn, 1, 1},
+          {reverbMix, 45, 75},
+          {reverbSize, 180, 240}},
+         {"Bells", "Chimes", "Glock", "Bowl", "Carillon"}},
+        {20,
+         {{osc2Octave, octaveHigh, octaveHigh},
+          {osc2Pitch, fifthAbove - 4, fifthAbove},
+          {osc1Shape, 127, 255},
+          {osc2Shape, 127, 255},
+          {cutoff, 600, 900},
+          {lfo1Destination, toOscShape, toOscShape},
+          {lfo1Frequency, 40, 90}},
+         {"Harmonics", "Partials", "Overtones", "Fifths", "Prism"}},
+        {21,
+         {{tempo, 96, 132},
+          {ampDecay, 30, 50},
+          {ampSustain, 20, 60},
+          {cutoff, 420, 700},
+          {filterEnvAmount, 170, 200},
+          {fxOn, 1, 1},
+          {fxType, fxTape, fxTape},
+          {fxMix, 30, 50}},
+         {"Sequence", "Loop", "Pattern", "Run", "Groove", "Cycle"},
+         Pattern::sequence},
+        {22,
+         {{ampAttack, 0, 0},
+          {ampDecay, 10, 22},
+          {ampSustain, 0, 0},
+          {ampRelease, 8, 16},
+          {noise, 60, 110},
+          {filterEnvAmount, 200, 240},
+          {filterDecay, 8, 18},
+          {filterSustain, 0, 0},
+          {osc1Octave, octaveLow, octaveMiddle}},
+         {"Drum", "Tom", "Hit", "Clap", "Perc", "Knock"}},
+        {23,
+         {{noise, 110, 127},
+          {osc1Level, 0, 30},
+          {osc2Level, 0, 20},
+          {cutoff, 300, 700},
+          {resonance, 80, 160},
+          {lfo2Destination, toCutoff, toCutoff},
+          {lfo2Frequency, 15, 45},
+          {lfo2Amount, 170, 210},
+          {ampAttack, 30, 70},
+          {ampRelease, 50, 90}},
+         {"Noise", "Wind", "Surf", "Static", "Hiss", "Rain"}},
+        {24,
+         {{lfo1Destination, toOscFine, toOscFine},
+          {lfo1Frequency, 160, 230},
+          {lfo1Amount, 200, 250},
+          {envRepeat, 1, 3},
+          {fxOn, 1, 1},
+          {fxType, fxRingMod, fxLoFi},
+          {fxMix, 50, 90},
+          {resonance, 100, 180},
+          {lfo2Destination, toPanning, toPanning},
+          {lfo2Amount, 180, 230}},
+         {"Laser", "Siren", "Orbit", "Alarm", "Sonar", "Beacon", "Probe"}},
+        {25,
+         {{arpOn, 1, 1},
+          {arpMode, 0, 3},
+          {arpOctave, 0, 2},
+          {arpRepeat, 0, 1},
+          {clockDivide, 2, 5},
+          {tempo, 108, 140},
+          {ampDecay, 25, 45},
+          {ampSustain, 10, 40},
+          {ampRelease, 15, 30},
+          {fxOn, 1, 1},
+          {fxType, fxDelay, fxDelay},
+          {fxMix, 35, 55}},
+         {"Arp", "Arpeggio", "Cascade", "Ladder", "Spiral", "Ripple"},
+         Pattern::arpeggio},
     };
     return all;
 }
 
 const char* const adjectives[] = {
-    "Amber", "Glass", "Velvet", "Copper", "Silver", "Hollow", "Northern", "Quiet", "Bright", "Dusty",
-    "Cold", "Warm", "Round", "Deep", "Crisp", "Lunar", "Solar", "Rusty", "Paper", "Marble",
-    "Cedar", "Harbor", "Meadow", "Polar", "Early", "Late", "Gentle", "Heavy", "Tidal", "Ember",
-    "Coral", "Slate", "Misty", "Open", "Narrow", "Little", "Golden", "Wooden", "Soft", "Wild",
-    "Clear", "Faded", "Upper", "Lower", "Twin", "Steel", "Linen", "Sunny", "Stormy", "Hazy",
+    "Amber", "Glass",  "Velvet", "Copper", "Silver", "Hollow", "Northern", "Quiet",  "Bright", "Dusty",
+    "Cold",  "Warm",   "Round",  "Deep",   "Crisp",  "Lunar",  "Solar",    "Rusty",  "Paper",  "Marble",
+    "Cedar", "Harbor", "Meadow", "Polar",  "Early",  "Late",   "Gentle",   "Heavy",  "Tidal",  "Ember",
+    "Coral", "Slate",  "Misty",  "Open",   "Narrow", "Little", "Golden",   "Wooden", "Soft",   "Wild",
+    "Clear", "Faded",  "Upper",  "Lower",  "Twin",   "Steel",  "Linen",    "Sunny",  "Stormy", "Hazy",
 };
 
 // A small, fixed pseudo-random sequence (xorshift), independent of any library.
@@ -197,7 +467,7 @@ public:
 
     int between (int low, int high) noexcept // inclusive
     {
-        return low + (int) (next() % (juce::uint32) (high - low + 1));
+        return low + (int)(next() % (juce::uint32) (high - low + 1));
     }
 
 private:
@@ -213,12 +483,24 @@ struct FixedName
 };
 
 const FixedName fixedNames[] = {
-    { 0, 0, "80s Cali Dreamin", 2 }, { 0, 1, "Orchetype", 4 }, { 0, 2, "Phosphor Sync", 8 },
-    { 0, 3, "Fat EP", 1 }, { 0, 4, "Fly By Bass", 10 }, { 0, 5, "Analog FM", 19 }, { 0, 6, "3am", 15 },
-    { 0, 7, "Sparkledust", 25 }, { 0, 8, "Lo Specchio", 2 }, { 0, 9, "Brush Swing", 21 },
-    { 0, 10, "Freeway Drivin'", 6 }, { 0, 11, "Everything Bagel", 17 }, { 0, 12, "Basic Variation", 0 },
-    { 0, 13, "Matrix Brass", 13 }, { 0, 14, "Gnarly Tenths", 20 }, { 0, 15, "Rest Area 51", 24 },
-    { 2, 13, "Buttered Bread", 9 }, { 7, 15, "Edge Of Space", 15 },
+    {0, 0, "80s Cali Dreamin", 2},
+    {0, 1, "Orchetype", 4},
+    {0, 2, "Phosphor Sync", 8},
+    {0, 3, "Fat EP", 1},
+    {0, 4, "Fly By Bass", 10},
+    {0, 5, "Analog FM", 19},
+    {0, 6, "3am", 15},
+    {0, 7, "Sparkledust", 25},
+    {0, 8, "Lo Specchio", 2},
+    {0, 9, "Brush Swing", 21},
+    {0, 10, "Freeway Drivin'", 6},
+    {0, 11, "Everything Bagel", 17},
+    {0, 12, "Basic Variation", 0},
+    {0, 13, "Matrix Brass", 13},
+    {0, 14, "Gnarly Tenths", 20},
+    {0, 15, "Rest Area 51", 24},
+    {2, 13, "Buttered Bread", 9},
+    {7, 15, "Edge Of Space", 15},
 };
 
 // The one program that carries a value past the sequence: byte 953 = 255.
@@ -249,19 +531,19 @@ void set (juce::uint8* image, int id, int value)
 void writePattern (juce::uint8* image, Pattern pattern, Sequence& random)
 {
     using namespace ProgramImage;
-    static constexpr int scale[] = { 0, 3, 5, 7, 10, 12, 15, 17 };
-    static constexpr int lengths[] = { 8, 12, 16, 16, 24, 32 };
+    static constexpr int scale[] = {0, 3, 5, 7, 10, 12, 15, 17};
+    static constexpr int lengths[] = {8, 12, 16, 16, 24, 32};
     constexpr int bytesPerTrack = numSteps / 8;
     constexpr int stepBytesPerTrack = 2 * numSteps; // notes, then velocities
     constexpr int minRoot = 48, maxRoot = 60;
     constexpr int bassOffset = -12;
     constexpr int minVelocity = 64;
 
-    const auto length = lengths[random.between (0, (int) std::size (lengths) - 1)];
+    const auto length = lengths[random.between (0, (int)std::size (lengths) - 1)];
     const auto root = random.between (minRoot, maxRoot);
     const auto tracks = pattern == Pattern::sequence ? 2 : 1;
 
-    image[sequenceLengthOffset] = (juce::uint8) length;
+    image[sequenceLengthOffset] = (juce::uint8)length;
     for (int t = 0; t < numTracks; ++t)
     {
         for (int b = 0; b < bytesPerTrack; ++b)
@@ -281,14 +563,14 @@ void writePattern (juce::uint8* image, Pattern pattern, Sequence& random)
         for (int s = 0; s < length; ++s)
         {
             const bool rest = pattern == Pattern::sequence && random.between (0, 5) == 0;
-            const auto note = root + (t == 1 ? bassOffset : 0) + scale[random.between (0, (int) std::size (scale) - 1)];
+            const auto note = root + (t == 1 ? bassOffset : 0) + scale[random.between (0, (int)std::size (scale) - 1)];
             const auto velocity = random.between (minVelocity, maxVelocity);
-            if (! rest)
+            if (!rest)
                 image[restFlagsOffset + bytesPerTrack * t + s / 8] &= (juce::uint8) ~(1 << (s % 8));
             if (pattern == Pattern::sequence && s > 0 && random.between (0, 7) == 0)
                 image[tieFlagsOffset + bytesPerTrack * t + s / 8] |= (juce::uint8) (1 << (s % 8));
-            image[stepNotesOffset + stepBytesPerTrack * t + s] = (juce::uint8) note;
-            image[stepNotesOffset + stepBytesPerTrack * t + numSteps + s] = (juce::uint8) velocity;
+            image[stepNotesOffset + stepBytesPerTrack * t + s] = (juce::uint8)note;
+            image[stepNotesOffset + stepBytesPerTrack * t + numSteps + s] = (juce::uint8)velocity;
         }
     }
 }
@@ -300,9 +582,9 @@ juce::String inventName (const Recipe& recipe, Sequence& random, std::set<std::s
         // One draw after the other (the noun's first, as the committed banks
         // were made): the operands of + may be evaluated in either order,
         // and the names must not depend on the compiler.
-        const auto noun = random.between (0, (int) recipe.nouns.size() - 1);
-        const auto adjective = random.between (0, (int) std::size (adjectives) - 1);
-        const juce::String name = juce::String (adjectives[adjective]) + " " + recipe.nouns[(size_t) noun];
+        const auto noun = random.between (0, (int)recipe.nouns.size() - 1);
+        const auto adjective = random.between (0, (int)std::size (adjectives) - 1);
+        const juce::String name = juce::String (adjectives[adjective]) + " " + recipe.nouns[(size_t)noun];
         if (name.length() <= ProgramImage::nameWrittenLength && used.insert (name.toStdString()).second)
             return name;
     }
@@ -323,7 +605,7 @@ void makeProgram (juce::uint8* image, int bank, int program, std::set<std::strin
 
     if (category > 0)
     {
-        const auto& recipe = all[(size_t) category - 1];
+        const auto& recipe = all[(size_t)category - 1];
         for (const auto& r : recipe.settings)
             set (image, r.id, random.between (r.low, r.high));
         if (recipe.pattern != Pattern::none)
@@ -341,20 +623,21 @@ void makeProgram (juce::uint8* image, int bank, int program, std::set<std::strin
     set (image, programVolume, random.between (104, 120));
     set (image, keyToFilter, random.between (0, 64));
 
-    const auto name = fixed != nullptr ? juce::String (fixed->name) : inventName (all[(size_t) category - 1], random, used);
+    const auto name =
+        fixed != nullptr ? juce::String (fixed->name) : inventName (all[(size_t)category - 1], random, used);
     const auto codes = ProgramImage::encodeName (name);
     std::copy (codes.begin(), codes.end(), image + ProgramImage::nameOffset);
-    image[ProgramImage::categoryOffset] = (juce::uint8) category;
+    image[ProgramImage::categoryOffset] = (juce::uint8)category;
 
     if (bank == markedBank && program == markedProgram)
         image[markedByte] = markedValue;
 }
-}
+} // namespace
 
 juce::MemoryBlock generate()
 {
     using namespace FactoryBankImage;
-    juce::MemoryBlock block ((size_t) size, true);
+    juce::MemoryBlock block ((size_t)size, true);
     auto* bytes = static_cast<juce::uint8*> (block.getData());
 
     std::copy_n (startMarker, markerLength, bytes);
@@ -370,4 +653,4 @@ juce::MemoryBlock generate()
 
     return block;
 }
-}
+} // namespace FactoryBankGenerator

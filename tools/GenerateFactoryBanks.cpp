@@ -12,7 +12,7 @@ int main (int argc, char** argv)
     }
     const auto image = FactoryBankGenerator::generate();
     const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! target.replaceWithData (image.getData(), image.getSize()))
+    if (!target.replaceWithData (image.getData(), image.getSize()))
     {
         std::cerr << "cannot write " << target.getFullPathName() << "\n";
         return 1;

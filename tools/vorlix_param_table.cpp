@@ -35,14 +35,16 @@ std::string quoted (const juce::String& s)
 void printRow (const Model& m, int id)
 {
     const auto& t = m.table;
-    const auto i = (size_t) id;
+    const auto i = (size_t)id;
     const auto nrpn = id < ParameterModel::numNrpnIds ? juce::String (m.nrpnOfParameter[i]) : juce::String ("-");
-    const auto host = ParameterModel::isHostVisible (m.parameterToHost, id) ? juce::String (m.parameterToHost[i]) : juce::String ("-");
-    std::printf ("%4d  %-22s %-22s %3d %3d  %4d %6g  %4d %4d %4d %4d  %4d %4d  %5s %4s\n", id, quoted (t.shortName[id]).c_str(),
-                 quoted (t.longName[i]).c_str(), t.group[i], t.section[i], t.minValue[i], (double) t.maxValue[id], t.x[i],
-                 t.y[i], t.width[i], t.height[i], t.controlType[i], t.valueFormat[i], nrpn.toRawUTF8(), host.toRawUTF8());
+    const auto host = ParameterModel::isHostVisible (m.parameterToHost, id) ? juce::String (m.parameterToHost[i])
+                                                                            : juce::String ("-");
+    std::printf ("%4d  %-22s %-22s %3d %3d  %4d %6g  %4d %4d %4d %4d  %4d %4d  %5s %4s\n", id,
+                 quoted (t.shortName[id]).c_str(), quoted (t.longName[i]).c_str(), t.group[i], t.section[i],
+                 t.minValue[i], (double)t.maxValue[id], t.x[i], t.y[i], t.width[i], t.height[i], t.controlType[i],
+                 t.valueFormat[i], nrpn.toRawUTF8(), host.toRawUTF8());
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -58,13 +60,13 @@ int main (int argc, char** argv)
     }
 
     const auto model = std::make_unique<Model>();
-    std::printf ("%4s  %-22s %-22s %3s %3s  %4s %6s  %4s %4s %4s %4s  %4s %4s  %5s %4s\n", "id", "shortName", "longName", "grp",
-                 "sec", "min", "max", "x", "y", "w", "h", "type", "fmt", "nrpn", "host");
+    std::printf ("%4s  %-22s %-22s %3s %3s  %4s %6s  %4s %4s %4s %4s  %4s %4s  %5s %4s\n", "id", "shortName",
+                 "longName", "grp", "sec", "min", "max", "x", "y", "w", "h", "type", "fmt", "nrpn", "host");
     for (int id = first; id <= last; ++id)
     {
         // Past the sequence only the plug-in parameters have a meaning.
         const bool unused = id > ParameterId::lastSequencer && (id < ParameterId::bank || id > ParameterId::volume);
-        if (! unused || first == last)
+        if (!unused || first == last)
             printRow (*model, id);
     }
     return 0;

@@ -3,17 +3,16 @@
 // program list. And a program stored into a bank while the plug-in runs:
 // what the change costs the thread that makes it, and how long until the
 // bank-data file holds it.
+#include "PrivateHome.h"
+#include "Summary.h"
 #include "core/BankDataFile.h"
 #include "core/MidiCntrState.h"
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
 #include "core/VirtualMidiBus.h"
-#include "PrivateHome.h"
-#include "Summary.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <thread>
 
@@ -26,7 +25,8 @@ constexpr double goalSeconds = 0.050;
 void setGoalCounter (benchmark::State& state)
 {
     // Time per iteration as a percentage of the goal.
-    state.counters["pct_of_goal"] = benchmark::Counter (goalSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_goal"] = benchmark::Counter (
+        goalSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void makeBanks (juce::OwnedArray<Bank_Program>& holders)
@@ -53,7 +53,7 @@ void BM_StartUpLoad (benchmark::State& state)
         syncSettingsFile (settings, 0);
         juce::OwnedArray<Bank_Program> holders;
         BankDataFile::createBankHolders (holders);
-        if (! BankDataFile::loadAllBanks (holders, BankDataFile::loadBankDataFile()))
+        if (!BankDataFile::loadAllBanks (holders, BankDataFile::loadBankDataFile()))
             state.SkipWithError ("the bank-data file did not load");
         Bank_Program hostPrograms ("Program Bank", 128);
         hostPrograms.initialise (true);
@@ -62,8 +62,8 @@ void BM_StartUpLoad (benchmark::State& state)
     setGoalCounter (state);
 }
 BENCHMARK (BM_StartUpLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
-VORLIX_SUMMARY_ROW ({ "BM_StartUpLoad", "Start-up: settings, 32 banks from file, host programs", Figure::time(),
-                      Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds) });
+VORLIX_SUMMARY_ROW ({"BM_StartUpLoad", "Start-up: settings, 32 banks from file, host programs", Figure::time(),
+                     Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds)});
 
 void BM_TeardownSave (benchmark::State& state)
 {
@@ -75,21 +75,23 @@ void BM_TeardownSave (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (! (syncSettingsFile (settings, 1) && BankDataFile::saveBankDataFile (holders)))
+        if (!(syncSettingsFile (settings, 1) && BankDataFile::saveBankDataFile (holders)))
             state.SkipWithError ("a save failed");
     }
     setGoalCounter (state);
 }
 BENCHMARK (BM_TeardownSave)->Unit (benchmark::kMillisecond)->UseRealTime();
-VORLIX_SUMMARY_ROW ({ "BM_TeardownSave", "Teardown: settings and bank-data file saved", Figure::time(),
-                      Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds) });
+VORLIX_SUMMARY_ROW ({"BM_TeardownSave", "Teardown: settings and bank-data file saved", Figure::time(),
+                     Yardstick::memcpyOf (BankDataFile::size), Goal::seconds (goalSeconds)});
 
 // Whether the bank-data file holds the program's first bytes at its slot.
 bool fileHolds (int bank, int slot, const juce::MemoryBlock& program)
 {
     const auto file = BankDataFile::loadBankDataFile();
-    const auto at = (size_t) FactoryBankImage::markerLength + ((size_t) bank * BankDataFile::slotsPerBank + (size_t) slot) * ProgramImage::size;
-    return file.getSize() >= at + program.getSize() && std::memcmp (static_cast<const char*> (file.getData()) + at, program.getData(), program.getSize()) == 0;
+    const auto at = (size_t)FactoryBankImage::markerLength +
+                    ((size_t)bank * BankDataFile::slotsPerBank + (size_t)slot) * ProgramImage::size;
+    return file.getSize() >= at + program.getSize() &&
+           std::memcmp (static_cast<const char*> (file.getData()) + at, program.getData(), program.getSize()) == 0;
 }
 
 // Each iteration: a program stored (as a paste or a loaded program file
@@ -106,14 +108,14 @@ void BM_CoalescedBankWrite (benchmark::State& state)
     juce::Random random (52);
     const auto program = [&random]
     {
-        juce::MemoryBlock image ((size_t) ProgramImage::size);
+        juce::MemoryBlock image ((size_t)ProgramImage::size);
         random.fillBitsRandomly (image.getData(), image.getSize());
         return image;
     };
     const auto waitForFile = [] (int bank, int slot, const juce::MemoryBlock& p)
     {
         const auto giveUp = Clock::now() + std::chrono::seconds (10);
-        while (! fileHolds (bank, slot, p) && Clock::now() < giveUp)
+        while (!fileHolds (bank, slot, p) && Clock::now() < giveUp)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         return Clock::now();
     };
@@ -131,7 +133,8 @@ void BM_CoalescedBankWrite (benchmark::State& state)
         link.storeReceivedProgram (true, 2, 1, second);
         changeSeconds += std::chrono::duration<double> (Clock::now() - changed).count();
         ++changes;
-        longestToFile = std::max (longestToFile, std::chrono::duration<double> (waitForFile (2, 1, second) - changed).count());
+        longestToFile =
+            std::max (longestToFile, std::chrono::duration<double> (waitForFile (2, 1, second) - changed).count());
 
         for (int slot = 0; slot < BankDataFile::slotsPerBank; ++slot)
         {
@@ -150,10 +153,8 @@ void BM_CoalescedBankWrite (benchmark::State& state)
     state.counters["toFileSeconds"] = longestToFile;
 }
 BENCHMARK (BM_CoalescedBankWrite)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
-VORLIX_SUMMARY_ROW ({ "BM_CoalescedBankWrite",
-                      "A program stored into a bank: the storing thread's cost per change", Figure::secondsIn ("changeSeconds"),
-                      Yardstick::none(), Goal::seconds (0.001) });
-VORLIX_SUMMARY_ROW ({ "BM_CoalescedBankWrite",
-                      "A program stored into a bank: longest from change to bank-data file", Figure::secondsIn ("toFileSeconds"),
-                      Yardstick::none(), Goal::seconds (1.5) });
-}
+VORLIX_SUMMARY_ROW ({"BM_CoalescedBankWrite", "A program stored into a bank: the storing thread's cost per change",
+                     Figure::secondsIn ("changeSeconds"), Yardstick::none(), Goal::seconds (0.001)});
+VORLIX_SUMMARY_ROW ({"BM_CoalescedBankWrite", "A program stored into a bank: longest from change to bank-data file",
+                     Figure::secondsIn ("toFileSeconds"), Yardstick::none(), Goal::seconds (1.5)});
+} // namespace

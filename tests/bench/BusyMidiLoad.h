@@ -21,13 +21,21 @@ inline void fillHostBlock (juce::MidiBuffer& midi, int block, int numSamples)
         const int note = 36 + (block + i) % 48;
         switch (i % 4)
         {
-            case 0: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), position); break;
-            case 1: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
-            case 2: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (block + i) % 128), position); break;
-            default: midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 97 + i) % 16384), position); break;
+        case 0:
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), position);
+            break;
+        case 1:
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), position);
+            break;
+        case 2:
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, (block + i) % 128), position);
+            break;
+        default:
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 97 + i) % 16384), position);
+            break;
         }
     }
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 2), 0);
     midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 0);
 }
-}
+} // namespace vorlix::bench

@@ -1,11 +1,9 @@
 // The MIDI clock's share of an audio block: one process call with a running,
 // looping transport, as a percentage of the block's duration.
+#include "Summary.h"
 #include "core/MidiClockSender.h"
 
-#include "Summary.h"
-
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 
 namespace
@@ -18,8 +16,8 @@ constexpr size_t reservedBytes = 2048;
 
 void BM_ClockSenderBlock (benchmark::State& state)
 {
-    const auto n = (int) state.range (0);
-    const auto sampleRate = (double) state.range (1);
+    const auto n = (int)state.range (0);
+    const auto sampleRate = (double)state.range (1);
 
     MidiClockSender sender;
     juce::MidiBuffer buffer;
@@ -30,7 +28,7 @@ void BM_ClockSenderBlock (benchmark::State& state)
     position.setBpm (bpm);
     position.setIsPlaying (true);
     position.setIsLooping (true);
-    position.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStart, loopEnd });
+    position.setLoopPoints (juce::AudioPlayHead::LoopPoints{loopStart, loopEnd});
     const double quarterNotesPerBlock = n * bpm / 60.0 / sampleRate;
     double ppq = 0.0;
 
@@ -50,9 +48,11 @@ void BM_ClockSenderBlock (benchmark::State& state)
 
     // Time taken over the blocks' own duration, in percent.
     const double blockSeconds = n / sampleRate;
-    state.counters["pct_of_block"] = percent * elapsed.count() / ((double) state.iterations() * blockSeconds);
+    state.counters["pct_of_block"] = percent * elapsed.count() / ((double)state.iterations() * blockSeconds);
 }
-BENCHMARK (BM_ClockSenderBlock)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->Unit (benchmark::kMicrosecond);
-VORLIX_SUMMARY_ROW ({ "BM_ClockSenderBlock/512/48000", "MIDI clock sender, one block", Figure::time(), Yardstick::blockPeriod (512, 48000) });
-VORLIX_SUMMARY_ROW ({ "BM_ClockSenderBlock/32/96000", "MIDI clock sender, one block", Figure::time(), Yardstick::blockPeriod (32, 96000) });
-}
+BENCHMARK (BM_ClockSenderBlock)->Args ({512, 48000})->Args ({32, 96000})->Unit (benchmark::kMicrosecond);
+VORLIX_SUMMARY_ROW ({"BM_ClockSenderBlock/512/48000", "MIDI clock sender, one block", Figure::time(),
+                     Yardstick::blockPeriod (512, 48000)});
+VORLIX_SUMMARY_ROW ({"BM_ClockSenderBlock/32/96000", "MIDI clock sender, one block", Figure::time(),
+                     Yardstick::blockPeriod (32, 96000)});
+} // namespace

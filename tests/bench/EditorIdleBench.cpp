@@ -44,9 +44,9 @@ namespace
 using vorlix::bench::Figure;
 using vorlix::bench::Goal;
 using vorlix::bench::PrivateHome;
+using vorlix::bench::runMessageLoopFor;
 using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
-using vorlix::bench::runMessageLoopFor;
 
 constexpr int idleMs = 10000, settleMs = 2000;
 

@@ -4,22 +4,21 @@
 // handed to the host. Only passHostMidi itself is timed; between blocks the
 // bench thread queues the synthesizer's share as the MIDI input thread would
 // and gives the sending thread time to keep up, as real blocks would.
-#include "core/MidiCntrState.h"
 #include "BusyMidiLoad.h"
+#include "ChoosePorts.h"
 #include "PrivateHome.h"
 #include "Summary.h"
-#include "ChoosePorts.h"
 #include "SynthSimulator.h"
+#include "core/MidiCntrState.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <thread>
 
 namespace
 {
-using vorlix::bench::PrivateHome;
 using vorlix::bench::fillHostBlock;
+using vorlix::bench::PrivateHome;
 using vorlix::bench::synthEventsPerBlock;
 using vorlix::test::SynthSimulator;
 
@@ -40,8 +39,8 @@ void queueSynthTraffic (MidiCntrState& link, int block)
 
 void passBlocks (benchmark::State& state, PluginKind kind)
 {
-    const auto numSamples = (int) state.range (0);
-    const auto rate = (int) state.range (1);
+    const auto numSamples = (int)state.range (0);
+    const auto rate = (int)state.range (1);
 
     PrivateHome home;
     VirtualMidiBus bus;
@@ -72,22 +71,42 @@ void passBlocks (benchmark::State& state, PluginKind kind)
         std::this_thread::sleep_for (pauseBetweenBlocks);
     }
 
-    const double blockSeconds = numSamples / (double) rate;
-    state.counters["pct_of_block"] = percent * total / ((double) state.iterations() * blockSeconds);
-    state.counters["to_host_per_block"] = (double) handed / (double) state.iterations();
-    state.counters["dropped_on_audio"] = (double) link.midiPorts->getScheduler().droppedOnAudioThread();
+    const double blockSeconds = numSamples / (double)rate;
+    state.counters["pct_of_block"] = percent * total / ((double)state.iterations() * blockSeconds);
+    state.counters["to_host_per_block"] = (double)handed / (double)state.iterations();
+    state.counters["dropped_on_audio"] = (double)link.midiPorts->getScheduler().droppedOnAudioThread();
 }
 
-void BM_PassHostMidiInstrument (benchmark::State& state) { passBlocks (state, PluginKind::instrument); }
-void BM_PassHostMidiControl (benchmark::State& state) { passBlocks (state, PluginKind::control); }
+void BM_PassHostMidiInstrument (benchmark::State& state)
+{
+    passBlocks (state, PluginKind::instrument);
+}
+void BM_PassHostMidiControl (benchmark::State& state)
+{
+    passBlocks (state, PluginKind::control);
+}
 
-BENCHMARK (BM_PassHostMidiInstrument)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_PassHostMidiControl)->Args ({ 512, 48000 })->Args ({ 32, 96000 })->UseManualTime()->Iterations (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PassHostMidiInstrument)
+    ->Args ({512, 48000})
+    ->Args ({32, 96000})
+    ->UseManualTime()
+    ->Iterations (20000)
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PassHostMidiControl)
+    ->Args ({512, 48000})
+    ->Args ({32, 96000})
+    ->UseManualTime()
+    ->Iterations (20000)
+    ->Unit (benchmark::kMicrosecond);
 
 using vorlix::bench::Figure;
 using vorlix::bench::Yardstick;
-VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiInstrument/512/48000", "Audio-thread MIDI pass, instrument, busy", Figure::time(), Yardstick::blockPeriod (512, 48000) });
-VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiInstrument/32/96000", "Audio-thread MIDI pass, instrument, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
-VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiControl/512/48000", "Audio-thread MIDI pass, control, busy", Figure::time(), Yardstick::blockPeriod (512, 48000) });
-VORLIX_SUMMARY_ROW ({ "BM_PassHostMidiControl/32/96000", "Audio-thread MIDI pass, control, busy", Figure::time(), Yardstick::blockPeriod (32, 96000) });
-}
+VORLIX_SUMMARY_ROW ({"BM_PassHostMidiInstrument/512/48000", "Audio-thread MIDI pass, instrument, busy", Figure::time(),
+                     Yardstick::blockPeriod (512, 48000)});
+VORLIX_SUMMARY_ROW ({"BM_PassHostMidiInstrument/32/96000", "Audio-thread MIDI pass, instrument, busy", Figure::time(),
+                     Yardstick::blockPeriod (32, 96000)});
+VORLIX_SUMMARY_ROW ({"BM_PassHostMidiControl/512/48000", "Audio-thread MIDI pass, control, busy", Figure::time(),
+                     Yardstick::blockPeriod (512, 48000)});
+VORLIX_SUMMARY_ROW ({"BM_PassHostMidiControl/32/96000", "Audio-thread MIDI pass, control, busy", Figure::time(),
+                     Yardstick::blockPeriod (32, 96000)});
+} // namespace

@@ -1,7 +1,6 @@
 #include "IdleUsage.h"
 
 #include <juce_events/juce_events.h>
-
 #include <sys/resource.h>
 
 namespace juce
@@ -15,10 +14,10 @@ namespace vorlix::bench
 {
 Usage Usage::now()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return { seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_nvcsw };
+    const auto seconds = [] (const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
+    return {seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_nvcsw};
 }
 
 void runMessageLoopFor (int milliseconds)
@@ -33,7 +32,7 @@ void runMessageLoopFor (int milliseconds)
         bool passed = false;
     } deadline;
     deadline.startTimer (milliseconds);
-    while (! deadline.passed)
+    while (!deadline.passed)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 Usage idleUsageFor (int milliseconds)

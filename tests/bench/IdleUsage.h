@@ -11,7 +11,7 @@ struct Usage
     long switches = 0; // voluntary context switches: each a thread that slept and woke
 
     static Usage now();
-    Usage operator- (const Usage& before) const { return { cpuSeconds - before.cpuSeconds, switches - before.switches }; }
+    Usage operator- (const Usage& before) const { return {cpuSeconds - before.cpuSeconds, switches - before.switches}; }
 };
 
 // Runs the message loop for a while, sleeping until each next event.

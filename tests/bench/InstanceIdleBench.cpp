@@ -20,16 +20,16 @@ namespace
 {
 using vorlix::bench::Figure;
 using vorlix::bench::Goal;
+using vorlix::bench::idleUsageFor;
 using vorlix::bench::PrivateHome;
 using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
-using vorlix::bench::idleUsageFor;
 
 constexpr int idleMs = 10000;
 
 void BM_InstanceIdle (benchmark::State& state)
 {
-    const auto count = (int) state.range (0);
+    const auto count = (int)state.range (0);
     const bool portsOpen = state.range (1) != 0;
     PrivateHome home;
     VirtualMidiBus bus;
@@ -53,21 +53,31 @@ void BM_InstanceIdle (benchmark::State& state)
 
         state.counters["perInstanceSeconds"] = std::max (0.0, with.cpuSeconds - without.cpuSeconds) / count;
         state.counters["baselineSeconds"] = without.cpuSeconds;
-        state.counters["wakeupsPerSecond"] = (double) (with.switches - without.switches) * 1000.0 / idleMs;
+        state.counters["wakeupsPerSecond"] = (double)(with.switches - without.switches) * 1000.0 / idleMs;
         state.counters["outputsOpen"] = open;
     }
 }
-BENCHMARK (BM_InstanceIdle)->Args ({ 1, 0 })->Args ({ 16, 0 })->Args ({ 1, 1 })->Args ({ 16, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InstanceIdle)
+    ->Args ({1, 0})
+    ->Args ({16, 0})
+    ->Args ({1, 1})
+    ->Args ({16, 1})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 const auto tenSecondsOfACore = Yardstick::period (idleMs / 1000.0, "10 s of one core");
 constexpr double idleGoal = 0.001; // 0.1 % of a core per instance
 } // namespace
 
-VORLIX_SUMMARY_ROW ({ "BM_InstanceIdle/1/0", "Idle instance 10 s, no editor, no MIDI ports: CPU per instance (1 instance)",
-                      Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_InstanceIdle/16/0", "Idle instance 10 s, no editor, no MIDI ports: CPU per instance (16 instances)",
-                      Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_InstanceIdle/1/1", "Idle instance 10 s, no editor, MIDI output open: CPU per instance (1 instance)",
-                      Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal) });
-VORLIX_SUMMARY_ROW ({ "BM_InstanceIdle/16/1", "Idle instance 10 s, no editor, MIDI output open: CPU per instance (16 instances)",
-                      Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal) });
+VORLIX_SUMMARY_ROW ({"BM_InstanceIdle/1/0",
+                     "Idle instance 10 s, no editor, no MIDI ports: CPU per instance (1 instance)",
+                     Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal)});
+VORLIX_SUMMARY_ROW ({"BM_InstanceIdle/16/0",
+                     "Idle instance 10 s, no editor, no MIDI ports: CPU per instance (16 instances)",
+                     Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal)});
+VORLIX_SUMMARY_ROW ({"BM_InstanceIdle/1/1",
+                     "Idle instance 10 s, no editor, MIDI output open: CPU per instance (1 instance)",
+                     Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal)});
+VORLIX_SUMMARY_ROW ({"BM_InstanceIdle/16/1",
+                     "Idle instance 10 s, no editor, MIDI output open: CPU per instance (16 instances)",
+                     Figure::secondsIn ("perInstanceSeconds"), tenSecondsOfACore, Goal::ratio (idleGoal)});

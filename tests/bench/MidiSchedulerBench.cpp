@@ -1,14 +1,13 @@
 // Handing MIDI to the outbound scheduler from the audio thread, and how fast
 // the scheduler sends compared with a DIN cable.
+#include "Summary.h"
 #include "core/AudioThread.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/VirtualMidiBus.h"
-#include "Summary.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -19,7 +18,7 @@
 // hand-over makes none.
 namespace
 {
-std::atomic<size_t> allocations { 0 };
+std::atomic<size_t> allocations{0};
 }
 
 // Out of line: inlined, the compiler sees malloc's memory released by
@@ -32,8 +31,14 @@ std::atomic<size_t> allocations { 0 };
         return p;
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
@@ -48,7 +53,7 @@ struct CountingOutput : MidiOutputPort
 void BM_HandOverOneMessage (benchmark::State& state)
 {
     MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::manual);
-    const juce::uint8 message[] = { 0x90, 60, 100 };
+    const juce::uint8 message[] = {0x90, 60, 100};
     size_t allocated = 0;
     for (auto _ : state)
     {
@@ -61,16 +66,16 @@ void BM_HandOverOneMessage (benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed (state.iterations() * batch);
-    state.counters["ns_per_msg"] = benchmark::Counter ((double) state.iterations() * batch,
+    state.counters["ns_per_msg"] = benchmark::Counter ((double)state.iterations() * batch,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs"] = (double) allocated;
+    state.counters["allocs"] = (double)allocated;
 }
 BENCHMARK (BM_HandOverOneMessage)->Unit (benchmark::kMicrosecond);
 
 using namespace vorlix::bench;
 constexpr double threeBytes = 3.0;
-VORLIX_SUMMARY_ROW ({ "BM_HandOverOneMessage", "Scheduler hand-over, one 3-byte message", Figure::secondsIn ("ns_per_msg"),
-                      Yardstick::dinWire (threeBytes) });
+VORLIX_SUMMARY_ROW ({"BM_HandOverOneMessage", "Scheduler hand-over, one 3-byte message",
+                     Figure::secondsIn ("ns_per_msg"), Yardstick::dinWire (threeBytes)});
 
 // The same through the port layer, as the audio thread's host thru does.
 void BM_SendMessageAtFromTheAudioThread (benchmark::State& state)
@@ -93,13 +98,13 @@ void BM_SendMessageAtFromTheAudioThread (benchmark::State& state)
         ports.getScheduler().clearPending();
         state.ResumeTiming();
     }
-    state.counters["ns_per_msg"] = benchmark::Counter ((double) state.iterations() * batch,
+    state.counters["ns_per_msg"] = benchmark::Counter ((double)state.iterations() * batch,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs"] = (double) allocated;
+    state.counters["allocs"] = (double)allocated;
 }
 BENCHMARK (BM_SendMessageAtFromTheAudioThread)->Unit (benchmark::kMicrosecond);
-VORLIX_SUMMARY_ROW ({ "BM_SendMessageAtFromTheAudioThread", "Port layer send from the audio thread, one message",
-                      Figure::secondsIn ("ns_per_msg"), Yardstick::dinWire (threeBytes) });
+VORLIX_SUMMARY_ROW ({"BM_SendMessageAtFromTheAudioThread", "Port layer send from the audio thread, one message",
+                     Figure::secondsIn ("ns_per_msg"), Yardstick::dinWire (threeBytes)});
 
 // Hand-over, ordering and sending of 3-byte messages (and of NRPN parameter
 // records), against a DIN cable's 1041.7 three-byte messages a second.
@@ -108,7 +113,7 @@ void throughput (benchmark::State& state, bool parameters)
     CountingOutput output;
     MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::manual);
     scheduler.setOutput (&output);
-    const juce::uint8 message[] = { 0xb0, 7, 100 };
+    const juce::uint8 message[] = {0xb0, 7, 100};
     for (auto _ : state)
     {
         for (int i = 0; i < batch; ++i)
@@ -118,23 +123,29 @@ void throughput (benchmark::State& state, bool parameters)
             else
                 scheduler.sendMessage (scheduler.now(), message, 3);
         }
-        const auto target = output.messages + (size_t) batch;
+        const auto target = output.messages + (size_t)batch;
         while (output.messages < target)
             scheduler.runOnce();
     }
     constexpr double dinMessagesPerSecond = 31250.0 / 10.0 / 3.0;
-    state.counters["msgs_per_s"] = benchmark::Counter ((double) state.iterations() * batch, benchmark::Counter::kIsRate);
-    state.counters["x_DIN"] = benchmark::Counter ((double) state.iterations() * batch / dinMessagesPerSecond,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["msgs_per_s"] = benchmark::Counter ((double)state.iterations() * batch, benchmark::Counter::kIsRate);
+    state.counters["x_DIN"] =
+        benchmark::Counter ((double)state.iterations() * batch / dinMessagesPerSecond, benchmark::Counter::kIsRate);
 }
-void BM_SchedulerThroughput (benchmark::State& state) { throughput (state, false); }
-void BM_SchedulerThroughputNrpnShortForm (benchmark::State& state) { throughput (state, true); }
+void BM_SchedulerThroughput (benchmark::State& state)
+{
+    throughput (state, false);
+}
+void BM_SchedulerThroughputNrpnShortForm (benchmark::State& state)
+{
+    throughput (state, true);
+}
 BENCHMARK (BM_SchedulerThroughput)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SchedulerThroughputNrpnShortForm)->Unit (benchmark::kMicrosecond);
-VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughput", "Scheduler, 1000 3-byte messages sent", Figure::time(),
-                      Yardstick::dinWire (batch * threeBytes) });
-VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughputNrpnShortForm", "Scheduler, 1000 parameter changes sent (short form)", Figure::time(),
-                      Yardstick::dinWire (batch * threeBytes) });
+VORLIX_SUMMARY_ROW ({"BM_SchedulerThroughput", "Scheduler, 1000 3-byte messages sent", Figure::time(),
+                     Yardstick::dinWire (batch* threeBytes)});
+VORLIX_SUMMARY_ROW ({"BM_SchedulerThroughputNrpnShortForm", "Scheduler, 1000 parameter changes sent (short form)",
+                     Figure::time(), Yardstick::dinWire (batch* threeBytes)});
 
 // A message due now, handed over from the audio thread while the sending
 // thread sleeps (it has stopped looking for more): from the hand-over to
@@ -142,14 +153,14 @@ VORLIX_SUMMARY_ROW ({ "BM_SchedulerThroughputNrpnShortForm", "Scheduler, 1000 pa
 // then wakes the sending thread.
 struct TimedOutput : MidiOutputPort
 {
-    std::atomic<double> sentAt { 0.0 };
+    std::atomic<double> sentAt{0.0};
     void sendMessageNow (const juce::uint8*, int) override { sentAt = juce::Time::getMillisecondCounterHiRes(); }
 };
 
 double percentile (std::vector<double> v, double p)
 {
     std::sort (v.begin(), v.end());
-    return v[std::min (v.size() - 1, (size_t) (p * (double) v.size()))];
+    return v[std::min (v.size() - 1, (size_t)(p * (double)v.size()))];
 }
 
 void BM_WakeToSend (benchmark::State& state)
@@ -160,7 +171,7 @@ void BM_WakeToSend (benchmark::State& state)
     TimedOutput output;
     MidiOutScheduler scheduler;
     scheduler.setOutput (&output);
-    const juce::uint8 message[] = { 0x90, 60, 100 };
+    const juce::uint8 message[] = {0x90, 60, 100};
     std::vector<double> latencies, handOvers;
     juce::uint64 wakeUps = 0;
     for (auto _ : state)
@@ -168,7 +179,7 @@ void BM_WakeToSend (benchmark::State& state)
         const AudioThread::Scope audio;
         for (int i = 0; i < samples; ++i)
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds ((int) MidiOutScheduler::lingerMs + 20));
+            std::this_thread::sleep_for (std::chrono::milliseconds ((int)MidiOutScheduler::lingerMs + 20));
             output.sentAt = 0.0;
             const auto wokenBefore = scheduler.wakeUps();
             const double handedAt = juce::Time::getMillisecondCounterHiRes();
@@ -186,17 +197,17 @@ void BM_WakeToSend (benchmark::State& state)
     state.counters["maxSeconds"] = percentile (latencies, 1.0) * 1.0e-3;
     state.counters["handOverMedianSeconds"] = percentile (handOvers, 0.5) * 1.0e-3;
     state.counters["handOverMaxSeconds"] = percentile (handOvers, 1.0) * 1.0e-3;
-    state.counters["wakeUpsPerMessage"] = (double) wakeUps / (double) latencies.size();
+    state.counters["wakeUpsPerMessage"] = (double)wakeUps / (double)latencies.size();
 }
 BENCHMARK (BM_WakeToSend)->Iterations (1)->Unit (benchmark::kMillisecond);
 const auto todaysPoll = Yardstick::period (MidiOutScheduler::busyPollMs * 1.0e-3, "a 1 ms poll");
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "Scheduler asleep, message due now from the audio thread: to the device, median",
-                      Figure::secondsIn ("medianSeconds"), todaysPoll, Goal::ratio (0.2) });
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, 99th percentile (of 200)", Figure::secondsIn ("p99Seconds"), todaysPoll,
-                      Goal::ratio (1.0) });
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same, longest", Figure::secondsIn ("maxSeconds"), todaysPoll });
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, median",
-                      Figure::secondsIn ("handOverMedianSeconds"), Yardstick::blockPeriod (32, 96000) });
-VORLIX_SUMMARY_ROW ({ "BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, longest",
-                      Figure::secondsIn ("handOverMaxSeconds"), Yardstick::blockPeriod (32, 96000) });
-}
+VORLIX_SUMMARY_ROW ({"BM_WakeToSend", "Scheduler asleep, message due now from the audio thread: to the device, median",
+                     Figure::secondsIn ("medianSeconds"), todaysPoll, Goal::ratio (0.2)});
+VORLIX_SUMMARY_ROW ({"BM_WakeToSend", "The same, 99th percentile (of 200)", Figure::secondsIn ("p99Seconds"),
+                     todaysPoll, Goal::ratio (1.0)});
+VORLIX_SUMMARY_ROW ({"BM_WakeToSend", "The same, longest", Figure::secondsIn ("maxSeconds"), todaysPoll});
+VORLIX_SUMMARY_ROW ({"BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, median",
+                     Figure::secondsIn ("handOverMedianSeconds"), Yardstick::blockPeriod (32, 96000)});
+VORLIX_SUMMARY_ROW ({"BM_WakeToSend", "The same: the audio thread's hand-over that wakes it, longest",
+                     Figure::secondsIn ("handOverMaxSeconds"), Yardstick::blockPeriod (32, 96000)});
+} // namespace

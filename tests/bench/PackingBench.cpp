@@ -1,7 +1,7 @@
 // Packing and unpacking one program, against the 1.5 s it takes on the wire.
+#include "Summary.h"
 #include "core/ProgramPacking.h"
 #include "core/TVI_Program.h"
-#include "Summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@ void BM_PackAndUnpackProgram (benchmark::State& state)
     juce::Random r (1);
     ByteArray image;
     for (int i = 0; i < 4096; ++i)
-        image.add ((juce::uint8) r.nextInt (256));
+        image.add ((juce::uint8)r.nextInt (256));
 
     TVI_Program program;
     for (auto _ : state)
@@ -23,11 +23,12 @@ void BM_PackAndUnpackProgram (benchmark::State& state)
     }
     // A 4693-byte dump takes 4693 * 10 bits / 31250 baud on a MIDI cable.
     constexpr double wireSeconds = 4693.0 * 10.0 / 31250.0;
-    state.counters["pct_of_wire"] = benchmark::Counter (wireSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_wire"] = benchmark::Counter (
+        wireSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_PackAndUnpackProgram)->Unit (benchmark::kMicrosecond);
 
 using namespace vorlix::bench;
-VORLIX_SUMMARY_ROW ({ "BM_PackAndUnpackProgram", "Pack and unpack one program", Figure::time(),
-                      Yardstick::dinWire (ProgramPacking::editBufferDumpSize) });
-}
+VORLIX_SUMMARY_ROW ({"BM_PackAndUnpackProgram", "Pack and unpack one program", Figure::time(),
+                     Yardstick::dinWire (ProgramPacking::editBufferDumpSize)});
+} // namespace

@@ -16,10 +16,10 @@ namespace
 {
 using vorlix::bench::Figure;
 using vorlix::bench::Goal;
+using vorlix::bench::idleUsageFor;
 using vorlix::bench::PrivateHome;
 using vorlix::bench::Usage;
 using vorlix::bench::Yardstick;
-using vorlix::bench::idleUsageFor;
 
 constexpr int idleMs = 10000;
 
@@ -30,7 +30,7 @@ void BM_LoadedPluginIdle (benchmark::State& state)
     {
         const auto empty = idleUsageFor (idleMs);
         vorlix::test::RawVstHost instance (vorlix::test::pluginPath ("VorlixInstrument"));
-        if (! instance.isLoaded())
+        if (!instance.isLoaded())
         {
             state.SkipWithError (instance.loadError().c_str());
             return;
@@ -42,8 +42,8 @@ void BM_LoadedPluginIdle (benchmark::State& state)
 
         state.counters["loadedCpuSeconds"] = loaded.cpuSeconds;
         state.counters["emptyCpuSeconds"] = empty.cpuSeconds;
-        state.counters["wakeupsPerSecond"] = (double) loaded.switches * 1000.0 / idleMs;
-        state.counters["emptyWakeupsPerSecond"] = (double) empty.switches * 1000.0 / idleMs;
+        state.counters["wakeupsPerSecond"] = (double)loaded.switches * 1000.0 / idleMs;
+        state.counters["emptyWakeupsPerSecond"] = (double)empty.switches * 1000.0 / idleMs;
     }
 }
 BENCHMARK (BM_LoadedPluginIdle)->Iterations (1)->Unit (benchmark::kMillisecond);
@@ -51,8 +51,8 @@ BENCHMARK (BM_LoadedPluginIdle)->Iterations (1)->Unit (benchmark::kMillisecond);
 const auto tenSecondsOfACore = Yardstick::period (idleMs / 1000.0, "10 s of one core");
 } // namespace
 
-VORLIX_SUMMARY_ROW ({ "BM_LoadedPluginIdle",
-                      "Built .so, one idle instance 10 s in a raw host, no editor: CPU of the whole process",
-                      Figure::secondsIn ("loadedCpuSeconds"), tenSecondsOfACore, Goal::ratio (0.001) });
-VORLIX_SUMMARY_ROW ({ "BM_LoadedPluginIdle", "The same host 10 s with nothing loaded",
-                      Figure::secondsIn ("emptyCpuSeconds"), tenSecondsOfACore, Goal::none() });
+VORLIX_SUMMARY_ROW ({"BM_LoadedPluginIdle",
+                     "Built .so, one idle instance 10 s in a raw host, no editor: CPU of the whole process",
+                     Figure::secondsIn ("loadedCpuSeconds"), tenSecondsOfACore, Goal::ratio (0.001)});
+VORLIX_SUMMARY_ROW ({"BM_LoadedPluginIdle", "The same host 10 s with nothing loaded",
+                     Figure::secondsIn ("emptyCpuSeconds"), tenSecondsOfACore, Goal::none()});

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cstdlib>
+#include <juce_core/juce_core.h>
 #include <optional>
 #include <string>
 
@@ -47,4 +46,4 @@ private:
     std::optional<std::string> oldHome, oldConfig;
     juce::File folder;
 };
-}
+} // namespace vorlix::bench

@@ -1,14 +1,13 @@
 // The host's state calls against a plain copy of the same bytes (the goal:
 // a bank chunk saved or restored within twice the copy plus 1 ms), and the
 // cost of creating and destroying an instance.
-#include "core/VirtualMidiBus.h"
-#include "core/VorlixAudioProcessor.h"
 #include "PrivateHome.h"
 #include "Summary.h"
 #include "core/BankDataFile.h"
+#include "core/VirtualMidiBus.h"
+#include "core/VorlixAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 
 namespace
@@ -27,7 +26,7 @@ void BM_CopyOfABankChunk (benchmark::State& state)
         std::memcpy (copy.getData(), source.getData(), bankChunkSize);
         benchmark::DoNotOptimize (copy.getData());
     }
-    state.SetBytesProcessed (state.iterations() * (juce::int64) bankChunkSize);
+    state.SetBytesProcessed (state.iterations() * (juce::int64)bankChunkSize);
 }
 BENCHMARK (BM_CopyOfABankChunk)->Unit (benchmark::kMicrosecond);
 
@@ -40,7 +39,7 @@ void BM_CopyIntoABankChunk (benchmark::State& state)
         std::memcpy (copy.getData(), source.getData(), bankChunkSize);
         benchmark::DoNotOptimize (copy.getData());
     }
-    state.SetBytesProcessed (state.iterations() * (juce::int64) bankChunkSize);
+    state.SetBytesProcessed (state.iterations() * (juce::int64)bankChunkSize);
 }
 BENCHMARK (BM_CopyIntoABankChunk)->Unit (benchmark::kMicrosecond);
 
@@ -48,7 +47,7 @@ struct Instance
 {
     PrivateHome home;
     VirtualMidiBus bus;
-    VorlixAudioProcessor processor { PluginKind::instrument, bus.createBackend() };
+    VorlixAudioProcessor processor{PluginKind::instrument, bus.createBackend()};
 };
 
 void BM_GetBankChunk (benchmark::State& state)
@@ -61,7 +60,7 @@ void BM_GetBankChunk (benchmark::State& state)
         instance.processor.getStateInformation (chunk);
         benchmark::DoNotOptimize (chunk.getData());
     }
-    state.SetBytesProcessed (state.iterations() * (juce::int64) bankChunkSize);
+    state.SetBytesProcessed (state.iterations() * (juce::int64)bankChunkSize);
 }
 BENCHMARK (BM_GetBankChunk)->Unit (benchmark::kMicrosecond);
 
@@ -71,8 +70,8 @@ void BM_SetBankChunk (benchmark::State& state)
     juce::MemoryBlock chunk;
     instance.processor.getStateInformation (chunk);
     for (auto _ : state)
-        instance.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    state.SetBytesProcessed (state.iterations() * (juce::int64) bankChunkSize);
+        instance.processor.setStateInformation (chunk.getData(), (int)chunk.getSize());
+    state.SetBytesProcessed (state.iterations() * (juce::int64)bankChunkSize);
 }
 BENCHMARK (BM_SetBankChunk)->Unit (benchmark::kMicrosecond);
 
@@ -83,7 +82,7 @@ void BM_GetAndSetProgramChunk (benchmark::State& state)
     {
         juce::MemoryBlock chunk;
         instance.processor.getCurrentProgramStateInformation (chunk);
-        instance.processor.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
+        instance.processor.setCurrentProgramStateInformation (chunk.getData(), (int)chunk.getSize());
         instance.processor.synthLink.takeLinkEvents();
     }
 }
@@ -115,16 +114,18 @@ BENCHMARK (BM_ConstructAndDestroyProcessor)->Unit (benchmark::kMillisecond)->Use
 using namespace vorlix::bench;
 constexpr double restoreSlackSeconds = 0.001;
 constexpr double restoreCopies = 2.0;
-VORLIX_SUMMARY_ROW ({ "BM_CopyOfABankChunk", "memcpy of a bank chunk into fresh memory", Figure::time(), Yardstick::memcpyOf (bankChunkSize) });
-VORLIX_SUMMARY_ROW ({ "BM_CopyIntoABankChunk", "memcpy of a bank chunk into a block", Figure::time(), Yardstick::memcpyOf (bankChunkSize) });
-VORLIX_SUMMARY_ROW ({ "BM_GetBankChunk", "Bank chunk saved (getStateInformation)", Figure::time(), Yardstick::memcpyOf (bankChunkSize),
-                      Goal::ratio (restoreCopies, restoreSlackSeconds) });
-VORLIX_SUMMARY_ROW ({ "BM_SetBankChunk", "Bank chunk restored (setStateInformation)", Figure::time(), Yardstick::memcpyOf (bankChunkSize),
-                      Goal::ratio (restoreCopies, restoreSlackSeconds) });
-VORLIX_SUMMARY_ROW ({ "BM_GetAndSetProgramChunk", "Program chunk saved and restored", Figure::time(),
-                      Yardstick::memcpyOf (StateChunk::programChunkSize) });
-VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor constructed (files read)", Figure::millisecondsIn ("construct_ms"),
-                      Yardstick::memcpyOf (BankDataFile::size) });
-VORLIX_SUMMARY_ROW ({ "BM_ConstructAndDestroyProcessor", "Processor destroyed (files written)", Figure::millisecondsIn ("destroy_ms"),
-                      Yardstick::memcpyOf (BankDataFile::size) });
-}
+VORLIX_SUMMARY_ROW ({"BM_CopyOfABankChunk", "memcpy of a bank chunk into fresh memory", Figure::time(),
+                     Yardstick::memcpyOf (bankChunkSize)});
+VORLIX_SUMMARY_ROW ({"BM_CopyIntoABankChunk", "memcpy of a bank chunk into a block", Figure::time(),
+                     Yardstick::memcpyOf (bankChunkSize)});
+VORLIX_SUMMARY_ROW ({"BM_GetBankChunk", "Bank chunk saved (getStateInformation)", Figure::time(),
+                     Yardstick::memcpyOf (bankChunkSize), Goal::ratio (restoreCopies, restoreSlackSeconds)});
+VORLIX_SUMMARY_ROW ({"BM_SetBankChunk", "Bank chunk restored (setStateInformation)", Figure::time(),
+                     Yardstick::memcpyOf (bankChunkSize), Goal::ratio (restoreCopies, restoreSlackSeconds)});
+VORLIX_SUMMARY_ROW ({"BM_GetAndSetProgramChunk", "Program chunk saved and restored", Figure::time(),
+                     Yardstick::memcpyOf (StateChunk::programChunkSize)});
+VORLIX_SUMMARY_ROW ({"BM_ConstructAndDestroyProcessor", "Processor constructed (files read)",
+                     Figure::millisecondsIn ("construct_ms"), Yardstick::memcpyOf (BankDataFile::size)});
+VORLIX_SUMMARY_ROW ({"BM_ConstructAndDestroyProcessor", "Processor destroyed (files written)",
+                     Figure::millisecondsIn ("destroy_ms"), Yardstick::memcpyOf (BankDataFile::size)});
+} // namespace

@@ -1,9 +1,7 @@
 #include "Summary.h"
 
-#include <benchmark/benchmark.h>
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <juce_core/juce_core.h>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -47,7 +46,8 @@ std::vector<SummaryRow>& rows()
 // A run's name without the suffixes that only say how it was timed.
 std::string plainName (const std::string& name)
 {
-    static const char* const timing[] = { "real_time", "manual_time", "iterations:", "min_time:", "repeats:", "threads:" };
+    static const char* const timing[] = {
+        "real_time", "manual_time", "iterations:", "min_time:", "repeats:", "threads:"};
     std::string plain;
     size_t from = 0;
     while (from <= name.size())
@@ -58,7 +58,7 @@ std::string plainName (const std::string& name)
         const auto part = name.substr (from, to - from);
         const bool isTiming = std::any_of (std::begin (timing), std::end (timing),
                                            [&] (const char* t) { return part.rfind (t, 0) == 0; });
-        if (! isTiming)
+        if (!isTiming)
             plain += (plain.empty() ? "" : "/") + part;
         from = to + 1;
     }
@@ -134,8 +134,8 @@ std::string formatRatio (double r)
 std::string formatCount (long long n)
 {
     auto digits = std::to_string (n);
-    for (auto at = (int) digits.size() - 3; at > (n < 0 ? 1 : 0); at -= 3)
-        digits.insert ((size_t) at, ",");
+    for (auto at = (int)digits.size() - 3; at > (n < 0 ? 1 : 0); at -= 3)
+        digits.insert ((size_t)at, ",");
     return digits;
 }
 
@@ -161,12 +161,14 @@ std::string countInstructions (const std::string& benchmark, const std::string& 
         return "-";
     std::printf ("Counting the instructions of %s under callgrind...\n", benchmark.c_str());
     std::fflush (stdout);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorlix-callgrind-", ".out", false);
+    const auto self =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("vorlix-callgrind-", ".out", false);
     const std::string outArg = "--callgrind-out-file=" + out.getFullPathName().toStdString();
     const std::string collectArg = "--toggle-collect=" + function;
     const std::string filterArg = "--benchmark_filter=" + filterFor (benchmark);
-    std::vector<std::string> args { "valgrind", "--tool=callgrind", outArg, collectArg, self, filterArg };
+    std::vector<std::string> args{"valgrind", "--tool=callgrind", outArg, collectArg, self, filterArg};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());
@@ -197,9 +199,9 @@ std::string countInstructions (const std::string& benchmark, const std::string& 
         if (line.startsWith ("summary:"))
             total = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     out.deleteFile();
-    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0 || total < 0)
+    if (!WIFEXITED (status) || WEXITSTATUS (status) != 0 || total < 0)
         return "not counted";
-    return formatCount (std::llround ((double) total / iterations));
+    return formatCount (std::llround ((double)total / iterations));
 }
 
 std::string yardstickName (const Yardstick& y, double seconds, bool isBytes)
@@ -209,19 +211,21 @@ std::string yardstickName (const Yardstick& y, double seconds, bool isBytes)
     char text[96];
     switch (y.kind)
     {
-        case Yardstick::Kind::blockPeriod:
-            std::snprintf (text, sizeof text, "block %d @ %g kHz (%s)", (int) y.amount, y.sampleRate / 1000.0, formatSeconds (seconds).c_str());
-            return text;
-        case Yardstick::Kind::dinWire:
-            std::snprintf (text, sizeof text, "DIN wire, %.0f B (%s)", y.amount, formatSeconds (seconds).c_str());
-            return text;
-        case Yardstick::Kind::memcpyOf:
-            std::snprintf (text, sizeof text, "memcpy, %.0f B (%s)", y.amount, formatSeconds (seconds).c_str());
-            return text;
-        case Yardstick::Kind::counter:
-        case Yardstick::Kind::period:
-            return y.label + " (" + formatSeconds (seconds) + ")";
-        case Yardstick::Kind::none: break;
+    case Yardstick::Kind::blockPeriod:
+        std::snprintf (text, sizeof text, "block %d @ %g kHz (%s)", (int)y.amount, y.sampleRate / 1000.0,
+                       formatSeconds (seconds).c_str());
+        return text;
+    case Yardstick::Kind::dinWire:
+        std::snprintf (text, sizeof text, "DIN wire, %.0f B (%s)", y.amount, formatSeconds (seconds).c_str());
+        return text;
+    case Yardstick::Kind::memcpyOf:
+        std::snprintf (text, sizeof text, "memcpy, %.0f B (%s)", y.amount, formatSeconds (seconds).c_str());
+        return text;
+    case Yardstick::Kind::counter:
+    case Yardstick::Kind::period:
+        return y.label + " (" + formatSeconds (seconds) + ")";
+    case Yardstick::Kind::none:
+        break;
     }
     return "-";
 }
@@ -243,7 +247,7 @@ public:
             if (m.failed)
                 failures().push_back (plainName (run.benchmark_name()) + ": " + run.error_message);
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-            m.iterations = (double) run.iterations;
+            m.iterations = (double)run.iterations;
             for (const auto& [name, counter] : run.counters)
                 m.counters[name] = counter.value;
             const auto name = plainName (run.benchmark_name());
@@ -269,10 +273,11 @@ private:
     {
         // Rows in the order their runs ran; rows without a run at the end.
         auto list = rows();
-        std::stable_sort (list.begin(), list.end(), [this] (const SummaryRow& a, const SummaryRow& b)
+        std::stable_sort (list.begin(), list.end(),
+                          [this] (const SummaryRow& a, const SummaryRow& b)
                           { return position (a.benchmark) < position (b.benchmark); });
 
-        std::vector<Line> lines { { "Measured", "Figure", "Instructions", "Ratio", "Yardstick", "Goal", "" } };
+        std::vector<Line> lines{{"Measured", "Figure", "Instructions", "Ratio", "Yardstick", "Goal", ""}};
         for (const auto& row : list)
             lines.push_back (lineOf (row));
 
@@ -280,7 +285,7 @@ private:
         size_t widths[columns] = {};
         for (const auto& l : lines)
         {
-            const std::string* cells[] = { &l.what, &l.figure, &l.instructions, &l.ratio, &l.yardstick, &l.goal };
+            const std::string* cells[] = {&l.what, &l.figure, &l.instructions, &l.ratio, &l.yardstick, &l.goal};
             for (int i = 0; i < columns; ++i)
                 widths[i] = std::max (widths[i], cells[i]->size());
         }
@@ -289,9 +294,9 @@ private:
         for (size_t k = 0; k < lines.size(); ++k)
         {
             const auto& l = lines[k];
-            std::printf ("%-*s  %*s  %*s  %*s  %-*s  %-*s  %s\n", (int) widths[0], l.what.c_str(), (int) widths[1], l.figure.c_str(),
-                         (int) widths[2], l.instructions.c_str(), (int) widths[3], l.ratio.c_str(), (int) widths[4],
-                         l.yardstick.c_str(), (int) widths[5], l.goal.c_str(), l.verdict.c_str());
+            std::printf ("%-*s  %*s  %*s  %*s  %-*s  %-*s  %s\n", (int)widths[0], l.what.c_str(), (int)widths[1],
+                         l.figure.c_str(), (int)widths[2], l.instructions.c_str(), (int)widths[3], l.ratio.c_str(),
+                         (int)widths[4], l.yardstick.c_str(), (int)widths[5], l.goal.c_str(), l.verdict.c_str());
             if (k == 0)
             {
                 size_t rule = 2 * columns;
@@ -307,12 +312,12 @@ private:
 
     size_t position (const std::string& benchmark) const
     {
-        return (size_t) (std::find (order.begin(), order.end(), benchmark) - order.begin());
+        return (size_t)(std::find (order.begin(), order.end(), benchmark) - order.begin());
     }
 
     Line lineOf (const SummaryRow& row)
     {
-        Line line { row.what, "not run", "", "", "", "", "" };
+        Line line{row.what, "not run", "", "", "", "", ""};
         const auto found = measured.find (row.benchmark);
         if (found != measured.end() && found->second.failed)
             line.figure = "FAILED";
@@ -329,23 +334,34 @@ private:
         const double figure = row.figure.counter.empty() ? m.seconds : counter (row.figure.counter) * row.figure.unit;
         const auto format = row.figure.isBytes ? formatBytes : formatSeconds;
         line.figure = std::isnan (figure) ? "no counter " + row.figure.counter : format (figure);
-        if (! row.instructionsOf.empty() && std::getenv (countingVariable) == nullptr)
+        if (!row.instructionsOf.empty() && std::getenv (countingVariable) == nullptr)
             line.instructions = countInstructions (row.benchmark, row.instructionsOf, m.iterations);
 
         double yardstick = 0.0;
         const auto& y = row.yardstick;
         switch (y.kind)
         {
-            case Yardstick::Kind::blockPeriod: yardstick = y.amount / y.sampleRate; break;
-            case Yardstick::Kind::dinWire: yardstick = y.amount * dinBitsPerByte / dinBaud; break;
-            case Yardstick::Kind::memcpyOf: yardstick = memcpySeconds ((size_t) y.amount); break;
-            case Yardstick::Kind::counter: yardstick = counter (y.counter); break;
-            case Yardstick::Kind::period: yardstick = y.amount; break;
-            case Yardstick::Kind::none: break;
+        case Yardstick::Kind::blockPeriod:
+            yardstick = y.amount / y.sampleRate;
+            break;
+        case Yardstick::Kind::dinWire:
+            yardstick = y.amount * dinBitsPerByte / dinBaud;
+            break;
+        case Yardstick::Kind::memcpyOf:
+            yardstick = memcpySeconds ((size_t)y.amount);
+            break;
+        case Yardstick::Kind::counter:
+            yardstick = counter (y.counter);
+            break;
+        case Yardstick::Kind::period:
+            yardstick = y.amount;
+            break;
+        case Yardstick::Kind::none:
+            break;
         }
         line.yardstick = yardstickName (y, yardstick, row.figure.isBytes);
 
-        const bool hasRatio = yardstick > 0.0 && ! std::isnan (figure);
+        const bool hasRatio = yardstick > 0.0 && !std::isnan (figure);
         const double ratio = hasRatio ? figure / yardstick : 0.0;
         line.ratio = hasRatio ? formatRatio (ratio) : "-";
 
@@ -354,7 +370,8 @@ private:
             line.goal = "<= " + formatRatio (row.goal.maxRatio);
             if (row.goal.slackSeconds > 0.0)
                 line.goal += " + " + formatSeconds (row.goal.slackSeconds);
-            line.verdict = hasRatio ? (figure <= row.goal.maxRatio * yardstick + row.goal.slackSeconds ? "met" : "MISSED") : "";
+            line.verdict =
+                hasRatio ? (figure <= row.goal.maxRatio * yardstick + row.goal.slackSeconds ? "met" : "MISSED") : "";
         }
         else if (row.goal.maxSeconds > 0.0)
         {
@@ -367,7 +384,7 @@ private:
     std::map<std::string, Measured> measured;
     std::vector<std::string> order;
 };
-}
+} // namespace
 
 size_t failedBenchmarkCount()
 {
@@ -386,4 +403,4 @@ size_t runBenchmarksWithSummary()
                                                        : benchmark::ConsoleReporter::OO_Tabular);
     return benchmark::RunSpecifiedBenchmarks (&reporter);
 }
-}
+} // namespace vorlix::bench

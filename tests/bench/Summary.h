@@ -27,14 +27,14 @@ namespace vorlix::bench
 {
 struct Figure
 {
-    std::string counter; // empty: the time per iteration (real time, or manual time)
-    double unit = 1.0;   // seconds (or bytes) per unit of the counter
+    std::string counter;  // empty: the time per iteration (real time, or manual time)
+    double unit = 1.0;    // seconds (or bytes) per unit of the counter
     bool isBytes = false; // a memory figure: the counter and the yardstick are bytes
 
     static Figure time() { return {}; }
-    static Figure secondsIn (std::string name) { return { std::move (name), 1.0 }; }
-    static Figure millisecondsIn (std::string name) { return { std::move (name), 1.0e-3 }; }
-    static Figure bytesIn (std::string name) { return { std::move (name), 1.0, true }; }
+    static Figure secondsIn (std::string name) { return {std::move (name), 1.0}; }
+    static Figure millisecondsIn (std::string name) { return {std::move (name), 1.0e-3}; }
+    static Figure bytesIn (std::string name) { return {std::move (name), 1.0, true}; }
 };
 
 struct Yardstick
@@ -42,25 +42,37 @@ struct Yardstick
     enum class Kind
     {
         none,
-        blockPeriod,  // numSamples / sampleRate
-        dinWire,      // bytes * 10 bits / 31250 baud
-        memcpyOf,     // a plain memcpy of bytes, measured when the table is printed
-        counter,      // seconds in another counter of the same run (a wire time the run measured)
-        period        // a fixed time (or, for a memory figure, a number of bytes), named by the label
+        blockPeriod, // numSamples / sampleRate
+        dinWire,     // bytes * 10 bits / 31250 baud
+        memcpyOf,    // a plain memcpy of bytes, measured when the table is printed
+        counter,     // seconds in another counter of the same run (a wire time the run measured)
+        period       // a fixed time (or, for a memory figure, a number of bytes), named by the label
     };
 
     Kind kind = Kind::none;
-    double amount = 0.0;      // samples, bytes, or seconds
+    double amount = 0.0; // samples, bytes, or seconds
     double sampleRate = 0.0;
     std::string counter, label;
 
     static Yardstick none() { return {}; }
-    static Yardstick blockPeriod (int numSamples, double rate) { return { Kind::blockPeriod, (double) numSamples, rate, {}, {} }; }
-    static Yardstick dinWire (double bytes) { return { Kind::dinWire, bytes, 0.0, {}, {} }; }
-    static Yardstick memcpyOf (double bytes) { return { Kind::memcpyOf, bytes, 0.0, {}, {} }; }
-    static Yardstick secondsIn (std::string name, std::string label) { return { Kind::counter, 0.0, 0.0, std::move (name), std::move (label) }; }
-    static Yardstick period (double seconds, std::string label) { return { Kind::period, seconds, 0.0, {}, std::move (label) }; }
-    static Yardstick bytes (double amount, std::string label) { return { Kind::period, amount, 0.0, {}, std::move (label) }; }
+    static Yardstick blockPeriod (int numSamples, double rate)
+    {
+        return {Kind::blockPeriod, (double)numSamples, rate, {}, {}};
+    }
+    static Yardstick dinWire (double bytes) { return {Kind::dinWire, bytes, 0.0, {}, {}}; }
+    static Yardstick memcpyOf (double bytes) { return {Kind::memcpyOf, bytes, 0.0, {}, {}}; }
+    static Yardstick secondsIn (std::string name, std::string label)
+    {
+        return {Kind::counter, 0.0, 0.0, std::move (name), std::move (label)};
+    }
+    static Yardstick period (double seconds, std::string label)
+    {
+        return {Kind::period, seconds, 0.0, {}, std::move (label)};
+    }
+    static Yardstick bytes (double amount, std::string label)
+    {
+        return {Kind::period, amount, 0.0, {}, std::move (label)};
+    }
 };
 
 // At most maxRatio of the yardstick plus slackSeconds, or at most
@@ -72,8 +84,8 @@ struct Goal
     double slackSeconds = 0.0;
 
     static Goal none() { return {}; }
-    static Goal ratio (double r, double slack = 0.0) { return { r, 0.0, slack }; }
-    static Goal seconds (double s) { return { 0.0, s, 0.0 }; }
+    static Goal ratio (double r, double slack = 0.0) { return {r, 0.0, slack}; }
+    static Goal seconds (double s) { return {0.0, s, 0.0}; }
 };
 
 struct SummaryRow
@@ -82,11 +94,11 @@ struct SummaryRow
     std::string what;
     Figure figure;
     Yardstick yardstick;
-    Goal goal {};
+    Goal goal{};
     // The function counted, as callgrind's --toggle-collect names it (e.g.
     // "VorlixAudioProcessor::processBlock(*"); empty: no count. The run must
     // make the same number of iterations each time (a fixed count).
-    std::string instructionsOf {};
+    std::string instructionsOf{};
 };
 
 // Registers a row; rows print in the order of the runs they read.
@@ -98,9 +110,10 @@ size_t runBenchmarksWithSummary();
 // Benchmarks of that run that failed (said so in the table, each named
 // after it with its error): the binary then exits with a failure.
 size_t failedBenchmarkCount();
-}
+} // namespace vorlix::bench
 
 #define VORLIX_SUMMARY_JOIN2(a, b) a##b
 #define VORLIX_SUMMARY_JOIN(a, b) VORLIX_SUMMARY_JOIN2 (a, b)
-#define VORLIX_SUMMARY_ROW(...) \
-    [[maybe_unused]] static const bool VORLIX_SUMMARY_JOIN (summaryRow, __LINE__) = ::vorlix::bench::addSummaryRow (__VA_ARGS__)
+#define VORLIX_SUMMARY_ROW(...)                                                                                        \
+    [[maybe_unused]] static const bool VORLIX_SUMMARY_JOIN (summaryRow, __LINE__) =                                    \
+        ::vorlix::bench::addSummaryRow (__VA_ARGS__)

@@ -1,15 +1,14 @@
 // Receiving from the synthesizer: a bank, and all 32, with the simulator's
 // wire paced at DIN speed on a virtual clock (total time against the time
 // the bytes need on the cable), and the processor time of one received dump.
-#include "core/MidiCntrState.h"
-#include "core/ProgramPacking.h"
+#include "ChoosePorts.h"
 #include "PrivateHome.h"
 #include "Summary.h"
-#include "ChoosePorts.h"
 #include "SynthSimulator.h"
+#include "core/MidiCntrState.h"
+#include "core/ProgramPacking.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -93,30 +92,36 @@ void receiveAtDinSpeed (benchmark::State& state, int mode)
         const auto doneAt = watcher.waitForDone();
         if (doneAt <= 0.0)
         {
-            const auto where = "the receive stalled at bank " + std::to_string (link.transferBank().load()) + ", program "
-                               + std::to_string (link.transferProgram().load());
+            const auto where = "the receive stalled at bank " + std::to_string (link.transferBank().load()) +
+                               ", program " + std::to_string (link.transferProgram().load());
             state.SkipWithError (where.c_str());
             break;
         }
         total += doneAt - start;
-        wire += (double) (sim.bytesSent() - bytesBefore) * MidiOutScheduler::wireMsPerByte;
+        wire += (double)(sim.bytesSent() - bytesBefore) * MidiOutScheduler::wireMsPerByte;
     }
     state.counters["total_s"] = benchmark::Counter (total / 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["wire_s"] = benchmark::Counter (wire / 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["total_per_wire"] = wire > 0.0 ? total / wire : 0.0;
 }
 
-void BM_ReceiveOneBankAtDinSpeed (benchmark::State& state) { receiveAtDinSpeed (state, MidiCntrState::receiveOneBank); }
+void BM_ReceiveOneBankAtDinSpeed (benchmark::State& state)
+{
+    receiveAtDinSpeed (state, MidiCntrState::receiveOneBank);
+}
 BENCHMARK (BM_ReceiveOneBankAtDinSpeed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
-void BM_ReceiveAllBanksAtDinSpeed (benchmark::State& state) { receiveAtDinSpeed (state, MidiCntrState::receiveAllBanks); }
+void BM_ReceiveAllBanksAtDinSpeed (benchmark::State& state)
+{
+    receiveAtDinSpeed (state, MidiCntrState::receiveAllBanks);
+}
 BENCHMARK (BM_ReceiveAllBanksAtDinSpeed)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
 using namespace vorlix::bench;
-VORLIX_SUMMARY_ROW ({ "BM_ReceiveOneBankAtDinSpeed", "Bank receive, one bank, simulated DIN wire", Figure::secondsIn ("total_s"),
-                      Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent") });
-VORLIX_SUMMARY_ROW ({ "BM_ReceiveAllBanksAtDinSpeed", "Bank receive, all 32 banks, simulated DIN wire", Figure::secondsIn ("total_s"),
-                      Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent") });
+VORLIX_SUMMARY_ROW ({"BM_ReceiveOneBankAtDinSpeed", "Bank receive, one bank, simulated DIN wire",
+                     Figure::secondsIn ("total_s"), Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent")});
+VORLIX_SUMMARY_ROW ({"BM_ReceiveAllBanksAtDinSpeed", "Bank receive, all 32 banks, simulated DIN wire",
+                     Figure::secondsIn ("total_s"), Yardstick::secondsIn ("wire_s", "DIN wire of the bytes sent")});
 
 // Drains the queue as it fills, as the editor would.
 struct Drain : stateListener
@@ -146,7 +151,7 @@ void BM_ReceivedDumpCpu (benchmark::State& state)
     juce::Random random (1);
     ByteArray image;
     for (int i = 0; i < ProgramImage::size; ++i)
-        image.add ((juce::uint8) random.nextInt (256));
+        image.add ((juce::uint8)random.nextInt (256));
     const auto dump = packProgramDump (image, 3, 7);
     const juce::MidiMessage message (dump.begin(), dump.size(), 0.0);
 
@@ -154,11 +159,12 @@ void BM_ReceivedDumpCpu (benchmark::State& state)
         link.handleIncomingMidiMessage (nullptr, message);
 
     state.SetBytesProcessed (state.iterations() * dump.size());
-    state.counters["per_dump"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_dump"] =
+        benchmark::Counter ((double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_ReceivedDumpCpu)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-VORLIX_SUMMARY_ROW ({ "BM_ReceivedDumpCpu/0", "Program dump received, single program", Figure::time(),
-                      Yardstick::dinWire (ProgramPacking::programDumpSize) });
-VORLIX_SUMMARY_ROW ({ "BM_ReceivedDumpCpu/1", "Program dump received, step of a bank receive", Figure::time(),
-                      Yardstick::dinWire (ProgramPacking::programDumpSize) });
-}
+VORLIX_SUMMARY_ROW ({"BM_ReceivedDumpCpu/0", "Program dump received, single program", Figure::time(),
+                     Yardstick::dinWire (ProgramPacking::programDumpSize)});
+VORLIX_SUMMARY_ROW ({"BM_ReceivedDumpCpu/1", "Program dump received, step of a bank receive", Figure::time(),
+                     Yardstick::dinWire (ProgramPacking::programDumpSize)});
+} // namespace

@@ -48,8 +48,8 @@ void exercise (juce::Component& c)
 // at one it has (or at 0 when it has none).
 void expectRowsThatExist (const StsGrid& grid)
 {
-    SCOPED_TRACE (juce::String (grid.getWidth()) + " x " + juce::String (grid.getHeight()) + ", "
-                  + juce::String (grid.rowCount) + " rows");
+    SCOPED_TRACE (juce::String (grid.getWidth()) + " x " + juce::String (grid.getHeight()) + ", " +
+                  juce::String (grid.rowCount) + " rows");
     EXPECT_GE (grid.selectedRow, -1);
     EXPECT_LT (grid.selectedRow, grid.rowCount);
     EXPECT_GE (grid.firstVisibleRow, 0);

@@ -2,8 +2,8 @@
 // what a drag does to the stages, and the messages to its group.
 #include "ParameterControlTestSupport.h"
 #include "controls/Envel.h"
-
 #include "support/TestHome.h"
+
 #include <gtest/gtest.h>
 
 namespace envel_tests

@@ -13,14 +13,14 @@ using namespace vorlix::test;
 
 TEST (KeyBrd, BuildsItsChildrenFromTheSettings)
 {
-    KeyboardRig rig ({ 60, 90, 0 });
+    KeyboardRig rig ({60, 90, 0});
     KeyBrd strip (&rig.link);
     EXPECT_TRUE (strip.isOpaque());
     EXPECT_EQ (strip.getCaption(), "OFF-LINE");
     EXPECT_EQ (strip.getLinkState(), "OFF-LINE");
 
-    const juce::Component* order[] = { &strip.getVelocityIndicator(), &strip.getPianoPad(), &strip.getPitchWheel(),
-                                       &strip.getModulationWheel(), &strip.getOctaveSelector(), &strip.getKeyPlayer() };
+    const juce::Component* order[] = {&strip.getVelocityIndicator(), &strip.getPianoPad(),       &strip.getPitchWheel(),
+                                      &strip.getModulationWheel(),   &strip.getOctaveSelector(), &strip.getKeyPlayer()};
     ASSERT_EQ (strip.getNumChildComponents(), 6);
     for (int i = 0; i < 6; ++i)
     {
@@ -38,7 +38,8 @@ TEST (KeyBrd, BuildsItsChildrenFromTheSettings)
     EXPECT_EQ (strip.getModulationWheel().getValue(), 0);
     EXPECT_EQ (strip.getModulationWheel().getBounds(), juce::Rectangle<int> (170, 45, 31, 112));
     EXPECT_EQ (strip.getOctaveSelector().getBaseNote(), 60);
-    EXPECT_EQ (strip.getOctaveSelector().getBounds(), juce::Rectangle<int> (27, 18, 134, 8)) << "half size until laid out";
+    EXPECT_EQ (strip.getOctaveSelector().getBounds(), juce::Rectangle<int> (27, 18, 134, 8))
+        << "half size until laid out";
 
     auto& player = strip.getKeyPlayer();
     EXPECT_EQ (player.getRoutingId(), 0);
@@ -91,16 +92,16 @@ TEST (KeyBrd, TheHandleMovesTheStripWithinTheEditor)
     };
     // The window opens 600 high: the strip may go down to 618 x zoom.
     const Case cases[] = {
-        { "up by 100", 1.0f, false, { 100, 10 }, { { 100, -90 } }, 400, 1 },
-        { "not above the top bar", 1.0f, false, { 100, 10 }, { { 100, -600 } }, 24, 1 },
-        { "not below the window", 1.0f, false, { 100, 10 }, { { 100, 400 } }, 618, 1 },
-        { "a press without a move still tells", 1.0f, false, { 100, 19 }, {}, 500, 1 },
-        { "a press below the handle drags nothing", 1.0f, false, { 100, 20 }, { { 100, -90 } }, 500, 0 },
-        { "into the rightmost 60 pixels the drag ends", 1.0f, false, { 100, 10 }, { { 1241, -50 }, { 100, -50 } }, 500, 0 },
-        { "at x 1240 it goes on", 1.0f, false, { 100, 10 }, { { 1240, -50 } }, 440, 1 },
-        { "the key player lies on the handle", 1.0f, true, { 150, 8 }, { { 150, -92 } }, 400, 1 },
-        { "zoom 0.5: the handle is 10 high", 0.5f, false, { 100, 10 }, { { 100, -90 } }, 500, 0 },
-        { "zoom 0.5: the lowest top halves", 0.5f, false, { 100, 9 }, { { 100, 400 } }, 309, 1 },
+        {"up by 100", 1.0f, false, {100, 10}, {{100, -90}}, 400, 1},
+        {"not above the top bar", 1.0f, false, {100, 10}, {{100, -600}}, 24, 1},
+        {"not below the window", 1.0f, false, {100, 10}, {{100, 400}}, 618, 1},
+        {"a press without a move still tells", 1.0f, false, {100, 19}, {}, 500, 1},
+        {"a press below the handle drags nothing", 1.0f, false, {100, 20}, {{100, -90}}, 500, 0},
+        {"into the rightmost 60 pixels the drag ends", 1.0f, false, {100, 10}, {{1241, -50}, {100, -50}}, 500, 0},
+        {"at x 1240 it goes on", 1.0f, false, {100, 10}, {{1240, -50}}, 440, 1},
+        {"the key player lies on the handle", 1.0f, true, {150, 8}, {{150, -92}}, 400, 1},
+        {"zoom 0.5: the handle is 10 high", 0.5f, false, {100, 10}, {{100, -90}}, 500, 0},
+        {"zoom 0.5: the lowest top halves", 0.5f, false, {100, 9}, {{100, 400}}, 309, 1},
     };
     KeyboardRig rig;
     rig.link.editorState().displayArea.height = 1000;
@@ -121,7 +122,7 @@ TEST (KeyBrd, TheHandleMovesTheStripWithinTheEditor)
             mouseDrag (target, c.press.x, c.press.y, (last = d).x, d.y);
         mouseUp (target, c.press.x, c.press.y, last.x, last.y);
         EXPECT_EQ (strip.getY(), c.top);
-        EXPECT_EQ (strip.getBounds().withY (0), juce::Rectangle<int> (0, 0, 1300, (int) (172 * c.zoom)));
+        EXPECT_EQ (strip.getBounds().withY (0), juce::Rectangle<int> (0, 0, 1300, (int)(172 * c.zoom)));
         EXPECT_EQ (changes.delivered(), c.messages);
     }
 }
@@ -207,7 +208,8 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
             mouseUp (pad (r).getOverlay(), at.x, at.y, at.x, at.y);
         };
     };
-    const auto keyDown = [] (char c) -> Step { return [=] (KeyboardRig& r) { r.pressComputerKey (r.strip->getKeyPlayer(), c); }; };
+    const auto keyDown = [] (char c) -> Step
+    { return [=] (KeyboardRig& r) { r.pressComputerKey (r.strip->getKeyPlayer(), c); }; };
     const auto keysUp = [] (std::initializer_list<char> cs) -> Step
     {
         std::vector<char> keys (cs);
@@ -217,14 +219,12 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
                 r.keysDown.erase (c);
             auto& player = r.strip->getKeyPlayer();
             player.keyStateChanged (false);
-            EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
+            EXPECT_TRUE (pumpUntil ([&] { return !player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
         };
     };
     const auto channel = [] (int n) -> Step { return [=] (KeyboardRig& r) { r.link.setSynthChannel (n); }; };
     const auto sounding = [] (size_t n) -> Step
-    {
-        return [=] (KeyboardRig& r) { EXPECT_EQ (r.sounding().size(), n) << "while held"; };
-    };
+    { return [=] (KeyboardRig& r) { EXPECT_EQ (r.sounding().size(), n) << "while held"; }; };
     const Step octaveClickTo72 = [] (KeyboardRig& r) { mouseDown (r.strip->getOctaveSelector(), 120, 5); };
     const Step focusLost = [] (KeyboardRig& r)
     { r.strip->getKeyPlayer().focusLost (juce::Component::focusChangedByMouseClick); };
@@ -239,22 +239,23 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
         std::vector<Step> steps;
     };
     const Scenario scenarios[] = {
-        { "pad key held while the octave selector moves the base",
-          { padDown (0), sounding (1), octaveClickTo72, padUp (0) } },
-        { "pad key held while the computer keys move the base",
-          { padDown (4), keyDown ('P'), keysUp ({ 'P' }), sounding (1), padUp (4) } },
-        { "pad key held while the synth channel changes", { padDown (0), channel (5), padUp (0) } },
-        { "computer key held while the base goes up", { keyDown ('Z'), keyDown ('P'), keysUp ({ 'P' }), sounding (1), keysUp ({ 'Z' }) } },
-        { "computer key held while the base goes down", { keyDown ('Z'), keyDown ('O'), keysUp ({ 'O' }), keysUp ({ 'Z' }) } },
-        { "computer key held while the synth channel changes", { keyDown ('Z'), channel (2), keysUp ({ 'Z' }) } },
-        { "two computer keys released in one event", { keyDown ('Z'), keyDown ('C'), sounding (2), keysUp ({ 'Z', 'C' }) } },
-        { "focus lost while a computer key is held", { keyDown ('M'), sounding (1), focusLost } },
-        { "editor closed with a pad key and a computer key held",
-          { padDown (2), keyDown ('C'), sounding (2), closeEditor } },
-        { "strip hidden mid-press", { padDown (7), sounding (1), hideStrip } },
-        { "computer-key playing switched off while a key is held", { keyDown ('Z'), switchOff } },
-        { "playing switched off in the settings, then any key event", { keyDown ('Z'), byteOff, keysUp ({}) } },
-        { "a slide while a computer key is held", { keyDown ('B'), padDown (0), padUp (3), keysUp ({ 'B' }) } },
+        {"pad key held while the octave selector moves the base",
+         {padDown (0), sounding (1), octaveClickTo72, padUp (0)}},
+        {"pad key held while the computer keys move the base",
+         {padDown (4), keyDown ('P'), keysUp ({'P'}), sounding (1), padUp (4)}},
+        {"pad key held while the synth channel changes", {padDown (0), channel (5), padUp (0)}},
+        {"computer key held while the base goes up",
+         {keyDown ('Z'), keyDown ('P'), keysUp ({'P'}), sounding (1), keysUp ({'Z'})}},
+        {"computer key held while the base goes down", {keyDown ('Z'), keyDown ('O'), keysUp ({'O'}), keysUp ({'Z'})}},
+        {"computer key held while the synth channel changes", {keyDown ('Z'), channel (2), keysUp ({'Z'})}},
+        {"two computer keys released in one event", {keyDown ('Z'), keyDown ('C'), sounding (2), keysUp ({'Z', 'C'})}},
+        {"focus lost while a computer key is held", {keyDown ('M'), sounding (1), focusLost}},
+        {"editor closed with a pad key and a computer key held",
+         {padDown (2), keyDown ('C'), sounding (2), closeEditor}},
+        {"strip hidden mid-press", {padDown (7), sounding (1), hideStrip}},
+        {"computer-key playing switched off while a key is held", {keyDown ('Z'), switchOff}},
+        {"playing switched off in the settings, then any key event", {keyDown ('Z'), byteOff, keysUp ({})}},
+        {"a slide while a computer key is held", {keyDown ('B'), padDown (0), padUp (3), keysUp ({'B'})}},
     };
     for (const auto& scenario : scenarios)
     {
@@ -263,7 +264,7 @@ TEST (KeyBrd, NoSequenceOfPlayingLeavesANoteSounding)
         rig.makeStrip().setVisible (true);
         for (const auto& step : scenario.steps)
             step (rig);
-        EXPECT_EQ (rig.sounding(), Notes {});
+        EXPECT_EQ (rig.sounding(), Notes{});
     }
 }
 } // namespace
@@ -276,7 +277,7 @@ using namespace vorlix::test;
 // computer key holds stops when the focus goes elsewhere or the strip hides.
 TEST (KeyBrdOnScreen, TheFocusLeavingStopsComputerKeyNotes)
 {
-    if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         GTEST_SKIP() << "no display";
 
     KeyboardRig rig;
@@ -299,18 +300,18 @@ TEST (KeyBrdOnScreen, TheFocusLeavingStopsComputerKeyNotes)
     ASSERT_TRUE (takeFocus()) << "the window got no keyboard focus";
 
     rig.pressComputerKey (strip.getKeyPlayer(), 'Z');
-    EXPECT_EQ (rig.sounding(), (Notes { { 1, 60 } }));
+    EXPECT_EQ (rig.sounding(), (Notes{{1, 60}}));
     elsewhere.grabKeyboardFocus();
     ASSERT_TRUE (pumpUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, 10000));
-    EXPECT_EQ (rig.sounding(), Notes {}) << "focus moved to another component";
+    EXPECT_EQ (rig.sounding(), Notes{}) << "focus moved to another component";
 
     ASSERT_TRUE (takeFocus());
     rig.pressComputerKey (strip.getKeyPlayer(), 'X');
-    EXPECT_EQ (rig.sounding(), (Notes { { 1, 62 } }));
+    EXPECT_EQ (rig.sounding(), (Notes{{1, 62}}));
     strip.setVisible (false); // the KEYS command
     EXPECT_FALSE (strip.getKeyPlayer().hasKeyboardFocus (false));
     dispatchPendingMessages();
-    EXPECT_EQ (rig.sounding(), Notes {}) << "the strip was hidden";
+    EXPECT_EQ (rig.sounding(), Notes{}) << "the strip was hidden";
 
     window.removeFromDesktop();
 }

@@ -19,8 +19,8 @@ struct Heard
     bool shift, alt, ctrl, command;
     bool operator== (const Heard& o) const
     {
-        return source == o.source && key == o.key && shift == o.shift && alt == o.alt && ctrl == o.ctrl
-               && command == o.command;
+        return source == o.source && key == o.key && shift == o.shift && alt == o.alt && ctrl == o.ctrl &&
+               command == o.command;
     }
 };
 
@@ -34,13 +34,22 @@ struct Listener : KeyPlayListener
     Listener (std::vector<juce::String>& l, juce::String n) : log (l), name (std::move (n)) {}
     bool keyCommand (int source, juce::uint8 key, bool shift, bool alt, bool ctrl, bool command) override
     {
-        heard.push_back ({ source, key, shift, alt, ctrl, command });
+        heard.push_back ({source, key, shift, alt, ctrl, command});
         log.push_back (name + " key");
         return handles;
     }
-    void pointerDown (int x, int y) override { log.push_back (name + " down " + juce::String (x) + "," + juce::String (y)); }
-    void pointerUp (int x, int y) override { log.push_back (name + " up " + juce::String (x) + "," + juce::String (y)); }
-    void pointerDrag (int x, int y) override { log.push_back (name + " drag " + juce::String (x) + "," + juce::String (y)); }
+    void pointerDown (int x, int y) override
+    {
+        log.push_back (name + " down " + juce::String (x) + "," + juce::String (y));
+    }
+    void pointerUp (int x, int y) override
+    {
+        log.push_back (name + " up " + juce::String (x) + "," + juce::String (y));
+    }
+    void pointerDrag (int x, int y) override
+    {
+        log.push_back (name + " drag " + juce::String (x) + "," + juce::String (y));
+    }
 
     std::vector<juce::String>& log;
     juce::String name;
@@ -53,7 +62,7 @@ const ModifierKeys none, shift (ModifierKeys::shiftModifier), ctrl (ModifierKeys
 
 TEST (KeyPlayClass, TranslatesKeysIntoTheProgramsKeyCodes)
 {
-    KeyboardRig rig ({ 60, 100, 0 });
+    KeyboardRig rig ({60, 100, 0});
     KeyPlayClass player (&rig.link, 7);
     std::vector<juce::String> log;
     Listener listener (log, "l");
@@ -67,32 +76,32 @@ TEST (KeyPlayClass, TranslatesKeysIntoTheProgramsKeyCodes)
         bool shift, alt, ctrl;
     };
     const Case cases[] = {
-        { "Home", KeyPress (KeyPress::homeKey), 1, false, false, false },
-        { "End", KeyPress (KeyPress::endKey), 4, false, false, false },
-        { "Insert", KeyPress (KeyPress::insertKey), 5, false, false, false },
-        { "Backspace", KeyPress (KeyPress::backspaceKey), 8, false, false, false },
-        { "Tab", KeyPress (KeyPress::tabKey), 9, false, false, false },
-        { "Page Up", KeyPress (KeyPress::pageUpKey), 11, false, false, false },
-        { "Page Down", KeyPress (KeyPress::pageDownKey), 12, false, false, false },
-        { "Return", KeyPress (KeyPress::returnKey), 13, false, false, false },
-        { "Escape", KeyPress (KeyPress::escapeKey), 27, false, false, false },
-        { "Left", KeyPress (KeyPress::leftKey), 28, false, false, false },
-        { "Right", KeyPress (KeyPress::rightKey), 29, false, false, false },
-        { "Up", KeyPress (KeyPress::upKey), 30, false, false, false },
-        { "Down", KeyPress (KeyPress::downKey), 31, false, false, false },
-        { "Space", KeyPress (KeyPress::spaceKey), 32, false, false, false },
-        { "Shift+Space: still 32, never the at sign", KeyPress (KeyPress::spaceKey, shift, ' '), 32, true, false, false },
-        { "Delete", KeyPress (KeyPress::deleteKey), 127, false, false, false },
-        { "F1", KeyPress (KeyPress::F1Key), 200, false, false, false },
-        { "F5 without modifiers", KeyPress (KeyPress::F5Key), 204, false, false, false },
-        { "Alt+F5", KeyPress (KeyPress::F5Key, alt, 0), 204, false, true, false },
-        { "F12", KeyPress (KeyPress::F12Key), 211, false, false, false },
-        { "Ctrl+T", KeyPress ('T', ctrl, 't'), 84, false, false, true },
-        { "Ctrl+t (lower-case key code)", KeyPress ('t', ctrl, 't'), 84, false, false, true },
-        { "Alt+1", KeyPress ('1', alt, '1'), 49, false, true, false },
-        { "Shift+Z with computer keys off", KeyPress ('Z', shift, 'Z'), 90, true, false, false },
-        { "Z without Shift", KeyPress ('Z', none, 'z'), -1, false, false, false },
-        { "a plain letter", KeyPress ('a'), -1, false, false, false },
+        {"Home", KeyPress (KeyPress::homeKey), 1, false, false, false},
+        {"End", KeyPress (KeyPress::endKey), 4, false, false, false},
+        {"Insert", KeyPress (KeyPress::insertKey), 5, false, false, false},
+        {"Backspace", KeyPress (KeyPress::backspaceKey), 8, false, false, false},
+        {"Tab", KeyPress (KeyPress::tabKey), 9, false, false, false},
+        {"Page Up", KeyPress (KeyPress::pageUpKey), 11, false, false, false},
+        {"Page Down", KeyPress (KeyPress::pageDownKey), 12, false, false, false},
+        {"Return", KeyPress (KeyPress::returnKey), 13, false, false, false},
+        {"Escape", KeyPress (KeyPress::escapeKey), 27, false, false, false},
+        {"Left", KeyPress (KeyPress::leftKey), 28, false, false, false},
+        {"Right", KeyPress (KeyPress::rightKey), 29, false, false, false},
+        {"Up", KeyPress (KeyPress::upKey), 30, false, false, false},
+        {"Down", KeyPress (KeyPress::downKey), 31, false, false, false},
+        {"Space", KeyPress (KeyPress::spaceKey), 32, false, false, false},
+        {"Shift+Space: still 32, never the at sign", KeyPress (KeyPress::spaceKey, shift, ' '), 32, true, false, false},
+        {"Delete", KeyPress (KeyPress::deleteKey), 127, false, false, false},
+        {"F1", KeyPress (KeyPress::F1Key), 200, false, false, false},
+        {"F5 without modifiers", KeyPress (KeyPress::F5Key), 204, false, false, false},
+        {"Alt+F5", KeyPress (KeyPress::F5Key, alt, 0), 204, false, true, false},
+        {"F12", KeyPress (KeyPress::F12Key), 211, false, false, false},
+        {"Ctrl+T", KeyPress ('T', ctrl, 't'), 84, false, false, true},
+        {"Ctrl+t (lower-case key code)", KeyPress ('t', ctrl, 't'), 84, false, false, true},
+        {"Alt+1", KeyPress ('1', alt, '1'), 49, false, true, false},
+        {"Shift+Z with computer keys off", KeyPress ('Z', shift, 'Z'), 90, true, false, false},
+        {"Z without Shift", KeyPress ('Z', none, 'z'), -1, false, false, false},
+        {"a plain letter", KeyPress ('a'), -1, false, false, false},
     };
     for (const auto& c : cases)
     {
@@ -102,7 +111,7 @@ TEST (KeyPlayClass, TranslatesKeysIntoTheProgramsKeyCodes)
         if (c.code < 0)
             EXPECT_TRUE (listener.heard.empty());
         else
-            EXPECT_EQ (listener.heard, (std::vector<Heard> { { 7, c.code, c.shift, c.alt, c.ctrl, c.ctrl } }));
+            EXPECT_EQ (listener.heard, (std::vector<Heard>{{7, c.code, c.shift, c.alt, c.ctrl, c.ctrl}}));
     }
     EXPECT_TRUE (rig.sounding().empty()) << "no key played a note";
 }
@@ -122,14 +131,14 @@ TEST (KeyPlayClass, EveryListenerHearsTheKeyLastRegisteredFirst)
     rig.link.computerKeys().computerKeyPressed ('u'); // a status to clear
     ASSERT_FALSE (rig.link.computerKeys().statusText().isEmpty());
     EXPECT_TRUE (player.keyPressed (KeyPress (KeyPress::escapeKey)));
-    EXPECT_EQ (log, (std::vector<juce::String> { "second key", "first key" }));
+    EXPECT_EQ (log, (std::vector<juce::String>{"second key", "first key"}));
     EXPECT_TRUE (player.getStatusText().isEmpty()) << "a handled command clears the shown text";
     EXPECT_TRUE (player.isTimerRunning());
 
     // The owner routes the keys elsewhere while an overlay is open.
     player.setRoutingId (105);
     player.keyPressed (KeyPress ('W', ctrl, 'w'));
-    EXPECT_EQ (first.heard.back(), (Heard { 105, 'W', false, false, true, true }));
+    EXPECT_EQ (first.heard.back(), (Heard{105, 'W', false, false, true, true}));
 
     // A listener that takes Shift+Z keeps it from playing.
     log.clear();
@@ -142,7 +151,7 @@ TEST (KeyPlayClass, EveryListenerHearsTheKeyLastRegisteredFirst)
 
 TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
 {
-    KeyboardRig rig ({ 60, 100, 1 });
+    KeyboardRig rig ({60, 100, 1});
     juce::Component parent;
     KeyPlayClass player (&rig.link, 0);
     parent.setSize (500, 40);
@@ -154,23 +163,23 @@ TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
     player.addListener (&listener);
 
     rig.pressComputerKey (player, 'Z');
-    EXPECT_EQ (listener.heard, (std::vector<Heard> { { 0, 'Z', true, false, false, false } })) << "offered first";
-    EXPECT_EQ (rig.heard(), (Messages { { 0x90, 60, 100 } }));
+    EXPECT_EQ (listener.heard, (std::vector<Heard>{{0, 'Z', true, false, false, false}})) << "offered first";
+    EXPECT_EQ (rig.heard(), (Messages{{0x90, 60, 100}}));
     EXPECT_EQ (player.getStatusText(), "Play Chn: 1 Key: C5 Vel: 100");
     EXPECT_EQ (player.getTimerInterval(), KeyPlayClass::statusShownMs);
-    EXPECT_TRUE (areaHasPixelOtherThan (paintComponent (player), { 0, 0, 300, 16 }, juce::Colours::transparentBlack))
+    EXPECT_TRUE (areaHasPixelOtherThan (paintComponent (player), {0, 0, 300, 16}, juce::Colours::transparentBlack))
         << "the status is drawn";
 
     // Auto-repeat sends nothing more; releasing the key stops the note.
     EXPECT_TRUE (player.keyPressed (KeyPress ('Z', shift, 'Z')));
     EXPECT_TRUE (rig.heard().empty());
-    rig.releaseComputerKeys (player, { 'Z' });
-    EXPECT_EQ (rig.heard(), (Messages { { 0x80, 60, 0 } }));
+    rig.releaseComputerKeys (player, {'Z'});
+    EXPECT_EQ (rig.heard(), (Messages{{0x80, 60, 0}}));
 
     // Shift+V plays the base + 5 and its release stops it like every note key.
     rig.pressComputerKey (player, 'V');
-    rig.releaseComputerKeys (player, { 'V' });
-    EXPECT_EQ (rig.heard(), (Messages { { 0x90, 65, 100 }, { 0x80, 65, 0 } }));
+    rig.releaseComputerKeys (player, {'V'});
+    EXPECT_EQ (rig.heard(), (Messages{{0x90, 65, 100}, {0x80, 65, 0}}));
 
     // Octave and velocity keys show their status (the octave numbered as
     // the note names number it: base 72 is "C6"); the timer then clears it.
@@ -180,13 +189,13 @@ TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
     for (int repeat = 0; repeat < 3; ++repeat)
         rig.pressComputerKey (player, 'P');
     EXPECT_EQ (player.getStatusText(), "Octave 6");
-    rig.releaseComputerKeys (player, { 'P' });
+    rig.releaseComputerKeys (player, {'P'});
     rig.pressComputerKey (player, 'U');
     EXPECT_EQ (player.getStatusText(), "Note Velocity: 95");
     player.timerCallback();
     EXPECT_TRUE (player.getStatusText().isEmpty());
     EXPECT_FALSE (player.isTimerRunning());
-    EXPECT_FALSE (areaHasPixelOtherThan (paintComponent (player), { 0, 0, 300, 16 }, juce::Colours::transparentBlack));
+    EXPECT_FALSE (areaHasPixelOtherThan (paintComponent (player), {0, 0, 300, 16}, juce::Colours::transparentBlack));
 
     // A key outside the map is not taken.
     EXPECT_FALSE (player.keyPressed (KeyPress ('Q', shift, 'Q')));
@@ -199,7 +208,7 @@ TEST (KeyPlayClass, ShiftAndALetterPlaysAndShowsWhatItDid)
 // a moment later.
 TEST (KeyPlayClass, ALoneReleaseOfAKeyRepeatLeavesItsNoteAndOctaveAlone)
 {
-    KeyboardRig rig ({ 60, 100, 1 });
+    KeyboardRig rig ({60, 100, 1});
     KeyPlayClass player (&rig.link, 0);
     const auto repeatAfterALoneRelease = [&] (char key)
     {
@@ -209,11 +218,11 @@ TEST (KeyPlayClass, ALoneReleaseOfAKeyRepeatLeavesItsNoteAndOctaveAlone)
         rig.keysDown.insert (key);
         player.keyStateChanged (true);
         player.keyPressed (KeyPress (key, shift, key));
-        EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
+        EXPECT_TRUE (pumpUntil ([&] { return !player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
     };
 
     rig.pressComputerKey (player, 'Z');
-    EXPECT_EQ (rig.heard(), (Messages { { 0x90, 60, 100 } }));
+    EXPECT_EQ (rig.heard(), (Messages{{0x90, 60, 100}}));
     for (int repeat = 0; repeat < 3; ++repeat)
         repeatAfterALoneRelease ('Z');
     EXPECT_TRUE (rig.heard().empty()) << "the held note stopped or started again";
@@ -223,7 +232,7 @@ TEST (KeyPlayClass, ALoneReleaseOfAKeyRepeatLeavesItsNoteAndOctaveAlone)
     player.keyStateChanged (false);
     EXPECT_TRUE (player.getReleaseWatch().releasePending());
     EXPECT_TRUE (pumpUntil ([&] { return rig.sounding().empty(); }, linkTimeoutMs));
-    EXPECT_EQ (rig.heard(), Messages {});
+    EXPECT_EQ (rig.heard(), Messages{});
 
     // Shift+P held: one octave up however the repeat arrives.
     rig.pressComputerKey (player, 'P');
@@ -244,8 +253,8 @@ TEST (KeyPlayClass, ForwardsPointerEventsInItsParentsCoordinates)
     mouseDown (player, 3, 5);
     mouseDrag (player, 3, 5, 10, -30);
     mouseUp (player, 3, 5, 10, -30);
-    EXPECT_EQ (log, (std::vector<juce::String> { "b down 403,9", "a down 403,9", "b drag 410,-26", "a drag 410,-26",
-                                                 "b up 410,-26", "a up 410,-26" }));
+    EXPECT_EQ (log, (std::vector<juce::String>{"b down 403,9", "a down 403,9", "b drag 410,-26", "a drag 410,-26",
+                                               "b up 410,-26", "a up 410,-26"}));
 }
 
 TEST (KeyPlayClass, AListenerMayCloseTheWindowOnAKey)

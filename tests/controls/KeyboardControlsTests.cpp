@@ -24,7 +24,7 @@ Messages heardByHost (MidiCntrState& link)
 SynthSimulator::Bytes bend (int position)
 {
     const int value = position * 128;
-    return { 0xe0, (juce::uint8) (value & 0x7f), (juce::uint8) (value >> 7) };
+    return {0xe0, (juce::uint8) (value & 0x7f), (juce::uint8) (value >> 7)};
 }
 
 TEST (WheelCnt, ThePitchWheelSpringsBackToTheCentreOnce)
@@ -38,7 +38,7 @@ TEST (WheelCnt, ThePitchWheelSpringsBackToTheCentreOnce)
     mouseDrag (wheel, 10, 50, 12, 40); // the same position again
     mouseDrag (wheel, 10, 50, 10, 70);
     mouseUp (wheel, 10, 50, 30, 200);
-    EXPECT_EQ (rig.heard(), (Messages { bend (74), bend (44), bend (64) }));
+    EXPECT_EQ (rig.heard(), (Messages{bend (74), bend (44), bend (64)}));
     EXPECT_EQ (wheel.getValue(), 64);
 
     // Released where it rests, it sends nothing.
@@ -56,9 +56,9 @@ TEST (WheelCnt, ADragSendsEachNewValueUpToTheTopAndNoFurther)
     Messages expected;
     for (int y = 199; y >= 50; --y)
     {
-        mouseDrag (wheel, 10, 200, 10, (float) y);
+        mouseDrag (wheel, 10, 200, 10, (float)y);
         if (200 - y <= 127)
-            expected.push_back ({ 0xb0, 1, (juce::uint8) (200 - y) });
+            expected.push_back ({0xb0, 1, (juce::uint8) (200 - y)});
     }
     mouseUp (wheel, 10, 200, 10, 50);
     EXPECT_EQ (rig.heard(), expected) << "the modulation wheel keeps its value on release";
@@ -68,12 +68,12 @@ TEST (WheelCnt, ADragSendsEachNewValueUpToTheTopAndNoFurther)
     EXPECT_TRUE (rig.heard().empty()) << "a notch up at the top sends nothing";
     vorlix::test::wheel (wheel, 10, 10, -0.5f);
     vorlix::test::wheel (wheel, 10, 10, 0.0f);
-    EXPECT_EQ (rig.heard(), (Messages { { 0xb0, 1, 126 } }));
+    EXPECT_EQ (rig.heard(), (Messages{{0xb0, 1, 126}}));
 }
 
 TEST (WheelCnt, TheHostHearsTheWheelsOnlyInTheInstrument)
 {
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         KeyboardRig rig ({}, kind);
@@ -82,9 +82,9 @@ TEST (WheelCnt, TheHostHearsTheWheelsOnlyInTheInstrument)
         heardByHost (rig.link);
         modulation.setValue (5, true);
         pitch.setValue (10, true);
-        const Messages wire { { 0xb2, 1, 5 }, { 0xe2, 0, 10 } };
+        const Messages wire{{0xb2, 1, 5}, {0xe2, 0, 10}};
         EXPECT_EQ (rig.heard(), wire);
-        EXPECT_EQ (heardByHost (rig.link), kind == PluginKind::instrument ? wire : Messages {});
+        EXPECT_EQ (heardByHost (rig.link), kind == PluginKind::instrument ? wire : Messages{});
     }
 }
 
@@ -97,7 +97,7 @@ TEST (WheelCnt, ShowsTheFrameOfItsValueAndSendsOnlyWhenAsked)
     {
         int set, value, frame;
     };
-    const Case cases[] = { { 64, 64, 17 }, { 127, 127, 34 }, { 300, 127, 34 }, { -5, 0, 0 }, { 1, 1, 0 }, { 4, 4, 1 } };
+    const Case cases[] = {{64, 64, 17}, {127, 127, 34}, {300, 127, 34}, {-5, 0, 0}, {1, 1, 0}, {4, 4, 1}};
     for (const auto& c : cases)
     {
         wheel.setValue (c.set, false);
@@ -111,8 +111,8 @@ TEST (WheelCnt, ShowsTheFrameOfItsValueAndSendsOnlyWhenAsked)
     wheel.setValue (127, false);
     const auto top = paintComponent (wheel);
     bool differs = false;
-    for (int y = 0; y < 112 && ! differs; ++y)
-        for (int x = 0; x < 31 && ! differs; ++x)
+    for (int y = 0; y < 112 && !differs; ++y)
+        for (int x = 0; x < 31 && !differs; ++x)
             differs = pixelAt (bottom, x, y) != pixelAt (top, x, y);
     EXPECT_TRUE (differs);
 }
@@ -126,7 +126,7 @@ TEST (WheelCnt, APitchDragCutShortSendsTheCentreOnce)
         mouseDown (*wheel, 10, 50);
         mouseDrag (*wheel, 10, 50, 10, 30);
         wheel.reset();
-        EXPECT_EQ (rig.heard(), (Messages { bend (84), bend (64) }));
+        EXPECT_EQ (rig.heard(), (Messages{bend (84), bend (64)}));
     }
     {
         SCOPED_TRACE ("released, then destroyed");
@@ -135,7 +135,7 @@ TEST (WheelCnt, APitchDragCutShortSendsTheCentreOnce)
         mouseDrag (*wheel, 10, 50, 10, 30);
         mouseUp (*wheel, 10, 50, 10, 30);
         wheel.reset();
-        EXPECT_EQ (rig.heard(), (Messages { bend (84), bend (64) }));
+        EXPECT_EQ (rig.heard(), (Messages{bend (84), bend (64)}));
     }
     {
         SCOPED_TRACE ("the strip hidden mid-drag, then destroyed");
@@ -146,7 +146,7 @@ TEST (WheelCnt, APitchDragCutShortSendsTheCentreOnce)
         mouseDrag (wheel, 10, 50, 10, 60);
         strip.setVisible (false);
         rig.strip.reset();
-        EXPECT_EQ (rig.heard(), (Messages { bend (54), bend (64) }));
+        EXPECT_EQ (rig.heard(), (Messages{bend (54), bend (64)}));
     }
     {
         SCOPED_TRACE ("the modulation wheel stays where it was");
@@ -154,7 +154,7 @@ TEST (WheelCnt, APitchDragCutShortSendsTheCentreOnce)
         mouseDown (*wheel, 10, 50);
         mouseDrag (*wheel, 10, 50, 10, 40);
         wheel.reset();
-        EXPECT_EQ (rig.heard(), (Messages { { 0xb0, 1, 10 } }));
+        EXPECT_EQ (rig.heard(), (Messages{{0xb0, 1, 10}}));
     }
 }
 
@@ -179,16 +179,16 @@ TEST (VelIndClass, ClampsStoresAndFollowsADragOnTheBar)
         int pressX, dragY, velocity;
     };
     const Step steps[] = {
-        { 1.0f, 10, 0, 127 }, { 1.0f, 10, 27, 100 }, { 1.0f, 39, 127, 0 }, { 1.0f, 10, 300, 0 }, { 1.0f, 10, -50, 127 },
-        { 1.0f, 40, 60, 127 },  // a press from x 40 on does not arm
-        { 0.5f, 19, 60, 67 },   { 0.5f, 20, 0, 67 },
+        {1.0f, 10, 0, 127}, {1.0f, 10, 27, 100},  {1.0f, 39, 127, 0},
+        {1.0f, 10, 300, 0}, {1.0f, 10, -50, 127}, {1.0f, 40, 60, 127}, // a press from x 40 on does not arm
+        {0.5f, 19, 60, 67}, {0.5f, 20, 0, 67},
     };
     for (const auto& s : steps)
     {
         SCOPED_TRACE (juce::String (s.pressX) + " -> " + juce::String (s.dragY));
         indicator.setZoom (s.zoom);
-        mouseDown (indicator, (float) s.pressX, 60);
-        mouseDrag (indicator, (float) s.pressX, 60, 5, (float) s.dragY);
+        mouseDown (indicator, (float)s.pressX, 60);
+        mouseDrag (indicator, (float)s.pressX, 60, 5, (float)s.dragY);
         EXPECT_EQ (indicator.getVelocity(), s.velocity);
         EXPECT_EQ (velocityNow(), s.velocity);
     }
@@ -199,12 +199,12 @@ TEST (VelIndClass, ClampsStoresAndFollowsADragOnTheBar)
     indicator.setVelocity (127);
     const auto loud = paintComponent (indicator);
     EXPECT_NE (pixelAt (silent, 7, 100), pixelAt (loud, 7, 100)) << "the bar lights from the bottom";
-    EXPECT_TRUE (areaHasPixelOtherThan (loud, { 0, 0, 60, 12 }, juce::Colour (0))) << "the caption";
+    EXPECT_TRUE (areaHasPixelOtherThan (loud, {0, 0, 60, 12}, juce::Colour (0))) << "the caption";
 }
 
 TEST (OctaveKeyClass, PicksTheBaseNoteAndDimsWhatThePadDoesNotPlay)
 {
-    KeyboardRig rig ({ 36, 100, 0 });
+    KeyboardRig rig ({36, 100, 0});
     auto& strip = rig.makeStrip();
     auto& selector = strip.getOctaveSelector();
     EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (38, 25, 188, 11));
@@ -214,10 +214,10 @@ TEST (OctaveKeyClass, PicksTheBaseNoteAndDimsWhatThePadDoesNotPlay)
     {
         int x, base;
     };
-    const Click clicks[] = { { 100, 60 }, { 0, 0 }, { 30, 12 }, { 120, 72 }, { 188, 72 }, { 90, 48 }, { -1, 48 }, { 189, 48 } };
+    const Click clicks[] = {{100, 60}, {0, 0}, {30, 12}, {120, 72}, {188, 72}, {90, 48}, {-1, 48}, {189, 48}};
     for (const auto& c : clicks)
     {
-        mouseDown (selector, (float) c.x, 5);
+        mouseDown (selector, (float)c.x, 5);
         EXPECT_EQ (selector.getBaseNote(), c.base) << c.x;
         EXPECT_EQ (settingsByte (rig.link, SettingsBlock::keyOctave), c.base) << c.x;
     }
@@ -243,7 +243,7 @@ TEST (OctaveKeyClass, SnapsToAnOctaveStartAndMapsItsImage)
 {
     KeyboardRig rig;
     OctaveKeyClass selector (&rig.link);
-    const std::pair<int, int> snaps[] = { { -3, 0 }, { 11, 0 }, { 12, 12 }, { 59, 48 }, { 71, 60 }, { 72, 72 }, { 200, 72 } };
+    const std::pair<int, int> snaps[] = {{-3, 0}, {11, 0}, {12, 12}, {59, 48}, {71, 60}, {72, 72}, {200, 72}};
     for (auto [n, base] : snaps)
     {
         selector.setBaseNote (n);
@@ -251,10 +251,10 @@ TEST (OctaveKeyClass, SnapsToAnOctaveStartAndMapsItsImage)
     }
     EXPECT_EQ (settingsByte (rig.link, SettingsBlock::keyOctave), 60) << "showing writes no settings";
 
-    const std::pair<int, int> xs[] = { { 0, 0 }, { 1, 4 }, { 11, 26 }, { 60, 125 }, { 61, 129 }, { 125, 261 } };
+    const std::pair<int, int> xs[] = {{0, 0}, {1, 4}, {11, 26}, {60, 125}, {61, 129}, {125, 261}};
     for (auto [note, x] : xs)
         EXPECT_EQ (OctaveKeyClass::xFromNote (note), x) << note;
-    const std::pair<float, int> notes[] = { { 0.0f, 0 }, { 3.6f, 2 }, { 11.0f, 5 }, { 125.357f, 60 }, { 264.0f, 125 } };
+    const std::pair<float, int> notes[] = {{0.0f, 0}, {3.6f, 2}, {11.0f, 5}, {125.357f, 60}, {264.0f, 125}};
     for (auto [x, note] : notes)
         EXPECT_EQ (OctaveKeyClass::noteFromX (x), note) << x;
 }

@@ -17,7 +17,7 @@ using Messages = std::vector<SynthSimulator::Bytes>;
 inline void setSettingsByte (MidiCntrState& link, int offset, int value)
 {
     const auto store = link.lockStore();
-    store->settings.setSettingsByte (offset, (juce::uint8) value);
+    store->settings.setSettingsByte (offset, (juce::uint8)value);
 }
 
 inline int settingsByte (MidiCntrState& link, int offset)
@@ -34,7 +34,7 @@ struct RigSettings
 
 struct KeyboardRig
 {
-    explicit KeyboardRig (RigSettings settings = RigSettings {}, PluginKind kind = PluginKind::instrument)
+    explicit KeyboardRig (RigSettings settings = RigSettings{}, PluginKind kind = PluginKind::instrument)
         : s ({}, kind), link (*s.link)
     {
         // The synthesizer hears every channel, so a note sent to the wrong
@@ -77,7 +77,7 @@ struct KeyboardRig
         for (auto c : upperCase)
             keysDown.erase (c);
         player.keyStateChanged (false);
-        EXPECT_TRUE (pumpUntil ([&] { return ! player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
+        EXPECT_TRUE (pumpUntil ([&] { return !player.getReleaseWatch().releasePending(); }, linkTimeoutMs));
     }
 
     // Pad pixels of the middle of key k near its bottom (a white key's
@@ -85,13 +85,13 @@ struct KeyboardRig
     static juce::Point<float> keyPoint (PianoPad& pad, int k)
     {
         const auto b = pad.getKey (k).keyBounds;
-        return { b.getCentreX(), b.getBottom() - 20.0f };
+        return {b.getCentreX(), b.getBottom() - 20.0f};
     }
 
     SimulatorLink s;
     MidiCntrState& link;
     std::set<int> keysDown;
-    KeyState::ScopedFunction keyState { [this] (int code) { return keysDown.count (code) > 0; } };
+    KeyState::ScopedFunction keyState{[this] (int code) { return keysDown.count (code) > 0; }};
     std::unique_ptr<KeyBrd> strip;
 };
 

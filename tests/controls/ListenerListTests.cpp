@@ -1,8 +1,7 @@
 #include "controls/ListenerList.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -33,7 +32,7 @@ struct Owner
 TEST (ListenerList, CallsLastRegisteredFirstAndIgnoresDuplicates)
 {
     std::vector<int> log;
-    Probe a { 1, {}, &log }, b { 2, {}, &log }, c { 3, {}, &log };
+    Probe a{1, {}, &log}, b{2, {}, &log}, c{3, {}, &log};
     ListenerList<Probe> list;
     list.add (&a);
     list.add (&b);
@@ -42,15 +41,16 @@ TEST (ListenerList, CallsLastRegisteredFirstAndIgnoresDuplicates)
     list.add (nullptr);
     EXPECT_EQ (list.size(), 3);
     EXPECT_TRUE (list.call ([] (Probe& p) { p.called(); }));
-    EXPECT_EQ (log, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (log, (std::vector<int>{3, 2, 1}));
 }
 
 TEST (ListenerList, ListenerMayRemoveItselfAndAddOthersDuringABroadcast)
 {
     std::vector<int> log;
     ListenerList<Probe> list;
-    Probe a { 1, {}, &log }, b { 2, {}, &log }, c { 3, {}, &log }, late { 4, {}, &log };
-    c.onCall = [&] {
+    Probe a{1, {}, &log}, b{2, {}, &log}, c{3, {}, &log}, late{4, {}, &log};
+    c.onCall = [&]
+    {
         list.remove (&c);
         list.add (&late); // not called in this broadcast
     };
@@ -58,10 +58,10 @@ TEST (ListenerList, ListenerMayRemoveItselfAndAddOthersDuringABroadcast)
     list.add (&b);
     list.add (&c);
     EXPECT_TRUE (list.call ([] (Probe& p) { p.called(); }));
-    EXPECT_EQ (log, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (log, (std::vector<int>{3, 2, 1}));
     log.clear();
     list.call ([] (Probe& p) { p.called(); });
-    EXPECT_EQ (log, (std::vector<int> { 4, 2, 1 }));
+    EXPECT_EQ (log, (std::vector<int>{4, 2, 1}));
 }
 
 TEST (ListenerList, ABroadcasterDeletedByAListenerIsNotTouchedAgain)
@@ -71,7 +71,7 @@ TEST (ListenerList, ABroadcasterDeletedByAListenerIsNotTouchedAgain)
     {
         std::vector<int> log;
         auto owner = std::make_unique<Owner>();
-        Probe probes[3] { { 1, {}, &log }, { 2, {}, &log }, { 3, {}, &log } };
+        Probe probes[3]{{1, {}, &log}, {2, {}, &log}, {3, {}, &log}};
         probes[deleter].onCall = [&] { owner.reset(); };
         for (auto& p : probes)
             owner->listeners.add (&p);

@@ -1,9 +1,9 @@
 #include "controls/MenuRunner.h"
+#include "controls/PopupLookAndFeel.h"
+#include "controls/SkinLookAndFeel.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include "controls/PopupLookAndFeel.h"
-#include "controls/SkinLookAndFeel.h"
 
 namespace menu_runner_tests
 {

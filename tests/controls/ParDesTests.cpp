@@ -11,7 +11,7 @@ namespace
 {
 TEST (PopupLookAndFeel, MenuColours)
 {
-    for (const auto& lf : { createPopupLookAndFeel(), createPanelPopupLookAndFeel() })
+    for (const auto& lf : {createPopupLookAndFeel(), createPanelPopupLookAndFeel()})
     {
         EXPECT_EQ (lf->findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff000000u);
         EXPECT_EQ (lf->findColour (juce::PopupMenu::textColourId).getARGB(), 0xffffffffu);
@@ -35,11 +35,12 @@ TEST (ParDes, ItemsAndSeparators)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        seen.push_back (item.isSeparator ? std::make_pair (0, std::string ("|")) : std::make_pair (item.itemID, item.text.toStdString()));
+        seen.push_back (item.isSeparator ? std::make_pair (0, std::string ("|"))
+                                         : std::make_pair (item.itemID, item.text.toStdString()));
     }
     // JUCE folds a separator that would follow another into one.
-    EXPECT_EQ (seen, (std::vector<std::pair<int, std::string>> {
-                         { 20, "Save Preset Bank as" }, { 0, "|" }, { 21, "Load Preset Bank" }, { 0, "|" } }));
+    EXPECT_EQ (seen, (std::vector<std::pair<int, std::string>>{
+                         {20, "Save Preset Bank as"}, {0, "|"}, {21, "Load Preset Bank"}, {0, "|"}}));
 }
 
 TEST (ParDesOnScreen, ShowingReturnsTheChosenIdOrZero)
@@ -57,19 +58,20 @@ TEST (ParDesOnScreen, ShowingReturnsTheChosenIdOrZero)
     target.setVisible (true);
 
     // Choose the first item with the keyboard once the menu is up.
-    juce::MessageManager::callAsync ([]
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isCurrentlyModal())
-            {
-                c->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-                c->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            }
-    });
+    juce::MessageManager::callAsync (
+        []
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isCurrentlyModal())
+                {
+                    c->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                    c->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                }
+        });
     EXPECT_EQ (showParDesMenu (list, &target), 20);
 
     juce::MessageManager::callAsync ([] { juce::PopupMenu::dismissAllActiveMenus(); });
     EXPECT_EQ (showParDesMenu (list, &target), 0);
 }
-}
+} // namespace
 } // namespace par_des_tests

@@ -27,8 +27,8 @@ TEST (PianoPad, Lays65KeysOverThirtyEightWhiteOnes)
         juce::Rectangle<int> pad, firstBlack, lastKey;
     };
     const Case cases[] = {
-        { 1.0f, { 232, 20, 950, 151 }, { 15, 0, 16, 100 }, { 925, 0, 25, 152 } },
-        { 0.5f, { 116, 10, 456, 75 }, { 7, 0, 8, 50 }, { 444, 0, 12, 76 } },
+        {1.0f, {232, 20, 950, 151}, {15, 0, 16, 100}, {925, 0, 25, 152}},
+        {0.5f, {116, 10, 456, 75}, {7, 0, 8, 50}, {444, 0, 12, 76}},
     };
     for (const auto& c : cases)
     {
@@ -53,12 +53,12 @@ TEST (PianoPad, FindsTheKeyUnderThePointer)
         int x, y, key;
     };
     const Case cases[] = {
-        { 0, 50, 0 },     { 14, 50, 0 },   { 15, 50, 1 },    // C, then C# from its left edge
-        { 31, 50, 1 },    { 32, 50, 1 },   { 33, 50, 2 },    // 2 pixels right of C# still play it
-        { 20, 99, 1 },    { 20, 100, 0 },                    // below the black keys the white key
-        { 30, 120, 2 },   { 25, 151, 2 },                    // the lower zone goes by the white keys' edges
-        { 130, 50, 8 },   { 949, 50, 64 }, { 949, 140, 64 }, // G#, and the last E
-        { -5, 50, 0 },    { -5, 120, -1 },                   // left of the pad
+        {0, 50, 0},   {14, 50, 0},   {15, 50, 1},    // C, then C# from its left edge
+        {31, 50, 1},  {32, 50, 1},   {33, 50, 2},    // 2 pixels right of C# still play it
+        {20, 99, 1},  {20, 100, 0},                  // below the black keys the white key
+        {30, 120, 2}, {25, 151, 2},                  // the lower zone goes by the white keys' edges
+        {130, 50, 8}, {949, 50, 64}, {949, 140, 64}, // G#, and the last E
+        {-5, 50, 0},  {-5, 120, -1},                 // left of the pad
     };
     for (const auto& c : cases)
         EXPECT_EQ (pad.getOverlay().keyAt (c.x, c.y), c.key) << c.x << ", " << c.y;
@@ -76,11 +76,20 @@ TEST (PianoPad, TheDeeperThePressTheLouder)
         int kind, y, velocity;
     };
     const Case cases[] = {
-        { PianoKey::white, 0, 5 },    { PianoKey::white, 52, 5 },  { PianoKey::white, 56, 5 },
-        { PianoKey::white, 102, 63 }, { PianoKey::white, 152, 127 }, { PianoKey::white, 153, -1 },
-        { PianoKey::black, 0, 5 },    { PianoKey::black, 50, 63 }, { PianoKey::black, 100, 127 },
-        { PianoKey::black, 101, 127 }, { PianoKey::black, 152, 127 }, { PianoKey::black, 153, -1 },
-        { 7, 10, 127 },               { 7, 153, -1 },
+        {PianoKey::white, 0, 5},
+        {PianoKey::white, 52, 5},
+        {PianoKey::white, 56, 5},
+        {PianoKey::white, 102, 63},
+        {PianoKey::white, 152, 127},
+        {PianoKey::white, 153, -1},
+        {PianoKey::black, 0, 5},
+        {PianoKey::black, 50, 63},
+        {PianoKey::black, 100, 127},
+        {PianoKey::black, 101, 127},
+        {PianoKey::black, 152, 127},
+        {PianoKey::black, 153, -1},
+        {7, 10, 127},
+        {7, 153, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ (PianoKey::velocityFromY (c.kind, c.y), c.velocity) << c.kind << " at " << c.y;
@@ -95,17 +104,17 @@ TEST (PianoPad, AClickPlaysTheKeysNoteAtTheKeyboardVelocityOrByHeight)
         Messages expected;
     };
     const Case cases[] = {
-        { "fixed velocity 100", 100, 0, 10, { { 0x90, 60, 100 }, { 0x80, 60, 0 } } },
-        { "fixed: height does not matter", 100, 0, 140, { { 0x90, 60, 100 }, { 0x80, 60, 0 } } },
-        { "fixed: below the key still plays", 100, 2, 160, { { 0x90, 62, 100 }, { 0x80, 62, 0 } } },
-        { "fixed velocity 6", 6, 0, 10, { { 0x90, 60, 6 }, { 0x80, 60, 0 } } },
-        { "byte 5: white key top", 5, 0, 30, { { 0x90, 60, 5 }, { 0x80, 60, 0 } } },
-        { "byte 5: white key at 102", 5, 0, 102, { { 0x90, 60, 63 }, { 0x80, 60, 0 } } },
-        { "byte 5: white key bottom", 5, 0, 150, { { 0x90, 60, 124 }, { 0x80, 60, 0 } } },
-        { "byte 5: black key at 50", 5, 1, 50, { { 0x90, 61, 63 }, { 0x80, 61, 0 } } },
-        { "byte 0: white key bottom", 0, 4, 152, { { 0x90, 64, 127 }, { 0x80, 64, 0 } } },
-        { "byte 5: below the key", 5, 0, 160, {} },
-        { "byte 228 reads as -28: by height", 228, 0, 102, { { 0x90, 60, 63 }, { 0x80, 60, 0 } } },
+        {"fixed velocity 100", 100, 0, 10, {{0x90, 60, 100}, {0x80, 60, 0}}},
+        {"fixed: height does not matter", 100, 0, 140, {{0x90, 60, 100}, {0x80, 60, 0}}},
+        {"fixed: below the key still plays", 100, 2, 160, {{0x90, 62, 100}, {0x80, 62, 0}}},
+        {"fixed velocity 6", 6, 0, 10, {{0x90, 60, 6}, {0x80, 60, 0}}},
+        {"byte 5: white key top", 5, 0, 30, {{0x90, 60, 5}, {0x80, 60, 0}}},
+        {"byte 5: white key at 102", 5, 0, 102, {{0x90, 60, 63}, {0x80, 60, 0}}},
+        {"byte 5: white key bottom", 5, 0, 150, {{0x90, 60, 124}, {0x80, 60, 0}}},
+        {"byte 5: black key at 50", 5, 1, 50, {{0x90, 61, 63}, {0x80, 61, 0}}},
+        {"byte 0: white key bottom", 0, 4, 152, {{0x90, 64, 127}, {0x80, 64, 0}}},
+        {"byte 5: below the key", 5, 0, 160, {}},
+        {"byte 228 reads as -28: by height", 228, 0, 102, {{0x90, 60, 63}, {0x80, 60, 0}}},
     };
     KeyboardRig rig;
     PianoPad pad (&rig.link);
@@ -115,9 +124,9 @@ TEST (PianoPad, AClickPlaysTheKeysNoteAtTheKeyboardVelocityOrByHeight)
         SCOPED_TRACE (c.what);
         setSettingsByte (rig.link, SettingsBlock::keyVelocity, c.velocitySetting);
         const auto x = pad.getKey (c.key).keyBounds.getCentreX();
-        mouseDown (pad.getOverlay(), x, (float) c.y);
-        EXPECT_EQ (pad.getKey (c.key).isHeld(), ! c.expected.empty());
-        mouseUp (pad.getOverlay(), x, (float) c.y, x, (float) c.y);
+        mouseDown (pad.getOverlay(), x, (float)c.y);
+        EXPECT_EQ (pad.getKey (c.key).isHeld(), !c.expected.empty());
+        mouseUp (pad.getOverlay(), x, (float)c.y, x, (float)c.y);
         EXPECT_FALSE (pad.getKey (c.key).isHeld());
         EXPECT_EQ (rig.heard(), c.expected);
     }
@@ -137,20 +146,17 @@ TEST (PianoPad, ASlideReleasesEachKeyBeforeTheNextOne)
         std::vector<Step> steps;
     };
     const Gesture gestures[] = {
-        { "first moving within the pressed key",
-          { { 'd', 0, { { 0x90, 60, 100 } } },
-            { 'm', 0, {} },
-            { 'm', 2, { { 0x80, 60, 0 } } },
-            { 'm', 2, { { 0x90, 62, 100 } } },
-            { 'm', 3, { { 0x80, 62, 0 } } },
-            { 'm', 4, { { 0x90, 64, 100 } } },
-            { 'u', 4, { { 0x80, 64, 0 } } } } },
-        { "dragging straight onto the neighbour",
-          { { 'd', 0, { { 0x90, 60, 100 } } },
-            { 'm', 2, { { 0x90, 62, 100 } } },
-            { 'u', 2, { { 0x80, 60, 0 }, { 0x80, 62, 0 } } } } },
-        { "outside the pad nothing changes",
-          { { 'd', 5, { { 0x90, 65, 100 } } }, { 'm', -1, {} }, { 'u', -1, { { 0x80, 65, 0 } } } } },
+        {"first moving within the pressed key",
+         {{'d', 0, {{0x90, 60, 100}}},
+          {'m', 0, {}},
+          {'m', 2, {{0x80, 60, 0}}},
+          {'m', 2, {{0x90, 62, 100}}},
+          {'m', 3, {{0x80, 62, 0}}},
+          {'m', 4, {{0x90, 64, 100}}},
+          {'u', 4, {{0x80, 64, 0}}}}},
+        {"dragging straight onto the neighbour",
+         {{'d', 0, {{0x90, 60, 100}}}, {'m', 2, {{0x90, 62, 100}}}, {'u', 2, {{0x80, 60, 0}, {0x80, 62, 0}}}}},
+        {"outside the pad nothing changes", {{'d', 5, {{0x90, 65, 100}}}, {'m', -1, {}}, {'u', -1, {{0x80, 65, 0}}}}},
     };
     KeyboardRig rig;
     PianoPad pad (&rig.link);
@@ -178,7 +184,7 @@ TEST (PianoPad, ASlideReleasesEachKeyBeforeTheNextOne)
 
 TEST (PianoPad, BaseNote72SilencesTheKeysAbove127)
 {
-    KeyboardRig rig ({ 72, 100, 0 });
+    KeyboardRig rig ({72, 100, 0});
     rig.link.setSynthChannel (2); // note 127 on channel 1 is the rig's own fence
     PianoPad pad (&rig.link);
     pad.layoutKeys (1.0f);
@@ -194,12 +200,13 @@ TEST (PianoPad, BaseNote72SilencesTheKeysAbove127)
         {
             const auto pressed = paintComponent (pad);
             const auto b = pad.getKey (k).getBounds();
-            EXPECT_EQ (pixelAt (pressed, b.getCentreX(), b.getBottom() - 5), pixelAt (before, b.getCentreX(), b.getBottom() - 5))
+            EXPECT_EQ (pixelAt (pressed, b.getCentreX(), b.getBottom() - 5),
+                       pixelAt (before, b.getCentreX(), b.getBottom() - 5))
                 << "a silent key stays unlit";
         }
         mouseUp (overlay, at.x, at.y, at.x, at.y);
     }
-    EXPECT_EQ (rig.heard(), (Messages { { 0x91, 126, 100 }, { 0x81, 126, 0 }, { 0x91, 127, 100 }, { 0x81, 127, 0 } }));
+    EXPECT_EQ (rig.heard(), (Messages{{0x91, 126, 100}, {0x81, 126, 0}, {0x91, 127, 100}, {0x81, 127, 0}}));
 }
 
 TEST (PianoPad, AHeldKeyLooksPressed)
@@ -208,13 +215,14 @@ TEST (PianoPad, AHeldKeyLooksPressed)
     PianoPad pad (&rig.link);
     pad.layoutKeys (1.0f);
     const auto before = paintComponent (pad);
-    for (int k : { 0, 1 })
+    for (int k : {0, 1})
     {
         const auto at = KeyboardRig::keyPoint (pad, k);
         mouseDown (pad.getOverlay(), at.x, at.y);
         const auto held = paintComponent (pad);
         const auto b = pad.getKey (k).getBounds();
-        EXPECT_NE (pixelAt (held, b.getCentreX(), b.getBottom() - 8), pixelAt (before, b.getCentreX(), b.getBottom() - 8))
+        EXPECT_NE (pixelAt (held, b.getCentreX(), b.getBottom() - 8),
+                   pixelAt (before, b.getCentreX(), b.getBottom() - 8))
             << "key " << k;
         mouseUp (pad.getOverlay(), at.x, at.y, at.x, at.y);
         EXPECT_EQ (pixelAt (paintComponent (pad), b.getCentreX(), b.getBottom() - 8),

@@ -2,9 +2,9 @@
 // scroll bar: arrows with repeat, track clicks, thumb drags, notification.
 #include "controls/HorScrollClass.h"
 #include "controls/iScrollClass.h"
+#include "support/TestHome.h"
 #include "support/UiTestSupport.h"
 
-#include "support/TestHome.h"
 #include <gtest/gtest.h>
 
 namespace scroll_bar_tests

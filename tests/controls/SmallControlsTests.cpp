@@ -7,9 +7,9 @@
 #include "controls/StsBut.h"
 #include "controls/StsResor.h"
 #include "controls/WinMovCan.h"
+#include "support/TestHome.h"
 #include "support/UiTestSupport.h"
 
-#include "support/TestHome.h"
 #include <gtest/gtest.h>
 
 namespace small_controls_tests

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VORLIX_SANITIZER_OWNS_HEAP 1
+#define VORLIX_SANITIZER_OWNS_HEAP 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define VORLIX_SANITIZER_OWNS_HEAP 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORLIX_SANITIZER_OWNS_HEAP 1
+#endif
 #endif
 
 namespace
@@ -22,7 +22,7 @@ void noteAllocation() noexcept
     if (armedGuards > 0)
         ++allocationsWhileArmed;
 }
-}
+} // namespace
 
 namespace vorlix::test
 {
@@ -40,7 +40,7 @@ size_t AllocationGuard::count() const noexcept
 {
     return allocationsWhileArmed - countAtStart;
 }
-}
+} // namespace vorlix::test
 
 #if VORLIX_SANITIZER_OWNS_HEAP
 
@@ -49,11 +49,14 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-void onMalloc (const volatile void*, size_t) { noteAllocation(); }
+void onMalloc (const volatile void*, size_t)
+{
+    noteAllocation();
+}
 void onFree (const volatile void*) {}
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
-}
+} // namespace
 
 #else
 
@@ -62,27 +65,27 @@ void onFree (const volatile void*) {}
 // shared library) comes here too.
 extern "C"
 {
-void* __libc_malloc (size_t size) noexcept;
-void* __libc_calloc (size_t count, size_t size) noexcept;
-void* __libc_realloc (void* p, size_t size) noexcept;
+    void* __libc_malloc (size_t size) noexcept;
+    void* __libc_calloc (size_t count, size_t size) noexcept;
+    void* __libc_realloc (void* p, size_t size) noexcept;
 
-__attribute__ ((visibility ("default"))) void* malloc (size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
+    __attribute__ ((visibility ("default"))) void* malloc (size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
 
-__attribute__ ((visibility ("default"))) void* calloc (size_t count, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
+    __attribute__ ((visibility ("default"))) void* calloc (size_t count, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
 
-__attribute__ ((visibility ("default"))) void* realloc (void* p, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
+    __attribute__ ((visibility ("default"))) void* realloc (void* p, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
 }
 
 #endif

@@ -27,4 +27,4 @@ public:
 private:
     size_t countAtStart;
 };
-}
+} // namespace vorlix::test

@@ -7,7 +7,6 @@
 #include "core/SettingsFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,13 +38,13 @@ juce::MemoryBlock makeImage (size_t size, const char* start = "VIRE5   Data>", c
     {
         for (int s = 0; s < 16; ++s)
         {
-            std::vector<juce::uint8> program ((size_t) slotSize, (juce::uint8) (b + s));
+            std::vector<juce::uint8> program ((size_t)slotSize, (juce::uint8) (b + s));
             const auto name = ProgramImage::encodeName ("B" + juce::String (b) + "S" + juce::String (s));
             std::copy (name.begin(), name.end(), program.begin() + ProgramImage::nameOffset);
-            put ((size_t) (13 + b * bankSize + s * slotSize), program.data(), program.size());
+            put ((size_t)(13 + b * bankSize + s * slotSize), program.data(), program.size());
         }
     }
-    put (13 + 32 * (size_t) bankSize, end, 13);
+    put (13 + 32 * (size_t)bankSize, end, 13);
     return image;
 }
 
@@ -86,9 +85,9 @@ TEST (BankDataFile, FirstStartThenTeardownThenReload)
     ASSERT_TRUE (BankDataFile::saveBankDataFile (first.holders));
 
     const auto file = readFileToBlock (bankDataFilePath());
-    ASSERT_EQ (file.getSize(), (size_t) 2097178);
-    EXPECT_EQ (std::string ((const char*) file.getData(), 13), "VIRE5   Data>");
-    EXPECT_EQ (std::string ((const char*) file.getData() + 2097165, 13), "<VIRE5   Data");
+    ASSERT_EQ (file.getSize(), (size_t)2097178);
+    EXPECT_EQ (std::string ((const char*)file.getData(), 13), "VIRE5   Data>");
+    EXPECT_EQ (std::string ((const char*)file.getData() + 2097165, 13), "<VIRE5   Data");
 
     Start second;
     EXPECT_TRUE (second.fromFile);
@@ -101,17 +100,17 @@ TEST (BankDataFile, FirstStartThenTeardownThenReload)
 
 TEST (BankDataFile, SizeRule)
 {
-    struct Case { size_t size; bool loads; };
+    struct Case
+    {
+        size_t size;
+        bool loads;
+    };
     const Case cases[] = {
-        { 2097152, false }, // 512 x 4096, but bank 31 would end past it
-        { 2097164, false },
-        { 2097165, true },  // bank 31 complete, no end marker
-        { 2097178, true },
-        { 2097179, true },
-        { 2101247, true },
-        { 2101248, false }, // 513 x 4096
-        { 1048602, false }, // the factory image's size
-        { 0, false },
+        {2097152, false},                  // 512 x 4096, but bank 31 would end past it
+        {2097164, false}, {2097165, true}, // bank 31 complete, no end marker
+        {2097178, true},  {2097179, true}, {2101247, true}, {2101248, false}, // 513 x 4096
+        {1048602, false},                                                     // the factory image's size
+        {0, false},
     };
     for (const auto& c : cases)
     {
@@ -152,7 +151,7 @@ TEST (BankDataFile, HoldersThatDoNotFitTheLayoutStillSaveALoadableFile)
         auto image = ProgramImage::defaultProgramBytes();
         const auto name = ProgramImage::encodeName ("Dump " + juce::String (k));
         for (int i = 0; i < ProgramImage::nameLength; ++i)
-            image.set (ProgramImage::nameOffset + i, name[(size_t) i]);
+            image.set (ProgramImage::nameOffset + i, name[(size_t)i]);
         dumps.addArray (packProgramDump (image, 5, k));
     }
     start.holders[5]->loadSyxBank (dumps);
@@ -170,11 +169,12 @@ TEST (BankDataFile, HoldersThatDoNotFitTheLayoutStillSaveALoadableFile)
     EXPECT_EQ (next.holders[5]->getProgramName (0), "Dump 0");
     EXPECT_EQ (next.holders[5]->getProgramName (15), "Dump 15");
     EXPECT_EQ (next.holders[6]->data, factoryBank (6));
-    EXPECT_TRUE (std::all_of (next.holders[7]->data.begin(), next.holders[7]->data.end(), [] (auto x) { return x == 0; }));
+    EXPECT_TRUE (
+        std::all_of (next.holders[7]->data.begin(), next.holders[7]->data.end(), [] (auto x) { return x == 0; }));
     auto cut = factoryBank (8);
-    std::fill (cut.begin() + bankSize - slotSize - 100, cut.end(), (juce::uint8) 0);
+    std::fill (cut.begin() + bankSize - slotSize - 100, cut.end(), (juce::uint8)0);
     EXPECT_EQ (next.holders[8]->data, cut);
-    for (int b : { 0, 4, 9, 31 })
+    for (int b : {0, 4, 9, 31})
         EXPECT_EQ (next.holders[b]->data, factoryBank (b % 16)) << b;
 
     // Fewer than 32 holders are never saved over a good file.
@@ -200,7 +200,7 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     ASSERT_TRUE (bankDataFilePath().replaceWithText (FactoryBankImage::startMarker));
     ASSERT_EQ (::truncate (bankDataFilePath().getFullPathName().toRawUTF8(), 1 << 30), 0); // sparse
     const auto head = BankDataFile::loadBankDataFile();
-    EXPECT_EQ (head.getSize(), (size_t) BankDataFile::readLimit);
+    EXPECT_EQ (head.getSize(), (size_t)BankDataFile::readLimit);
     EXPECT_FALSE (BankDataFile::isLoadable (head));
     EXPECT_EQ (BankDataFile::wholeBanks (head), 32);
 
@@ -209,5 +209,5 @@ TEST (BankDataFile, AFileWhereTheFolderShouldBe)
     ASSERT_EQ (::mkfifo (bankDataFilePath().getFullPathName().toRawUTF8(), 0644), 0);
     EXPECT_TRUE (BankDataFile::loadBankDataFile().isEmpty());
 }
-}
+} // namespace
 } // namespace bank_data_file_tests

@@ -4,9 +4,8 @@
 #include "core/FactoryBankImage.h"
 #include "core/ProgramPacking.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace bank_program_tests
@@ -24,7 +23,7 @@ ByteArray taggedImage (int tag)
         image.add ((juce::uint8) ((tag + i) & 0xff));
     const auto name = ProgramImage::encodeName ("Slot " + juce::String (tag));
     for (int i = 0; i < ProgramImage::nameLength; ++i)
-        image.set (ProgramImage::nameOffset + i, name[(size_t) i]);
+        image.set (ProgramImage::nameOffset + i, name[(size_t)i]);
     return image;
 }
 
@@ -53,18 +52,18 @@ TEST (BankProgram, WritingRuleOverwritesInsideAndAppendsPastTheEnd)
     {
         const char* what;
         int slot;
-        int bytes;           // written from taggedImage (99)
-        int expectedSize;    // data size afterwards
-        int landsAt;         // where the written bytes start, -1 nowhere
+        int bytes;        // written from taggedImage (99)
+        int expectedSize; // data size afterwards
+        int landsAt;      // where the written bytes start, -1 nowhere
     };
     const Case cases[] = {
-        { "inside", 3, slotSize, 16 * slotSize, 3 * slotSize },
-        { "the last slot", 15, slotSize, 16 * slotSize, 15 * slotSize },
-        { "just past the end adds a slot", 16, slotSize, 17 * slotSize, 16 * slotSize },
-        { "far past the end lands in the first free slot", 20, slotSize, 17 * slotSize, 16 * slotSize },
-        { "a negative slot is skipped", -1, slotSize, 16 * slotSize, -1 },
-        { "a huge slot does not overflow", 1 << 30, 10, 16 * slotSize + 10, 16 * slotSize },
-        { "a longer array runs on over the end", 15, 2 * slotSize, 17 * slotSize, 15 * slotSize },
+        {"inside", 3, slotSize, 16 * slotSize, 3 * slotSize},
+        {"the last slot", 15, slotSize, 16 * slotSize, 15 * slotSize},
+        {"just past the end adds a slot", 16, slotSize, 17 * slotSize, 16 * slotSize},
+        {"far past the end lands in the first free slot", 20, slotSize, 17 * slotSize, 16 * slotSize},
+        {"a negative slot is skipped", -1, slotSize, 16 * slotSize, -1},
+        {"a huge slot does not overflow", 1 << 30, 10, 16 * slotSize + 10, 16 * slotSize},
+        {"a longer array runs on over the end", 15, 2 * slotSize, 17 * slotSize, 15 * slotSize},
     };
     const auto written = taggedImage (99);
     for (const auto& c : cases)
@@ -90,7 +89,7 @@ TEST (BankProgram, WritingRuleOverwritesInsideAndAppendsPastTheEnd)
 
     // The same rule for a memory block and for single bytes.
     auto bank = taggedBank (2);
-    juce::MemoryBlock block (written.begin(), (size_t) slotSize);
+    juce::MemoryBlock block (written.begin(), (size_t)slotSize);
     bank->writeSlotBytes (5, block);
     bank->setCategory (7, 0x1ff);
     ASSERT_EQ (bank->data.size(), 3 * slotSize + 1);
@@ -108,11 +107,11 @@ TEST (BankProgram, ReadingShortAndMissingSlots)
     EXPECT_TRUE (bank->getSlotData (2).isEmpty());
 
     const auto shortSlot = bank->readSlot (1);
-    ASSERT_EQ (shortSlot.getSize(), (size_t) slotSize);
+    ASSERT_EQ (shortSlot.getSize(), (size_t)slotSize);
     const auto* b = static_cast<const juce::uint8*> (shortSlot.getData());
     EXPECT_EQ (b[299], (juce::uint8) ((1 + 299) & 0xff));
     EXPECT_TRUE (std::all_of (b + 300, b + slotSize, [] (auto x) { return x == 0; }));
-    for (int slot : { -1, 2, 16 })
+    for (int slot : {-1, 2, 16})
     {
         const auto zeros = bank->readSlot (slot);
         const auto* z = static_cast<const juce::uint8*> (zeros.getData());
@@ -155,19 +154,25 @@ TEST (BankProgram, NamesCategoriesAndTags)
     EXPECT_EQ (bank.getCategory (4), 25);
     EXPECT_EQ (bank.getCategory (16), 0);
 
-    struct Tag { int offset; juce::String (Bank_Program::*get) (int) const; const char* text; };
+    struct Tag
+    {
+        int offset;
+        juce::String (Bank_Program::*get) (int) const;
+        const char* text;
+    };
     const Tag tags[] = {
-        { ProgramImage::unisonOnOffset, &Bank_Program::getUnisonTag, "Uni" },
-        { ProgramImage::fxOnOffset, &Bank_Program::getFxTag, "Fx" },
-        { ProgramImage::reverbOnOffset, &Bank_Program::getReverbTag, "Rev" },
-        { ProgramImage::arpOnOffset, &Bank_Program::getArpTag, "Arp" },
+        {ProgramImage::unisonOnOffset, &Bank_Program::getUnisonTag, "Uni"},
+        {ProgramImage::fxOnOffset, &Bank_Program::getFxTag, "Fx"},
+        {ProgramImage::reverbOnOffset, &Bank_Program::getReverbTag, "Rev"},
+        {ProgramImage::arpOnOffset, &Bank_Program::getArpTag, "Arp"},
     };
     for (const auto& t : tags)
     {
-        for (int value : { 0, 1, 2 })
+        for (int value : {0, 1, 2})
         {
-            bank.data.set (2 * slotSize + t.offset, (juce::uint8) value);
-            EXPECT_EQ ((bank.*t.get) (2), value != 0 ? juce::String (t.text) : juce::String()) << t.text << " " << value;
+            bank.data.set (2 * slotSize + t.offset, (juce::uint8)value);
+            EXPECT_EQ ((bank.*t.get) (2), value != 0 ? juce::String (t.text) : juce::String())
+                << t.text << " " << value;
         }
         EXPECT_EQ ((bank.*t.get) (16), "") << t.text << " beyond the data";
     }
@@ -208,7 +213,7 @@ TEST (BankProgram, InitialiseAndFactoryBanks)
     copied->appendFactoryBank (16);
     EXPECT_EQ (copied->data, before);
 
-    EXPECT_EQ (defaultProgramBlock(), juce::MemoryBlock (ProgramImage::defaultProgram(), (size_t) slotSize));
+    EXPECT_EQ (defaultProgramBlock(), juce::MemoryBlock (ProgramImage::defaultProgram(), (size_t)slotSize));
 }
 
 TEST (BankProgram, LoadBankFromImageUsesTheHoldersSlotCount)
@@ -216,7 +221,7 @@ TEST (BankProgram, LoadBankFromImageUsesTheHoldersSlotCount)
     juce::MemoryBlock image;
     image.append ("VIRE5   Data>", 13);
     for (int s = 0; s < 3 * 16; ++s)
-        image.append (taggedImage (s).begin(), (size_t) slotSize);
+        image.append (taggedImage (s).begin(), (size_t)slotSize);
 
     Bank_Program bank ("User 1", 16);
     bank.loadBankFromImage (2, image);
@@ -243,14 +248,21 @@ ByteArray dumpsOf (int count, int firstTag)
 
 TEST (BankProgram, LoadSyxBankByDumpCount)
 {
-    struct Case { const char* what; int dumps; int extraBytes; int expectedSlots; int replaced; };
+    struct Case
+    {
+        const char* what;
+        int dumps;
+        int extraBytes;
+        int expectedSlots;
+        int replaced;
+    };
     const Case cases[] = {
-        { "a partial dump only", 0, ProgramPacking::programDumpSize - 1, 16, 0 },
-        { "three dumps", 3, 0, 16, 3 },
-        { "three dumps and a partial one", 3, 100, 16, 3 },
-        { "sixteen", 16, 0, 16, 16 },
-        { "twenty grow the bank", 20, 0, 20, 20 },
-        { "exactly 99 rebuild it", 99, 0, 99, 99 },
+        {"a partial dump only", 0, ProgramPacking::programDumpSize - 1, 16, 0},
+        {"three dumps", 3, 0, 16, 3},
+        {"three dumps and a partial one", 3, 100, 16, 3},
+        {"sixteen", 16, 0, 16, 16},
+        {"twenty grow the bank", 20, 0, 20, 20},
+        {"exactly 99 rebuild it", 99, 0, 99, 99},
     };
     for (const auto& c : cases)
     {
@@ -261,7 +273,8 @@ TEST (BankProgram, LoadSyxBankByDumpCount)
 
         ASSERT_EQ (bank->data.size(), c.expectedSlots * slotSize) << c.what;
         for (int s = 0; s < c.expectedSlots; ++s)
-            ASSERT_EQ (slotOf (*bank, s), s < c.replaced ? taggedImage (100 + s) : taggedImage (s)) << c.what << ", slot " << s;
+            ASSERT_EQ (slotOf (*bank, s), s < c.replaced ? taggedImage (100 + s) : taggedImage (s))
+                << c.what << ", slot " << s;
     }
 
     // 99 dumps replace a larger holder's data as a whole.
@@ -276,7 +289,7 @@ TEST (BankProgram, WorkingImage)
     auto bank = taggedBank (4);
     bank->setEditBufferBytes (taggedImage (3));
     EXPECT_EQ (bank->getEditBufferBytes(), taggedImage (3));
-    EXPECT_EQ (bank->copyEditBuffer(), juce::MemoryBlock (taggedImage (3).begin(), (size_t) slotSize));
+    EXPECT_EQ (bank->copyEditBuffer(), juce::MemoryBlock (taggedImage (3).begin(), (size_t)slotSize));
 
     // A short array leaves zeros behind it.
     bank->setEditBufferBytes (ByteArray (taggedImage (3).begin(), 10));
@@ -306,7 +319,7 @@ TEST (BankProgram, WorkingImage)
     EXPECT_EQ (stored, bank->copyEditBuffer());
     EXPECT_EQ (slotOf (*bank, 2), bank->getEditBufferBytes());
 
-    juce::MemoryBlock chunk (taggedImage (42).begin(), (size_t) slotSize);
+    juce::MemoryBlock chunk (taggedImage (42).begin(), (size_t)slotSize);
     chunk.append ("extra", 5); // only the first 4096 bytes count
     bank->writeSlotAndEditBuffer (4, chunk);
     EXPECT_EQ (bank->data.size(), 5 * slotSize);
@@ -328,30 +341,31 @@ TEST (BankProgram, AValuePublishedAheadOutlivesTheSettlesOfOlderStores)
 
     // The stores handed to the worker, in order (one writer, one reader).
     constexpr int ringSize = 64;
-    std::array<int, ringSize> ring {};
-    std::atomic<int> handed { 0 }, settled { 0 };
-    std::atomic<bool> finished { false };
-    std::thread worker ([&]
-    {
-        // It spins a while on an empty ring, as a worker that keeps up with
-        // the stores would, and then lets a machine with one free core go on.
-        constexpr int spinsBeforeYield = 200;
-        for (int idle = 0;;)
+    std::array<int, ringSize> ring{};
+    std::atomic<int> handed{0}, settled{0};
+    std::atomic<bool> finished{false};
+    std::thread worker (
+        [&]
         {
-            const int next = settled.load (std::memory_order_relaxed);
-            const bool last = finished.load();
-            if (next == handed.load (std::memory_order_acquire))
+            // It spins a while on an empty ring, as a worker that keeps up with
+            // the stores would, and then lets a machine with one free core go on.
+            constexpr int spinsBeforeYield = 200;
+            for (int idle = 0;;)
             {
-                if (last)
-                    return;
-                if (++idle % spinsBeforeYield == 0)
-                    std::this_thread::yield();
-                continue;
+                const int next = settled.load (std::memory_order_relaxed);
+                const bool last = finished.load();
+                if (next == handed.load (std::memory_order_acquire))
+                {
+                    if (last)
+                        return;
+                    if (++idle % spinsBeforeYield == 0)
+                        std::this_thread::yield();
+                    continue;
+                }
+                bank.settleValue (id, ring[(size_t)(next % ringSize)]);
+                settled.store (next + 1, std::memory_order_release);
             }
-            bank.settleValue (id, ring[(size_t) (next % ringSize)]);
-            settled.store (next + 1, std::memory_order_release);
-        }
-    });
+        });
 
     int overwritten = 0;
     for (int i = 0; i < stores; ++i)
@@ -359,7 +373,7 @@ TEST (BankProgram, AValuePublishedAheadOutlivesTheSettlesOfOlderStores)
         const int value = i % distinctValues;
         while (i - settled.load (std::memory_order_acquire) >= ringSize)
             std::this_thread::yield();
-        ring[(size_t) (i % ringSize)] = value;
+        ring[(size_t)(i % ringSize)] = value;
         handed.store (i + 1, std::memory_order_release);
         bank.publishValue (id, value);
         if (bank.publishedValue (id) != value)
@@ -380,7 +394,7 @@ TEST (BankProgram, AValuePublishedAheadOutlivesTheSettlesOfOlderStores)
 TEST (BankProgram, AStoreSettledBeforeItIsPublishedLeavesANewerWriteStanding)
 {
     Bank_Program bank ("Edit", 1);
-    for (const int id : { 131, 2, 4 }) // one byte, a 16-bit value, its high byte
+    for (const int id : {131, 2, 4}) // one byte, a 16-bit value, its high byte
     {
         SCOPED_TRACE (id);
         bank.settleValue (id, 5);
@@ -395,5 +409,5 @@ TEST (BankProgram, AStoreSettledBeforeItIsPublishedLeavesANewerWriteStanding)
         EXPECT_EQ (bank.publishedValue (id), 7);
     }
 }
-}
+} // namespace
 } // namespace bank_program_tests

@@ -1,11 +1,10 @@
 // Computer-key playing (the synth link's ComputerKeys): the octave and
 // velocity steps with their limits and texts, the notes of the twelve note
 // keys, the release poll and the at sign, heard by the simulator.
-#include "core/MidiCntrState.h"
 #include "SynthLinkTestSupport.h"
+#include "core/MidiCntrState.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace computer_key_tests
@@ -20,7 +19,7 @@ using Messages = std::vector<Bytes>;
 void setByte (MidiCntrState& link, int offset, int value)
 {
     const auto store = link.lockStore();
-    store->settings.setSettingsByte (offset, (juce::uint8) value);
+    store->settings.setSettingsByte (offset, (juce::uint8)value);
 }
 
 int signedByte (MidiCntrState& link, int offset)
@@ -61,34 +60,35 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
         const char* status;
     };
     const Case cases[] = {
-        { SettingsBlock::keyOctave, 60, 'p', 72, "Octave 6" },
-        { SettingsBlock::keyOctave, 60, 'o', 48, "Octave 4" },
-        { SettingsBlock::keyOctave, 108, 'p', 120, "Octave 10" },
-        { SettingsBlock::keyOctave, 120, 'p', 120, "Octave 10" },  // the limit: unchanged, said again
-        { SettingsBlock::keyOctave, 114, 'p', 126, "Octave 10" },  // raised while below 115
-        { SettingsBlock::keyOctave, 115, 'p', 115, "Octave 9" },
-        { SettingsBlock::keyOctave, 12, 'o', 0, "Octave 0" },
-        { SettingsBlock::keyOctave, 0, 'o', 0, "Octave 0" },
-        { SettingsBlock::keyOctave, 5, 'o', -7, "Octave -1" },     // below note 0: the octave before C0
-        { SettingsBlock::keyVelocity, 100, 'i', 105, "Note Velocity: 105" },
-        { SettingsBlock::keyVelocity, 100, 'u', 95, "Note Velocity: 95" },
-        { SettingsBlock::keyVelocity, 121, 'i', 126, "Note Velocity: 126" },
-        { SettingsBlock::keyVelocity, 122, 'i', 122, "Note Velocity: 122" },
-        { SettingsBlock::keyVelocity, 5, 'u', 0, "Note Velocity: 0" },
-        { SettingsBlock::keyVelocity, 4, 'u', 4, "Note Velocity: 4" },
-        { SettingsBlock::keyVelocity, 0, 'u', 0, "Note Velocity: 0" },
+        {SettingsBlock::keyOctave, 60, 'p', 72, "Octave 6"},
+        {SettingsBlock::keyOctave, 60, 'o', 48, "Octave 4"},
+        {SettingsBlock::keyOctave, 108, 'p', 120, "Octave 10"},
+        {SettingsBlock::keyOctave, 120, 'p', 120, "Octave 10"}, // the limit: unchanged, said again
+        {SettingsBlock::keyOctave, 114, 'p', 126, "Octave 10"}, // raised while below 115
+        {SettingsBlock::keyOctave, 115, 'p', 115, "Octave 9"},
+        {SettingsBlock::keyOctave, 12, 'o', 0, "Octave 0"},
+        {SettingsBlock::keyOctave, 0, 'o', 0, "Octave 0"},
+        {SettingsBlock::keyOctave, 5, 'o', -7, "Octave -1"}, // below note 0: the octave before C0
+        {SettingsBlock::keyVelocity, 100, 'i', 105, "Note Velocity: 105"},
+        {SettingsBlock::keyVelocity, 100, 'u', 95, "Note Velocity: 95"},
+        {SettingsBlock::keyVelocity, 121, 'i', 126, "Note Velocity: 126"},
+        {SettingsBlock::keyVelocity, 122, 'i', 122, "Note Velocity: 122"},
+        {SettingsBlock::keyVelocity, 5, 'u', 0, "Note Velocity: 0"},
+        {SettingsBlock::keyVelocity, 4, 'u', 4, "Note Velocity: 4"},
+        {SettingsBlock::keyVelocity, 0, 'u', 0, "Note Velocity: 0"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.character) + " from " + juce::String (c.before));
         setByte (link, c.offset, c.before);
-        link.computerKeys().computerKeyReleased (Keys {}.function()); // the key before was let go
+        link.computerKeys().computerKeyReleased (Keys{}.function()); // the key before was let go
         s.events->take();
         EXPECT_TRUE (link.computerKeys().computerKeyPressed (c.character));
         EXPECT_EQ (signedByte (link, c.offset), c.after);
         EXPECT_EQ (link.computerKeys().statusText(), c.status);
-        const int event = c.offset == SettingsBlock::keyOctave ? LinkEvent::KeyOctaveChanged : LinkEvent::KeyVelocityChanged;
-        EXPECT_EQ (s.events->take(), std::vector<int> { event }) << "posted even when unchanged";
+        const int event =
+            c.offset == SettingsBlock::keyOctave ? LinkEvent::KeyOctaveChanged : LinkEvent::KeyVelocityChanged;
+        EXPECT_EQ (s.events->take(), std::vector<int>{event}) << "posted even when unchanged";
     }
     EXPECT_TRUE (s.heard().empty()) << "steps send nothing";
 
@@ -109,7 +109,7 @@ TEST (ComputerKeys, OctaveAndVelocityStepWithinTheirLimitsAndSaySo)
     EXPECT_EQ (down[18], 5);
     EXPECT_EQ (down[19], 0);
     EXPECT_EQ (down[21], 0);
-    EXPECT_EQ (up, (std::vector<int> { 105, 110, 115, 120, 125, 125 }));
+    EXPECT_EQ (up, (std::vector<int>{105, 110, 115, 120, 125, 125}));
 }
 
 TEST (ComputerKeys, NoteKeysPlayFromTheBaseNoteOnceEach)
@@ -118,12 +118,12 @@ TEST (ComputerKeys, NoteKeysPlayFromTheBaseNoteOnceEach)
     auto& link = *s.link;
     prepare (link);
 
-    const char keys[] = { 'z', 's', 'x', 'd', 'c', 'v', 'g', 'b', 'h', 'n', 'j', 'm' };
+    const char keys[] = {'z', 's', 'x', 'd', 'c', 'v', 'g', 'b', 'h', 'n', 'j', 'm'};
     Messages expected;
     for (int semitone = 0; semitone < 12; ++semitone)
     {
         EXPECT_TRUE (link.computerKeys().computerKeyPressed (keys[semitone]));
-        expected.push_back ({ 0x90, (juce::uint8) (60 + semitone), 100 });
+        expected.push_back ({0x90, (juce::uint8) (60 + semitone), 100});
     }
     EXPECT_EQ (s.heard(), expected);
     EXPECT_EQ (link.computerKeys().statusText(), "Play Chn: 1 Key: B5 Vel: 100");
@@ -139,7 +139,7 @@ TEST (ComputerKeys, NoteKeysPlayFromTheBaseNoteOnceEach)
     EXPECT_TRUE (s.heard().empty());
 
     // Characters outside the map are not taken; an upper-case letter is not one of them.
-    for (int character : std::initializer_list<int> { 'a', 'Z', 'q', '@' + 1, 0, 300 })
+    for (int character : std::initializer_list<int>{'a', 'Z', 'q', '@' + 1, 0, 300})
         EXPECT_FALSE (link.computerKeys().computerKeyPressed (character)) << character;
     EXPECT_FALSE (link.computerKeys().playComputerNote (12));
     EXPECT_FALSE (link.computerKeys().playComputerNote (-1));
@@ -159,7 +159,7 @@ TEST (ComputerKeys, NotesAbove127PlayNothing)
         const bool played = link.computerKeys().playComputerNote (semitone);
         EXPECT_EQ (played, semitone <= 7) << semitone;
         if (played)
-            expected.push_back ({ 0x92, (juce::uint8) (120 + semitone), 90 });
+            expected.push_back ({0x92, (juce::uint8) (120 + semitone), 90});
     }
     EXPECT_EQ (s.heard(), expected);
     EXPECT_EQ (link.computerKeys().statusText(), "Play Chn: 3 Key: G10 Vel: 90");
@@ -170,7 +170,7 @@ TEST (ComputerKeys, NotesAbove127PlayNothing)
     setByte (link, SettingsBlock::keyOctave, 0xf9); // -7
     EXPECT_FALSE (link.computerKeys().playComputerNote (6));
     EXPECT_TRUE (link.computerKeys().playComputerNote (7));
-    EXPECT_EQ (s.heard(), (Messages { { 0x92, 0, 90 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x92, 0, 90}}));
 }
 
 // Auto-repeat of a held O or P key comes as more presses with the key down
@@ -183,7 +183,7 @@ TEST (ComputerKeys, AHeldOctaveKeyShiftsOncePerPressInTheNoteNamesOctaves)
     prepare (link, 0);
     Keys keys;
 
-    keys.down = { 'P' };
+    keys.down = {'P'};
     s.events->take();
     for (int repeat = 0; repeat < 5; ++repeat)
     {
@@ -192,22 +192,22 @@ TEST (ComputerKeys, AHeldOctaveKeyShiftsOncePerPressInTheNoteNamesOctaves)
         link.computerKeys().computerKeyReleased (keys.function());
     }
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 12);
-    EXPECT_EQ (s.events->take(), std::vector<int> { LinkEvent::KeyOctaveChanged });
+    EXPECT_EQ (s.events->take(), std::vector<int>{LinkEvent::KeyOctaveChanged});
 
     // Shift+Z now plays note 12, named in the same octave.
     EXPECT_TRUE (link.computerKeys().computerKeyPressed ('z'));
     EXPECT_TRUE (link.computerKeys().statusText().contains ("Key: C1 ")) << link.computerKeys().statusText();
-    EXPECT_EQ (s.heard().back(), (Bytes { 0x90, 12, 100 }));
+    EXPECT_EQ (s.heard().back(), (Bytes{0x90, 12, 100}));
 
     // Let go, pressed again: one more octave.
-    keys.down = { 'Z' };
+    keys.down = {'Z'};
     link.computerKeys().computerKeyReleased (keys.function());
     EXPECT_TRUE (link.computerKeys().computerKeyPressed ('p'));
     EXPECT_EQ (signedByte (link, SettingsBlock::keyOctave), 24);
     EXPECT_EQ (link.computerKeys().statusText(), "Octave 2");
 
     // O held down shifts once; a focus loss lets the key go as well.
-    keys.down = { 'O' };
+    keys.down = {'O'};
     for (int repeat = 0; repeat < 3; ++repeat)
     {
         link.computerKeys().computerKeyPressed ('o');
@@ -235,18 +235,18 @@ TEST (ComputerKeys, ThePollStopsEveryNoteWhoseKeyIsUp)
     prepare (link, 48);
     Keys keys;
 
-    for (char c : { 'z', 'x', 'c' })
+    for (char c : {'z', 'x', 'c'})
         link.computerKeys().computerKeyPressed (c);
-    keys.down = { 'Z', 'X', 'C' };
+    keys.down = {'Z', 'X', 'C'};
     EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function())) << "every key still held";
     s.heard();
 
-    keys.down = { 'X' };
+    keys.down = {'X'};
     link.computerKeys().computerKeyPressed ('i'); // a status to clear
     link.computerKeys().computerKeyPressed ('u');
     ASSERT_EQ (link.computerKeys().statusText(), "Note Velocity: 100");
     EXPECT_TRUE (link.computerKeys().computerKeyReleased (keys.function()));
-    EXPECT_EQ (s.heard(), (Messages { { 0x80, 48, 0 }, { 0x80, 52, 0 } })) << "both keys released in one event";
+    EXPECT_EQ (s.heard(), (Messages{{0x80, 48, 0}, {0x80, 52, 0}})) << "both keys released in one event";
     EXPECT_TRUE (link.computerKeys().statusText().isEmpty());
     EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function()));
     EXPECT_TRUE (s.heard().empty()) << "a released note is stopped once";
@@ -255,7 +255,7 @@ TEST (ComputerKeys, ThePollStopsEveryNoteWhoseKeyIsUp)
     EXPECT_TRUE (link.computerKeys().playComputerNote (0));
     keys.down.clear();
     EXPECT_TRUE (link.computerKeys().computerKeyReleased (keys.function()));
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 48, 100 }, { 0x80, 48, 0 }, { 0x80, 50, 0 } })) << "in the keys' order";
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 48, 100}, {0x80, 48, 0}, {0x80, 50, 0}})) << "in the keys' order";
     EXPECT_TRUE (s.sim.soundingNotes().empty());
 }
 
@@ -277,13 +277,13 @@ TEST (ComputerKeys, WithPlayingOffThePollChangesNothingButWhatStillSounds)
     // directly) stops at the next key event.
     link.computerKeys().computerKeyPressed ('z');
     EXPECT_FALSE (link.computerKeys().computerKeyReleased (keys.function()));
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0x80, 60, 0 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 60, 100}, {0x80, 60, 0}}));
 
     // Switching off through the link stops it at once.
     link.computerKeys().setComputerKeyPlaying (true);
     link.computerKeys().computerKeyPressed ('v');
     link.computerKeys().setComputerKeyPlaying (false);
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 65, 100 }, { 0x80, 65, 0 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 65, 100}, {0x80, 65, 0}}));
     const auto store = link.lockStore();
     EXPECT_EQ (store->settings.getSettingsByte (SettingsBlock::playNotesWithKeys), 0);
 }
@@ -298,7 +298,7 @@ TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)
 
     Messages allOff;
     for (int note = 0; note < 128; ++note)
-        allOff.push_back ({ 0x81, (juce::uint8) note, 0 });
+        allOff.push_back ({0x81, (juce::uint8)note, 0});
     EXPECT_TRUE (link.computerKeys().computerKeyPressed ('@'));
     EXPECT_EQ (s.heard(), allOff) << "even when no note is held";
 
@@ -309,8 +309,8 @@ TEST (ComputerKeys, TheAtSignSendsOneHundredTwentyEightNoteOffs)
     link.setSynthChannel (2);
     link.computerKeys().computerKeyPressed ('@');
     auto expected = allOff;
-    expected.insert (expected.begin(), Bytes { 0x92, 60, 100 });
-    expected.push_back ({ 0x82, 60, 0 });
+    expected.insert (expected.begin(), Bytes{0x92, 60, 100});
+    expected.push_back ({0x82, 60, 0});
     EXPECT_EQ (s.heard(), expected);
     EXPECT_TRUE (s.sim.soundingNotes().empty());
     EXPECT_FALSE (link.computerKeys().computerKeyReleased ([] (int) { return false; }));
@@ -329,7 +329,7 @@ TEST (ComputerKeys, ReleasingOneNoteStopsItWhereItSounds)
     link.computerKeys().releaseComputerNote (128); // nothing
     link.computerKeys().releaseComputerNote (-1);
     link.computerKeys().releaseComputerNote (70); // nothing sounds there: a plain note off on the synth channel
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0x83, 70, 0 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 60, 100}, {0x80, 60, 0}, {0x83, 70, 0}}));
     EXPECT_TRUE (link.computerKeys().playComputerNote (0));
 }
 } // namespace

@@ -21,4 +21,4 @@ public:
     DiskCallRecorder (const DiskCallRecorder&) = delete;
     DiskCallRecorder& operator= (const DiskCallRecorder&) = delete;
 };
-}
+} // namespace vorlix::test

@@ -1,13 +1,12 @@
 // Program and edit-buffer dumps to the synthesizer: the port layer's tracked
 // sends as the simulator hears them on a paced wire, the link's dump sends
 // and refusals, the write dialog's write and the synth channel choice.
+#include "SynthLinkTestSupport.h"
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
-#include "SynthLinkTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace dump_send_tests
@@ -25,9 +24,15 @@ using State = MIDI_PORTS_Control::SysExState;
 constexpr double wire = MidiOutScheduler::wireMsPerByte;
 constexpr double programDumpMs = ProgramPacking::programDumpSize * wire; // about 1.5 s
 
-Bytes toBytes (const ByteArray& a) { return Bytes (a.begin(), a.end()); }
+Bytes toBytes (const ByteArray& a)
+{
+    return Bytes (a.begin(), a.end());
+}
 
-juce::MemoryBlock blockOf (const ByteArray& a) { return juce::MemoryBlock (a.begin(), (size_t) a.size()); }
+juce::MemoryBlock blockOf (const ByteArray& a)
+{
+    return juce::MemoryBlock (a.begin(), (size_t)a.size());
+}
 
 ByteArray randomImage (int seed)
 {
@@ -69,22 +74,27 @@ struct PacedCable
         ports.getScheduler().runOnce();
     }
 
-    VirtualSimClock clock { false };
+    VirtualSimClock clock{false};
     VirtualMidiBus bus;
-    SynthSimulator sim { bus, options (clock) };
-    MIDI_PORTS_Control ports { PluginKind::instrument, bus.createBackend(), clock, MidiOutScheduler::Threading::manual };
+    SynthSimulator sim{bus, options (clock)};
+    MIDI_PORTS_Control ports{PluginKind::instrument, bus.createBackend(), clock, MidiOutScheduler::Threading::manual};
     const double start = clock.nowMs();
 };
 
 TEST (TrackedDumps, ADumpCountsAsSentExactlyWhenTheSynthesizerHasItWhole)
 {
     PacedCable cable;
-    struct Sent { int bank, program; ByteArray dump; MIDI_PORTS_Control::SysExTicket ticket; };
+    struct Sent
+    {
+        int bank, program;
+        ByteArray dump;
+        MIDI_PORTS_Control::SysExTicket ticket;
+    };
     std::vector<Sent> sent;
-    for (const auto& [bank, program] : { std::pair { 17, 2 }, std::pair { 17, 3 }, std::pair { 0, 15 } })
+    for (const auto& [bank, program] : {std::pair{17, 2}, std::pair{17, 3}, std::pair{0, 15}})
     {
         const auto dump = packProgramDump (randomImage (bank * 16 + program), bank, program);
-        sent.push_back ({ bank, program, dump, cable.ports.sendTrackedSysEx (blockOf (dump)) });
+        sent.push_back ({bank, program, dump, cable.ports.sendTrackedSysEx (blockOf (dump))});
         ASSERT_NE (sent.back().ticket, 0u);
     }
 
@@ -115,7 +125,7 @@ TEST (TrackedDumps, ADumpCountsAsSentExactlyWhenTheSynthesizerHasItWhole)
         EXPECT_EQ (log[i].bank, sent[i].bank);
         EXPECT_EQ (log[i].program, sent[i].program);
         EXPECT_TRUE (log[i].stored);
-        EXPECT_NEAR (log[i].completedMs, cable.start + (double) (i + 1) * programDumpMs, 1e-3);
+        EXPECT_NEAR (log[i].completedMs, cable.start + (double)(i + 1) * programDumpMs, 1e-3);
     }
     EXPECT_EQ (cable.sim.getProgram (17, 3), randomImage (17 * 16 + 3));
 }
@@ -123,9 +133,13 @@ TEST (TrackedDumps, ADumpCountsAsSentExactlyWhenTheSynthesizerHasItWhole)
 TEST (TrackedDumps, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
 {
     constexpr int numDumps = 5, bank = 4;
-    struct Case { int k; bool midDump; };
+    struct Case
+    {
+        int k;
+        bool midDump;
+    };
     // Before the first byte, in the middle of dump k + 1, after the last.
-    for (const auto c : { Case { 0, false }, Case { 0, true }, Case { 2, true }, Case { numDumps, false } })
+    for (const auto c : {Case{0, false}, Case{0, true}, Case{2, true}, Case{numDumps, false}})
     {
         SCOPED_TRACE (c.k);
         SCOPED_TRACE (c.midDump);
@@ -147,19 +161,19 @@ TEST (TrackedDumps, CancelAfterKDumpsLeavesExactlyKAtTheSynthesizer)
         for (int p = 0; p < numDumps; ++p)
         {
             SCOPED_TRACE (p);
-            EXPECT_EQ (cable.ports.trackedSysExState (tickets[(size_t) p]), p < c.k ? State::sent : State::cancelled);
-            EXPECT_EQ (cable.sim.getProgram (bank, p), p < c.k ? images[(size_t) p] : before[(size_t) p]);
+            EXPECT_EQ (cable.ports.trackedSysExState (tickets[(size_t)p]), p < c.k ? State::sent : State::cancelled);
+            EXPECT_EQ (cable.sim.getProgram (bank, p), p < c.k ? images[(size_t)p] : before[(size_t)p]);
         }
         const auto log = cable.sim.receivedDumps();
-        ASSERT_EQ (log.size(), (size_t) c.k + (c.midDump ? 1 : 0));
+        ASSERT_EQ (log.size(), (size_t)c.k + (c.midDump ? 1 : 0));
         for (int i = 0; i < c.k; ++i)
-            EXPECT_TRUE (log[(size_t) i].stored);
+            EXPECT_TRUE (log[(size_t)i].stored);
         if (c.midDump)
         {
             // The cut dump was closed, so the synthesizer dropped it whole.
             const auto& cut = log.back();
             EXPECT_FALSE (cut.stored);
-            EXPECT_LT (cut.message.size(), (size_t) ProgramPacking::programDumpSize);
+            EXPECT_LT (cut.message.size(), (size_t)ProgramPacking::programDumpSize);
             EXPECT_EQ (cut.message.back(), ProgramPacking::sysexEnd);
         }
         EXPECT_EQ (cable.ports.trackedSysExPending(), 0);
@@ -189,7 +203,7 @@ struct DumpLink
     {
         constexpr double stepMs = 20.0;
         const auto end = juce::Time::getMillisecondCounterHiRes() + linkTimeoutMs;
-        while (! done())
+        while (!done())
         {
             if (juce::Time::getMillisecondCounterHiRes() > end)
                 return false;
@@ -235,7 +249,7 @@ struct DumpLink
 
     VirtualSimClock clock;
     VirtualMidiBus bus;
-    SynthSimulator sim { bus };
+    SynthSimulator sim{bus};
     std::unique_ptr<MidiCntrState> link;
     std::unique_ptr<LinkEvents> events;
 };
@@ -256,7 +270,7 @@ TEST (DumpSends, RefuseWithoutAnOutputAndSendNothing)
     const auto program = l.link->sendProgramDump (17, 2);
     const auto editBuffer = l.link->sendEditBufferDump();
     const auto written = l.link->writeProgram (3, 4, "Kept Here", 5);
-    for (const auto& send : { program, editBuffer, written.send })
+    for (const auto& send : {program, editBuffer, written.send})
     {
         EXPECT_EQ (send.status, Status::noOutput);
         EXPECT_FALSE (send.wasQueued());
@@ -281,8 +295,11 @@ TEST (DumpSends, SlotsOutsideTheStoreAreRefusedAndChangeNothing)
     l.link->setCurrentProgram (8);
     l.events->take();
 
-    struct Case { int bank, program; };
-    for (const auto c : { Case { 32, 0 }, Case { -1, 0 }, Case { 0, 16 }, Case { 0, -1 }, Case { 1 << 20, 1 << 20 } })
+    struct Case
+    {
+        int bank, program;
+    };
+    for (const auto c : {Case{32, 0}, Case{-1, 0}, Case{0, 16}, Case{0, -1}, Case{1 << 20, 1 << 20}})
     {
         SCOPED_TRACE (c.bank);
         SCOPED_TRACE (c.program);
@@ -312,8 +329,8 @@ TEST (DumpSends, AProgramDumpCarriesTheSlotAsItWasWhenSent)
     ASSERT_TRUE (l.waitUntilSent (send));
     ASSERT_TRUE (l.fastForwardUntil ([&] { return l.sim.receivedDumpCount() == 1; }));
     const auto dump = l.sim.receivedDumps()[0];
-    ASSERT_EQ (dump.message.size(), (size_t) ProgramPacking::programDumpSize);
-    EXPECT_EQ (Bytes (dump.message.begin(), dump.message.begin() + 6), (Bytes { 0xf0, 0x01, 0x35, 0x02, 0x11, 0x02 }));
+    ASSERT_EQ (dump.message.size(), (size_t)ProgramPacking::programDumpSize);
+    EXPECT_EQ (Bytes (dump.message.begin(), dump.message.begin() + 6), (Bytes{0xf0, 0x01, 0x35, 0x02, 0x11, 0x02}));
     EXPECT_EQ (dump.message.back(), 0xf7);
     EXPECT_EQ (dump.message, toBytes (packProgramDump (image, 17, 2)));
     EXPECT_TRUE (dump.stored);
@@ -353,11 +370,11 @@ TEST (WriteProgram, StoresMakesCurrentAnnouncesAndSends)
         int shortenTo = -1;      // slots the holder keeps before the write
     };
     const Case cases[] = {
-        { "renamed", true, 17, 2, "Pad", 7, "Pad                 " },
-        { "long name cut", true, 0, 15, "Twenty characters!!!", 25, "Twenty character    " },
-        { "without output", false, 31, 0, "Stored Only", 3, "Stored Only         " },
-        { "empty name, category byte kept as given", true, 16, 0, "", 200, "                    " },
-        { "slot past a short holder's end", true, 5, 9, "Far Slot", 12, "Far Slot            ", 2 },
+        {"renamed", true, 17, 2, "Pad", 7, "Pad                 "},
+        {"long name cut", true, 0, 15, "Twenty characters!!!", 25, "Twenty character    "},
+        {"without output", false, 31, 0, "Stored Only", 3, "Stored Only         "},
+        {"empty name, category byte kept as given", true, 16, 0, "", 200, "                    "},
+        {"slot past a short holder's end", true, 5, 9, "Far Slot", 12, "Far Slot            ", 2},
     };
     for (const auto& c : cases)
     {
@@ -377,7 +394,7 @@ TEST (WriteProgram, StoresMakesCurrentAnnouncesAndSends)
 
         auto expected = editBuffer;
         for (int i = 0; i < ProgramImage::nameLength; ++i)
-            expected.set (ProgramImage::nameOffset + i, (juce::uint8) c.storedName[i]);
+            expected.set (ProgramImage::nameOffset + i, (juce::uint8)c.storedName[i]);
         expected.set (ProgramImage::categoryOffset, c.category);
         EXPECT_TRUE (result.stored);
         EXPECT_EQ (l.slot (c.bank, c.program), expected);
@@ -398,7 +415,7 @@ TEST (WriteProgram, StoresMakesCurrentAnnouncesAndSends)
             EXPECT_EQ (l.slot (c.bank, c.program - 1), zeros);
         }
 
-        if (! c.output)
+        if (!c.output)
         {
             EXPECT_EQ (result.send.status, Status::noOutput);
             EXPECT_EQ (l.sim.receivedDumpCount(), 0u);
@@ -422,10 +439,15 @@ TEST (ChooseMidiChannel, SetsTheChannelAndItsSettingsByteAndAnnouncesIt)
     ASSERT_EQ (l.link->synthChannel().load(), 1);
     const auto fileBefore = readFileToBlock (settingsFilePath());
 
-    struct Step { int choice; bool changes; int channel; };
+    struct Step
+    {
+        int choice;
+        bool changes;
+        int channel;
+    };
     const Step steps[] = {
-        { 5, true, 5 },   { 5, false, 5 },  { 16, true, 16 }, { 1, true, 1 },
-        { 0, false, 1 },  { 17, false, 1 }, { -1, false, 1 }, { 1, false, 1 },
+        {5, true, 5},  {5, false, 5},  {16, true, 16}, {1, true, 1},
+        {0, false, 1}, {17, false, 1}, {-1, false, 1}, {1, false, 1},
     };
     l.events->take();
     for (const auto& s : steps)
@@ -434,7 +456,7 @@ TEST (ChooseMidiChannel, SetsTheChannelAndItsSettingsByteAndAnnouncesIt)
         EXPECT_EQ (l.link->chooseMidiChannel (s.choice), s.changes);
         EXPECT_EQ (l.link->synthChannel().load(), s.channel);
         EXPECT_EQ (l.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), s.channel);
-        EXPECT_EQ (l.events->take(), s.changes ? std::vector<int> { LinkEvent::ChannelChanged } : std::vector<int> {});
+        EXPECT_EQ (l.events->take(), s.changes ? std::vector<int>{LinkEvent::ChannelChanged} : std::vector<int>{});
     }
     // Saved with the next save of the settings, not here.
     EXPECT_EQ (readFileToBlock (settingsFilePath()), fileBefore);
@@ -448,41 +470,43 @@ TEST (DumpSends, SendsWritesIncomingDumpsAndProgressQueriesTogether)
 {
     DumpLink l;
     constexpr int bank = 3, rounds = 6;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::vector<MidiCntrState::DumpSend> sends;
     std::mutex sendsLock;
 
-    std::thread poller ([&]
-    {
-        while (! stop)
+    std::thread poller (
+        [&]
         {
-            std::vector<MidiCntrState::DumpSend> copy;
+            while (!stop)
             {
-                std::lock_guard<std::mutex> guard (sendsLock);
-                copy = sends;
+                std::vector<MidiCntrState::DumpSend> copy;
+                {
+                    std::lock_guard<std::mutex> guard (sendsLock);
+                    copy = sends;
+                }
+                for (const auto& s : copy)
+                    (void)l.link->midiPorts->trackedSysExState (s.ticket);
+                (void)l.link->midiPorts->trackedSysExPending();
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
             }
-            for (const auto& s : copy)
-                (void) l.link->midiPorts->trackedSysExState (s.ticket);
-            (void) l.link->midiPorts->trackedSysExPending();
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+        });
     for (int i = 0; i < rounds; ++i)
     {
         l.sim.sendProgramDump (bank, i); // lands in the link on the bus's thread
         const auto a = l.link->sendProgramDump (bank, i);
-        const auto b = l.link->writeProgram (bank, rounds + i, "Round " + juce::String (i), (juce::uint8) i).send;
+        const auto b = l.link->writeProgram (bank, rounds + i, "Round " + juce::String (i), (juce::uint8)i).send;
         const auto c = l.link->sendEditBufferDump();
         std::lock_guard<std::mutex> guard (sendsLock);
-        sends.insert (sends.end(), { a, b, c });
+        sends.insert (sends.end(), {a, b, c});
     }
-    const bool allSent = l.fastForwardUntil ([&]
-    {
-        for (const auto& s : sends)
-            if (l.link->midiPorts->trackedSysExState (s.ticket) != State::sent)
-                return false;
-        return true;
-    });
+    const bool allSent = l.fastForwardUntil (
+        [&]
+        {
+            for (const auto& s : sends)
+                if (l.link->midiPorts->trackedSysExState (s.ticket) != State::sent)
+                    return false;
+            return true;
+        });
     stop = true;
     poller.join();
     ASSERT_TRUE (allSent);
@@ -498,5 +522,5 @@ TEST (DumpSends, SendsWritesIncomingDumpsAndProgressQueriesTogether)
     for (int i = 0; i < rounds; ++i)
         EXPECT_EQ (l.sim.getProgram (bank, rounds + i), l.slot (bank, rounds + i));
 }
-}
+} // namespace
 } // namespace dump_send_tests

@@ -25,7 +25,7 @@ juce::String nameOf (int bank, int p)
 TEST (FactoryBankImage, GeneratorMakesTheCommittedResource)
 {
     const auto generated = FactoryBankGenerator::generate();
-    ASSERT_EQ (generated.getSize(), (size_t) size);
+    ASSERT_EQ (generated.getSize(), (size_t)size);
     const auto* g = static_cast<const juce::uint8*> (generated.getData());
     const auto mismatch = std::mismatch (g, g + size, data());
     EXPECT_EQ (mismatch.first, g + size) << "first difference at byte " << (mismatch.first - g)
@@ -35,12 +35,25 @@ TEST (FactoryBankImage, GeneratorMakesTheCommittedResource)
 TEST (FactoryBankImage, LayoutAndFixedPrograms)
 {
     EXPECT_EQ (size, 1048602);
-    EXPECT_EQ (std::string ((const char*) data(), markerLength), "VIRE5   Data>");
-    EXPECT_EQ (std::string ((const char*) data() + size - markerLength, markerLength), "<VIRE5   Data");
+    EXPECT_EQ (std::string ((const char*)data(), markerLength), "VIRE5   Data>");
+    EXPECT_EQ (std::string ((const char*)data() + size - markerLength, markerLength), "<VIRE5   Data");
 
-    const char* bank0[] = { "80s Cali Dreamin", "Orchetype", "Phosphor Sync", "Fat EP", "Fly By Bass", "Analog FM",
-                            "3am", "Sparkledust", "Lo Specchio", "Brush Swing", "Freeway Drivin'",
-                            "Everything Bagel", nullptr, "Matrix Brass", "Gnarly Tenths", "Rest Area 51" };
+    const char* bank0[] = {"80s Cali Dreamin",
+                           "Orchetype",
+                           "Phosphor Sync",
+                           "Fat EP",
+                           "Fly By Bass",
+                           "Analog FM",
+                           "3am",
+                           "Sparkledust",
+                           "Lo Specchio",
+                           "Brush Swing",
+                           "Freeway Drivin'",
+                           "Everything Bagel",
+                           nullptr,
+                           "Matrix Brass",
+                           "Gnarly Tenths",
+                           "Rest Area 51"};
     for (int p = 0; p < slotsPerBank; ++p)
         if (bank0[p] != nullptr)
         {
@@ -76,19 +89,24 @@ TEST (FactoryBankImage, WhatEveryProgramShares)
             // Printable, space-padded names of at most 16 characters, none used twice.
             const auto* name = image + ProgramImage::nameOffset;
             EXPECT_TRUE (std::all_of (name, name + ProgramImage::nameLength,
-                                      [&] (auto c) { return c >= firstPrintable && c <= lastPrintable; })) << where;
+                                      [&] (auto c) { return c >= firstPrintable && c <= lastPrintable; }))
+                << where;
             const auto text = nameOf (bank, p);
             EXPECT_TRUE (text.isNotEmpty()) << where;
-            EXPECT_TRUE (std::all_of (name + text.length(), name + ProgramImage::nameLength, [] (auto c) { return c == ' '; })) << where;
+            EXPECT_TRUE (
+                std::all_of (name + text.length(), name + ProgramImage::nameLength, [] (auto c) { return c == ' '; }))
+                << where;
             EXPECT_TRUE (names.insert (text).second) << where << ": " << text;
 
             for (int t = 0; t < ProgramImage::numTracks; ++t)
                 for (int s = 0; s < ProgramImage::numSteps; ++s)
-                    ASSERT_LT (image[velocitiesOffset + bytesPerTrack * t + s], 128) << where << " track " << t << " step " << s;
+                    ASSERT_LT (image[velocitiesOffset + bytesPerTrack * t + s], 128)
+                        << where << " track " << t << " step " << s;
 
             const bool marked = bank == 2 && p == 13;
             EXPECT_TRUE (std::all_of (image + firstReserved + (marked ? 1 : 0), image + ProgramImage::size,
-                                      [] (auto b) { return b == 0; })) << where;
+                                      [] (auto b) { return b == 0; }))
+                << where;
 
             // The values above 255 stay in their parameters' ranges.
             EXPECT_LE (ProgramImage::readValue (image, ProgramImage::size, 2), 1400) << where;
@@ -97,5 +115,5 @@ TEST (FactoryBankImage, WhatEveryProgramShares)
         }
     }
 }
-}
+} // namespace
 } // namespace factory_bank_image_tests

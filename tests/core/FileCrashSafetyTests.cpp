@@ -5,15 +5,14 @@
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace file_crash_safety_tests
@@ -26,11 +25,11 @@ namespace
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int killRounds = 50;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr int killRounds = 50;
- #else
+#else
 constexpr int killRounds = 200;
- #endif
+#endif
 #else
 constexpr int killRounds = 200;
 #endif
@@ -100,7 +99,7 @@ TEST (FileCrashSafety, AWriteThatFailsPartWayKeepsThePreviousFiles)
         // (as a full disk would), also for root.
         constexpr rlim_t limit = 200;
         ::signal (SIGXFSZ, SIG_IGN);
-        const rlimit fileSize { limit, limit };
+        const rlimit fileSize{limit, limit};
         ::setrlimit (RLIMIT_FSIZE, &fileSize);
         const bool settingsSaved = syncSettingsFile (settings, 1);
         const bool banksSaved = BankDataFile::saveBankDataFile (changed.holders);
@@ -122,9 +121,9 @@ TEST (FileCrashSafety, AWriteThatFailsPartWayKeepsThePreviousFiles)
 TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
 {
     Banks previous ("Previous"), first ("First"), second ("Second");
-    const juce::MemoryBlock banks[] = { BankDataFile::buildBankDataImage (previous.holders),
-                                        BankDataFile::buildBankDataImage (first.holders),
-                                        BankDataFile::buildBankDataImage (second.holders) };
+    const juce::MemoryBlock banks[] = {BankDataFile::buildBankDataImage (previous.holders),
+                                       BankDataFile::buildBankDataImage (first.holders),
+                                       BankDataFile::buildBankDataImage (second.holders)};
     SettingsBlock settings[3];
     for (int i = 0; i < 3; ++i)
         settings[i].setSettingsInt (SettingsBlock::editorWidth, 1000 + i);
@@ -136,10 +135,12 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
     // anywhere within the first two of the child's saves.
     const auto saveStart = std::chrono::steady_clock::now();
     ASSERT_TRUE (syncSettingsFile (settings[0], 1) && BankDataFile::saveBankDataFile (previous.holders));
-    const auto saveMicroseconds = (long) std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - saveStart).count();
+    const auto saveMicroseconds =
+        (long)std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - saveStart)
+            .count();
     constexpr int savesCovered = 2;
     std::uniform_int_distribution<long> killAfter (0, savesCovered * std::max (saveMicroseconds, 1000L));
-    const auto seed = std::random_device {}();
+    const auto seed = std::random_device{}();
     std::mt19937 random (seed);
 
     // The child saves both files over and over, alternating two contents,
@@ -184,14 +185,14 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
         }
         ::close (running[0]);
         if (round < killRounds)
-            ::usleep ((useconds_t) killAfter (random));
+            ::usleep ((useconds_t)killAfter (random));
         else
             killOnceAWriteRuns();
         ::kill (pid, SIGKILL);
         ASSERT_EQ (waitFor (pid), -SIGKILL);
 
         // A killed write leaves its temporary file behind, never a cut target.
-        if (! leftovers().isEmpty())
+        if (!leftovers().isEmpty())
             ++killedInsideAWrite;
         for (const auto& f : leftovers())
             f.deleteFile();
@@ -201,20 +202,21 @@ TEST (FileCrashSafety, ASaveKilledMidWriteLeavesAWholeFile)
         ASSERT_LT (whichBanks, 3) << "a bank-data file of " << bankFile.getSize() << " bytes";
         const auto settingsFile = readFileToBlock (settingsFilePath());
         const auto whichSettings = std::find_if (std::begin (settings), std::end (settings),
-                                                 [&] (const auto& s) { return s.getBlock() == settingsFile; }) - std::begin (settings);
+                                                 [&] (const auto& s) { return s.getBlock() == settingsFile; }) -
+                                   std::begin (settings);
         ASSERT_LT (whichSettings, 3) << "a settings file of " << settingsFile.getSize() << " bytes";
 
         // The next start: the files of one save or another, never defaults.
         Start next;
         EXPECT_EQ (next.settings.getBlock(), settings[whichSettings].getBlock());
         ASSERT_TRUE (next.banksFromFile);
-        const char* labels[] = { "Previous", "First", "Second" };
+        const char* labels[] = {"Previous", "First", "Second"};
         EXPECT_EQ (next.holders[31]->getProgramName (3), labels[whichBanks] + juce::String (" 31"));
     }
     // Some kills must have landed inside a write, or the rounds proved little.
     EXPECT_GT (killedInsideAWrite, 0);
     RecordProperty ("killedInsideAWrite", killedInsideAWrite);
-    RecordProperty ("saveMicroseconds", (int) saveMicroseconds);
+    RecordProperty ("saveMicroseconds", (int)saveMicroseconds);
 }
-}
+} // namespace
 } // namespace file_crash_safety_tests

@@ -1,4 +1,5 @@
 #include "FileReadCounter.h"
+
 #include "NextCall.h"
 
 #include <cerrno>
@@ -27,14 +28,16 @@ thread_local Watched failing;
 
 bool isFile (const Watched& file, int fd) noexcept
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return file.armed && fd >= 0 && ::fstat (fd, &info) == 0 && info.st_dev == file.device && info.st_ino == file.inode;
 }
 
 // True (errno EIO) where a read of fd is to fail.
 bool failsNow (int fd) noexcept
 {
-    if (! isFile (failing, fd))
+    if (!isFile (failing, fd))
         return false;
     errno = EIO;
     return true;
@@ -43,7 +46,7 @@ bool failsNow (int fd) noexcept
 void noteRead (int fd, long long count) noexcept
 {
     if (count > 0 && isFile (watched, fd))
-        watched.bytes += (unsigned long long) count;
+        watched.bytes += (unsigned long long)count;
 }
 
 using vorlix::test::nextCall;
@@ -60,15 +63,17 @@ __attribute__ ((constructor (101))) void lookUpNextReads()
     nextCall (nextReadv, "readv");
     nextCall (nextPreadv, "preadv64");
 }
-}
+} // namespace
 
 namespace vorlix::test
 {
 FileReadCounter::FileReadCounter (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool found = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
-    watched = { found, info.st_dev, info.st_ino, 0 };
+    watched = {found, info.st_dev, info.st_ino, 0};
 }
 
 FileReadCounter::~FileReadCounter()
@@ -83,65 +88,67 @@ unsigned long long FileReadCounter::bytes() const noexcept
 
 FileReadFailure::FileReadFailure (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool found = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
-    failing = { found, info.st_dev, info.st_ino, 0 };
+    failing = {found, info.st_dev, info.st_ino, 0};
 }
 
 FileReadFailure::~FileReadFailure()
 {
     failing = {};
 }
-}
+} // namespace vorlix::test
 
 // On x86-64 the 64-bit offset calls are the plain ones under a second name.
 extern "C"
 {
 #define VORLIX_EXPORT __attribute__ ((visibility ("default")))
 
-VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
-{
-    if (failsNow (fd))
-        return -1;
-    const auto got = nextCall (nextRead, "read") (fd, buffer, size);
-    noteRead (fd, got);
-    return got;
-}
+    VORLIX_EXPORT ssize_t read (int fd, void* buffer, size_t size)
+    {
+        if (failsNow (fd))
+            return -1;
+        const auto got = nextCall (nextRead, "read") (fd, buffer, size);
+        noteRead (fd, got);
+        return got;
+    }
 
-VORLIX_EXPORT ssize_t pread (int fd, void* buffer, size_t size, off_t offset)
-{
-    if (failsNow (fd))
-        return -1;
-    const auto got = nextCall (nextPread, "pread64") (fd, buffer, size, offset);
-    noteRead (fd, got);
-    return got;
-}
+    VORLIX_EXPORT ssize_t pread (int fd, void* buffer, size_t size, off_t offset)
+    {
+        if (failsNow (fd))
+            return -1;
+        const auto got = nextCall (nextPread, "pread64") (fd, buffer, size, offset);
+        noteRead (fd, got);
+        return got;
+    }
 
-VORLIX_EXPORT ssize_t pread64 (int fd, void* buffer, size_t size, off_t offset)
-{
-    return pread (fd, buffer, size, offset);
-}
+    VORLIX_EXPORT ssize_t pread64 (int fd, void* buffer, size_t size, off_t offset)
+    {
+        return pread (fd, buffer, size, offset);
+    }
 
-VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
-{
-    if (failsNow (fd))
-        return -1;
-    const auto got = nextCall (nextReadv, "readv") (fd, parts, count);
-    noteRead (fd, got);
-    return got;
-}
+    VORLIX_EXPORT ssize_t readv (int fd, const struct iovec* parts, int count)
+    {
+        if (failsNow (fd))
+            return -1;
+        const auto got = nextCall (nextReadv, "readv") (fd, parts, count);
+        noteRead (fd, got);
+        return got;
+    }
 
-VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_t offset)
-{
-    if (failsNow (fd))
-        return -1;
-    const auto got = nextCall (nextPreadv, "preadv64") (fd, parts, count, offset);
-    noteRead (fd, got);
-    return got;
-}
+    VORLIX_EXPORT ssize_t preadv (int fd, const struct iovec* parts, int count, off_t offset)
+    {
+        if (failsNow (fd))
+            return -1;
+        const auto got = nextCall (nextPreadv, "preadv64") (fd, parts, count, offset);
+        noteRead (fd, got);
+        return got;
+    }
 
-VORLIX_EXPORT ssize_t preadv64 (int fd, const struct iovec* parts, int count, off_t offset)
-{
-    return preadv (fd, parts, count, offset);
-}
+    VORLIX_EXPORT ssize_t preadv64 (int fd, const struct iovec* parts, int count, off_t offset)
+    {
+        return preadv (fd, parts, count, offset);
+    }
 }

@@ -34,4 +34,4 @@ public:
     FileReadFailure (const FileReadFailure&) = delete;
     FileReadFailure& operator= (const FileReadFailure&) = delete;
 };
-}
+} // namespace vorlix::test

@@ -2,15 +2,14 @@
 // simulator and into program recalls, the synthesizer's MIDI through its
 // filter to the host, the control build, and the promises of the audio
 // thread: no allocation, no lock, no wait, and no race.
-#include "core/AudioThread.h"
 #include "AllocationGuard.h"
 #include "LockGuard.h"
 #include "MidiTestSupport.h"
 #include "SynthLinkTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "core/AudioThread.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace host_midi_pass_tests
@@ -62,34 +61,37 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
     auto& link = *s.link;
     ASSERT_TRUE (link.thruHostToMidiOut().load());
 
-    auto midi = hostBlock ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
-                             juce::MidiMessage::controllerEvent (1, 7, 100),
-                             juce::MidiMessage::controllerEvent (1, 6, 1),
-                             juce::MidiMessage::controllerEvent (1, 38, 2),
-                             juce::MidiMessage::controllerEvent (1, 98, 3),
-                             juce::MidiMessage::controllerEvent (1, 99, 4),
-                             juce::MidiMessage::controllerEvent (1, 100, 0),
-                             juce::MidiMessage::controllerEvent (1, 0, 3),
-                             juce::MidiMessage::controllerEvent (1, 32, 5),
-                             juce::MidiMessage::programChange (1, 3),
-                             juce::MidiMessage::controllerEvent (1, 1, 64),
-                             juce::MidiMessage (0xe0, 0, 64),
-                             juce::MidiMessage::noteOff (1, 60),
-                             juce::MidiMessage::createSysExMessage ("\x7e\x7f\x06\x01", 4) });
+    auto midi =
+        hostBlock ({juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), juce::MidiMessage::controllerEvent (1, 7, 100),
+                    juce::MidiMessage::controllerEvent (1, 6, 1), juce::MidiMessage::controllerEvent (1, 38, 2),
+                    juce::MidiMessage::controllerEvent (1, 98, 3), juce::MidiMessage::controllerEvent (1, 99, 4),
+                    juce::MidiMessage::controllerEvent (1, 100, 0), juce::MidiMessage::controllerEvent (1, 0, 3),
+                    juce::MidiMessage::controllerEvent (1, 32, 5), juce::MidiMessage::programChange (1, 3),
+                    juce::MidiMessage::controllerEvent (1, 1, 64), juce::MidiMessage (0xe0, 0, 64),
+                    juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::createSysExMessage ("\x7e\x7f\x06\x01", 4)});
     link.passHostMidi (midi, blockSize, rate);
     EXPECT_TRUE (midi.isEmpty()); // the host's own MIDI never comes back
 
     // NRPN controllers, bank select and program change stay behind; the
     // recalls send controller 32 and the program change themselves.
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 }, { 0xb0, 7, 100 }, { 0xb0, 100, 0 }, { 0xb0, 0, 3 },
-                                      { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 },
-                                      { 0xb0, 1, 64 }, { 0xe0, 0, 64 }, { 0x80, 60, 0 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 60, 100},
+                                    {0xb0, 7, 100},
+                                    {0xb0, 100, 0},
+                                    {0xb0, 0, 3},
+                                    {0xb0, 32, 5},
+                                    {0xc0, 0},
+                                    {0xb0, 32, 5},
+                                    {0xc0, 3},
+                                    {0xb0, 1, 64},
+                                    {0xe0, 0, 64},
+                                    {0x80, 60, 0}}));
     EXPECT_TRUE (s.sim.nrpnLog().empty());
 
     // The copies and the display codes follow from the link's worker, in order.
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::NoteOff (1, 60)));
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 60, 100), LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced,
-                                          LinkEvent::ModWheel (1, 64), (0xe1 << 20) + 0x40, LinkEvent::NoteOff (1, 60) }));
+    EXPECT_EQ (s.events->take(),
+               (Codes{LinkEvent::NoteOn (1, 60, 100), LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced,
+                      LinkEvent::ModWheel (1, 64), (0xe1 << 20) + 0x40, LinkEvent::NoteOff (1, 60)}));
     EXPECT_EQ (link.currentBank().load(), 5);
     EXPECT_EQ (link.currentProgram().load(), 3);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 3));
@@ -97,8 +99,8 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
 
     // The current bank and program again: nothing. Bank and program outside
     // the store: nothing either.
-    midi = hostBlock ({ juce::MidiMessage::controllerEvent (1, 32, 5), juce::MidiMessage::programChange (1, 3),
-                        juce::MidiMessage::controllerEvent (1, 32, 40), juce::MidiMessage::programChange (1, 16) });
+    midi = hostBlock ({juce::MidiMessage::controllerEvent (1, 32, 5), juce::MidiMessage::programChange (1, 3),
+                       juce::MidiMessage::controllerEvent (1, 32, 40), juce::MidiMessage::programChange (1, 16)});
     link.passHostMidi (midi, blockSize, rate);
     EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (link.runAudioJobs(), 0);
@@ -108,11 +110,12 @@ TEST (HostMidiPass, HostMidiPassesTheThruFilterAndRecallsPrograms)
 
     // Thru off: notes stay here but still show; recalls still reach the synthesizer.
     link.setThruHostToMidiOut (false);
-    midi = hostBlock ({ juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90), juce::MidiMessage::controllerEvent (1, 32, 6) });
+    midi =
+        hostBlock ({juce::MidiMessage::noteOn (1, 61, (juce::uint8)90), juce::MidiMessage::controllerEvent (1, 32, 6)});
     link.passHostMidi (midi, blockSize, rate);
-    EXPECT_EQ (s.heard(), (Messages { { 0xb0, 32, 6 }, { 0xc0, 3 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0xb0, 32, 6}, {0xc0, 3}}));
     link.runAudioJobs();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 61, 90), LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::NoteOn (1, 61, 90), LinkEvent::EditBufferReplaced}));
     EXPECT_FALSE (link.thru().notesOnSynth().any());
     EXPECT_EQ (s.editBuffer(), s.slot (6, 3));
 }
@@ -121,23 +124,23 @@ TEST (HostMidiPass, ThruLeavesAtItsPositionDelayedByTheTimingOffset)
 {
     ManualClock clock;
     SimulatorLink s ({}, PluginKind::instrument, &clock);
-    s.link->timing().setTimingOffsets ({ 0, 30, 0, 0, 0, 0, 0 });
+    s.link->timing().setTimingOffsets ({0, 30, 0, 0, 0, 0, 0});
     s.link->timing().setSampleRateCode (1);
 
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 48); // 1 ms into the block
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8)100), 48); // 1 ms into the block
     s.link->passHostMidi (midi, blockSize, rate);
 
     // Position 0 included: the block's start must not overtake the end of
     // the block before.
     EXPECT_TRUE (s.heard().empty());
     clock.advance (30.0);
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 60, 100 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 60, 100}}));
     clock.advance (0.9);
     EXPECT_TRUE (s.heard().empty());
     clock.advance (0.1);
-    EXPECT_EQ (s.heard(), (Messages { { 0x90, 62, 100 } }));
+    EXPECT_EQ (s.heard(), (Messages{{0x90, 62, 100}}));
 }
 
 TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
@@ -151,16 +154,16 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
     s.sim.sendController (2, 123, 0);
     s.sim.sendController (1, 7, 90);
     s.sim.sendNrpn (1, pitchNumber, 300);
-    s.sim.sendRaw ({ 0xf8 });
+    s.sim.sendRaw ({0xf8});
     s.sim.sendPitchBend (1, 8192);
     s.sim.sendController (1, 32, 5);
     s.sim.sendProgramChange (1, 7);
     fenceFromSynth (s);
 
-    Messages expected { { 0x91, 60, 100 } };
+    Messages expected{{0x91, 60, 100}};
     for (int note = 0; note < 128; ++note)
-        expected.push_back ({ 0x81, (juce::uint8) note, 0 });
-    expected.insert (expected.end(), { { 0xb0, 7, 90 }, { 0xe0, 0, 64 }, { 0xb0, 32, 5 }, { 0xc0, 7 } });
+        expected.push_back ({0x81, (juce::uint8)note, 0});
+    expected.insert (expected.end(), {{0xb0, 7, 90}, {0xe0, 0, 64}, {0xb0, 32, 5}, {0xc0, 7}});
     juce::MidiBuffer host;
     host.ensureSize (MidiCntrState::maxHandOverBytes);
     link.passHostMidi (host, blockSize, rate);
@@ -170,11 +173,11 @@ TEST (HostMidiPass, TheSynthesizersMidiReachesTheHostThroughItsFilter)
 
     // The NRPN stayed with the link; bank select and program change recalled
     // without a word to the synthesizer.
-    EXPECT_EQ (link.hostQueue().pairs(), (HostParameterQueue::Pairs { { 2, 300 } }));
+    EXPECT_EQ (link.hostQueue().pairs(), (HostParameterQueue::Pairs{{2, 300}}));
     EXPECT_EQ (link.currentBank().load(), 5);
     EXPECT_EQ (link.currentProgram().load(), 7);
     EXPECT_EQ (s.editBuffer(), s.slot (5, 7));
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::EditBufferReplaced, LinkEvent::EditBufferReplaced}));
     EXPECT_TRUE (s.heard().empty());
 }
 
@@ -183,21 +186,21 @@ TEST (HostMidiPass, ABlockWithoutSamplesKeepsTheHostsMidiForTheNext)
     SimulatorLink s;
     s.link->queueHostController (1, 1, 10);
     s.link->queueHostController (1, 1, 11);
-    juce::MidiBuffer midi = hostBlock ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1) });
+    juce::MidiBuffer midi = hostBlock ({juce::MidiMessage::noteOn (1, 60, (juce::uint8)1)});
     s.link->passHostMidi (midi, 0, rate);
     EXPECT_TRUE (midi.isEmpty());
     s.link->passHostMidi (midi, blockSize, rate);
-    EXPECT_EQ (contents (midi), (Messages { { 0xb0, 1, 10 }, { 0xb0, 1, 11 } }));
+    EXPECT_EQ (contents (midi), (Messages{{0xb0, 1, 10}, {0xb0, 1, 11}}));
 }
 
 TEST (HostMidiPass, TheControlBuildDropsHostMidiAndHandsOverWhatWaits)
 {
     SimulatorLink s ({}, PluginKind::control);
     s.link->queueHostPitchBend (1, 8192);
-    auto midi = hostBlock ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::controllerEvent (1, 32, 5),
-                             juce::MidiMessage::programChange (1, 3) });
+    auto midi = hostBlock ({juce::MidiMessage::noteOn (1, 60, (juce::uint8)100),
+                            juce::MidiMessage::controllerEvent (1, 32, 5), juce::MidiMessage::programChange (1, 3)});
     s.link->passHostMidi (midi, blockSize, rate);
-    EXPECT_EQ (contents (midi), (Messages { { 0xe0, 0, 64 } }));
+    EXPECT_EQ (contents (midi), (Messages{{0xe0, 0, 64}}));
     EXPECT_TRUE (s.heard().empty());
     EXPECT_EQ (s.link->runAudioJobs(), 0);
     EXPECT_TRUE (s.events->take().empty());
@@ -216,39 +219,40 @@ struct AudioThreadRun
 AudioThreadRun runBusyBlocks (MidiCntrState& link, int blocks)
 {
     AudioThreadRun run;
-    std::thread audio ([&]
-    {
-        const AudioThread::Scope audioThread; // host automation between blocks too
-        juce::MidiBuffer midi;
-        midi.ensureSize (8192);
-        for (int block = 0; block < blocks; ++block)
+    std::thread audio (
+        [&]
         {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 10);
-            midi.addEvent (juce::MidiMessage (0xe0, 0, block % 128), 20);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 1 + block % 2), 30);
-            midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 40);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 50);
-            midi.addEvent (juce::MidiMessage::createSysExMessage ("\x7e\x7f\x06\x01", 4), 60);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 500);
+            const AudioThread::Scope audioThread; // host automation between blocks too
+            juce::MidiBuffer midi;
+            midi.ensureSize (8192);
+            for (int block = 0; block < blocks; ++block)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8)100), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 10);
+                midi.addEvent (juce::MidiMessage (0xe0, 0, block % 128), 20);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 1 + block % 2), 30);
+                midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 40);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 50);
+                midi.addEvent (juce::MidiMessage::createSysExMessage ("\x7e\x7f\x06\x01", 4), 60);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 500);
 
-            AllocationGuard allocations;
-            LockGuard locks;
-            link.passHostMidi (midi, blockSize, rate);
-            run.handedToHost += midi.getNumEvents();
-            // Host automation on the audio thread between blocks.
-            link.sendParameterChange (23, block % 128);
-            link.sendParameterChange (ParameterId::volume, 90);
-            link.storeParameter (23, block % 128);
-            link.storeParameter (ParameterId::volume, 90);
-            link.postLinkEvent (LinkEvent::parameterChanged (23));
-            link.queueParameterForHost (23, block % 128);
-            link.recallProgram (3, block % 16, true, false);
-            run.allocations += allocations.count();
-            run.locks += locks.count();
-        }
-    });
+                AllocationGuard allocations;
+                LockGuard locks;
+                link.passHostMidi (midi, blockSize, rate);
+                run.handedToHost += midi.getNumEvents();
+                // Host automation on the audio thread between blocks.
+                link.sendParameterChange (23, block % 128);
+                link.sendParameterChange (ParameterId::volume, 90);
+                link.storeParameter (23, block % 128);
+                link.storeParameter (ParameterId::volume, 90);
+                link.postLinkEvent (LinkEvent::parameterChanged (23));
+                link.queueParameterForHost (23, block % 128);
+                link.recallProgram (3, block % 16, true, false);
+                run.allocations += allocations.count();
+                run.locks += locks.count();
+            }
+        });
     audio.join();
     return run;
 }
@@ -271,7 +275,7 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         }
     }
 
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         SimulatorLink s ({}, kind);
@@ -297,8 +301,8 @@ TEST (HostMidiPass, TheAudioThreadNeitherAllocatesNorLocksNorWaits)
         EXPECT_EQ (s.editBuffer(), s.slot (3, (blocks - 1) % 16));
         vorlix::test::pumpMessages (50); // the last block's later positions
         const auto messages = s.heard();
-        EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes { 0xb0, 7, 90 }) != messages.end());
-        EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes { 0xc0, (blocks - 1) % 16 }) != messages.end());
+        EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes{0xb0, 7, 90}) != messages.end());
+        EXPECT_TRUE (std::find (messages.begin(), messages.end(), Bytes{0xc0, (blocks - 1) % 16}) != messages.end());
     }
 }
 
@@ -309,38 +313,40 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
     link.setThruMidiInToHost (true);
     link.setProgramChangeWithAutomation (true);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> handedToHost { 0 }, blocks { 0 };
-    std::thread audio ([&]
-    {
-        const AudioThread::Scope audioThread;
-        juce::MidiBuffer midi;
-        midi.ensureSize (8192);
-        for (int block = 0; ! stop.load(); ++block)
+    std::atomic<bool> stop{false};
+    std::atomic<int> handedToHost{0}, blocks{0};
+    std::thread audio (
+        [&]
         {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 4), 1);
-            midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 2);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 60);
-            link.passHostMidi (midi, 64, rate);
-            handedToHost += midi.getNumEvents();
-            link.sendParameterChange (23, block % 128);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
-    std::thread input ([&]
-    {
-        for (int i = 0; ! stop.load(); ++i)
+            const AudioThread::Scope audioThread;
+            juce::MidiBuffer midi;
+            midi.ensureSize (8192);
+            for (int block = 0; !stop.load(); ++block)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, block % 4), 1);
+                midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 2);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 60);
+                link.passHostMidi (midi, 64, rate);
+                handedToHost += midi.getNumEvents();
+                link.sendParameterChange (23, block % 128);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+    std::thread input (
+        [&]
         {
-            s.sim.waitForRoom (64);
-            s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
-            s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
-            s.sim.sendProgramChange (1, i % 16);
-            s.sim.sendNrpn (1, link.nrpnOfParameter[23], i % 128);
-        }
-    });
+            for (int i = 0; !stop.load(); ++i)
+            {
+                s.sim.waitForRoom (64);
+                s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
+                s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
+                s.sim.sendProgramChange (1, i % 16);
+                s.sim.sendNrpn (1, link.nrpnOfParameter[23], i % 128);
+            }
+        });
 
     const auto end = juce::Time::getMillisecondCounter() + 600;
     for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
@@ -362,5 +368,5 @@ TEST (HostMidiPass, RunsCleanWhileTheSynthesizerFloodsAndTheMessageThreadDrains)
     EXPECT_GT (handedToHost.load(), 0);
     EXPECT_EQ (link.worker().queue().dropped(), 0u);
 }
-}
+} // namespace
 } // namespace host_midi_pass_tests

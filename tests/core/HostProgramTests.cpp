@@ -5,14 +5,12 @@
 // chosen again change no host program and no sound; renaming renames only;
 // the host hears of every change of its programs.
 #include "ProcessorTestSupport.h"
-
 #include "core/ChunkFile.h"
 #include "library/FileMan.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace host_program_tests
 {
@@ -41,7 +39,10 @@ juce::MemoryBlock programChunkOf (VorlixAudioProcessor& p)
     return chunk;
 }
 
-juce::MemoryBlock blockOf (const ByteArray& bytes) { return juce::MemoryBlock (bytes.begin(), (size_t) bytes.size()); }
+juce::MemoryBlock blockOf (const ByteArray& bytes)
+{
+    return juce::MemoryBlock (bytes.begin(), (size_t)bytes.size());
+}
 
 // Whether the simulator's edit buffer holds image (it stores what it receives).
 bool synthesizerHolds (SimulatorProcessor& s, const ByteArray& image)
@@ -59,7 +60,7 @@ TEST (HostPrograms, SavingChangesNoHostProgramAndReopeningGivesBackTheSound)
         int chosen; // -1: the host chose none
         int reopenedIndex;
     };
-    const Case cases[] = { { "no host program chosen", -1, 0 }, { "host program 5", 5, 5 } };
+    const Case cases[] = {{"no host program chosen", -1, 0}, {"host program 5", 5, 5}};
 
     for (const auto& c : cases)
     {
@@ -88,7 +89,7 @@ TEST (HostPrograms, SavingChangesNoHostProgramAndReopeningGivesBackTheSound)
 
         SimulatorProcessor reopened;
         auto& p = *reopened.processor;
-        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        p.setStateInformation (chunk.getData(), (int)chunk.getSize());
         EXPECT_EQ (reopened.editBuffer(), savedSound);
         EXPECT_EQ (reopened.hostData(), savedPrograms);
         EXPECT_EQ (p.getCurrentProgram(), c.reopenedIndex);
@@ -107,11 +108,12 @@ TEST (HostPrograms, SavingChangesNoHostProgramAndReopeningGivesBackTheSound)
 
 size_t globalsRequests (const SimulatorProcessor::Received& received)
 {
-    return (size_t) std::count_if (received.requests.begin(), received.requests.end(), [] (const auto& r)
-    {
-        constexpr int globalsRequest = 0x0e;
-        return r.type == globalsRequest;
-    });
+    return (size_t)std::count_if (received.requests.begin(), received.requests.end(),
+                                  [] (const auto& r)
+                                  {
+                                      constexpr int globalsRequest = 0x0e;
+                                      return r.type == globalsRequest;
+                                  });
 }
 
 // A reopened project's sound reaches the synthesizer with no editor ever
@@ -136,8 +138,8 @@ TEST (HostPrograms, TheRestoredSoundReachesTheSynthesizerWithoutAnEditor)
         const char* name;
         bool answersAtStart;
     };
-    for (const auto& c : { Case { "on line since the instance started", true },
-                           Case { "silent at the start, answering by the restore", false } })
+    for (const auto& c : {Case{"on line since the instance started", true},
+                          Case{"silent at the start, answering by the restore", false}})
     {
         SCOPED_TRACE (c.name);
         SynthSimulator::Faults atStart;
@@ -148,7 +150,7 @@ TEST (HostPrograms, TheRestoredSoundReachesTheSynthesizerWithoutAnEditor)
 
         // The host restores the project and selects its program.
         auto& p = *reopened.processor;
-        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        p.setStateInformation (chunk.getData(), (int)chunk.getSize());
         p.setCurrentProgram (savedIndex);
         EXPECT_TRUE (synthesizerHolds (reopened, sound));
         EXPECT_EQ (reopened.editBuffer(), sound) << "the synthesizer's sound replaced the project's";
@@ -184,19 +186,21 @@ TEST (HostPrograms, SelectingTheCurrentProgramAgainKeepsTheSound)
         std::function<void (SimulatorProcessor&)> before; // leaves savedIndex current with a sound of its own
     };
     const Case cases[] = {
-        { "a restored project, the host's first call spent before it", [&] (SimulatorProcessor& s)
-          {
-              s.processor->setCurrentProgram (0);
-              s.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-          } },
-        { "a restored project", [&] (SimulatorProcessor& s)
-          { s.processor->setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
-        { "edits of a program the host chose", [] (SimulatorProcessor& s)
-          {
-              s.processor->setCurrentProgram (0);
-              s.processor->setCurrentProgram (savedIndex);
-              s.link().storeParameter (osc1Level, 11);
-          } },
+        {"a restored project, the host's first call spent before it",
+         [&] (SimulatorProcessor& s)
+         {
+             s.processor->setCurrentProgram (0);
+             s.processor->setStateInformation (chunk.getData(), (int)chunk.getSize());
+         }},
+        {"a restored project",
+         [&] (SimulatorProcessor& s) { s.processor->setStateInformation (chunk.getData(), (int)chunk.getSize()); }},
+        {"edits of a program the host chose",
+         [] (SimulatorProcessor& s)
+         {
+             s.processor->setCurrentProgram (0);
+             s.processor->setCurrentProgram (savedIndex);
+             s.link().storeParameter (osc1Level, 11);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -252,14 +256,14 @@ TEST (HostPrograms, BrowsingTheLibraryChangesNoHostProgram)
     // The project keeps the 128 as they were and the sound heard.
     const auto chunk = bankChunkOf (p);
     SimulatorProcessor reopened;
-    reopened.processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    reopened.processor->setStateInformation (chunk.getData(), (int)chunk.getSize());
     EXPECT_EQ (reopened.hostData(), programs);
     EXPECT_EQ (reopened.editBuffer(), heard);
 
     // A record shorter than a program counts as zero-padded.
     p.loadProgramIntoEditBuffer (juce::MemoryBlock (heard.begin(), 100));
     auto padded = heard;
-    std::fill (padded.begin() + 100, padded.end(), (juce::uint8) 0);
+    std::fill (padded.begin() + 100, padded.end(), (juce::uint8)0);
     EXPECT_EQ (s.editBuffer(), padded);
     EXPECT_EQ (s.hostSlot (5), stored);
 }
@@ -275,9 +279,14 @@ TEST (HostPrograms, EveryLoadOfAStoredProgramReachesTheSynthesizer)
         std::function<void (VorlixAudioProcessor&)> load;
     };
     const Case cases[] = {
-        { "host program change", [] (VorlixAudioProcessor& p) { p.setCurrentProgram (2); p.setCurrentProgram (9); } },
-        { "preset bank list row", [] (VorlixAudioProcessor& p) { p.selectHostProgram (9); } },
-        { "library row", [&] (VorlixAudioProcessor& p) { p.loadProgramIntoEditBuffer (blockOf (record)); } },
+        {"host program change",
+         [] (VorlixAudioProcessor& p)
+         {
+             p.setCurrentProgram (2);
+             p.setCurrentProgram (9);
+         }},
+        {"preset bank list row", [] (VorlixAudioProcessor& p) { p.selectHostProgram (9); }},
+        {"library row", [&] (VorlixAudioProcessor& p) { p.loadProgramIntoEditBuffer (blockOf (record)); }},
     };
     for (const auto& c : cases)
     {
@@ -351,16 +360,28 @@ TEST (HostPrograms, TheHostIsToldOfEveryChangeOfItsPrograms)
         bool told;
     };
     const Case cases[] = {
-        { "the host renames a program", [] (VorlixAudioProcessor& p) { p.changeProgramName (7, "Seven"); }, true },
-        { "a project restored", [&] (VorlixAudioProcessor& p) { p.setStateInformation (bank.getData(), (int) bank.getSize()); }, true },
-        { "a program chunk restored", [&] (VorlixAudioProcessor& p)
-          { p.setCurrentProgramStateInformation (program.getData(), (int) program.getSize()); }, true },
-        { "an FX preset bank file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxBankFile (p, bankFile).wasDone()); }, true },
-        { "an FX preset file loaded", [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxPresetFile (p, presetFile).wasDone()); }, true },
-        { "a preset bank row", [] (VorlixAudioProcessor& p) { p.selectHostProgram (3); }, true },
-        { "the host's own program change", [] (VorlixAudioProcessor& p) { p.setCurrentProgram (1); p.setCurrentProgram (3); }, false },
-        { "a library row", [&] (VorlixAudioProcessor& p) { p.loadProgramIntoEditBuffer (program); }, false },
-        { "a chunk too short to restore", [&] (VorlixAudioProcessor& p) { p.setStateInformation (bank.getData(), 100); }, false },
+        {"the host renames a program", [] (VorlixAudioProcessor& p) { p.changeProgramName (7, "Seven"); }, true},
+        {"a project restored",
+         [&] (VorlixAudioProcessor& p) { p.setStateInformation (bank.getData(), (int)bank.getSize()); }, true},
+        {"a program chunk restored",
+         [&] (VorlixAudioProcessor& p)
+         { p.setCurrentProgramStateInformation (program.getData(), (int)program.getSize()); },
+         true},
+        {"an FX preset bank file loaded",
+         [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxBankFile (p, bankFile).wasDone()); }, true},
+        {"an FX preset file loaded",
+         [&] (VorlixAudioProcessor& p) { EXPECT_TRUE (FileMan::loadFxPresetFile (p, presetFile).wasDone()); }, true},
+        {"a preset bank row", [] (VorlixAudioProcessor& p) { p.selectHostProgram (3); }, true},
+        {"the host's own program change",
+         [] (VorlixAudioProcessor& p)
+         {
+             p.setCurrentProgram (1);
+             p.setCurrentProgram (3);
+         },
+         false},
+        {"a library row", [&] (VorlixAudioProcessor& p) { p.loadProgramIntoEditBuffer (program); }, false},
+        {"a chunk too short to restore", [&] (VorlixAudioProcessor& p) { p.setStateInformation (bank.getData(), 100); },
+         false},
     };
     for (const auto& c : cases)
     {
@@ -395,7 +416,7 @@ TEST (HostPrograms, RenamingTheCurrentProgramKeepsTheEdits)
     EXPECT_EQ (s.editBuffer(), renamed);
     EXPECT_EQ (s.link().readParameter (osc1Level), 17);
     EXPECT_EQ (p.getCurrentProgram(), 3);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 
     // Renaming another slot leaves the current one current.
     p.changeProgramName (7, "Seven");
@@ -404,5 +425,5 @@ TEST (HostPrograms, RenamingTheCurrentProgramKeepsTheEdits)
     EXPECT_EQ (s.editBuffer(), renamed);
     EXPECT_TRUE (s.events->take().empty());
 }
-}
+} // namespace
 } // namespace host_program_tests

@@ -1,7 +1,6 @@
 // The bank and program chunks that the host keeps in its project, their
 // restores, the refusal of chunks too short to restore, and the chunk files.
 #include "ProcessorTestSupport.h"
-
 #include "core/ChunkFile.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +20,12 @@ using vorlix::test::testHome;
 constexpr int slotSize = ProgramImage::size;
 constexpr size_t bankHeader = StateChunk::bankChunkHeaderSize;
 constexpr size_t programHeader = StateChunk::programChunkHeaderSize;
-constexpr size_t currentArea = (size_t) StateChunk::bankChunkMinimumSize;
+constexpr size_t currentArea = (size_t)StateChunk::bankChunkMinimumSize;
 constexpr size_t indexByte = currentArea + slotSize;
 
 ByteArray slotOf (const juce::MemoryBlock& bankChunk, int n)
 {
-    return bytesOf (bankChunk, bankHeader + (size_t) n * slotSize, slotSize);
+    return bytesOf (bankChunk, bankHeader + (size_t)n * slotSize, slotSize);
 }
 
 juce::MemoryBlock bankChunkOf (SimulatorProcessor& s)
@@ -45,7 +44,7 @@ juce::MemoryBlock programChunkOf (SimulatorProcessor& s)
 
 juce::MemoryBlock toBlock (const ByteArray& bytes)
 {
-    return juce::MemoryBlock (bytes.begin(), (size_t) bytes.size());
+    return juce::MemoryBlock (bytes.begin(), (size_t)bytes.size());
 }
 
 TEST (HostStateChunks, BankChunkOfANewInstance)
@@ -63,7 +62,7 @@ TEST (HostStateChunks, BankChunkOfANewInstance)
 
     EXPECT_EQ (bytesOf (chunk, bankHeader, 128 * slotSize), list);
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), ProgramImage::defaultProgramBytes());
-    EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
+    EXPECT_EQ ((juce::uint8)chunk[indexByte], 0);
 
     // Saving writes no host program and chooses none.
     EXPECT_EQ (s.link().currentHostProgram().load(), -1);
@@ -84,7 +83,7 @@ TEST (HostStateChunks, BankChunkCarriesTheEditBufferAsTheCurrentProgram)
 
     auto chunk = bankChunkOf (s);
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
-    EXPECT_EQ ((juce::uint8) chunk[indexByte], 5);
+    EXPECT_EQ ((juce::uint8)chunk[indexByte], 5);
     EXPECT_EQ (s.hostSlot (5), slot5); // the edit buffer is not stored
 
     // Any other negative index is written as 0 and left as it is.
@@ -94,7 +93,7 @@ TEST (HostStateChunks, BankChunkCarriesTheEditBufferAsTheCurrentProgram)
     EXPECT_EQ (s.link().currentHostProgram().load(), -3);
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
     EXPECT_EQ (s.hostData(), list);
-    EXPECT_EQ ((juce::uint8) chunk[indexByte], 0);
+    EXPECT_EQ ((juce::uint8)chunk[indexByte], 0);
 }
 
 TEST (HostStateChunks, BankChunkZeroFillsAListWhoseDataEndsEarly)
@@ -116,7 +115,7 @@ TEST (HostStateChunks, BankChunkZeroFillsAListWhoseDataEndsEarly)
     const auto* tail = static_cast<const juce::uint8*> (chunk.getData()) + bankHeader + 10 * slotSize + 100;
     EXPECT_TRUE (std::all_of (tail, tail + (118 * slotSize - 100), [] (juce::uint8 b) { return b == 0; }));
     EXPECT_EQ (bytesOf (chunk, currentArea, slotSize), s.editBuffer());
-    EXPECT_EQ ((juce::uint8) chunk[indexByte], 11);
+    EXPECT_EQ ((juce::uint8)chunk[indexByte], 11);
 }
 
 TEST (HostStateChunks, ProgramChunkCarriesTheEditBufferAndWritesNoSlot)
@@ -141,7 +140,7 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
 {
     juce::Random random (11);
     // The minimum (no current program, no index), the full chunk, and more.
-    for (int size : { 524312, 528409, 600000 })
+    for (int size : {524312, 528409, 600000})
     {
         SCOPED_TRACE (size);
         SimulatorProcessor s;
@@ -154,8 +153,8 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
 
         // Every byte random, the header too: it is never compared.
         auto chunk = randomBytes (random, size);
-        if (size > (int) indexByte)
-            chunk.set ((int) indexByte, 17);
+        if (size > (int)indexByte)
+            chunk.set ((int)indexByte, 17);
         p.setStateInformation (chunk.begin(), chunk.size());
 
         const auto list = s.hostData();
@@ -172,7 +171,7 @@ TEST (HostStateChunks, BankChunkRestoresTheSlotsAndItsCurrentProgram)
         {
             EXPECT_EQ (after.editBuffer, ByteArray (chunk.begin() + currentArea, slotSize));
             EXPECT_EQ (after.currentHostProgram, 17);
-            EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+            EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
         }
     }
 }
@@ -191,11 +190,11 @@ TEST (HostStateChunks, ARepeatedSelectionKeepsTheSoundOnlyWhereItIsThatPrograms)
         int soundOf; // the slot whose sound the edit buffer ends with (-1: the restored one)
     };
     const Case cases[] = {
-        { "the project's program, three times", 5, { 5, 5, 5 }, -1 },
-        { "another program, twice", 5, { 7, 7 }, 7 },
-        { "another, then the project's", 5, { 7, 5 }, 5 },
-        { "the project names none of the 128", notAHostProgram, { 0, 0 }, -1 },
-        { "no project, program 0 asked for first", -1, { 0, 0 }, 0 },
+        {"the project's program, three times", 5, {5, 5, 5}, -1},
+        {"another program, twice", 5, {7, 7}, 7},
+        {"another, then the project's", 5, {7, 5}, 5},
+        {"the project names none of the 128", notAHostProgram, {0, 0}, -1},
+        {"no project, program 0 asked for first", -1, {0, 0}, 0},
     };
     juce::Random random (13);
     for (const auto& c : cases)
@@ -206,8 +205,8 @@ TEST (HostStateChunks, ARepeatedSelectionKeepsTheSoundOnlyWhereItIsThatPrograms)
         ByteArray restored = s.editBuffer();
         if (c.named >= 0)
         {
-            auto chunk = randomBytes (random, (int) indexByte + 1);
-            chunk.set ((int) indexByte, (juce::uint8) c.named);
+            auto chunk = randomBytes (random, (int)indexByte + 1);
+            chunk.set ((int)indexByte, (juce::uint8)c.named);
             p.setStateInformation (chunk.begin(), chunk.size());
             restored = ByteArray (chunk.begin() + currentArea, slotSize);
         }
@@ -238,7 +237,7 @@ TEST (HostStateChunks, ProgramChunkRestoresTheCurrentSlotAndTheEditBuffer)
     EXPECT_EQ (s.hostSlot (1), slot1);
     EXPECT_EQ (s.link().currentHostProgram().load(), 0);
     EXPECT_TRUE (s.link().firstProgramPending().load());
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 
     s.link().setCurrentHostProgram (9);
     chunk = randomBytes (random, 4124);
@@ -261,27 +260,33 @@ TEST (HostStateChunks, ChunksTooShortToRestoreChangeNothing)
     const auto big = randomBytes (random, 600000);
 
     using Setter = void (VorlixAudioProcessor::*) (const void*, int);
-    struct Case { const char* what; Setter setter; const void* data; int size; };
+    struct Case
+    {
+        const char* what;
+        Setter setter;
+        const void* data;
+        int size;
+    };
     const Setter bank = &VorlixAudioProcessor::setStateInformation;
     const Setter program = &VorlixAudioProcessor::setCurrentProgramStateInformation;
     const Case cases[] = {
-        { "bank: no data", bank, nullptr, 528409 },
-        { "bank: negative size", bank, big.begin(), -528409 },
-        { "bank: lowest size", bank, big.begin(), std::numeric_limits<int>::min() },
-        { "bank: empty", bank, big.begin(), 0 },
-        { "bank: one byte", bank, big.begin(), 1 },
-        { "bank: header only", bank, big.begin(), 24 },
-        { "bank: one byte short", bank, big.begin(), 524311 },
-        { "bank: a program chunk", bank, big.begin(), 4124 },
-        { "program: no data", program, nullptr, 4124 },
-        { "program: negative size", program, big.begin(), -4124 },
-        { "program: lowest size", program, big.begin(), std::numeric_limits<int>::min() },
-        { "program: empty", program, big.begin(), 0 },
-        { "program: header only", program, big.begin(), 28 },
-        { "program: one byte short", program, big.begin(), 4123 },
+        {"bank: no data", bank, nullptr, 528409},
+        {"bank: negative size", bank, big.begin(), -528409},
+        {"bank: lowest size", bank, big.begin(), std::numeric_limits<int>::min()},
+        {"bank: empty", bank, big.begin(), 0},
+        {"bank: one byte", bank, big.begin(), 1},
+        {"bank: header only", bank, big.begin(), 24},
+        {"bank: one byte short", bank, big.begin(), 524311},
+        {"bank: a program chunk", bank, big.begin(), 4124},
+        {"program: no data", program, nullptr, 4124},
+        {"program: negative size", program, big.begin(), -4124},
+        {"program: lowest size", program, big.begin(), std::numeric_limits<int>::min()},
+        {"program: empty", program, big.begin(), 0},
+        {"program: header only", program, big.begin(), 28},
+        {"program: one byte short", program, big.begin(), 4123},
     };
 
-    for (bool chosen : { false, true })
+    for (bool chosen : {false, true})
     {
         if (chosen)
         {
@@ -327,7 +332,7 @@ TEST (HostStateChunks, MakeProgramChunkWrapsAnImageForTheProgramRestore)
     EXPECT_EQ (bytesOf (chunk, programHeader, slotSize), image);
 
     // How the library applies a record: the record becomes the edit buffer.
-    s.processor->setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
+    s.processor->setCurrentProgramStateInformation (chunk.getData(), (int)chunk.getSize());
     EXPECT_EQ (s.editBuffer(), image);
 
     // A short image is padded with zeros, a long one cut.
@@ -366,7 +371,8 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
         ASSERT_TRUE (programFile.loadFileAsData (savedProgram));
         EXPECT_TRUE (sameBytes (savedProgram, programChunkOf (s)));
         EXPECT_EQ (bytesOf (savedProgram, programHeader, slotSize), editedImage);
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
+        EXPECT_EQ (
+            folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2); // no temporary left
 
         // A folder in the file's place stays as it is.
@@ -388,9 +394,9 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
     ASSERT_TRUE (empty.create());
     const auto missing = folder.getChildFile ("missing.fxb");
     const auto before = StoreSnapshot::of (s);
-    for (const auto& file : { missing, folder, shortBank, empty })
+    for (const auto& file : {missing, folder, shortBank, empty})
         EXPECT_FALSE (ChunkFile::loadBank (s.link(), file)) << file.getFileName();
-    for (const auto& file : { missing, folder, shortProgram, empty })
+    for (const auto& file : {missing, folder, shortProgram, empty})
         EXPECT_FALSE (ChunkFile::loadProgram (s.link(), file)) << file.getFileName();
     EXPECT_TRUE (StoreSnapshot::of (s) == before);
     EXPECT_TRUE (s.events->take().empty());
@@ -398,13 +404,13 @@ TEST (HostStateChunks, ChunkFilesHoldTheChunksAndLoadThemBack)
     ASSERT_TRUE (ChunkFile::loadBank (s.link(), bankFile));
     EXPECT_EQ (s.hostData(), bytesOf (savedBank, bankHeader, 128 * slotSize));
     EXPECT_EQ (s.editBuffer(), bytesOf (savedBank, currentArea, slotSize));
-    EXPECT_EQ (p.getCurrentProgram(), (int) (juce::uint8) savedBank[indexByte]);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (p.getCurrentProgram(), (int)(juce::uint8)savedBank[indexByte]);
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 
     ASSERT_TRUE (ChunkFile::loadProgram (s.link(), programFile));
     EXPECT_EQ (s.editBuffer(), editedImage);
     EXPECT_EQ (s.hostSlot (p.getCurrentProgram()), editedImage);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 }
 
 // The edit buffer the synthesizer sent is what the host saves with the project.
@@ -425,12 +431,12 @@ TEST (HostStateChunks, ChunksCarryTheEditBufferTheSynthesizerSent)
     // A new instance given the bank chunk, as a host restores a project, has
     // it back and saves the same chunk again.
     SimulatorProcessor restored;
-    restored.processor->setStateInformation (bank.getData(), (int) bank.getSize());
+    restored.processor->setStateInformation (bank.getData(), (int)bank.getSize());
     EXPECT_EQ (restored.editBuffer(), image);
     EXPECT_TRUE (sameBytes (bankChunkOf (restored), bank));
-    restored.processor->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
+    restored.processor->setCurrentProgramStateInformation (program.getData(), (int)program.getSize());
     EXPECT_EQ (restored.editBuffer(), image);
     EXPECT_TRUE (sameBytes (programChunkOf (restored), program));
 }
-}
+} // namespace
 } // namespace host_state_chunk_tests

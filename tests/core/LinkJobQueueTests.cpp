@@ -1,12 +1,11 @@
 // The hand-over from audio threads to the link's worker: jobs run in the
 // order pushed, a full ring drops and counts, and many pushers lose nothing
 // that fits.
-#include "core/LinkJobQueue.h"
 #include "core/AudioThread.h"
-
-#include <gtest/gtest.h>
+#include "core/LinkJobQueue.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -20,30 +19,32 @@ namespace
 TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
 {
     std::vector<int> ran, droppedOnes, reports;
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
-    {
-        if (job.kind == LinkJobQueue::droppedJobs)
-            reports.push_back (job.a);
-        else
-            ran.push_back (job.a);
-    }, [&] (const LinkJobQueue::Job& job) { droppedOnes.push_back (job.a); });
+    LinkJobQueue queue (
+        [&] (const LinkJobQueue::Job& job)
+        {
+            if (job.kind == LinkJobQueue::droppedJobs)
+                reports.push_back (job.a);
+            else
+                ran.push_back (job.a);
+        },
+        [&] (const LinkJobQueue::Job& job) { droppedOnes.push_back (job.a); });
     for (int i = 0; i < LinkJobQueue::capacity + 3; ++i)
-        queue.push ({ 1, i });
+        queue.push ({1, i});
     EXPECT_EQ (queue.dropped(), 3u);
     const auto last = LinkJobQueue::capacity;
-    EXPECT_EQ (droppedOnes, (std::vector<int> { last, last + 1, last + 2 }));
+    EXPECT_EQ (droppedOnes, (std::vector<int>{last, last + 1, last + 2}));
     EXPECT_TRUE (reports.empty());
     EXPECT_EQ (queue.run(), LinkJobQueue::capacity);
-    ASSERT_EQ ((int) ran.size(), LinkJobQueue::capacity);
+    ASSERT_EQ ((int)ran.size(), LinkJobQueue::capacity);
     for (int i = 0; i < LinkJobQueue::capacity; ++i)
-        ASSERT_EQ (ran[(size_t) i], i);
-    EXPECT_EQ (reports, std::vector<int> { 3 });
+        ASSERT_EQ (ran[(size_t)i], i);
+    EXPECT_EQ (reports, std::vector<int>{3});
 
     // Room again once the worker has taken them; the drops were told once.
-    EXPECT_TRUE (queue.push ({ 1, -1 }));
+    EXPECT_TRUE (queue.push ({1, -1}));
     EXPECT_EQ (queue.run(), 1);
     EXPECT_EQ (queue.run(), 0);
-    EXPECT_EQ (reports, std::vector<int> { 3 });
+    EXPECT_EQ (reports, std::vector<int>{3});
 }
 
 // Jobs handed inside a pass enter the ring when it ends, or before a push
@@ -53,23 +54,24 @@ TEST (LinkJobQueue, RunsJobsInOrderAndDropsWhatFindsTheRingFull)
 TEST (LinkJobQueue, JobsHandedInAPassEnterInOrderWhenItEnds)
 {
     std::vector<int> ran;
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
-    {
-        if (job.kind != LinkJobQueue::droppedJobs)
-            ran.push_back (job.a);
-    });
+    LinkJobQueue queue (
+        [&] (const LinkJobQueue::Job& job)
+        {
+            if (job.kind != LinkJobQueue::droppedJobs)
+                ran.push_back (job.a);
+        });
     constexpr int many = LinkJobQueue::WakeBatch::gatheredJobs + 6;
     {
         const LinkJobQueue::WakeBatch pass (queue);
-        queue.hand ({ 1, 1 });
-        queue.hand ({ 1, 2 });
+        queue.hand ({1, 1});
+        queue.hand ({1, 2});
         EXPECT_EQ (queue.run(), 0);
-        EXPECT_TRUE (queue.push ({ 1, 3 }));
+        EXPECT_TRUE (queue.push ({1, 3}));
         EXPECT_EQ (queue.run(), 3);
         {
             const LinkJobQueue::WakeBatch inner (queue);
             for (int i = 4; i <= many; ++i)
-                queue.hand ({ 1, i });
+                queue.hand ({1, i});
         }
         EXPECT_EQ (queue.run(), LinkJobQueue::WakeBatch::gatheredJobs); // the room filled once
     }
@@ -81,11 +83,11 @@ TEST (LinkJobQueue, JobsHandedInAPassEnterInOrderWhenItEnds)
 
     ran.clear();
     for (int i = 0; i < LinkJobQueue::capacity - 2; ++i)
-        ASSERT_TRUE (queue.push ({ 1, i }));
+        ASSERT_TRUE (queue.push ({1, i}));
     {
         const LinkJobQueue::WakeBatch pass (queue);
         for (int i = 0; i < 5; ++i)
-            queue.hand ({ 1, -1 - i });
+            queue.hand ({1, -1 - i});
     }
     EXPECT_EQ (queue.dropped(), 3u);
     EXPECT_EQ (queue.run(), LinkJobQueue::capacity);
@@ -97,24 +99,26 @@ TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
 {
     constexpr int pushers = 4, perPusher = 20000;
     std::vector<std::vector<int>> seen (pushers);
-    std::atomic<int> total { 0 };
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
-    {
-        if (job.kind == LinkJobQueue::droppedJobs)
-            return; // the refused pushes, which were retried
-        seen[(size_t) job.a].push_back (job.b);
-        ++total;
-    });
+    std::atomic<int> total{0};
+    LinkJobQueue queue (
+        [&] (const LinkJobQueue::Job& job)
+        {
+            if (job.kind == LinkJobQueue::droppedJobs)
+                return; // the refused pushes, which were retried
+            seen[(size_t)job.a].push_back (job.b);
+            ++total;
+        });
     queue.start();
 
     std::vector<std::thread> threads;
     for (int p = 0; p < pushers; ++p)
-        threads.emplace_back ([&, p]
-        {
-            for (int i = 0; i < perPusher; ++i)
-                while (! queue.push ({ 1, p, i }))
-                    std::this_thread::yield();
-        });
+        threads.emplace_back (
+            [&, p]
+            {
+                for (int i = 0; i < perPusher; ++i)
+                    while (!queue.push ({1, p, i}))
+                        std::this_thread::yield();
+            });
     for (auto& t : threads)
         t.join();
     while (total.load() < pushers * perPusher)
@@ -124,12 +128,12 @@ TEST (LinkJobQueue, TheWorkerTakesWhatManyThreadsPush)
     // Each pusher's jobs arrive in its own order; a refused push was retried.
     for (int p = 0; p < pushers; ++p)
     {
-        ASSERT_EQ ((int) seen[(size_t) p].size(), perPusher);
+        ASSERT_EQ ((int)seen[(size_t)p].size(), perPusher);
         for (int i = 0; i < perPusher; ++i)
-            ASSERT_EQ (seen[(size_t) p][(size_t) i], i);
+            ASSERT_EQ (seen[(size_t)p][(size_t)i], i);
     }
 }
-}
+} // namespace
 
 // A host may process audio on a thread and close the plug-in on the same
 // one: draining the queue there runs the jobs as on any other thread, and a
@@ -139,12 +143,13 @@ TEST (LinkJobQueue, RunOnAMarkedThreadRunsJobsUnmarked)
 {
     std::vector<bool> ranMarked;
     LinkJobQueue* self = nullptr;
-    LinkJobQueue queue ([&] (const LinkJobQueue::Job& job)
-    {
-        ranMarked.push_back (AudioThread::isCurrent());
-        if (AudioThread::isCurrent() && job.a < 3)
-            self->push ({ 1, job.a + 1 }); // would come back again and again
-    });
+    LinkJobQueue queue (
+        [&] (const LinkJobQueue::Job& job)
+        {
+            ranMarked.push_back (AudioThread::isCurrent());
+            if (AudioThread::isCurrent() && job.a < 3)
+                self->push ({1, job.a + 1}); // would come back again and again
+        });
     self = &queue;
 
     // The test's thread runs the other tests after this one: its mark ends
@@ -152,9 +157,9 @@ TEST (LinkJobQueue, RunOnAMarkedThreadRunsJobsUnmarked)
     const bool markedBefore = AudioThread::isCurrent();
     {
         const AudioThread::Scope marked;
-        ASSERT_TRUE (queue.push ({ 1, 0 }));
+        ASSERT_TRUE (queue.push ({1, 0}));
         EXPECT_EQ (queue.run(), 1);
-        EXPECT_EQ (ranMarked, std::vector<bool> { false });
+        EXPECT_EQ (ranMarked, std::vector<bool>{false});
         EXPECT_TRUE (AudioThread::isCurrent()); // the mark is back afterwards
     }
     EXPECT_EQ (AudioThread::isCurrent(), markedBefore);

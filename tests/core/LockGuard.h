@@ -30,4 +30,4 @@ public:
 private:
     size_t countAtStart;
 };
-}
+} // namespace vorlix::test

@@ -2,13 +2,12 @@
 // position whatever the block size, stop, song position and continue around
 // starts, stops, jumps and loops, and nothing from a transport that gives
 // no tick to count by.
-#include "core/MidiClockSender.h"
 #include "AllocationGuard.h"
-
-#include <gtest/gtest.h>
+#include "core/MidiClockSender.h"
 
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -21,13 +20,13 @@ using Bytes = std::vector<juce::uint8>;
 using Position = juce::AudioPlayHead::PositionInfo;
 using LoopPoints = juce::AudioPlayHead::LoopPoints;
 
-const Bytes stopBytes { 0xfc };
-const Bytes continueBytes { 0xfb };
-const Bytes clockBytes { 0xf8 };
+const Bytes stopBytes{0xfc};
+const Bytes continueBytes{0xfb};
+const Bytes clockBytes{0xf8};
 
 Bytes songPosition (int sixteenths)
 {
-    return { 0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) ((sixteenths >> 7) & 0x7f) };
+    return {0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) ((sixteenths >> 7) & 0x7f)};
 }
 
 struct Event
@@ -42,13 +41,22 @@ void PrintTo (const Event& e, std::ostream* os)
 {
     *os << "{" << e.sample << ":";
     for (auto b : e.bytes)
-        *os << " " << juce::String::toHexString ((int) b);
+        *os << " " << juce::String::toHexString ((int)b);
     *os << "}";
 }
 
-Event stopAt (juce::int64 sample) { return { sample, stopBytes }; }
-Event continueAt (juce::int64 sample) { return { sample, continueBytes }; }
-Event songPositionAt (juce::int64 sample, int sixteenths) { return { sample, songPosition (sixteenths) }; }
+Event stopAt (juce::int64 sample)
+{
+    return {sample, stopBytes};
+}
+Event continueAt (juce::int64 sample)
+{
+    return {sample, continueBytes};
+}
+Event songPositionAt (juce::int64 sample, int sixteenths)
+{
+    return {sample, songPosition (sixteenths)};
+}
 
 // Samples first, first + step, ... below end.
 std::vector<juce::int64> every (juce::int64 first, juce::int64 step, juce::int64 end)
@@ -82,7 +90,7 @@ class Host
 public:
     Host (double rate, int block, int reserve = reservedBytes) : sampleRate (rate), blockSize (block)
     {
-        buffer.ensureSize ((size_t) reserve);
+        buffer.ensureSize ((size_t)reserve);
     }
 
     void locate (double ppq)
@@ -110,10 +118,10 @@ public:
     {
         while (samples > 0)
         {
-            auto n = std::min ((juce::int64) blockSize, samples);
+            auto n = std::min ((juce::int64)blockSize, samples);
             if (splitsAtLoopEnd && playing && looping && samplesToLoopEnd() > 0)
                 n = std::min (n, samplesToLoopEnd());
-            block ((int) n);
+            block ((int)n);
             samples -= n;
         }
     }
@@ -152,10 +160,10 @@ public:
 
 private:
     double samplesPerQuarter() const { return sampleRate * 60.0 / bpm; }
-    double ppq() const { return anchor + (double) since / samplesPerQuarter(); }
+    double ppq() const { return anchor + (double)since / samplesPerQuarter(); }
     juce::int64 samplesToLoopEnd() const
     {
-        return (juce::int64) std::ceil ((loopEnd - anchor) * samplesPerQuarter()) - since;
+        return (juce::int64)std::ceil ((loopEnd - anchor) * samplesPerQuarter()) - since;
     }
 
     void block (int n)
@@ -166,7 +174,7 @@ private:
         position.setPpqPosition (start);
         position.setIsPlaying (playing);
         position.setIsLooping (looping);
-        position.setLoopPoints (LoopPoints { loopStart, loopEnd });
+        position.setLoopPoints (LoopPoints{loopStart, loopEnd});
 
         buffer.clear();
         {
@@ -177,7 +185,7 @@ private:
         for (const auto meta : buffer)
         {
             EXPECT_TRUE (meta.samplePosition >= 0 && meta.samplePosition < n) << meta.samplePosition;
-            events.push_back ({ now + meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes) });
+            events.push_back ({now + meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes)});
         }
 
         now += n;
@@ -205,7 +213,7 @@ private:
 
 // Hosts' usual sizes, one that leaves a short last block everywhere, and
 // blocks longer than a tick.
-const int blockSizes[] = { 64, 441, 512, 1000, 4096 };
+const int blockSizes[] = {64, 441, 512, 1000, 4096};
 
 //==============================================================================
 struct Scenario
@@ -220,57 +228,114 @@ struct Scenario
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> table = {
-        { "running from the first block at 0: song position and continue at once",
-          [] (Host& h) { h.play(); h.run (48000); },
-          { songPositionAt (0, 0), continueAt (0) },
-          every (0, 1000, 48000) },
+        {"running from the first block at 0: song position and continue at once",
+         [] (Host& h)
+         {
+             h.play();
+             h.run (48000);
+         },
+         {songPositionAt (0, 0), continueAt (0)},
+         every (0, 1000, 48000)},
 
-        { "running from the first block at 2.3: song position 10, continue at 2.5, clocks in phase with 0",
-          [] (Host& h) { h.locate (2.3); h.play(); h.run (48000); },
-          { songPositionAt (0, 10), continueAt (4800) },
-          every (800, 1000, 48000) },
+        {"running from the first block at 2.3: song position 10, continue at 2.5, clocks in phase with 0",
+         [] (Host& h)
+         {
+             h.locate (2.3);
+             h.play();
+             h.run (48000);
+         },
+         {songPositionAt (0, 10), continueAt (4800)},
+         every (800, 1000, 48000)},
 
-        { "stopped at 1.3 and started there: no song position, continue at 1.5",
-          [] (Host& h) { h.locate (1.3); h.run (10000); h.play(); h.run (48000); },
-          { stopAt (0), songPositionAt (0, 6), continueAt (10000 + 4800) },
-          every (10800, 1000, 58000) },
+        {"stopped at 1.3 and started there: no song position, continue at 1.5",
+         [] (Host& h)
+         {
+             h.locate (1.3);
+             h.run (10000);
+             h.play();
+             h.run (48000);
+         },
+         {stopAt (0), songPositionAt (0, 6), continueAt (10000 + 4800)},
+         every (10800, 1000, 58000)},
 
-        { "stopping at 7.9: stop and song position 32 once",
-          [] (Host& h) { h.locate (7.0); h.run (1000); h.play(); h.run (21600); h.stop(); h.run (20000); },
-          { stopAt (0), songPositionAt (0, 28), continueAt (1000), stopAt (22600), songPositionAt (22600, 32) },
-          every (1000, 1000, 22600) },
+        {"stopping at 7.9: stop and song position 32 once",
+         [] (Host& h)
+         {
+             h.locate (7.0);
+             h.run (1000);
+             h.play();
+             h.run (21600);
+             h.stop();
+             h.run (20000);
+         },
+         {stopAt (0), songPositionAt (0, 28), continueAt (1000), stopAt (22600), songPositionAt (22600, 32)},
+         every (1000, 1000, 22600)},
 
-        { "moved while stopped from 4.0 to 2.0: stop and song position 8",
-          [] (Host& h) { h.locate (4.0); h.run (10000); h.locate (2.0); h.run (10000); },
-          { stopAt (0), songPositionAt (0, 16), stopAt (10000), songPositionAt (10000, 8) },
-          {} },
+        {"moved while stopped from 4.0 to 2.0: stop and song position 8",
+         [] (Host& h)
+         {
+             h.locate (4.0);
+             h.run (10000);
+             h.locate (2.0);
+             h.run (10000);
+         },
+         {stopAt (0), songPositionAt (0, 16), stopAt (10000), songPositionAt (10000, 8)},
+         {}},
 
-        { "loop 4.0 to 8.0: one stop a tick before the end, song position 16 and continue after the jump",
-          [] (Host& h) { h.locate (4.0); h.loop (4.0, 8.0); h.run (1000); h.play(); h.run (3 * 96000); },
-          { stopAt (0), songPositionAt (0, 16), continueAt (1000),
-            stopAt (96000), songPositionAt (97000, 16), continueAt (97000),
-            stopAt (192000), songPositionAt (193000, 16), continueAt (193000),
-            stopAt (288000) },
-          every (1000, 1000, 289000) },
+        {"loop 4.0 to 8.0: one stop a tick before the end, song position 16 and continue after the jump",
+         [] (Host& h)
+         {
+             h.locate (4.0);
+             h.loop (4.0, 8.0);
+             h.run (1000);
+             h.play();
+             h.run (3 * 96000);
+         },
+         {stopAt (0), songPositionAt (0, 16), continueAt (1000), stopAt (96000), songPositionAt (97000, 16),
+          continueAt (97000), stopAt (192000), songPositionAt (193000, 16), continueAt (193000), stopAt (288000)},
+         every (1000, 1000, 289000)},
 
-        { "started at the loop end: the host plays on, and so does the synthesizer",
-          [] (Host& h) { h.locate (8.0); h.loop (4.0, 8.0); h.run (1000); h.play(); h.run (48000); },
-          { stopAt (0), songPositionAt (0, 32), continueAt (1000) },
-          every (1000, 1000, 49000) },
+        {"started at the loop end: the host plays on, and so does the synthesizer",
+         [] (Host& h)
+         {
+             h.locate (8.0);
+             h.loop (4.0, 8.0);
+             h.run (1000);
+             h.play();
+             h.run (48000);
+         },
+         {stopAt (0), songPositionAt (0, 32), continueAt (1000)},
+         every (1000, 1000, 49000)},
 
-        { "moved while running to 10.3: stop, song position 42, continue at 10.5",
-          [] (Host& h) { h.run (1000); h.play(); h.run (48000); h.locate (10.3); h.run (48000); },
-          { stopAt (0), songPositionAt (0, 0), continueAt (1000),
-            stopAt (49000), songPositionAt (49000, 42), continueAt (49000 + 4800) },
-          join ({ every (1000, 1000, 49000), every (49800, 1000, 97000) }) },
+        {"moved while running to 10.3: stop, song position 42, continue at 10.5",
+         [] (Host& h)
+         {
+             h.run (1000);
+             h.play();
+             h.run (48000);
+             h.locate (10.3);
+             h.run (48000);
+         },
+         {stopAt (0), songPositionAt (0, 0), continueAt (1000), stopAt (49000), songPositionAt (49000, 42),
+          continueAt (49000 + 4800)},
+         join ({every (1000, 1000, 49000), every (49800, 1000, 97000)})},
 
         // 48 samples of tolerance at 48 kHz: 30 is drift, 60 a jump. The
         // tick that the drift moved the host past goes out at once.
-        { "drift within the tolerance is no jump; beyond it is one",
-          [] (Host& h) { h.run (1000); h.play(); h.run (48000); h.nudge (30); h.run (24000); h.nudge (60); h.run (24000); },
-          { stopAt (0), songPositionAt (0, 0), continueAt (1000),
-            stopAt (73000), songPositionAt (73000, 13), continueAt (73000 + 78000 - 72090) },
-          join ({ every (1000, 1000, 49001), every (49970, 1000, 73000), every (73910, 1000, 97000) }) },
+        {"drift within the tolerance is no jump; beyond it is one",
+         [] (Host& h)
+         {
+             h.run (1000);
+             h.play();
+             h.run (48000);
+             h.nudge (30);
+             h.run (24000);
+             h.nudge (60);
+             h.run (24000);
+         },
+         {stopAt (0), songPositionAt (0, 0), continueAt (1000), stopAt (73000), songPositionAt (73000, 13),
+          continueAt (73000 + 78000 - 72090)},
+         join ({every (1000, 1000, 49001), every (49970, 1000, 73000), every (73910, 1000, 97000)})},
     };
     return table;
 }
@@ -326,7 +391,7 @@ TEST (MidiClockSender, WithoutTimingClocksEveryOtherMessageStays)
 
 TEST (MidiClockSender, MessagesOfOneSampleLeaveInOrder)
 {
-    for (const bool splits : { true, false })
+    for (const bool splits : {true, false})
     {
         SCOPED_TRACE (splits ? "blocks split at the loop end" : "the loop wrapped inside a block");
         Host host (48000.0, 512);
@@ -336,10 +401,10 @@ TEST (MidiClockSender, MessagesOfOneSampleLeaveInOrder)
         host.run (1000);
         host.play();
         host.run (96000 + 2000);
-        EXPECT_EQ (host.messagesAt (0), (std::vector<Bytes> { stopBytes, songPosition (16) }));
-        EXPECT_EQ (host.messagesAt (1000), (std::vector<Bytes> { continueBytes, clockBytes }));
-        EXPECT_EQ (host.messagesAt (96000), (std::vector<Bytes> { stopBytes, clockBytes }));
-        EXPECT_EQ (host.messagesAt (97000), (std::vector<Bytes> { songPosition (16), continueBytes, clockBytes }));
+        EXPECT_EQ (host.messagesAt (0), (std::vector<Bytes>{stopBytes, songPosition (16)}));
+        EXPECT_EQ (host.messagesAt (1000), (std::vector<Bytes>{continueBytes, clockBytes}));
+        EXPECT_EQ (host.messagesAt (96000), (std::vector<Bytes>{stopBytes, clockBytes}));
+        EXPECT_EQ (host.messagesAt (97000), (std::vector<Bytes>{songPosition (16), continueBytes, clockBytes}));
     }
 }
 
@@ -354,22 +419,22 @@ TEST (MidiClockSender, TicksFallOnTheFirstSampleAtOrAfterTheirPosition)
         double tick; // samples
     };
     const Case cases[] = {
-        { 120.0, 48000.0, 1000.0 },
-        { 120.0, 44100.0, 918.75 },
-        { 100.0, 44100.0, 1102.5 },
-        { 140.0, 44100.0, 787.5 },
-        { 133.33, 96000.0, 96000.0 * 60.0 / (133.33 * 24.0) },
+        {120.0, 48000.0, 1000.0},
+        {120.0, 44100.0, 918.75},
+        {100.0, 44100.0, 1102.5},
+        {140.0, 44100.0, 787.5},
+        {133.33, 96000.0, 96000.0 * 60.0 / (133.33 * 24.0)},
     };
     constexpr int ticks = 400;
     for (const auto& c : cases)
     {
         std::vector<juce::int64> expected;
         for (int k = 0; k < ticks; ++k)
-            expected.push_back ((juce::int64) std::ceil (k * c.tick - 1.0e-6));
+            expected.push_back ((juce::int64)std::ceil (k * c.tick - 1.0e-6));
         for (int blockSize : blockSizes)
         {
-            SCOPED_TRACE (juce::String (c.bpm) + " bpm at " + juce::String (c.sampleRate) + " Hz, blocks of "
-                          + juce::String (blockSize));
+            SCOPED_TRACE (juce::String (c.bpm) + " bpm at " + juce::String (c.sampleRate) + " Hz, blocks of " +
+                          juce::String (blockSize));
             Host host (c.sampleRate, blockSize);
             host.setTempo (c.bpm);
             host.play();
@@ -402,7 +467,7 @@ TEST (MidiClockSender, WithoutPlayHeadTheDefaultPositionStopsOnceAtZero)
         EXPECT_EQ (meta.samplePosition, 0);
         first.emplace_back (meta.data, meta.data + meta.numBytes);
     }
-    EXPECT_EQ (first, (std::vector<Bytes> { stopBytes, songPosition (0) }));
+    EXPECT_EQ (first, (std::vector<Bytes>{stopBytes, songPosition (0)}));
 
     for (int block = 0; block < 20; ++block)
     {
@@ -427,7 +492,7 @@ TEST (MidiClockSender, NoBufferDoesNothing)
     std::vector<Bytes> messages;
     for (const auto meta : buffer)
         messages.emplace_back (meta.data, meta.data + meta.numBytes);
-    EXPECT_EQ (messages, (std::vector<Bytes> { songPosition (0), continueBytes, clockBytes }));
+    EXPECT_EQ (messages, (std::vector<Bytes>{songPosition (0), continueBytes, clockBytes}));
 }
 
 // A transport the sender cannot count by (the literal tick arithmetic would
@@ -446,22 +511,22 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         size_t room = std::numeric_limits<size_t>::max(); // of the buffer, in bytes
     };
     const Case cases[] = {
-        { "tempo 0", 0.0, 5.0, 48000.0, 512 },
-        { "negative tempo", -120.0, 5.0, 48000.0, 512 },
-        { "tempo not a number", nan, 5.0, 48000.0, 512 },
-        { "tempo infinite", infinity, 5.0, 48000.0, 512 },
-        { "tick of half a sample", 240000.0, 5.0, 48000.0, 512 },
-        { "tick of 0.6 samples", 200000.0, 5.0, 48000.0, 512 },
-        { "tick beyond 32 bits", 1.0e-6, 5.0, 48000.0, 512 },
-        { "sample rate 0", 120.0, 5.0, 0.0, 512 },
-        { "negative sample rate", 120.0, 5.0, -48000.0, 512 },
-        { "sample rate infinite", 120.0, 5.0, infinity, 512 },
-        { "position not a number", 120.0, nan, 48000.0, 512 },
-        { "position infinite", 120.0, infinity, 48000.0, 512 },
-        { "position too far for a sample count", 120.0, 1.0e15, 48000.0, 512 },
-        { "empty block", 120.0, 5.0, 48000.0, 0 },
-        { "negative block", 120.0, 5.0, 48000.0, -512 },
-        { "a block the buffer's room may not hold", 1200.0, 5.0, 48000.0, 4096, 256 },
+        {"tempo 0", 0.0, 5.0, 48000.0, 512},
+        {"negative tempo", -120.0, 5.0, 48000.0, 512},
+        {"tempo not a number", nan, 5.0, 48000.0, 512},
+        {"tempo infinite", infinity, 5.0, 48000.0, 512},
+        {"tick of half a sample", 240000.0, 5.0, 48000.0, 512},
+        {"tick of 0.6 samples", 200000.0, 5.0, 48000.0, 512},
+        {"tick beyond 32 bits", 1.0e-6, 5.0, 48000.0, 512},
+        {"sample rate 0", 120.0, 5.0, 0.0, 512},
+        {"negative sample rate", 120.0, 5.0, -48000.0, 512},
+        {"sample rate infinite", 120.0, 5.0, infinity, 512},
+        {"position not a number", 120.0, nan, 48000.0, 512},
+        {"position infinite", 120.0, infinity, 48000.0, 512},
+        {"position too far for a sample count", 120.0, 1.0e15, 48000.0, 512},
+        {"empty block", 120.0, 5.0, 48000.0, 0},
+        {"negative block", 120.0, 5.0, 48000.0, -512},
+        {"a block the buffer's room may not hold", 1200.0, 5.0, 48000.0, 4096, 256},
     };
 
     const auto messagesOf = [] (MidiClockSender& sender, const Position& p, int n, double rate,
@@ -472,7 +537,7 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         sender.process (p, &buffer, n, rate, room);
         std::vector<Event> out;
         for (const auto meta : buffer)
-            out.push_back ({ meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes) });
+            out.push_back ({meta.samplePosition, Bytes (meta.data, meta.data + meta.numBytes)});
         return out;
     };
 
@@ -484,14 +549,14 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         stoppedAt2.setBpm (120.0);
         stoppedAt2.setPpqPosition (2.0);
         ASSERT_EQ (messagesOf (sender, stoppedAt2, 512, 48000.0),
-                   (std::vector<Event> { stopAt (0), songPositionAt (0, 8) }));
+                   (std::vector<Event>{stopAt (0), songPositionAt (0, 8)}));
 
         Position bad;
         bad.setBpm (c.bpm);
         bad.setPpqPosition (c.ppq);
         bad.setIsPlaying (true);
         bad.setIsLooping (true);
-        bad.setLoopPoints (LoopPoints { 0.0, 5.0 });
+        bad.setLoopPoints (LoopPoints{0.0, 5.0});
         for (int block = 0; block < 3; ++block)
             EXPECT_TRUE (messagesOf (sender, bad, c.n, c.sampleRate, c.room).empty());
 
@@ -500,7 +565,7 @@ TEST (MidiClockSender, UnusableTransportGivesNothingAndKeepsTheState)
         Position runningAt2 = stoppedAt2;
         runningAt2.setIsPlaying (true);
         EXPECT_EQ (messagesOf (sender, runningAt2, 512, 48000.0),
-                   (std::vector<Event> { continueAt (0), { 0, clockBytes } }));
+                   (std::vector<Event>{continueAt (0), {0, clockBytes}}));
     }
 }
 
@@ -513,18 +578,14 @@ TEST (MidiClockSender, SongPositionIsRoundedUpToASixteenthAndHeldInRange)
         int sixteenths;
     };
     const Case cases[] = {
-        { 0.0, 0 },
-        { 1.3, 6 },
-        { 7.9, 32 },
-        { 2.0, 8 },
-        { 32.0, 128 },       // the first value with a most significant byte
-        { 200.0, 800 },      // 0x20, 0x06
-        { 4095.75, 16383 },  // the largest the message carries
-        { 4096.0, 16383 },   // beyond it: held, not wrapped to 0
-        { 1.0e12, 16383 },
-        { -0.3, 0 },         // a count-in before the song's start
-        { -100.0, 0 },
-        { std::numeric_limits<double>::quiet_NaN(), 0 },
+        {0.0, 0},         {1.3, 6},
+        {7.9, 32},        {2.0, 8},
+        {32.0, 128},                 // the first value with a most significant byte
+        {200.0, 800},                // 0x20, 0x06
+        {4095.75, 16383},            // the largest the message carries
+        {4096.0, 16383},             // beyond it: held, not wrapped to 0
+        {1.0e12, 16383},  {-0.3, 0}, // a count-in before the song's start
+        {-100.0, 0},      {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& c : cases)
     {
@@ -550,10 +611,23 @@ TEST (MidiClockSender, CountInBeforeTheSongStartSendsPositionZeroAndContinuesAtZ
         std::vector<Event> messages;
     };
     const Case cases[] = {
-        { "started two quarter notes before 0", [] (Host& h) { h.locate (-2.0); h.play(); h.run (96000); },
-          { songPositionAt (0, 0), continueAt (48000) } },
-        { "stopped there first", [] (Host& h) { h.locate (-2.0); h.run (1000); h.play(); h.run (96000); },
-          { stopAt (0), songPositionAt (0, 0), continueAt (49000) } },
+        {"started two quarter notes before 0",
+         [] (Host& h)
+         {
+             h.locate (-2.0);
+             h.play();
+             h.run (96000);
+         },
+         {songPositionAt (0, 0), continueAt (48000)}},
+        {"stopped there first",
+         [] (Host& h)
+         {
+             h.locate (-2.0);
+             h.run (1000);
+             h.play();
+             h.run (96000);
+         },
+         {stopAt (0), songPositionAt (0, 0), continueAt (49000)}},
     };
     for (const auto& c : cases)
     {
@@ -598,5 +672,5 @@ TEST (MidiClockSender, ProcessAllocatesNothingWhileTheBufferHasRoom)
     EXPECT_EQ (withoutRoom.events, reserved.events);
     EXPECT_GT (withoutRoom.allocationsInProcess, 0u);
 }
-}
+} // namespace
 } // namespace midi_clock_sender_tests

@@ -1,10 +1,10 @@
 // The synth link as an object: start-up, the parameter store, the two
 // queues and their listeners, program loading, the sequencer model, the
 // controller parser and the requests it sends.
+#include "SynthLinkTestSupport.h"
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
-#include "SynthLinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using Bytes = std::vector<juce::uint8>;
 void writeSettings (int channel)
 {
     SettingsBlock settings;
-    settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) channel);
+    settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8)channel);
     settings.setOption (SettingsBlock::thruMidiInToHost, true);
     settings.setOption (SettingsBlock::midiClockOn, true);
     settings.setOption (SettingsBlock::programChangeWithAutomation, true);
@@ -71,7 +71,8 @@ TEST (MidiCntrState, StartsWithTheDefaults)
         const auto* globals = static_cast<const juce::uint8*> (store->globals.getData());
         EXPECT_TRUE (std::all_of (globals, globals + 100, [] (juce::uint8 b) { return b == 0; }));
     }
-    EXPECT_FALSE (link.thru().notesOnSynth().any() || link.thru().notesInHost().any() || link.thru().noteOffsForHost().any());
+    EXPECT_FALSE (link.thru().notesOnSynth().any() || link.thru().notesInHost().any() ||
+                  link.thru().noteOffsForHost().any());
     EXPECT_EQ (link.parameterOfNrpn[8], 0);
     EXPECT_EQ (link.nrpnOfParameter[ParameterId::sequencerPlay], ParameterModel::sequencerPlayNrpn);
 
@@ -92,7 +93,7 @@ TEST (MidiCntrState, StartsWithTheDefaults)
     constexpr int lengthByte = 231;
     link.storeParameter (lengthByte, 9);
     EXPECT_EQ (model.lastStep(), 8);
-    EXPECT_EQ (model.requestListeners, juce::Array<SeqPolyClass_Listener*> { &link });
+    EXPECT_EQ (model.requestListeners, juce::Array<SeqPolyClass_Listener*>{&link});
     EXPECT_EQ (model.noteRowHeight, 18);
     EXPECT_EQ (model.stepWidth, 30);
     EXPECT_EQ (model.noteAreaHeight, 484);
@@ -106,8 +107,12 @@ TEST (MidiCntrState, StartsWithTheDefaults)
 
 TEST (MidiCntrState, TakesTheSynthChannelAndOptionsFromTheSettings)
 {
-    struct Case { int stored; int channel; };
-    for (const auto c : { Case { 0, 1 }, Case { 17, 1 }, Case { 16, 16 }, Case { 5, 5 } })
+    struct Case
+    {
+        int stored;
+        int channel;
+    };
+    for (const auto c : {Case{0, 1}, Case{17, 1}, Case{16, 16}, Case{5, 5}})
     {
         SCOPED_TRACE (c.stored);
         writeSettings (c.stored);
@@ -156,7 +161,7 @@ TEST (MidiCntrState, StoresAndReadsParametersByTheSixteenBitRule)
     EXPECT_EQ (link.readParameter (952), 9);
 
     auto image = link.lockStore()->hostPrograms->getEditBufferBytes();
-    for (int id : { 953, 999, 1005, -1 })
+    for (int id : {953, 999, 1005, -1})
         link.storeParameter (id, 5);
     EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), image);
 
@@ -189,15 +194,15 @@ TEST (MidiCntrState, TellsLinkListenersLastRegisteredFirstAndKeepsEarlierCodes)
     link.addLinkListener (&second);
     link.addLinkListener (&first); // no duplicates
     link.postLinkEvent (LinkEvent::LinkOnline);
-    EXPECT_EQ (order, (std::vector<int> { 2, 1 }));
+    EXPECT_EQ (order, (std::vector<int>{2, 1}));
 
-    EXPECT_EQ (link.takeLinkEvents(), (juce::Array<int> { LinkEvent::LinkOffline, LinkEvent::LinkOnline }));
+    EXPECT_EQ (link.takeLinkEvents(), (juce::Array<int>{LinkEvent::LinkOffline, LinkEvent::LinkOnline}));
     EXPECT_TRUE (link.events().isEmpty());
 
     link.removeLinkListener (&second);
     order.clear();
     link.postLinkEvent (LinkEvent::ProgramStored);
-    EXPECT_EQ (order, (std::vector<int> { 1 }));
+    EXPECT_EQ (order, (std::vector<int>{1}));
     link.removeLinkListener (&first);
 }
 
@@ -219,11 +224,16 @@ TEST (MidiCntrState, AFullLinkEventQueueDropsMidiCodesFirstThenCollapses)
     EXPECT_FALSE (codes.contains (note));
 
     // Nothing but link codes: one refresh of the edit buffer, then the newest.
-    struct Case { const char* what; int code; juce::Array<int> expected; };
+    struct Case
+    {
+        const char* what;
+        int code;
+        juce::Array<int> expected;
+    };
     const Case cases[] = {
-        { "link code", LinkEvent::BulkReceiveDone, { LinkEvent::EditBufferReplaced, LinkEvent::BulkReceiveDone } },
-        { "display code", note, { LinkEvent::EditBufferReplaced } },
-        { "edit buffer code", LinkEvent::EditBufferReplaced, { LinkEvent::EditBufferReplaced } },
+        {"link code", LinkEvent::BulkReceiveDone, {LinkEvent::EditBufferReplaced, LinkEvent::BulkReceiveDone}},
+        {"display code", note, {LinkEvent::EditBufferReplaced}},
+        {"edit buffer code", LinkEvent::EditBufferReplaced, {LinkEvent::EditBufferReplaced}},
     };
     for (const auto& c : cases)
     {
@@ -244,7 +254,7 @@ TEST (MidiCntrState, QueuedParametersReachTheProcessorInOrder)
     l.link.queueParameterForHost (1004, 90);
     l.link.queueParameterForHost (10, 78);
     ASSERT_TRUE (pumpUntil ([&] { return processor.pairs.size() == 3; }, linkTimeoutMs));
-    EXPECT_EQ (processor.pairs, (std::vector<std::pair<int, int>> { { 10, 77 }, { 1004, 90 }, { 10, 78 } }));
+    EXPECT_EQ (processor.pairs, (std::vector<std::pair<int, int>>{{10, 77}, {1004, 90}, {10, 78}}));
 }
 
 TEST (MidiCntrState, LoadsTheCurrentHostProgramIntoTheEditBuffer)
@@ -256,14 +266,15 @@ TEST (MidiCntrState, LoadsTheCurrentHostProgramIntoTheEditBuffer)
     link.loadCurrentProgram();
     EXPECT_EQ (link.currentHostProgram().load(), 0);
     EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), link.lockStore()->hostPrograms->getSlotData (0));
-    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (events.take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 
     // A slot the list's data ends inside reads as zeros past its end.
     link.lockStore()->hostPrograms->data.removeRange (127 * ProgramImage::size + 100, ProgramImage::size);
     link.setCurrentHostProgram (127);
     link.loadCurrentProgram();
     const auto image = link.lockStore()->hostPrograms->getEditBufferBytes();
-    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100, link.lockStore()->hostPrograms->data.begin() + 127 * ProgramImage::size));
+    EXPECT_TRUE (std::equal (image.begin(), image.begin() + 100,
+                             link.lockStore()->hostPrograms->data.begin() + 127 * ProgramImage::size));
     EXPECT_TRUE (std::all_of (image.begin() + 100, image.end(), [] (juce::uint8 b) { return b == 0; }));
 }
 
@@ -291,19 +302,19 @@ TEST (MidiCntrState, StoresAProgramTheEditorLoadedOrPasted)
     const auto nextSlot = link.lockStore()->bankHolders[4]->getSlotData (8);
 
     // A block longer than one program fills the slot and no more.
-    juce::MemoryBlock longer (image.begin(), (size_t) image.size());
+    juce::MemoryBlock longer (image.begin(), (size_t)image.size());
     longer.append ("\x11\x22\x33", 3);
     link.storeReceivedProgram (true, 4, 7, longer);
     EXPECT_EQ (link.lockStore()->bankHolders[4]->getSlotData (7), image);
     EXPECT_EQ (link.lockStore()->bankHolders[4]->getSlotData (8), nextSlot);
-    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (events.take(), (std::vector<int>{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
 
     // Into the edit buffer, zero-filled past a short block.
     link.storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), 300));
     const auto edit = link.lockStore()->hostPrograms->getEditBufferBytes();
     EXPECT_TRUE (std::equal (edit.begin(), edit.begin() + 300, image.begin()));
     EXPECT_TRUE (std::all_of (edit.begin() + 300, edit.end(), [] (juce::uint8 b) { return b == 0; }));
-    EXPECT_EQ (events.take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (events.take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 }
 
 //==============================================================================
@@ -312,8 +323,8 @@ struct FakeChangeListener : SeqPolyChange_Listener
     FakeChangeListener (std::vector<std::string>& l, const char* n) : log (l), name (n) {}
     void sequencerValueChanged (int id, int value, bool reportToHost, bool announce) override
     {
-        log.push_back (name + std::string (" ") + std::to_string (id) + " " + std::to_string (value) + (reportToHost ? " host" : "")
-                       + (announce ? " announce" : ""));
+        log.push_back (name + std::string (" ") + std::to_string (id) + " " + std::to_string (value) +
+                       (reportToHost ? " host" : "") + (announce ? " announce" : ""));
     }
     std::vector<std::string>& log;
     std::string name;
@@ -323,7 +334,10 @@ struct FakeRequestListener : SeqPolyClass_Listener
 {
     void requestEditBuffer() override { log.push_back ("request"); }
     void sendRequest (int, int, int) override {}
-    void noteOn (int note, int velocity) override { log.push_back ("on " + std::to_string (note) + " " + std::to_string (velocity)); }
+    void noteOn (int note, int velocity) override
+    {
+        log.push_back ("on " + std::to_string (note) + " " + std::to_string (velocity));
+    }
     void noteOff (int note) override { log.push_back ("off " + std::to_string (note)); }
     std::vector<std::string> log;
 };
@@ -337,7 +351,7 @@ TEST (SeqPolyModel, TellsChangeListenersLastFirst)
     model.addChangeListener (&other);
     model.addChangeListener (&processor);
     model.notifyParameterChange (231, 15);
-    EXPECT_EQ (log, (std::vector<std::string> { "other 231 15 host", "processor 231 15 host" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"other 231 15 host", "processor 231 15 host"}));
 }
 
 TEST (SeqPolyModel, AuditionSoundsAndReleasesEachNoteOnce)
@@ -353,10 +367,11 @@ TEST (SeqPolyModel, AuditionSoundsAndReleasesEachNoteOnce)
     EXPECT_EQ (model.auditionNotes.size(), 128);
     model.auditionAllOff();
     model.auditionAllOff();
-    const std::vector<std::string> expected { "on 60 100", "on 64 90", "on 200 1", "off 60", "off 64" };
+    const std::vector<std::string> expected{"on 60 100", "on 64 90", "on 200 1", "off 60", "off 64"};
     EXPECT_EQ (second.log, expected);
     EXPECT_EQ (first.log, expected);
-    EXPECT_TRUE (std::all_of (model.auditionNotes.begin(), model.auditionNotes.end(), [] (juce::uint8 b) { return b == 0; }));
+    EXPECT_TRUE (
+        std::all_of (model.auditionNotes.begin(), model.auditionNotes.end(), [] (juce::uint8 b) { return b == 0; }));
 }
 
 TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
@@ -366,11 +381,11 @@ TEST (SeqPolyModel, AuditionReachesTheSynthesizerOnTheSynthChannel)
     s.link->setSynthChannel (3);
     s.link->sequencerModel.auditionNoteOn (60, 200);
     s.link->sequencerModel.auditionAllOff();
-    s.link->sendNoteOn (17, 60, 100);  // no channel 17
-    s.link->sendNoteOn (3, 128, 100);  // no note 128
+    s.link->sendNoteOn (17, 60, 100); // no channel 17
+    s.link->sendNoteOn (3, 128, 100); // no note 128
     s.link->sendNoteOff (3, 61);
     ASSERT_TRUE (pumpUntil ([&] { return s.sim.channelMessages().size() >= 3; }, linkTimeoutMs));
-    EXPECT_EQ (s.sim.channelMessages(), (std::vector<Bytes> { { 0x92, 60, 127 }, { 0x82, 60, 0 }, { 0x82, 61, 0 } }));
+    EXPECT_EQ (s.sim.channelMessages(), (std::vector<Bytes>{{0x92, 60, 127}, {0x82, 60, 0}, {0x82, 61, 0}}));
 }
 
 //==============================================================================
@@ -381,7 +396,7 @@ struct Parser : ::testing::Test
 
     Link l;
     MidiCntrState& link = l.link;
-    FakeProcessor processor { link };
+    FakeProcessor processor{link};
 
     void controllers (std::initializer_list<std::pair<int, int>> list, int channel = 1)
     {
@@ -390,7 +405,7 @@ struct Parser : ::testing::Test
     }
     void nrpn (int number, int value)
     {
-        controllers ({ { 99, number / 128 }, { 98, number % 128 }, { 6, value / 128 }, { 38, value % 128 } });
+        controllers ({{99, number / 128}, {98, number % 128}, {6, value / 128}, {38, value % 128}});
     }
     std::vector<std::pair<int, int>> queued()
     {
@@ -402,7 +417,7 @@ struct Parser : ::testing::Test
 
 TEST_F (Parser, AValueBeforeAnyNumberChangesNothing)
 {
-    controllers ({ { 6, 0 }, { 38, 5 } });
+    controllers ({{6, 0}, {38, 5}});
     EXPECT_TRUE (queued().empty());
 }
 
@@ -410,18 +425,19 @@ TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
 {
     const int idOf2 = link.nrpnOfParameter[2];
     const int sequenceNumber = link.nrpnOfParameter[300];
-    struct Case { const char* what; int number; int value; std::vector<std::pair<int, int>> expected; };
+    struct Case
+    {
+        const char* what;
+        int number;
+        int value;
+        std::vector<std::pair<int, int>> expected;
+    };
     const Case cases[] = {
-        { "sequencer play", 4198, 5, { { 1002, 1 } } },
-        { "sequencer rec on", 4199, 1, { { 1003, 1 } } },
-        { "id 0 through its number", 8, 3, { { 0, 3 } } },
-        { "a panel parameter", idOf2, 1400, { { 2, 1400 } } },
-        { "vacant entry 17", 5, 3, { { 17, 3 } } },
-        { "vacant entry 18", 4, 3, { { 18, 3 } } },
-        { "a sequence byte", sequenceNumber, 3, {} },
-        { "a global parameter", 1024, 3, {} },
-        { "no parameter above 999", 1000, 3, {} },
-        { "no parameter", 4095, 3, {} },
+        {"sequencer play", 4198, 5, {{1002, 1}}},    {"sequencer rec on", 4199, 1, {{1003, 1}}},
+        {"id 0 through its number", 8, 3, {{0, 3}}}, {"a panel parameter", idOf2, 1400, {{2, 1400}}},
+        {"vacant entry 17", 5, 3, {{17, 3}}},        {"vacant entry 18", 4, 3, {{18, 3}}},
+        {"a sequence byte", sequenceNumber, 3, {}},  {"a global parameter", 1024, 3, {}},
+        {"no parameter above 999", 1000, 3, {}},     {"no parameter", 4095, 3, {}},
     };
     for (const auto& c : cases)
     {
@@ -436,22 +452,29 @@ TEST_F (Parser, CompletedNrpnQueuesThePanelParameter)
 // ids) is held to the most it can.
 TEST_F (Parser, IncomingValuesAreKeptAsFarAsTheEditBufferHoldsThem)
 {
-    struct Case { const char* what; int id; int number; int value; int queued; };
+    struct Case
+    {
+        const char* what;
+        int id;
+        int number;
+        int value;
+        int queued;
+    };
     const Case cases[] = {
-        { "OSC 1 OCTAVE past the host's 0-4", 0, 8, 9, 9 },
-        { "a switch past its 0-1", 10, link.nrpnOfParameter[10], 3, 3 },
-        { "a switch past a byte", 10, link.nrpnOfParameter[10], 1400, 255 },
-        { "a 16-bit parameter past the host's 0-1400", 2, link.nrpnOfParameter[2], 16383, 16383 },
-        { "within range", 2, link.nrpnOfParameter[2], 1399, 1399 },
-        { "FX DEPTH/MIX as wide as any effect type makes it", 47, link.nrpnOfParameter[47], 200, 200 },
-        { "FX DEPTH/MIX past a byte", 47, link.nrpnOfParameter[47], 300, 255 },
-        { "a vacant entry without a range: one byte", 17, 5, 1000, 255 },
+        {"OSC 1 OCTAVE past the host's 0-4", 0, 8, 9, 9},
+        {"a switch past its 0-1", 10, link.nrpnOfParameter[10], 3, 3},
+        {"a switch past a byte", 10, link.nrpnOfParameter[10], 1400, 255},
+        {"a 16-bit parameter past the host's 0-1400", 2, link.nrpnOfParameter[2], 16383, 16383},
+        {"within range", 2, link.nrpnOfParameter[2], 1399, 1399},
+        {"FX DEPTH/MIX as wide as any effect type makes it", 47, link.nrpnOfParameter[47], 200, 200},
+        {"FX DEPTH/MIX past a byte", 47, link.nrpnOfParameter[47], 300, 255},
+        {"a vacant entry without a range: one byte", 17, 5, 1000, 255},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         nrpn (c.number, c.value);
-        EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { c.id, c.queued } }));
+        EXPECT_EQ (queued(), (std::vector<std::pair<int, int>>{{c.id, c.queued}}));
     }
 }
 
@@ -459,24 +482,24 @@ TEST_F (Parser, VolumeAndTheSequencerAreQueuedOnlyWhenChanged)
 {
     using Pairs = std::vector<std::pair<int, int>>;
     // Volume is 100: the same value is no change.
-    controllers ({ { 7, 100 } });
+    controllers ({{7, 100}});
     EXPECT_TRUE (queued().empty());
 
-    controllers ({ { 7, 90 } });
-    EXPECT_EQ (queued(), (Pairs { { 1004, 90 } }));
+    controllers ({{7, 90}});
+    EXPECT_EQ (queued(), (Pairs{{1004, 90}}));
     link.storeParameter (ParameterId::volume, 90); // the processor applied it and sent it back...
-    controllers ({ { 7, 90 } });                   // ...and the echo ends there
+    controllers ({{7, 90}});                       // ...and the echo ends there
     EXPECT_TRUE (queued().empty());
 
     // A return to the stored value while another one waits is not lost.
-    controllers ({ { 7, 100 }, { 7, 90 } });
-    EXPECT_EQ (queued(), (Pairs { { 1004, 100 }, { 1004, 90 } }));
+    controllers ({{7, 100}, {7, 90}});
+    EXPECT_EQ (queued(), (Pairs{{1004, 100}, {1004, 90}}));
 
     nrpn (4198, 0);
     nrpn (4199, 0);
     EXPECT_TRUE (queued().empty());
     nrpn (4198, 7);
-    EXPECT_EQ (queued(), (Pairs { { 1002, 1 } }));
+    EXPECT_EQ (queued(), (Pairs{{1002, 1}}));
     link.storeParameter (ParameterId::sequencerPlay, 1);
     nrpn (4198, 1);
     EXPECT_TRUE (queued().empty());
@@ -484,39 +507,39 @@ TEST_F (Parser, VolumeAndTheSequencerAreQueuedOnlyWhenChanged)
     // Program parameters are queued every time; the processor compares.
     nrpn (link.nrpnOfParameter[2], 5);
     nrpn (link.nrpnOfParameter[2], 5);
-    EXPECT_EQ (queued(), (Pairs { { 2, 5 }, { 2, 5 } }));
+    EXPECT_EQ (queued(), (Pairs{{2, 5}, {2, 5}}));
 }
 
 TEST_F (Parser, RegistersPersistSoALone38RepeatsTheNumber)
 {
     const int number = link.nrpnOfParameter[2];
     nrpn (number, 300);
-    controllers ({ { 38, 1 } });
-    controllers ({ { 6, 0 }, { 38, 2 } });
-    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 2, 300 }, { 2, 257 }, { 2, 2 } }));
+    controllers ({{38, 1}});
+    controllers ({{6, 0}, {38, 2}});
+    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>>{{2, 300}, {2, 257}, {2, 2}}));
 }
 
 TEST_F (Parser, VolumeQueuesAndTheModWheelPosts)
 {
     LinkEvents events (link);
-    controllers ({ { 7, 90 }, { 1, 33 }, { 0, 5 }, { 32, 2 } });
-    controllers ({ { 1, 34 } }, 16);
-    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>> { { 1004, 90 } }));
-    EXPECT_EQ (events.take(), (std::vector<int> { 0x0b100000 | (1 << 7) | 33, (0xb0 + 16) << 20 | (1 << 7) | 34 }));
+    controllers ({{7, 90}, {1, 33}, {0, 5}, {32, 2}});
+    controllers ({{1, 34}}, 16);
+    EXPECT_EQ (queued(), (std::vector<std::pair<int, int>>{{1004, 90}}));
+    EXPECT_EQ (events.take(), (std::vector<int>{0x0b100000 | (1 << 7) | 33, (0xb0 + 16) << 20 | (1 << 7) | 34}));
 }
 
 TEST_F (Parser, NotesAndBendPostMidiShapedCodes)
 {
     LinkEvents events (link);
     const auto send = [&] (juce::MidiMessage m) { link.handleIncomingMidiMessage (nullptr, m); };
-    send (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));
-    send (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 0));
+    send (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100));
+    send (juce::MidiMessage::noteOn (2, 61, (juce::uint8)0));
     send (juce::MidiMessage::noteOff (16, 62));
     send (juce::MidiMessage::pitchWheel (3, 0x1234));
     send (juce::MidiMessage::programChange (1, 5)); // nothing while no SysEx is pending
     send (juce::MidiMessage::aftertouchChange (1, 60, 5));
-    EXPECT_EQ (events.take(), (std::vector<int> { (0x92 << 20) | (60 << 7) | 100, (0x82 << 20) | 61, (0x90 << 20) | 62,
-                                                 (0xe3 << 20) | (0x1234 >> 7) }));
+    EXPECT_EQ (events.take(), (std::vector<int>{(0x92 << 20) | (60 << 7) | 100, (0x82 << 20) | 61, (0x90 << 20) | 62,
+                                                (0xe3 << 20) | (0x1234 >> 7)}));
 }
 
 TEST_F (Parser, APartialSysExCallbackEndsTheMessageCollectedSoFar)
@@ -532,7 +555,7 @@ TEST_F (Parser, APartialSysExCallbackEndsTheMessageCollectedSoFar)
     const auto before = link.lockStore()->hostPrograms->getEditBufferBytes();
     ASSERT_NE (before, image);
 
-    for (const bool partial : { true, false })
+    for (const bool partial : {true, false})
     {
         SCOPED_TRACE (partial ? "partial callback between the pieces" : "no partial callback");
         LinkEvents events (link);
@@ -542,9 +565,9 @@ TEST_F (Parser, APartialSysExCallbackEndsTheMessageCollectedSoFar)
         link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (dump.begin() + cut, dump.size() - cut, 0.0));
 
         EXPECT_TRUE (link.input().collected().isEmpty());
-        EXPECT_EQ (events.take(), partial ? std::vector<int> {} : std::vector<int> { LinkEvent::EditBufferReplaced });
+        EXPECT_EQ (events.take(), partial ? std::vector<int>{} : std::vector<int>{LinkEvent::EditBufferReplaced});
         EXPECT_EQ (link.lockStore()->hostPrograms->getEditBufferBytes(), partial ? before : image);
     }
 }
-}
+} // namespace
 } // namespace midi_cntr_state_tests

@@ -3,7 +3,6 @@
 #include "core/MidiEventFifo.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -15,7 +14,7 @@ std::vector<juce::uint8> record (int tag, size_t size)
 {
     std::vector<juce::uint8> r (size);
     for (size_t i = 0; i < size; ++i)
-        r[i] = (juce::uint8) (tag + (int) i);
+        r[i] = (juce::uint8) (tag + (int)i);
     return r;
 }
 
@@ -27,12 +26,13 @@ bool push (MidiEventFifo& fifo, const std::vector<juce::uint8>& r)
 std::vector<std::vector<juce::uint8>> drainAll (MidiEventFifo& fifo)
 {
     std::vector<std::vector<juce::uint8>> out;
-    fifo.drain ([&] (MidiEventFifo::Reader& r)
-    {
-        std::vector<juce::uint8> bytes (r.remaining());
-        r.get (bytes.data(), bytes.size());
-        out.push_back (std::move (bytes));
-    });
+    fifo.drain (
+        [&] (MidiEventFifo::Reader& r)
+        {
+            std::vector<juce::uint8> bytes (r.remaining());
+            r.get (bytes.data(), bytes.size());
+            out.push_back (std::move (bytes));
+        });
     return out;
 }
 
@@ -41,7 +41,7 @@ TEST (MidiEventFifo, RecordsSpanCellsAndWrapAroundTheRing)
     MidiEventFifo fifo (8);
     EXPECT_EQ (fifo.capacity(), 8u);
     // Sizes that take 1, 2 and 3 cells, many times round the ring.
-    const size_t sizes[] = { 1, 52, 53, 100, 160, 3 };
+    const size_t sizes[] = {1, 52, 53, 100, 160, 3};
     for (int round = 0; round < 20; ++round)
     {
         std::vector<std::vector<juce::uint8>> sent;
@@ -82,7 +82,7 @@ TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
 {
     MidiEventFifo fifo (8);
     MidiEventFifo::Batch batch;
-    const std::vector<std::vector<juce::uint8>> gathered = { record (10, 3), record (20, 130), record (30, 1) };
+    const std::vector<std::vector<juce::uint8>> gathered = {record (10, 3), record (20, 130), record (30, 1)};
     for (const auto& r : gathered)
         ASSERT_TRUE (batch.add (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }));
 
@@ -95,7 +95,7 @@ TEST (MidiEventFifo, ABatchEntersWholeAndIsReadRecordByRecord)
         // A reader that takes only the first byte of each record.
         std::vector<int> firstBytes;
         EXPECT_EQ (fifo.drain ([&] (MidiEventFifo::Reader& r) { firstBytes.push_back (r.get<juce::uint8>()); }), 5);
-        EXPECT_EQ (firstBytes, (std::vector<int> { 1, 10, 20, 30, 2 }));
+        EXPECT_EQ (firstBytes, (std::vector<int>{1, 10, 20, 30, 2}));
     }
 
     ASSERT_TRUE (fifo.tryPushAll (batch));
@@ -132,17 +132,17 @@ TEST (MidiEventFifo, ABatchOfAnyShapeComesOutAsGathered)
     constexpr size_t length = sizeof (juce::uint32);
     Records tiny;
     for (size_t used = 0; used + length + 1 <= room; used += length + 1)
-        tiny.push_back (record ((int) tiny.size(), 1));
+        tiny.push_back (record ((int)tiny.size(), 1));
     const struct
     {
         const char* name;
         Records records;
     } shapes[] = {
-        { "one byte", { record (1, 1) } },
-        { "two cells exactly", { record (2, 2 * MidiEventFifo::cellBytes - 2 * length) } },
-        { "a cell and a byte", { record (3, 40), record (4, MidiEventFifo::cellBytes - 3 * length - 40 + 1) } },
-        { "the whole room in one record", { record (5, room - length) } },
-        { "the whole room in one-byte records", tiny },
+        {"one byte", {record (1, 1)}},
+        {"two cells exactly", {record (2, 2 * MidiEventFifo::cellBytes - 2 * length)}},
+        {"a cell and a byte", {record (3, 40), record (4, MidiEventFifo::cellBytes - 3 * length - 40 + 1)}},
+        {"the whole room in one record", {record (5, room - length)}},
+        {"the whole room in one-byte records", tiny},
     };
 
     MidiEventFifo fifo (64);
@@ -172,7 +172,8 @@ TEST (MidiEventFifo, AWriterKeepingRoomFreeLeavesItToOthers)
     MidiEventFifo fifo (8);
     auto pushKeeping = [&] (const std::vector<juce::uint8>& r, size_t keepFree)
     {
-        return fifo.tryPush (r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }, keepFree);
+        return fifo.tryPush (
+            r.size(), [&] (MidiEventFifo::Writer& w) { w.put (r.data(), r.size()); }, keepFree);
     };
     for (int round = 0; round < 3; ++round)
     {
@@ -195,42 +196,45 @@ TEST (MidiEventFifo, ManyWritersOneReader)
 {
     constexpr int writers = 4, perWriter = 20000;
     MidiEventFifo fifo (64);
-    std::atomic<int> done { 0 };
+    std::atomic<int> done{0};
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w)
-        threads.emplace_back ([&, w]
-        {
-            for (int i = 0; i < perWriter; ++i)
+        threads.emplace_back (
+            [&, w]
             {
-                // Varying length, so records of 1 to 3 cells interleave.
-                const size_t length = 8 + (size_t) (i % 3) * 50;
-                while (! fifo.tryPush (length, [&] (MidiEventFifo::Writer& out)
-                                       {
-                                           out.put (w);
-                                           out.put (i);
-                                           for (size_t k = 8; k < length; ++k)
-                                               out.put ((juce::uint8) (i + (int) k));
-                                       }))
-                    std::this_thread::yield();
-            }
-            ++done;
-        });
+                for (int i = 0; i < perWriter; ++i)
+                {
+                    // Varying length, so records of 1 to 3 cells interleave.
+                    const size_t length = 8 + (size_t)(i % 3) * 50;
+                    while (!fifo.tryPush (length,
+                                          [&] (MidiEventFifo::Writer& out)
+                                          {
+                                              out.put (w);
+                                              out.put (i);
+                                              for (size_t k = 8; k < length; ++k)
+                                                  out.put ((juce::uint8) (i + (int)k));
+                                          }))
+                        std::this_thread::yield();
+                }
+                ++done;
+            });
 
     std::vector<int> next (writers, 0);
     int received = 0;
     bool intact = true;
     while (received < writers * perWriter)
     {
-        received += fifo.drain ([&] (MidiEventFifo::Reader& r)
-        {
-            const auto length = r.remaining();
-            const auto w = r.get<int>();
-            const auto i = r.get<int>();
-            for (size_t k = 8; k < length; ++k)
-                intact = intact && r.get<juce::uint8>() == (juce::uint8) (i + (int) k);
-            intact = intact && w >= 0 && w < writers && i == next[(size_t) w];
-            next[(size_t) w] = i + 1;
-        });
+        received += fifo.drain (
+            [&] (MidiEventFifo::Reader& r)
+            {
+                const auto length = r.remaining();
+                const auto w = r.get<int>();
+                const auto i = r.get<int>();
+                for (size_t k = 8; k < length; ++k)
+                    intact = intact && r.get<juce::uint8>() == (juce::uint8) (i + (int)k);
+                intact = intact && w >= 0 && w < writers && i == next[(size_t)w];
+                next[(size_t)w] = i + 1;
+            });
     }
     for (auto& t : threads)
         t.join();
@@ -238,5 +242,5 @@ TEST (MidiEventFifo, ManyWritersOneReader)
     EXPECT_EQ (next, std::vector<int> (writers, perWriter));
     EXPECT_TRUE (fifo.isEmptyForReader());
 }
-}
+} // namespace
 } // namespace midi_event_fifo_tests

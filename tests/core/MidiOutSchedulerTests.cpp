@@ -1,19 +1,18 @@
 // The outbound scheduler: wire order, NRPN forms decided where the bytes
 // leave, paced SysEx pieces, and many senders at once.
-#include "core/AudioThread.h"
-#include "core/MidiOutScheduler.h"
 #include "AllocationGuard.h"
 #include "MidiTestSupport.h"
+#include "core/AudioThread.h"
+#include "core/MidiOutScheduler.h"
 #include "support/TestHome.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -32,14 +31,14 @@ using vorlix::test::RecordingOutput;
 struct ManualScheduler : ::testing::Test
 {
     ManualClock clock;
-    RecordingOutput output { &clock };
-    MidiOutScheduler scheduler { clock, MidiOutScheduler::Threading::manual };
+    RecordingOutput output{&clock};
+    MidiOutScheduler scheduler{clock, MidiOutScheduler::Threading::manual};
 
     ManualScheduler() { scheduler.setOutput (&output); }
 
     void send (Bytes bytes, double delay = 0.0)
     {
-        scheduler.sendMessage (clock.nowMs() + delay, bytes.data(), (int) bytes.size());
+        scheduler.sendMessage (clock.nowMs() + delay, bytes.data(), (int)bytes.size());
     }
 
     std::vector<Bytes> runAt (double offsetFromStart)
@@ -54,7 +53,7 @@ struct ManualScheduler : ::testing::Test
 
 Bytes cc (int controller, int value, int channelNibble = 0)
 {
-    return { (juce::uint8) (0xb0 | channelNibble), (juce::uint8) controller, (juce::uint8) value };
+    return {(juce::uint8) (0xb0 | channelNibble), (juce::uint8)controller, (juce::uint8)value};
 }
 
 //==============================================================================
@@ -62,7 +61,14 @@ Bytes cc (int controller, int value, int channelNibble = 0)
 // compares the bytes that left.
 struct NrpnStep
 {
-    enum Action { parameter, raw, otherOutput, clear, forget } action;
+    enum Action
+    {
+        parameter,
+        raw,
+        otherOutput,
+        clear,
+        forget
+    } action;
     int id = 0, number = 0, value = 0, channel = 1;
     Bytes rawBytes;
     std::vector<Bytes> expected;
@@ -70,85 +76,71 @@ struct NrpnStep
 
 NrpnStep param (int id, int number, int value, std::vector<Bytes> expected, int channel = 1)
 {
-    return { NrpnStep::parameter, id, number, value, channel, {}, std::move (expected) };
+    return {NrpnStep::parameter, id, number, value, channel, {}, std::move (expected)};
 }
 
-NrpnStep raw (Bytes bytes) { return { NrpnStep::raw, 0, 0, 0, 1, bytes, { bytes } }; }
-NrpnStep switchOutput() { return { NrpnStep::otherOutput, 0, 0, 0, 1, {}, {} }; }
-NrpnStep clearQueue() { return { NrpnStep::clear, 0, 0, 0, 1, {}, {} }; }
-NrpnStep forgetRequest() { return { NrpnStep::forget, 0, 0, 0, 1, {}, {} }; }
+NrpnStep raw (Bytes bytes)
+{
+    return {NrpnStep::raw, 0, 0, 0, 1, bytes, {bytes}};
+}
+NrpnStep switchOutput()
+{
+    return {NrpnStep::otherOutput, 0, 0, 0, 1, {}, {}};
+}
+NrpnStep clearQueue()
+{
+    return {NrpnStep::clear, 0, 0, 0, 1, {}, {}};
+}
+NrpnStep forgetRequest()
+{
+    return {NrpnStep::forget, 0, 0, 0, 1, {}, {}};
+}
 
 std::vector<Bytes> full (int number, int value, int nibble = 0)
 {
-    return { cc (99, number / 128, nibble), cc (98, number % 128, nibble), cc (6, value / 128, nibble), cc (38, value % 128, nibble) };
+    return {cc (99, number / 128, nibble), cc (98, number % 128, nibble), cc (6, value / 128, nibble),
+            cc (38, value % 128, nibble)};
 }
 
 TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
 {
     // Parameter 40 has NRPN 300 (msb 2, lsb 44); parameter 12 has NRPN 17.
     const std::vector<std::pair<const char*, std::vector<NrpnStep>>> scenarios = {
-        { "dragging after another parameter",
-          { param (12, 17, 64, full (17, 64)),
-            param (40, 300, 5, full (300, 5)),
-            param (40, 300, 6, { cc (38, 6) }),
-            param (40, 300, 7, { cc (38, 7) }),
-            param (40, 300, 7, {}) } },
-        { "16-bit value whose msb changes",
-          { param (2, 2, 100, full (2, 100)),
-            param (2, 2, 1400, { cc (6, 10), cc (38, 120) }),
-            param (2, 2, 1401, { cc (38, 121) }) } },
-        { "a global NRPN in between forces the full form",
-          { param (40, 300, 5, full (300, 5)),
-            raw (cc (99, 8)), raw (cc (98, 4)), raw (cc (6, 0)), raw (cc (38, 1)),
-            param (40, 300, 6, full (300, 6)) } },
-        { "volume in between keeps the short form",
-          { param (40, 300, 5, full (300, 5)),
-            raw (cc (7, 100)),
-            param (40, 300, 6, { cc (38, 6) }) } },
-        { "RPN select passed through forces the full form",
-          { param (40, 300, 5, full (300, 5)),
-            raw (cc (101, 0)), raw (cc (100, 0)),
-            param (40, 300, 6, full (300, 6)) } },
-        { "a data entry from elsewhere makes the stored value unknown",
-          { param (40, 300, 5, full (300, 5)),
-            raw (cc (6, 3)),
-            param (40, 300, 5, full (300, 5)) } },
-        { "another channel is another parameter",
-          { param (40, 300, 5, full (300, 5)),
-            param (40, 300, 6, full (300, 6, 1), 2) } },
-        { "channel 17 goes out on channel 16",
-          { param (40, 300, 5, full (300, 5, 15), 17) } },
-        { "an output change forgets",
-          { param (40, 300, 5, full (300, 5)),
-            switchOutput(),
-            param (40, 300, 6, full (300, 6)) } },
-        { "a queue clear forgets",
-          { param (40, 300, 5, full (300, 5)),
-            clearQueue(),
-            param (40, 300, 5, full (300, 5)) } },
-        { "a program change makes a repeat go out again",
-          { param (40, 300, 5, full (300, 5)),
-            raw ({ 0xc0, 3 }),
-            param (40, 300, 5, full (300, 5)) } },
-        { "a SysEx message makes a repeat go out again",
-          { param (40, 300, 5, full (300, 5)),
-            raw ({ 0xf0, 0x01, 0x35, 0x03, 0x00, 0xf7 }),
-            param (40, 300, 5, full (300, 5)) } },
-        { "a forget request sends the next repeat whole, and only that one",
-          { param (40, 300, 5, full (300, 5)),
-            forgetRequest(),
-            param (40, 300, 5, full (300, 5)),
-            param (40, 300, 5, {}),
-            param (40, 300, 6, { cc (38, 6) }) } },
-        { "no NRPN number sends nothing and forgets nothing",
-          { param (40, 300, 5, full (300, 5)),
-            param (19, -1, 3, {}),
-            param (40, 300, 6, { cc (38, 6) }) } },
-        { "sequencer play",
-          { param (1002, 4198, 1, { cc (99, 32), cc (98, 102), cc (6, 0), cc (38, 1) }) } },
+        {"dragging after another parameter",
+         {param (12, 17, 64, full (17, 64)), param (40, 300, 5, full (300, 5)), param (40, 300, 6, {cc (38, 6)}),
+          param (40, 300, 7, {cc (38, 7)}), param (40, 300, 7, {})}},
+        {"16-bit value whose msb changes",
+         {param (2, 2, 100, full (2, 100)), param (2, 2, 1400, {cc (6, 10), cc (38, 120)}),
+          param (2, 2, 1401, {cc (38, 121)})}},
+        {"a global NRPN in between forces the full form",
+         {param (40, 300, 5, full (300, 5)), raw (cc (99, 8)), raw (cc (98, 4)), raw (cc (6, 0)), raw (cc (38, 1)),
+          param (40, 300, 6, full (300, 6))}},
+        {"volume in between keeps the short form",
+         {param (40, 300, 5, full (300, 5)), raw (cc (7, 100)), param (40, 300, 6, {cc (38, 6)})}},
+        {"RPN select passed through forces the full form",
+         {param (40, 300, 5, full (300, 5)), raw (cc (101, 0)), raw (cc (100, 0)), param (40, 300, 6, full (300, 6))}},
+        {"a data entry from elsewhere makes the stored value unknown",
+         {param (40, 300, 5, full (300, 5)), raw (cc (6, 3)), param (40, 300, 5, full (300, 5))}},
+        {"another channel is another parameter",
+         {param (40, 300, 5, full (300, 5)), param (40, 300, 6, full (300, 6, 1), 2)}},
+        {"channel 17 goes out on channel 16", {param (40, 300, 5, full (300, 5, 15), 17)}},
+        {"an output change forgets",
+         {param (40, 300, 5, full (300, 5)), switchOutput(), param (40, 300, 6, full (300, 6))}},
+        {"a queue clear forgets", {param (40, 300, 5, full (300, 5)), clearQueue(), param (40, 300, 5, full (300, 5))}},
+        {"a program change makes a repeat go out again",
+         {param (40, 300, 5, full (300, 5)), raw ({0xc0, 3}), param (40, 300, 5, full (300, 5))}},
+        {"a SysEx message makes a repeat go out again",
+         {param (40, 300, 5, full (300, 5)), raw ({0xf0, 0x01, 0x35, 0x03, 0x00, 0xf7}),
+          param (40, 300, 5, full (300, 5))}},
+        {"a forget request sends the next repeat whole, and only that one",
+         {param (40, 300, 5, full (300, 5)), forgetRequest(), param (40, 300, 5, full (300, 5)), param (40, 300, 5, {}),
+          param (40, 300, 6, {cc (38, 6)})}},
+        {"no NRPN number sends nothing and forgets nothing",
+         {param (40, 300, 5, full (300, 5)), param (19, -1, 3, {}), param (40, 300, 6, {cc (38, 6)})}},
+        {"sequencer play", {param (1002, 4198, 1, {cc (99, 32), cc (98, 102), cc (6, 0), cc (38, 1)})}},
     };
 
-    RecordingOutput second { &clock };
+    RecordingOutput second{&clock};
     for (const auto& [name, steps] : scenarios)
     {
         SCOPED_TRACE (name);
@@ -159,11 +151,21 @@ TEST_F (ManualScheduler, NrpnFormIsChosenFromWhatLeftLast)
             const auto& s = steps[i];
             switch (s.action)
             {
-                case NrpnStep::parameter: scheduler.sendParameter (clock.nowMs(), s.id, s.number, s.value, s.channel); break;
-                case NrpnStep::raw: send (s.rawBytes); break;
-                case NrpnStep::otherOutput: scheduler.setOutput (&second); break;
-                case NrpnStep::clear: scheduler.clearPending(); break;
-                case NrpnStep::forget: scheduler.forgetSentParameter(); break;
+            case NrpnStep::parameter:
+                scheduler.sendParameter (clock.nowMs(), s.id, s.number, s.value, s.channel);
+                break;
+            case NrpnStep::raw:
+                send (s.rawBytes);
+                break;
+            case NrpnStep::otherOutput:
+                scheduler.setOutput (&second);
+                break;
+            case NrpnStep::clear:
+                scheduler.clearPending();
+                break;
+            case NrpnStep::forget:
+                scheduler.forgetSentParameter();
+                break;
             }
             scheduler.runOnce();
             auto sent = output.take();
@@ -182,8 +184,8 @@ TEST_F (ManualScheduler, DelayedParameterTakesItsFormWhenItLeaves)
     std::thread ([&] { scheduler.sendParameter (clock.nowMs() + 30.0, 40, 300, 5, 1); }).join();
     scheduler.sendParameter (clock.nowMs(), 40, 300, 6, 1);
     EXPECT_EQ (runAt (0.0), full (300, 6));
-    EXPECT_EQ (runAt (29.9), std::vector<Bytes> {});
-    EXPECT_EQ (runAt (30.0), std::vector<Bytes> { cc (38, 5) });
+    EXPECT_EQ (runAt (29.9), std::vector<Bytes>{});
+    EXPECT_EQ (runAt (30.0), std::vector<Bytes>{cc (38, 5)});
 }
 
 //==============================================================================
@@ -192,17 +194,15 @@ TEST_F (ManualScheduler, OrderIsDueTimeThenArrival)
     // Each from a source of its own (a thread): the sources' messages
     // interleave by due time.
     const auto sendFromAnotherThread = [this] (Bytes bytes, double delay)
-    {
-        std::thread ([&] { send (bytes, delay); }).join();
-    };
-    sendFromAnotherThread ({ 0x90, 1, 1 }, 10.0);
-    sendFromAnotherThread ({ 0x90, 2, 1 }, 5.0);
-    sendFromAnotherThread ({ 0x90, 3, 1 }, 10.0);
-    sendFromAnotherThread ({ 0x90, 4, 1 }, 5.0);
-    sendFromAnotherThread ({ 0x90, 5, 1 }, 0.0);
-    EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { { 0x90, 5, 1 } }));
-    EXPECT_EQ (runAt (4.9), std::vector<Bytes> {});
-    EXPECT_EQ (runAt (10.0), (std::vector<Bytes> { { 0x90, 2, 1 }, { 0x90, 4, 1 }, { 0x90, 1, 1 }, { 0x90, 3, 1 } }));
+    { std::thread ([&] { send (bytes, delay); }).join(); };
+    sendFromAnotherThread ({0x90, 1, 1}, 10.0);
+    sendFromAnotherThread ({0x90, 2, 1}, 5.0);
+    sendFromAnotherThread ({0x90, 3, 1}, 10.0);
+    sendFromAnotherThread ({0x90, 4, 1}, 5.0);
+    sendFromAnotherThread ({0x90, 5, 1}, 0.0);
+    EXPECT_EQ (runAt (0.0), (std::vector<Bytes>{{0x90, 5, 1}}));
+    EXPECT_EQ (runAt (4.9), std::vector<Bytes>{});
+    EXPECT_EQ (runAt (10.0), (std::vector<Bytes>{{0x90, 2, 1}, {0x90, 4, 1}, {0x90, 1, 1}, {0x90, 3, 1}}));
 }
 
 TEST_F (ManualScheduler, BufferEventsAreDueByTheirSamplePositions)
@@ -214,27 +214,27 @@ TEST_F (ManualScheduler, BufferEventsAreDueByTheirSamplePositions)
     scheduler.sendBuffer (buffer, clock.nowMs() + 30.0, 48.0); // 48 kHz, 30 ms offset
 
     EXPECT_TRUE (runAt (29.9).empty());
-    EXPECT_EQ (runAt (30.0), std::vector<Bytes> { { 0xf8 } });
-    EXPECT_EQ (runAt (39.9), std::vector<Bytes> {});
-    EXPECT_EQ (runAt (40.0), std::vector<Bytes> { { 0xf8 } });
-    EXPECT_EQ (runAt (50.0), std::vector<Bytes> { { 0xfc } });
+    EXPECT_EQ (runAt (30.0), std::vector<Bytes>{{0xf8}});
+    EXPECT_EQ (runAt (39.9), std::vector<Bytes>{});
+    EXPECT_EQ (runAt (40.0), std::vector<Bytes>{{0xf8}});
+    EXPECT_EQ (runAt (50.0), std::vector<Bytes>{{0xfc}});
 }
 
 TEST_F (ManualScheduler, MessagesWaitWhileNoOutputIsSet)
 {
     scheduler.setOutput (nullptr);
-    send ({ 0x90, 60, 100 });
+    send ({0x90, 60, 100});
     EXPECT_TRUE (runAt (5.0).empty());
     scheduler.setOutput (&output);
-    EXPECT_EQ (runAt (6.0), (std::vector<Bytes> { { 0x90, 60, 100 } }));
+    EXPECT_EQ (runAt (6.0), (std::vector<Bytes>{{0x90, 60, 100}}));
 }
 
 //==============================================================================
 Bytes sysEx (int size)
 {
-    Bytes b ((size_t) size);
+    Bytes b ((size_t)size);
     for (int i = 0; i < size; ++i)
-        b[(size_t) i] = (juce::uint8) (i % 100);
+        b[(size_t)i] = (juce::uint8) (i % 100);
     b.front() = 0xf0;
     b.back() = 0xf7;
     return b;
@@ -245,34 +245,39 @@ TEST_F (ManualScheduler, LongSysExLeavesInPiecesPacedByTheWire)
     const auto message = sysEx (600);
     const double pieceMs = 256 * MidiOutScheduler::wireMsPerByte; // 81.92 ms
 
-    send ({ 0xb0, 7, 90 });                         // before it: leaves first
-    scheduler.sendSysEx (clock.nowMs(), message.data(), (int) message.size(), 256);
-    send ({ 0xf8 }, 1.0);                           // real-time: may go between pieces
-    send ({ 0xb0, 7, 91 }, 2.0);                    // due during the SysEx: waits for its end
-    send ({ 0xf8 }, 3.0);                           // real-time: waits for nothing queued
+    send ({0xb0, 7, 90}); // before it: leaves first
+    scheduler.sendSysEx (clock.nowMs(), message.data(), (int)message.size(), 256);
+    send ({0xf8}, 1.0);        // real-time: may go between pieces
+    send ({0xb0, 7, 91}, 2.0); // due during the SysEx: waits for its end
+    send ({0xf8}, 3.0);        // real-time: waits for nothing queued
 
     auto first = runAt (0.0);
     ASSERT_EQ (first.size(), 2u);
-    EXPECT_EQ (first[0], (Bytes { 0xb0, 7, 90 }));
+    EXPECT_EQ (first[0], (Bytes{0xb0, 7, 90}));
     EXPECT_EQ (first[1], Bytes (message.begin(), message.begin() + 256));
 
-    EXPECT_EQ (runAt (1.0), std::vector<Bytes> { { 0xf8 } });
-    EXPECT_EQ (runAt (3.0), std::vector<Bytes> { { 0xf8 } });
+    EXPECT_EQ (runAt (1.0), std::vector<Bytes>{{0xf8}});
+    EXPECT_EQ (runAt (3.0), std::vector<Bytes>{{0xf8}});
     EXPECT_TRUE (runAt (pieceMs - 0.01).empty());
-    EXPECT_EQ (runAt (pieceMs + 0.001), std::vector<Bytes> { Bytes (message.begin() + 256, message.begin() + 512) });
+    EXPECT_EQ (runAt (pieceMs + 0.001), std::vector<Bytes>{Bytes (message.begin() + 256, message.begin() + 512)});
 
     auto last = runAt (2 * pieceMs + 0.01);
     ASSERT_EQ (last.size(), 2u);
     EXPECT_EQ (last[0], Bytes (message.begin() + 512, message.end())); // 88 bytes, ends with F7
-    EXPECT_EQ (last[1], (Bytes { 0xb0, 7, 91 }));
+    EXPECT_EQ (last[1], (Bytes{0xb0, 7, 91}));
 }
 
 TEST_F (ManualScheduler, PieceTable)
 {
-    struct Case { int size; int chunk; std::vector<size_t> pieces; };
+    struct Case
+    {
+        int size;
+        int chunk;
+        std::vector<size_t> pieces;
+    };
     const Case cases[] = {
-        { 256, 256, { 256 } }, { 257, 256, { 256, 1 } }, { 512, 256, { 256, 256 } },
-        { 600, 256, { 256, 256, 88 } }, { 6000, 6000, { 6000 } }, { 6001, 6000, { 6000, 1 } },
+        {256, 256, {256}},          {257, 256, {256, 1}}, {512, 256, {256, 256}},
+        {600, 256, {256, 256, 88}}, {6000, 6000, {6000}}, {6001, 6000, {6000, 1}},
     };
     for (const auto& c : cases)
     {
@@ -302,14 +307,14 @@ TEST_F (ManualScheduler, SecondLongSysExWaitsForTheWire)
     scheduler.sendSysEx (clock.nowMs(), b.data(), 300, 256);
     const double piece = 256 * MidiOutScheduler::wireMsPerByte, rest = 44 * MidiOutScheduler::wireMsPerByte;
     EXPECT_EQ (runAt (0.0).size(), 1u);
-    EXPECT_EQ (runAt (piece).size(), 1u);               // a's last piece
-    EXPECT_TRUE (runAt (piece + rest - 0.01).empty());  // still on the wire
-    EXPECT_EQ (runAt (piece + rest).size(), 1u);        // b starts
+    EXPECT_EQ (runAt (piece).size(), 1u);              // a's last piece
+    EXPECT_TRUE (runAt (piece + rest - 0.01).empty()); // still on the wire
+    EXPECT_EQ (runAt (piece + rest).size(), 1u);       // b starts
 }
 
 TEST_F (ManualScheduler, SysExCaughtBetweenPiecesStartsAgainOnANewOutput)
 {
-    RecordingOutput second { &clock };
+    RecordingOutput second{&clock};
     const auto message = sysEx (300);
     scheduler.sendSysEx (clock.nowMs(), message.data(), 300, 256);
     EXPECT_EQ (runAt (0.0).size(), 1u);
@@ -324,9 +329,9 @@ TEST_F (ManualScheduler, SysExCaughtBetweenPiecesStartsAgainOnANewOutput)
 
 TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 {
-    send ({ 0x90, 1, 1 }, 50.0);
+    send ({0x90, 1, 1}, 50.0);
     runAt (0.0);
-    send ({ 0x90, 2, 1 }); // still in the ring
+    send ({0x90, 2, 1}); // still in the ring
     EXPECT_EQ (scheduler.clearPending(), 2);
     EXPECT_EQ (scheduler.messagesDropped(), 2u);
     EXPECT_TRUE (runAt (100.0).empty());
@@ -341,8 +346,7 @@ TEST_F (ManualScheduler, ClearDropsWhatWaitsIncludingTheRing)
 // after it but real-time messages.
 TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
 {
-    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, tick { 0xf8 }, volume { 0xb0, 7, 90 },
-        program { 0xc0, 3 };
+    const Bytes on{0x90, 60, 100}, off{0x80, 60, 0}, tick{0xf8}, volume{0xb0, 7, 90}, program{0xc0, 3};
     struct Send
     {
         bool pass; // from an audio block's pass, else from this (the message) thread
@@ -351,8 +355,9 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         bool followingThePass = false; // this thread follows the pass first
     };
     const auto dump = sysEx (600);
-    const std::vector<Bytes> dumpPieces { Bytes (dump.begin(), dump.begin() + 256), Bytes (dump.begin() + 256, dump.begin() + 512),
-                                          Bytes (dump.begin() + 512, dump.end()) };
+    const std::vector<Bytes> dumpPieces{Bytes (dump.begin(), dump.begin() + 256),
+                                        Bytes (dump.begin() + 256, dump.begin() + 512),
+                                        Bytes (dump.begin() + 512, dump.end())};
     struct Case
     {
         const char* name;
@@ -366,27 +371,28 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
         return all;
     };
     const Case cases[] = {
-        { "blocks run back to back: the next block's note stays behind the note-off",
-          { { true, 0.0, on }, { true, 10.6, off }, { true, 0.02, on } }, { on, off, on } },
-        { "a change delayed by the offset, then a program change due now",
-          { { false, 10.0, {} }, { false, 0.0, program } }, withParameter ({ program }) },
-        { "another source is not held back",
-          { { true, 10.0, on }, { false, 0.0, volume } }, { volume, on } },
-        { "a real-time message follows what its source sent before and holds back nothing after",
-          { { true, 10.0, on }, { true, 0.0, tick }, { true, 5.0, off }, { true, 30.0, tick }, { true, 20.0, on } },
-          { on, tick, off, on, tick } },
-        { "a stop follows the ticks its source handed over, due later than itself",
-          { { true, 0.0, tick }, { true, 20.0, tick }, { true, 5.0, { 0xfc } }, { true, 6.0, on } },
-          { tick, on, tick, { 0xfc } } },
-        { "off the pass, a stop that follows the pass waits for its ticks; one that does not, not",
-          { { true, 20.0, tick }, { false, 5.0, { 0xfc }, true }, { true, 40.0, tick }, { false, 30.0, { 0xfc } } },
-          { tick, { 0xfc }, { 0xfc }, tick } },
-        { "a continue follows its song position, both held by the block before",
-          { { true, 10.0, off }, { true, 0.0, { 0xf2, 0, 0 } }, { true, 0.1, { 0xfb } }, { true, 0.2, tick } },
-          { off, { 0xf2, 0, 0 }, { 0xfb }, tick } },
-        { "behind a dump on the wire a song position waits, and its continue with it",
-          { { false, 0.0, dump }, { true, 1.0, tick }, { true, 3.0, { 0xf2, 0, 0 } }, { true, 4.0, { 0xfb } }, { true, 5.0, tick } },
-          { dumpPieces[0], tick, dumpPieces[1], dumpPieces[2], { 0xf2, 0, 0 }, { 0xfb }, tick } },
+        {"blocks run back to back: the next block's note stays behind the note-off",
+         {{true, 0.0, on}, {true, 10.6, off}, {true, 0.02, on}},
+         {on, off, on}},
+        {"a change delayed by the offset, then a program change due now",
+         {{false, 10.0, {}}, {false, 0.0, program}},
+         withParameter ({program})},
+        {"another source is not held back", {{true, 10.0, on}, {false, 0.0, volume}}, {volume, on}},
+        {"a real-time message follows what its source sent before and holds back nothing after",
+         {{true, 10.0, on}, {true, 0.0, tick}, {true, 5.0, off}, {true, 30.0, tick}, {true, 20.0, on}},
+         {on, tick, off, on, tick}},
+        {"a stop follows the ticks its source handed over, due later than itself",
+         {{true, 0.0, tick}, {true, 20.0, tick}, {true, 5.0, {0xfc}}, {true, 6.0, on}},
+         {tick, on, tick, {0xfc}}},
+        {"off the pass, a stop that follows the pass waits for its ticks; one that does not, not",
+         {{true, 20.0, tick}, {false, 5.0, {0xfc}, true}, {true, 40.0, tick}, {false, 30.0, {0xfc}}},
+         {tick, {0xfc}, {0xfc}, tick}},
+        {"a continue follows its song position, both held by the block before",
+         {{true, 10.0, off}, {true, 0.0, {0xf2, 0, 0}}, {true, 0.1, {0xfb}}, {true, 0.2, tick}},
+         {off, {0xf2, 0, 0}, {0xfb}, tick}},
+        {"behind a dump on the wire a song position waits, and its continue with it",
+         {{false, 0.0, dump}, {true, 1.0, tick}, {true, 3.0, {0xf2, 0, 0}}, {true, 4.0, {0xfb}}, {true, 5.0, tick}},
+         {dumpPieces[0], tick, dumpPieces[1], dumpPieces[2], {0xf2, 0, 0}, {0xfb}, tick}},
     };
 
     for (const auto& c : cases)
@@ -404,9 +410,9 @@ TEST_F (ManualScheduler, OneSourcesMessagesLeaveInTheOrderItMadeThem)
             if (s.bytes.empty())
                 scheduler.sendParameter (t0 + s.delay, 40, 300, 5, 1);
             else if (s.bytes.size() > 3)
-                scheduler.sendSysEx (t0 + s.delay, s.bytes.data(), (int) s.bytes.size(), 256);
+                scheduler.sendSysEx (t0 + s.delay, s.bytes.data(), (int)s.bytes.size(), 256);
             else
-                scheduler.sendMessage (t0 + s.delay, s.bytes.data(), (int) s.bytes.size());
+                scheduler.sendMessage (t0 + s.delay, s.bytes.data(), (int)s.bytes.size());
         }
         std::vector<Bytes> heard;
         for (double t = 0.0; t <= 300.0; t += 0.5)
@@ -433,8 +439,8 @@ TEST_F (ManualScheduler, TheClockKeepsItsTimeWhileADumpIsOnTheWire)
     const auto other = sysEx (300);
     const double dumpMs = 4693 * MidiOutScheduler::wireMsPerByte;
 
-    ASSERT_NE (scheduler.sendTrackedSysEx (start, dump.data(), (int) dump.size(), 256), 0u);
-    scheduler.sendSysEx (start, other.data(), (int) other.size(), 256);
+    ASSERT_NE (scheduler.sendTrackedSysEx (start, dump.data(), (int)dump.size(), 256), 0u);
+    scheduler.sendSysEx (start, other.data(), (int)other.size(), 256);
     scheduler.sendParameter (start + 1.0, 40, 300, 5, 1);
 
     std::vector<double> ticks;
@@ -449,7 +455,7 @@ TEST_F (ManualScheduler, TheClockKeepsItsTimeWhileADumpIsOnTheWire)
         while (nextTick <= start + t + blockMs)
         {
             const AudioThread::Scope pass;
-            const Bytes note { 0x90, (juce::uint8) (notes++ % 128), 100 };
+            const Bytes note{0x90, (juce::uint8) (notes++ % 128), 100};
             scheduler.sendMessage (nextTick, note.data(), 3);
             const juce::uint8 clockTick = 0xf8;
             scheduler.sendMessage (nextTick, &clockTick, 1);
@@ -460,9 +466,9 @@ TEST_F (ManualScheduler, TheClockKeepsItsTimeWhileADumpIsOnTheWire)
         const auto pieces = output.take();
         for (size_t i = 0; i < pieces.size(); ++i)
         {
-            if (pieces[i] == Bytes { 0xf8 })
+            if (pieces[i] == Bytes{0xf8})
                 ticks.push_back (times[i] - start);
-            else if (dumpHeard.size() < dump.size() && (pieces[i].front() == 0xf0 || ! dumpHeard.empty()))
+            else if (dumpHeard.size() < dump.size() && (pieces[i].front() == 0xf0 || !dumpHeard.empty()))
             {
                 dumpHeard.insert (dumpHeard.end(), pieces[i].begin(), pieces[i].end());
                 lastDumpPieceAt = times[i] - start;
@@ -500,16 +506,16 @@ TEST (MidiOutScheduler, WaitingForTheLastMessagesWakesTheSendingThread)
             ++sleeps;
             return std::numeric_limits<double>::infinity();
         }
-        mutable std::atomic<int> sleeps { 0 };
+        mutable std::atomic<int> sleeps{0};
     };
     SleepCountingClock clock;
-    RecordingOutput output { &clock };
+    RecordingOutput output{&clock};
     MidiOutScheduler scheduler (clock);
     const int sleptBefore = clock.sleeps.load();
     scheduler.setOutput (&output);
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return clock.sleeps.load() > sleptBefore; }, 10000));
 
-    const juce::uint8 noteOff[] = { 0x80, 60, 0 };
+    const juce::uint8 noteOff[] = {0x80, 60, 0};
     {
         // Inside the scope the hand-over's own wake decision waits for its end.
         MidiOutScheduler::WakeBatch held (scheduler);
@@ -525,31 +531,33 @@ TEST (MidiOutScheduler, WaitingForTheLastMessagesWakesTheSendingThread)
 // is chosen, never leaves on that next output.
 TEST_F (ManualScheduler, WhatWasMadeForALostOutputNeverLeavesOnTheNext)
 {
-    RecordingOutput next { &clock };
+    RecordingOutput next{&clock};
     const auto loseOutput = [this]
     {
         // As the port layer does, on the message thread.
-        std::thread ([this]
-        {
-            scheduler.setOutput (nullptr);
-            scheduler.clearPending();
-        }).join();
+        std::thread (
+            [this]
+            {
+                scheduler.setOutput (nullptr);
+                scheduler.clearPending();
+            })
+            .join();
     };
     {
         const AudioThread::Scope pass;
         MidiOutScheduler::WakeBatch gathering (scheduler);
-        send ({ 0x90, 60, 100 });
+        send ({0x90, 60, 100});
         loseOutput();
     }
-    send ({ 0x90, 61, 100 }); // a sender that found the output open just before
+    send ({0x90, 61, 100}); // a sender that found the output open just before
     scheduler.setOutput (&next);
     EXPECT_TRUE (runAt (10.0).empty());
     EXPECT_TRUE (next.take().empty());
 
     // What is sent once the next output is in use leaves on it.
-    send ({ 0x90, 62, 100 });
+    send ({0x90, 62, 100});
     runAt (20.0);
-    EXPECT_EQ (next.take(), (std::vector<Bytes> { { 0x90, 62, 100 } }));
+    EXPECT_EQ (next.take(), (std::vector<Bytes>{{0x90, 62, 100}}));
 }
 
 //==============================================================================
@@ -558,9 +566,14 @@ TEST_F (ManualScheduler, WhatWasMadeForALostOutputNeverLeavesOnTheNext)
 // behind what was sent before the run and ahead of what follows it.
 struct RunStep
 {
-    enum Action { add, send, flush } action;
+    enum Action
+    {
+        add,
+        send,
+        flush
+    } action;
     double delay = 0.0;
-    Bytes bytes {};
+    Bytes bytes{};
 };
 
 // Two schedulers on one clock, each with its output: the same messages go
@@ -583,7 +596,8 @@ struct SchedulerPair
 // The same steps into two schedulers: through a MessageRun, and each with
 // sendMessage; what leaves at each time is compared. Returns the messages
 // dropped.
-juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_t fifoCells = MidiOutScheduler::defaultFifoCells)
+juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps,
+                                        size_t fifoCells = MidiOutScheduler::defaultFifoCells)
 {
     SchedulerPair pair (fifoCells);
     auto& runScheduler = pair.tried;
@@ -596,7 +610,7 @@ juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_
         {
             const auto due = start + step.delay;
             const auto* data = step.bytes.data();
-            const auto size = (int) step.bytes.size();
+            const auto size = (int)step.bytes.size();
             if (step.action == RunStep::add)
                 run.add (due, data, size);
             else if (step.action == RunStep::send)
@@ -609,7 +623,7 @@ juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_
     }
     EXPECT_EQ (runScheduler.droppedOnAudioThread(), plainScheduler.droppedOnAudioThread());
     size_t left = 0;
-    for (const double at : { 0.0, 5.0, 10.0, 1000.0 })
+    for (const double at : {0.0, 5.0, 10.0, 1000.0})
     {
         pair.clock.set (start + at);
         runScheduler.runOnce();
@@ -624,29 +638,29 @@ juce::uint64 expectRunLeavesAsOneByOne (const std::vector<RunStep>& steps, size_
 
 TEST (MidiOutScheduler, ARunOfMessagesLeavesAsTheyWouldOneByOne)
 {
-    const auto note = [] (int n) { return Bytes { 0x90, (juce::uint8) n, 100 }; };
+    const auto note = [] (int n) { return Bytes{0x90, (juce::uint8)n, 100}; };
     std::vector<RunStep> overflowing; // more than one run holds
     for (int i = 0; i < 100; ++i)
-        overflowing.push_back ({ RunStep::add, (double) (i % 3) * 5.0, note (i) });
+        overflowing.push_back ({RunStep::add, (double)(i % 3) * 5.0, note (i)});
     Bytes longSysEx (MidiOutScheduler::MessageRun::capacityBytes + 1, 0x11);
     longSysEx.front() = 0xf0;
     longSysEx.back() = 0xf7;
 
     const std::vector<std::pair<const char*, std::vector<RunStep>>> cases = {
-        { "equal and earlier dues among sends before, between and after",
-          { { RunStep::send, 5.0, note (1) },
-            { RunStep::add, 5.0, note (2) },
-            { RunStep::add, 0.0, note (3) },
-            { RunStep::flush },
-            { RunStep::send, 5.0, note (4) },
-            { RunStep::add, 5.0, note (5) },
-            { RunStep::add, 10.0, note (6) },
-            { RunStep::flush },
-            { RunStep::send, 5.0, note (7) } } },
-        { "more messages than one run holds", overflowing },
-        { "a message too long for a run keeps its place",
-          { { RunStep::add, 0.0, note (1) }, { RunStep::add, 0.0, longSysEx }, { RunStep::add, 0.0, note (2) } } },
-        { "realtime and two-byte messages", { { RunStep::add, 0.0, { 0xf8 } }, { RunStep::add, 0.0, { 0xc0, 5 } } } },
+        {"equal and earlier dues among sends before, between and after",
+         {{RunStep::send, 5.0, note (1)},
+          {RunStep::add, 5.0, note (2)},
+          {RunStep::add, 0.0, note (3)},
+          {RunStep::flush},
+          {RunStep::send, 5.0, note (4)},
+          {RunStep::add, 5.0, note (5)},
+          {RunStep::add, 10.0, note (6)},
+          {RunStep::flush},
+          {RunStep::send, 5.0, note (7)}}},
+        {"more messages than one run holds", overflowing},
+        {"a message too long for a run keeps its place",
+         {{RunStep::add, 0.0, note (1)}, {RunStep::add, 0.0, longSysEx}, {RunStep::add, 0.0, note (2)}}},
+        {"realtime and two-byte messages", {{RunStep::add, 0.0, {0xf8}}, {RunStep::add, 0.0, {0xc0, 5}}}},
     };
     for (const auto& [name, steps] : cases)
     {
@@ -663,9 +677,9 @@ TEST (MidiOutScheduler, ARunThatFindsTheRingFullDropsWhatSendsOneByOneWould)
     constexpr size_t cells = 16;
     std::vector<RunStep> steps;
     for (int i = 0; i < 14; ++i)
-        steps.push_back ({ RunStep::send, 0.0, { 0x90, (juce::uint8) i, 1 } });
+        steps.push_back ({RunStep::send, 0.0, {0x90, (juce::uint8)i, 1}});
     for (int i = 0; i < 10; ++i)
-        steps.push_back ({ RunStep::add, 0.0, { 0x80, (juce::uint8) i, 0 } });
+        steps.push_back ({RunStep::add, 0.0, {0x80, (juce::uint8)i, 0}});
     EXPECT_EQ (expectRunLeavesAsOneByOne (steps, cells), 8u); // two of the ten fit
     EXPECT_EQ (expectRunLeavesAsOneByOne (std::vector<RunStep> (steps.begin(), steps.begin() + 15), cells), 0u);
 }
@@ -675,7 +689,7 @@ TEST (MidiOutScheduler, ARunThatFindsTheRingFullDropsWhatSendsOneByOneWould)
 // ends, in the order sent: nothing of it is in the ring before.
 TEST_F (ManualScheduler, AnAudioThreadsPassHandsItsMessagesOverWhenItEnds)
 {
-    for (const bool nested : { false, true })
+    for (const bool nested : {false, true})
     {
         SCOPED_TRACE (nested ? "nested passes" : "one pass");
         const AudioThread::Scope audio;
@@ -686,10 +700,10 @@ TEST_F (ManualScheduler, AnAudioThreadsPassHandsItsMessagesOverWhenItEnds)
             const MidiOutScheduler::WakeBatch pass (scheduler);
             send (cc (1, 1));
             MidiOutScheduler::MessageRun run (scheduler);
-            for (const int value : { 2, 3 })
+            for (const int value : {2, 3})
             {
                 const auto message = cc (1, value);
-                run.add (clock.nowMs(), message.data(), (int) message.size());
+                run.add (clock.nowMs(), message.data(), (int)message.size());
             }
             run.flush();
             send (cc (1, 4));
@@ -700,7 +714,7 @@ TEST_F (ManualScheduler, AnAudioThreadsPassHandsItsMessagesOverWhenItEnds)
             EXPECT_TRUE (runAt (0.0).empty());
             outer.reset();
         }
-        EXPECT_EQ (runAt (0.0), (std::vector<Bytes> { cc (1, 1), cc (1, 2), cc (1, 3), cc (1, 4) }));
+        EXPECT_EQ (runAt (0.0), (std::vector<Bytes>{cc (1, 1), cc (1, 2), cc (1, 3), cc (1, 4)}));
         EXPECT_EQ (scheduler.droppedOnAudioThread(), 0u);
     }
 }
@@ -714,14 +728,12 @@ TEST (MidiOutScheduler, APassTheRingCannotTakeWholeGoesInAsEachWouldHaveAlone)
     auto& passScheduler = pair.tried;
     auto& plainScheduler = pair.plain;
     auto& clock = pair.clock;
-    const auto note = [] (int n) { return Bytes { 0x90, (juce::uint8) n, 100 }; };
+    const auto note = [] (int n) { return Bytes{0x90, (juce::uint8)n, 100}; };
     const auto sendTo = [&] (MidiOutScheduler& s, const Bytes& message)
-    {
-        s.sendMessage (clock.nowMs(), message.data(), (int) message.size());
-    };
+    { s.sendMessage (clock.nowMs(), message.data(), (int)message.size()); };
     {
         const AudioThread::Scope audio;
-        for (auto* s : { &passScheduler, &plainScheduler })
+        for (auto* s : {&passScheduler, &plainScheduler})
         {
             for (int i = 0; i < 6; ++i) // a cell each: two are left
                 sendTo (*s, note (i));
@@ -734,7 +746,7 @@ TEST (MidiOutScheduler, APassTheRingCannotTakeWholeGoesInAsEachWouldHaveAlone)
             for (int i = 10; i < 13; ++i)
             {
                 const auto message = note (i);
-                run.add (clock.nowMs(), message.data(), (int) message.size());
+                run.add (clock.nowMs(), message.data(), (int)message.size());
             }
             run.flush();
         }
@@ -784,12 +796,12 @@ TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        { "one device: the other's change in between makes the next whole", "synth", "synth",
-          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 4 }, { 0, 10, 7, 1 }, { 1, 10, 8, 1 } } },
-        { "two devices: each its own memory", "synth", "other",
-          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 1 } } },
-        { "unnamed devices: each its own memory", "", "",
-          { { 0, 10, 5, 4 }, { 1, 20, 7, 4 }, { 0, 10, 6, 1 } } },
+        {"one device: the other's change in between makes the next whole",
+         "synth",
+         "synth",
+         {{0, 10, 5, 4}, {1, 20, 7, 4}, {0, 10, 6, 4}, {0, 10, 7, 1}, {1, 10, 8, 1}}},
+        {"two devices: each its own memory", "synth", "other", {{0, 10, 5, 4}, {1, 20, 7, 4}, {0, 10, 6, 1}}},
+        {"unnamed devices: each its own memory", "", "", {{0, 10, 5, 4}, {1, 20, 7, 4}, {0, 10, 6, 1}}},
     };
     for (const auto& c : cases)
     {
@@ -800,7 +812,8 @@ TEST (MidiOutScheduler, SchedulersOnOneDeviceChooseTheFormFromWhatItWasSentLast)
         MidiOutScheduler a (clock, MidiOutScheduler::Threading::manual), b (clock, MidiOutScheduler::Threading::manual);
         // Named for this process: test programs running at once share the
         // user's memory of the devices.
-        const auto named = [] (const juce::String& device) { return device.isEmpty() ? device : device + "-" + juce::String ((int) ::getpid()); };
+        const auto named = [] (const juce::String& device)
+        { return device.isEmpty() ? device : device + "-" + juce::String ((int)::getpid()); };
         a.setOutput (&one, named (c.deviceA));
         b.setOutput (shared ? &one : &two, named (c.deviceB));
         std::map<int, int> lastValues;
@@ -842,7 +855,7 @@ TEST (MidiOutScheduler, ABuffersControllersLeaveTogetherWhenAPassEndsAmongThem)
         const int parameterValue = 5760 + fillers % 100; // never lsb 127, as the buffer's is
         for (int i = 0; i < fillers; ++i)
         {
-            const juce::uint8 modWheel[] = { 0xb0, 1, (juce::uint8) (i & 0x7f) };
+            const juce::uint8 modWheel[] = {0xb0, 1, (juce::uint8) (i & 0x7f)};
             scheduler.sendMessage (clock.nowMs(), modWheel, 3);
         }
         juce::MidiBuffer global;
@@ -858,7 +871,7 @@ TEST (MidiOutScheduler, ABuffersControllersLeaveTogetherWhenAPassEndsAmongThem)
         {
         }
         std::lock_guard<std::mutex> guard (synth.lock);
-        const std::map<int, int> expected { { 1024, 100 * 128 + 127 }, { 119, parameterValue } };
+        const std::map<int, int> expected{{1024, 100 * 128 + 127}, {119, parameterValue}};
         EXPECT_EQ (synth.registers.values, expected);
         EXPECT_EQ (synth.registers.log[119].back(), parameterValue);
         clock.set (clock.nowMs() + 10.0);
@@ -883,68 +896,72 @@ TEST (MidiOutScheduler, ConcurrentSendersNeverLandOnAnotherParameter)
     std::vector<std::thread> threads;
     for (int s = 0; s < senders; ++s)
     {
-        threads.emplace_back ([&, s]
-        {
-            std::mt19937 random ((unsigned) s + 1);
-            const double delay = s == 1 ? 30.0 : 0.0;
-            for (int i = 0; i < changesPerSender; ++i)
+        threads.emplace_back (
+            [&, s]
             {
-                const int id = s * parametersPerSender + (int) (random() % parametersPerSender);
-                const int number = 100 + id;
-                int value = id * 300 + (int) (random() % 300);
-                if (value % 128 == 127)
-                    --value;
+                std::mt19937 random ((unsigned)s + 1);
+                const double delay = s == 1 ? 30.0 : 0.0;
+                for (int i = 0; i < changesPerSender; ++i)
+                {
+                    const int id = s * parametersPerSender + (int)(random() % parametersPerSender);
+                    const int number = 100 + id;
+                    int value = id * 300 + (int)(random() % 300);
+                    if (value % 128 == 127)
+                        --value;
+                    {
+                        std::lock_guard<std::mutex> guard (sentLock);
+                        sentPairs.insert ({number, value});
+                        lastValue[number] = value;
+                    }
+                    scheduler.sendParameter (scheduler.now() + delay, id, number, value, 1);
+                    if (random() % 64 == 0)
+                        std::this_thread::sleep_for (std::chrono::microseconds (200));
+                }
+            });
+    }
+    threads.emplace_back (
+        [&]
+        {
+            std::mt19937 random (99);
+            for (int i = 0; i < changesPerSender / 4; ++i)
+            {
+                const int number = 1024 + (int)(random() % globals);
+                const int value = (100 + (int)(random() % 28)) * 128 + 127;
                 {
                     std::lock_guard<std::mutex> guard (sentLock);
-                    sentPairs.insert ({ number, value });
+                    sentPairs.insert ({number, value});
                     lastValue[number] = value;
                 }
-                scheduler.sendParameter (scheduler.now() + delay, id, number, value, 1);
-                if (random() % 64 == 0)
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                juce::MidiBuffer nrpn;
+                nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 99, number / 128), 0);
+                nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 98, number % 128), 0);
+                nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 6, value / 128), 0);
+                nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 38, value % 128), 0);
+                scheduler.sendBuffer (nrpn, scheduler.now(), 1.0);
             }
         });
-    }
-    threads.emplace_back ([&]
-    {
-        std::mt19937 random (99);
-        for (int i = 0; i < changesPerSender / 4; ++i)
-        {
-            const int number = 1024 + (int) (random() % globals);
-            const int value = (100 + (int) (random() % 28)) * 128 + 127;
-            {
-                std::lock_guard<std::mutex> guard (sentLock);
-                sentPairs.insert ({ number, value });
-                lastValue[number] = value;
-            }
-            juce::MidiBuffer nrpn;
-            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 99, number / 128), 0);
-            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 98, number % 128), 0);
-            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 6, value / 128), 0);
-            nrpn.addEvent (juce::MidiMessage::controllerEvent (1, 38, value % 128), 0);
-            scheduler.sendBuffer (nrpn, scheduler.now(), 1.0);
-        }
-    });
     for (auto& t : threads)
         t.join();
 
     // Until the last change of every number has arrived (the delayed ones
     // included), or long enough to show which did not.
-    vorlix::test::pumpUntil ([&]
-    {
-        std::lock_guard<std::mutex> guard (synth.lock);
-        for (const auto& [number, value] : lastValue)
-            if (synth.registers.values[number] != value)
-                return false;
-        return true;
-    }, 20000);
+    vorlix::test::pumpUntil (
+        [&]
+        {
+            std::lock_guard<std::mutex> guard (synth.lock);
+            for (const auto& [number, value] : lastValue)
+                if (synth.registers.values[number] != value)
+                    return false;
+            return true;
+        },
+        20000);
     std::lock_guard<std::mutex> guard (synth.lock);
     size_t received = 0;
     for (const auto& [number, values] : synth.registers.log)
         for (int v : values)
         {
             ++received;
-            EXPECT_TRUE (sentPairs.count ({ number, v }) == 1) << "NRPN " << number << " got " << v;
+            EXPECT_TRUE (sentPairs.count ({number, v}) == 1) << "NRPN " << number << " got " << v;
         }
     EXPECT_GT (received, 0u);
     for (const auto& [number, value] : lastValue)
@@ -960,35 +977,37 @@ TEST (MidiOutScheduler, ManySendersThroughASmallRingLoseNothingAndKeepTheirOrder
 
     std::vector<std::thread> threads;
     for (int s = 0; s < senders; ++s)
-        threads.emplace_back ([&, s]
-        {
-            for (int i = 0; i < perSender; ++i)
+        threads.emplace_back (
+            [&, s]
             {
-                const juce::uint8 m[] = { (juce::uint8) (0x90 | s), (juce::uint8) (i & 0x7f), (juce::uint8) (i >> 7) };
-                if (s == 0)
+                for (int i = 0; i < perSender; ++i)
                 {
-                    // A block of the audio thread: one buffer, one record.
-                    juce::MidiBuffer block;
-                    block.addEvent (m, 3, 0);
-                    scheduler.sendBuffer (block, scheduler.now(), 48.0);
+                    const juce::uint8 m[] = {(juce::uint8) (0x90 | s), (juce::uint8) (i & 0x7f),
+                                             (juce::uint8) (i >> 7)};
+                    if (s == 0)
+                    {
+                        // A block of the audio thread: one buffer, one record.
+                        juce::MidiBuffer block;
+                        block.addEvent (m, 3, 0);
+                        scheduler.sendBuffer (block, scheduler.now(), 48.0);
+                    }
+                    else
+                    {
+                        scheduler.sendMessage (scheduler.now(), m, 3);
+                    }
                 }
-                else
-                {
-                    scheduler.sendMessage (scheduler.now(), m, 3);
-                }
-            }
-        });
+            });
     for (auto& t : threads)
         t.join();
 
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t) senders * perSender; }, 10000))
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() == (size_t)senders * perSender; }, 10000))
         << output.count();
     std::vector<int> next (senders, 0);
     for (const auto& m : output.take())
     {
         const int s = m[0] & 0x0f;
-        EXPECT_EQ (m[1] | (m[2] << 7), next[(size_t) s]) << "sender " << s;
-        next[(size_t) s] = (m[1] | (m[2] << 7)) + 1;
+        EXPECT_EQ (m[1] | (m[2] << 7), next[(size_t)s]) << "sender " << s;
+        next[(size_t)s] = (m[1] | (m[2] << 7)) + 1;
     }
     EXPECT_GT (scheduler.sendersThatWaited(), 0u); // the ring did fill up
 }
@@ -999,7 +1018,7 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
     // a small ring stays full.
     RecordingOutput output;
     MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 16);
-    const juce::uint8 note[] = { 0x90, 60, 100 };
+    const juce::uint8 note[] = {0x90, 60, 100};
     const std::vector<juce::uint8> huge (64 * 1024, 0);
 
     int refused = 0;
@@ -1009,11 +1028,11 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
         vorlix::test::AllocationGuard guard;
         for (int i = 0; i < 100; ++i)
             refused += scheduler.sendMessage (scheduler.now(), note, 3) ? 0 : 1;
-        refused += scheduler.sendMessage (scheduler.now(), huge.data(), (int) huge.size()) ? 0 : 1;
+        refused += scheduler.sendMessage (scheduler.now(), huge.data(), (int)huge.size()) ? 0 : 1;
         allocations = guard.count();
     }
     EXPECT_GT (refused, 1);
-    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64)refused);
     EXPECT_EQ (scheduler.sendersThatWaited(), 0u);
     EXPECT_EQ (allocations, 0u);
 
@@ -1022,7 +1041,7 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
     for (int i = 0; i < 100; ++i)
         EXPECT_TRUE (scheduler.sendMessage (scheduler.now(), note, 3));
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() >= 100; }, 10000));
-    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64) refused);
+    EXPECT_EQ (scheduler.droppedOnAudioThread(), (juce::uint64)refused);
 }
 
 // What an audio thread's drops took is kept to be said and sent again: how
@@ -1032,22 +1051,21 @@ TEST (MidiOutScheduler, AnAudioThreadDropsWhatFindsNoRoomInsteadOfWaiting)
 TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp)
 {
     ManualClock clock;
-    RecordingOutput output { &clock };
+    RecordingOutput output{&clock};
     MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
     scheduler.setOutput (&output);
     int told = 0;
     scheduler.setKeptUpHandler ([&] { ++told; });
 
-    const juce::uint8 note[] = { 0x90, 60, 100 }, program[] = { 0xc0, 3 }, bank[] = { 0xb0, 32, 1 },
-                      volume[] = { 0xb0, 7, 90 };
+    const juce::uint8 note[] = {0x90, 60, 100}, program[] = {0xc0, 3}, bank[] = {0xb0, 32, 1}, volume[] = {0xb0, 7, 90};
     struct Send
     {
         const juce::uint8* bytes;
         int size;
         int parameterId; // 0 or more: a parameter change
     };
-    const Send sends[] = { { note, 3, -1 }, { nullptr, 0, 40 }, { program, 2, -1 }, { nullptr, 0, 40 },
-                           { bank, 3, -1 },  { nullptr, 0, 1002 }, { volume, 3, -1 } };
+    const Send sends[] = {{note, 3, -1}, {nullptr, 0, 40},   {program, 2, -1}, {nullptr, 0, 40},
+                          {bank, 3, -1}, {nullptr, 0, 1002}, {volume, 3, -1}};
     // More than a ring's worth waits for its time: the output is behind.
     for (int i = 0; i < 40; ++i)
     {
@@ -1083,7 +1101,7 @@ TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp
 
     const auto dropped = scheduler.takeDropped();
     EXPECT_EQ (dropped.messages, refused);
-    EXPECT_EQ (dropped.parameterIds, (std::vector<int> { 40, 1002 }));
+    EXPECT_EQ (dropped.parameterIds, (std::vector<int>{40, 1002}));
     EXPECT_TRUE (dropped.program);
     EXPECT_TRUE (dropped.volume);
     const auto again = scheduler.takeDropped();
@@ -1100,7 +1118,7 @@ TEST (MidiOutScheduler, DropsAreCountedAndWhatTheyTookIsToldOnceTheOutputKeepsUp
 TEST (MidiOutScheduler, ABurstFromAnotherThreadLeavesTheAudioThreadItsQuarterOfTheRing)
 {
     ManualClock clock;
-    RecordingOutput output { &clock };
+    RecordingOutput output{&clock};
     constexpr size_t cells = 16; // a note takes one
     MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, cells);
     scheduler.setOutput (&output);
@@ -1108,30 +1126,30 @@ TEST (MidiOutScheduler, ABurstFromAnotherThreadLeavesTheAudioThreadItsQuarterOfT
     int fromBurst = 0;
     for (;; ++fromBurst)
     {
-        const juce::uint8 note[] = { 0x91, (juce::uint8) fromBurst, 100 };
-        if (! scheduler.sendMessage (clock.nowMs(), note, 3)) // without its thread it cannot wait
+        const juce::uint8 note[] = {0x91, (juce::uint8)fromBurst, 100};
+        if (!scheduler.sendMessage (clock.nowMs(), note, 3)) // without its thread it cannot wait
             break;
     }
-    EXPECT_EQ (fromBurst, (int) (cells - cells / 4));
+    EXPECT_EQ (fromBurst, (int)(cells - cells / 4));
 
     int fromAudio = 0;
     {
         const AudioThread::Scope audio;
-        for (int i = 0; i < (int) cells; ++i)
+        for (int i = 0; i < (int)cells; ++i)
         {
-            const juce::uint8 note[] = { 0x90, (juce::uint8) i, 100 };
+            const juce::uint8 note[] = {0x90, (juce::uint8)i, 100};
             fromAudio += scheduler.sendMessage (clock.nowMs(), note, 3) ? 1 : 0;
         }
     }
-    EXPECT_EQ (fromAudio, (int) (cells / 4));
+    EXPECT_EQ (fromAudio, (int)(cells / 4));
     EXPECT_EQ (scheduler.droppedOnAudioThread(), cells - cells / 4);
 
     scheduler.runOnce();
     const auto sent = output.take();
     ASSERT_EQ (sent.size(), cells);
-    for (int i = 0; i < (int) cells; ++i)
-        EXPECT_EQ (sent[(size_t) i], (i < fromBurst ? Bytes { 0x91, (juce::uint8) i, 100 }
-                                                    : Bytes { 0x90, (juce::uint8) (i - fromBurst), 100 }));
+    for (int i = 0; i < (int)cells; ++i)
+        EXPECT_EQ (sent[(size_t)i], (i < fromBurst ? Bytes{0x91, (juce::uint8)i, 100}
+                                                   : Bytes{0x90, (juce::uint8) (i - fromBurst), 100}));
 }
 
 // A host rendering faster than real time hands over more than the output
@@ -1142,7 +1160,7 @@ TEST (MidiOutScheduler, ABurstFromAnotherThreadLeavesTheAudioThreadItsQuarterOfT
 TEST (MidiOutScheduler, AnAudioThreadFarAheadOfTheOutputIsDroppedPastTheBacklog)
 {
     ManualClock clock;
-    RecordingOutput output { &clock };
+    RecordingOutput output{&clock};
     constexpr size_t cells = 16; // a note takes one
     constexpr size_t backlog = MidiOutScheduler::backlogRings * cells;
     MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, cells);
@@ -1156,7 +1174,7 @@ TEST (MidiOutScheduler, AnAudioThreadFarAheadOfTheOutputIsDroppedPastTheBacklog)
         {
             for (size_t i = 0; i < cells / 2; ++i, ++handedOver)
             {
-                const juce::uint8 note[] = { 0x90, (juce::uint8) (handedOver % 128), 100 };
+                const juce::uint8 note[] = {0x90, (juce::uint8) (handedOver % 128), 100};
                 ASSERT_TRUE (scheduler.sendMessage (later, note, 3));
             }
             scheduler.runOnce(); // takes them from the ring
@@ -1164,7 +1182,7 @@ TEST (MidiOutScheduler, AnAudioThreadFarAheadOfTheOutputIsDroppedPastTheBacklog)
     }
     EXPECT_EQ (scheduler.droppedOnAudioThread(), handedOver - backlog);
 
-    const juce::uint8 change[] = { 0xc0, 5 };
+    const juce::uint8 change[] = {0xc0, 5};
     ASSERT_TRUE (scheduler.sendMessage (later, change, 2));
     clock.set (later);
     std::vector<Bytes> sent;
@@ -1176,8 +1194,8 @@ TEST (MidiOutScheduler, AnAudioThreadFarAheadOfTheOutputIsDroppedPastTheBacklog)
     }
     ASSERT_EQ (sent.size(), backlog + 1);
     for (size_t i = 0; i < backlog; ++i)
-        ASSERT_EQ (sent[i], (Bytes { 0x90, (juce::uint8) (i % 128), 100 })) << i;
-    EXPECT_EQ (sent.back(), (Bytes { 0xc0, 5 }));
+        ASSERT_EQ (sent[i], (Bytes{0x90, (juce::uint8) (i % 128), 100})) << i;
+    EXPECT_EQ (sent.back(), (Bytes{0xc0, 5}));
 }
 
 // The same host with a slow output: its audio thread keeps the ring full,
@@ -1188,7 +1206,7 @@ TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSende
 {
     struct SlowOutput : MidiOutputPort
     {
-        std::atomic<size_t> programChanges { 0 };
+        std::atomic<size_t> programChanges{0};
         void sendMessageNow (const juce::uint8* data, int size) override
         {
             std::this_thread::sleep_for (std::chrono::microseconds (10));
@@ -1200,33 +1218,35 @@ TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSende
     MidiOutScheduler scheduler (MidiOutScheduler::systemClock(), MidiOutScheduler::Threading::ownThread, 64);
     scheduler.setOutput (&output);
 
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        const AudioThread::Scope mark;
-        const juce::uint8 note[] = { 0x90, 60, 100 };
-        while (! stop)
-            scheduler.sendMessage (scheduler.now(), note, 3);
-    });
+    std::atomic<bool> stop{false};
+    std::thread audio (
+        [&]
+        {
+            const AudioThread::Scope mark;
+            const juce::uint8 note[] = {0x90, 60, 100};
+            while (!stop)
+                scheduler.sendMessage (scheduler.now(), note, 3);
+        });
     EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return scheduler.droppedOnAudioThread() > 0; }, 10000)); // full
 
     constexpr int changes = 20;
-    std::atomic<bool> allIn { false };
-    std::thread sender ([&]
-    {
-        for (int i = 0; i < changes; ++i)
+    std::atomic<bool> allIn{false};
+    std::thread sender (
+        [&]
         {
-            const juce::uint8 change[] = { 0xc0, (juce::uint8) i };
-            scheduler.sendMessage (scheduler.now(), change, 2);
-        }
-        allIn = true;
-    });
+            for (int i = 0; i < changes; ++i)
+            {
+                const juce::uint8 change[] = {0xc0, (juce::uint8)i};
+                scheduler.sendMessage (scheduler.now(), change, 2);
+            }
+            allIn = true;
+        });
     const bool inTime = vorlix::test::pumpUntil ([&] { return allIn.load(); }, 5000);
     stop = true;
     audio.join();
     sender.join();
     EXPECT_TRUE (inTime) << "the sender waited while the audio thread kept the ring full";
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.programChanges.load() == (size_t) changes; }, 10000));
+    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.programChanges.load() == (size_t)changes; }, 10000));
 }
 
 // Torn down right after a flood from three senders (one of them a little
@@ -1234,27 +1254,30 @@ TEST (MidiOutScheduler, AnAudioThreadKeepingTheRingFullNeverHoldsOffAnotherSende
 // what reached the output are whole messages that senders handed over.
 TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
 {
-    const Bytes note { 0x90, 60, 100 };
+    const Bytes note{0x90, 60, 100};
     constexpr size_t ringCells = 64;
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE (round);
         RecordingOutput output;
-        std::atomic<bool> stop { false };
-        std::atomic<size_t> accepted { 0 };
+        std::atomic<bool> stop{false};
+        std::atomic<size_t> accepted{0};
         auto scheduler = std::make_unique<MidiOutScheduler> (MidiOutScheduler::systemClock(),
                                                              MidiOutScheduler::Threading::ownThread, ringCells);
         scheduler->setOutput (&output);
         std::vector<std::thread> threads;
         for (int s = 0; s < 3; ++s)
-            threads.emplace_back ([&, s]
-            {
-                while (! stop)
-                    if (scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), note.data(), (int) note.size()))
-                        ++accepted;
-            });
+            threads.emplace_back (
+                [&, s]
+                {
+                    while (!stop)
+                        if (scheduler->sendMessage (scheduler->now() + (s == 2 ? 5.0 : 0.0), note.data(),
+                                                    (int)note.size()))
+                            ++accepted;
+                });
         // Flooding: more handed over than the ring holds, and some of it sent.
-        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return output.count() > 0 && accepted.load() > 4 * ringCells; }, 10000));
+        EXPECT_TRUE (
+            vorlix::test::pumpUntil ([&] { return output.count() > 0 && accepted.load() > 4 * ringCells; }, 10000));
         stop = true;
         for (auto& t : threads)
             t.join();
@@ -1263,7 +1286,7 @@ TEST (MidiOutScheduler, DestroyedWhileSendersFloodIt)
         const auto sent = output.take();
         EXPECT_GT (sent.size(), 0u);
         EXPECT_LE (sent.size(), handedOver);
-        EXPECT_EQ (std::count (sent.begin(), sent.end(), note), (std::ptrdiff_t) sent.size());
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), note), (std::ptrdiff_t)sent.size());
     }
 }
 
@@ -1276,7 +1299,7 @@ struct TrackedScheduler : ManualScheduler
     double origin = start; // times below count from here
     MidiOutScheduler::Ticket track (const Bytes& message, int chunk, double dueOffset = 0.0)
     {
-        return scheduler.sendTrackedSysEx (clock.nowMs() + dueOffset, message.data(), (int) message.size(), chunk);
+        return scheduler.sendTrackedSysEx (clock.nowMs() + dueOffset, message.data(), (int)message.size(), chunk);
     }
 
     // Lets the scheduler run at every moment it asks for, up to origin + offset,
@@ -1314,10 +1337,15 @@ constexpr double wire = MidiOutScheduler::wireMsPerByte;
 
 TEST_F (TrackedScheduler, CountsAsSentOnlyOnceItsLastByteCrossedTheWire)
 {
-    struct Case { int size; int chunk; size_t pieces; };
+    struct Case
+    {
+        int size;
+        int chunk;
+        size_t pieces;
+    };
     // A program dump in small and large chunks, and a short message, which
     // is paced all the same.
-    for (const auto c : { Case { 4695, 256, 19 }, Case { 4695, 6000, 1 }, Case { 5, 256, 1 } })
+    for (const auto c : {Case{4695, 256, 19}, Case{4695, 6000, 1}, Case{5, 256, 1}})
     {
         SCOPED_TRACE (c.size);
         SCOPED_TRACE (c.chunk);
@@ -1334,7 +1362,7 @@ TEST_F (TrackedScheduler, CountsAsSentOnlyOnceItsLastByteCrossedTheWire)
         const auto rest = runThrough (end - 0.01);
         pieces.insert (pieces.end(), rest.begin(), rest.end());
         EXPECT_EQ (pieces.size(), c.pieces);
-        EXPECT_EQ (joined (pieces), message);   // every byte handed over...
+        EXPECT_EQ (joined (pieces), message);                       // every byte handed over...
         EXPECT_EQ (scheduler.ticketState (ticket), State::sending); // ...but not yet across
         EXPECT_EQ (scheduler.trackedPending(), 1);
 
@@ -1352,7 +1380,7 @@ TEST_F (TrackedScheduler, LeaveBackToBackInTheOrderHandedOver)
     const auto ta = track (a, 256);
     const auto tb = track (b, 256);
     const auto tc = track (c, 256, -100.0); // an earlier due time does not let it overtake
-    send ({ 0x90, 60, 100 });
+    send ({0x90, 60, 100});
     EXPECT_EQ (scheduler.trackedPending(), 3);
 
     const auto pieces = runThrough (2000.0);
@@ -1363,9 +1391,9 @@ TEST_F (TrackedScheduler, LeaveBackToBackInTheOrderHandedOver)
     EXPECT_EQ (pieces[3].second, Bytes (b.begin(), b.begin() + 256));
     EXPECT_NEAR (pieces[5].first, bEnd, 1e-6); // then c
     EXPECT_EQ (pieces[5].second, c);
-    EXPECT_EQ (pieces[6].second, (Bytes { 0x90, 60, 100 })); // due after them: waits its turn
+    EXPECT_EQ (pieces[6].second, (Bytes{0x90, 60, 100})); // due after them: waits its turn
 
-    for (const auto t : { ta, tb, tc })
+    for (const auto t : {ta, tb, tc})
         EXPECT_EQ (scheduler.ticketState (t), State::sent);
     EXPECT_EQ (scheduler.ticketState (0), State::unknown);
     EXPECT_EQ (scheduler.ticketState (tc + 1), State::unknown);
@@ -1383,7 +1411,7 @@ TEST_F (TrackedScheduler, CancelCutsTheOneOnTheWireAndWithdrawsTheRest)
     EXPECT_EQ (scheduler.ticketState (ta), State::sent);
     EXPECT_EQ (scheduler.ticketState (tb), State::sending);
 
-    send ({ 0xb0, 7, 90 }); // waits behind b's pieces, still leaves
+    send ({0xb0, 7, 90}); // waits behind b's pieces, still leaves
     EXPECT_EQ (scheduler.cancelTracked(), 2);
     EXPECT_EQ (scheduler.ticketState (ta), State::sent);
     EXPECT_EQ (scheduler.ticketState (tb), State::cancelled);
@@ -1394,9 +1422,9 @@ TEST_F (TrackedScheduler, CancelCutsTheOneOnTheWireAndWithdrawsTheRest)
     // nothing more of b or c leaves.
     const auto after = runThrough (5000.0);
     ASSERT_EQ (after.size(), 2u);
-    EXPECT_EQ (after[0].second, Bytes { 0xf7 });
+    EXPECT_EQ (after[0].second, Bytes{0xf7});
     EXPECT_NEAR (after[0].first, aEnd + 2 * piece, 1e-6);
-    EXPECT_EQ (after[1].second, (Bytes { 0xb0, 7, 90 }));
+    EXPECT_EQ (after[1].second, (Bytes{0xb0, 7, 90}));
 
     // Later dumps are tracked as before.
     const auto td = track (sysEx (300), 256);
@@ -1410,8 +1438,13 @@ TEST_F (TrackedScheduler, CancelCannotWithdrawWhatTheDeviceHasWhole)
 {
     // Large chunks hand a dump over in one piece; with small ones the last
     // piece of a 300-byte message is out at 256 bytes' time.
-    struct Case { int chunk; int size; double cancelAt; };
-    for (const auto c : { Case { 6000, 4695, 1.0 }, Case { 256, 300, 256 * wire + 1.0 } })
+    struct Case
+    {
+        int chunk;
+        int size;
+        double cancelAt;
+    };
+    for (const auto c : {Case{6000, 4695, 1.0}, Case{256, 300, 256 * wire + 1.0}})
     {
         SCOPED_TRACE (c.chunk);
         clock.set (origin);
@@ -1451,8 +1484,8 @@ TEST_F (TrackedScheduler, CancelOfOneWithdrawsItAlone)
 
     const auto after = runThrough (5000.0);
     ASSERT_EQ (after.size(), 3u);
-    EXPECT_EQ (after[0].second, Bytes { 0xf7 });
-    EXPECT_EQ (joined ({ after[1], after[2] }), c);
+    EXPECT_EQ (after[0].second, Bytes{0xf7});
+    EXPECT_EQ (joined ({after[1], after[2]}), c);
     EXPECT_EQ (scheduler.ticketState (tc), State::sent);
     EXPECT_FALSE (scheduler.cancelTracked (tc)); // sent
 }
@@ -1466,7 +1499,7 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
 
     // Caught between pieces by an output change: starts again, whole, on the
     // new output and is tracked to its end there.
-    RecordingOutput second { &clock };
+    RecordingOutput second{&clock};
     const auto message = sysEx (600);
     const auto moved = track (message, 256);
     runThrough (1.0);
@@ -1496,7 +1529,7 @@ TEST_F (TrackedScheduler, DroppedRestartedAndRefusedDumps)
 // is due at the same moment (a later block of the same host).
 TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
 {
-    const Bytes filler { 0xb2, 74, 1 }; // another channel, another controller
+    const Bytes filler{0xb2, 74, 1}; // another channel, another controller
     struct Case
     {
         const char* name;
@@ -1508,46 +1541,90 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
         bool laterFromTheBlocks = false;
     };
     const Case cases[] = {
-        { "note-off", { 0x90, 60, 100 }, { 0x80, 60, 0 }, {}, { { 0x80, 60, 0 } } },
-        { "note-on of velocity 0", { 0x90, 60, 100 }, { 0x90, 60, 0 }, {}, { { 0x80, 60, 0 } } },
-        { "note-off, then the same note again", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x90, 60, 90 },
-          { { 0x80, 60, 0 }, { 0x90, 60, 90 } } },
-        { "the same pitch on another channel is another note", { 0x90, 60, 100 }, { 0x80, 60, 0 }, Bytes { 0x91, 60, 90 },
-          { { 0x91, 60, 90 }, { 0x80, 60, 0 } } },
-        { "sustain released", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, {}, { { 0xb0, 64, 0 } } },
-        { "sustain released, then pressed again", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, Bytes { 0xb0, 64, 100 },
-          { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } } },
-        { "all notes off before the channel's next note", { 0x91, 60, 100 }, { 0xb1, 123, 0 }, Bytes { 0x91, 62, 100 },
-          { { 0xb1, 123, 0 }, { 0x91, 62, 100 } } },
-        { "note-off above note 63", { 0x90, 100, 100 }, { 0x80, 100, 0 }, {}, { { 0x80, 100, 0 } } },
-        { "note-off of the highest note on the last channel", { 0x9f, 127, 100 }, { 0x8f, 127, 0 }, {}, { { 0x8f, 127, 0 } } },
-        { "note-off of note 64, then the same note at the same moment", { 0x90, 64, 100 }, { 0x80, 64, 0 },
-          Bytes { 0x90, 64, 90 }, { { 0x80, 64, 0 }, { 0x90, 64, 90 } }, true },
-        { "note-off, then the same pitch on another channel at the same moment", { 0x90, 60, 100 }, { 0x80, 60, 0 },
-          Bytes { 0x91, 60, 90 }, { { 0x91, 60, 90 }, { 0x80, 60, 0 } }, true },
-        { "sustain released, then pressed again at the same moment", { 0xb0, 64, 127 }, { 0xb0, 64, 0 },
-          Bytes { 0xb0, 64, 100 }, { { 0xb0, 64, 0 }, { 0xb0, 64, 100 } }, true },
-        { "sostenuto released", { 0xb0, 66, 127 }, { 0xb0, 66, 0 }, {}, { { 0xb0, 66, 0 } } },
-        { "sostenuto released, then pressed again at the same moment", { 0xb0, 66, 127 }, { 0xb0, 66, 0 },
-          Bytes { 0xb0, 66, 100 }, { { 0xb0, 66, 0 }, { 0xb0, 66, 100 } }, true },
-        { "hold released", { 0xb3, 69, 127 }, { 0xb3, 69, 0 }, {}, { { 0xb3, 69, 0 } } },
-        { "hold released, then pressed again at the same moment", { 0xb3, 69, 127 }, { 0xb3, 69, 0 },
-          Bytes { 0xb3, 69, 100 }, { { 0xb3, 69, 0 }, { 0xb3, 69, 100 } }, true },
-        { "all sound off before the channel's next controller", { 0x91, 60, 100 }, { 0xb1, 120, 0 }, Bytes { 0xb1, 74, 5 },
-          { { 0xb1, 120, 0 }, { 0xb1, 74, 5 } }, true },
-        { "reset all controllers before the channel's next pitch bend", { 0xb1, 64, 127 }, { 0xb1, 121, 0 },
-          Bytes { 0xe1, 0, 64 }, { { 0xb1, 121, 0 }, { 0xe1, 0, 64 } }, true },
-        { "all notes off before the channel's next note at the same moment", { 0x91, 60, 100 }, { 0xb1, 123, 0 },
-          Bytes { 0x91, 62, 100 }, { { 0xb1, 123, 0 }, { 0x91, 62, 100 } }, true },
+        {"note-off", {0x90, 60, 100}, {0x80, 60, 0}, {}, {{0x80, 60, 0}}},
+        {"note-on of velocity 0", {0x90, 60, 100}, {0x90, 60, 0}, {}, {{0x80, 60, 0}}},
+        {"note-off, then the same note again",
+         {0x90, 60, 100},
+         {0x80, 60, 0},
+         Bytes{0x90, 60, 90},
+         {{0x80, 60, 0}, {0x90, 60, 90}}},
+        {"the same pitch on another channel is another note",
+         {0x90, 60, 100},
+         {0x80, 60, 0},
+         Bytes{0x91, 60, 90},
+         {{0x91, 60, 90}, {0x80, 60, 0}}},
+        {"sustain released", {0xb0, 64, 127}, {0xb0, 64, 0}, {}, {{0xb0, 64, 0}}},
+        {"sustain released, then pressed again",
+         {0xb0, 64, 127},
+         {0xb0, 64, 0},
+         Bytes{0xb0, 64, 100},
+         {{0xb0, 64, 0}, {0xb0, 64, 100}}},
+        {"all notes off before the channel's next note",
+         {0x91, 60, 100},
+         {0xb1, 123, 0},
+         Bytes{0x91, 62, 100},
+         {{0xb1, 123, 0}, {0x91, 62, 100}}},
+        {"note-off above note 63", {0x90, 100, 100}, {0x80, 100, 0}, {}, {{0x80, 100, 0}}},
+        {"note-off of the highest note on the last channel", {0x9f, 127, 100}, {0x8f, 127, 0}, {}, {{0x8f, 127, 0}}},
+        {"note-off of note 64, then the same note at the same moment",
+         {0x90, 64, 100},
+         {0x80, 64, 0},
+         Bytes{0x90, 64, 90},
+         {{0x80, 64, 0}, {0x90, 64, 90}},
+         true},
+        {"note-off, then the same pitch on another channel at the same moment",
+         {0x90, 60, 100},
+         {0x80, 60, 0},
+         Bytes{0x91, 60, 90},
+         {{0x91, 60, 90}, {0x80, 60, 0}},
+         true},
+        {"sustain released, then pressed again at the same moment",
+         {0xb0, 64, 127},
+         {0xb0, 64, 0},
+         Bytes{0xb0, 64, 100},
+         {{0xb0, 64, 0}, {0xb0, 64, 100}},
+         true},
+        {"sostenuto released", {0xb0, 66, 127}, {0xb0, 66, 0}, {}, {{0xb0, 66, 0}}},
+        {"sostenuto released, then pressed again at the same moment",
+         {0xb0, 66, 127},
+         {0xb0, 66, 0},
+         Bytes{0xb0, 66, 100},
+         {{0xb0, 66, 0}, {0xb0, 66, 100}},
+         true},
+        {"hold released", {0xb3, 69, 127}, {0xb3, 69, 0}, {}, {{0xb3, 69, 0}}},
+        {"hold released, then pressed again at the same moment",
+         {0xb3, 69, 127},
+         {0xb3, 69, 0},
+         Bytes{0xb3, 69, 100},
+         {{0xb3, 69, 0}, {0xb3, 69, 100}},
+         true},
+        {"all sound off before the channel's next controller",
+         {0x91, 60, 100},
+         {0xb1, 120, 0},
+         Bytes{0xb1, 74, 5},
+         {{0xb1, 120, 0}, {0xb1, 74, 5}},
+         true},
+        {"reset all controllers before the channel's next pitch bend",
+         {0xb1, 64, 127},
+         {0xb1, 121, 0},
+         Bytes{0xe1, 0, 64},
+         {{0xb1, 121, 0}, {0xe1, 0, 64}},
+         true},
+        {"all notes off before the channel's next note at the same moment",
+         {0x91, 60, 100},
+         {0xb1, 123, 0},
+         Bytes{0x91, 62, 100},
+         {{0xb1, 123, 0}, {0x91, 62, 100}},
+         true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ManualClock clock;
-        RecordingOutput output { &clock };
+        RecordingOutput output{&clock};
         MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual, 16);
         scheduler.setOutput (&output);
-        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 1.0, c.before.data(), (int) c.before.size()));
+        ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 1.0, c.before.data(), (int)c.before.size()));
         // More than a ring's worth waits for its time: the output is behind.
         for (int i = 0; i < 40; ++i)
         {
@@ -1559,17 +1636,17 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
             while (scheduler.sendMessage (clock.nowMs() + 100.0, filler.data(), 3))
             {
             }
-            ASSERT_FALSE (scheduler.sendMessage (clock.nowMs() + 100.0, c.dropped.data(), (int) c.dropped.size()));
+            ASSERT_FALSE (scheduler.sendMessage (clock.nowMs() + 100.0, c.dropped.data(), (int)c.dropped.size()));
         }
         scheduler.runOnce(); // the ring has room again
         if (c.later && c.laterFromTheBlocks)
         {
             const AudioThread::Scope pass;
-            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 100.0, c.later->data(), (int) c.later->size()));
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 100.0, c.later->data(), (int)c.later->size()));
         }
         else if (c.later)
         {
-            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int) c.later->size()));
+            ASSERT_TRUE (scheduler.sendMessage (clock.nowMs() + 150.0, c.later->data(), (int)c.later->size()));
         }
         std::vector<Bytes> heard;
         for (int step = 0; step < 4; ++step)
@@ -1584,7 +1661,7 @@ TEST (MidiOutScheduler, ADroppedNoteOffOrPedalReleaseLeavesOnceInItsPlace)
         EXPECT_EQ (heard.front(), c.before);
         EXPECT_EQ (std::vector<Bytes> (heard.begin() + 1, heard.end()), c.expectedTail);
         scheduler.runOnce();
-        EXPECT_EQ (output.take(), std::vector<Bytes> {}) << "sent again once only";
+        EXPECT_EQ (output.take(), std::vector<Bytes>{}) << "sent again once only";
     }
 }
 
@@ -1596,7 +1673,7 @@ public:
     void sendMessageNow (const juce::uint8* data, int size) override
     {
         std::unique_lock<std::mutex> guard (lock);
-        stalled = ! open;
+        stalled = !open;
         changed.notify_all();
         changed.wait (guard, [this] { return open; });
         stalled = false;
@@ -1652,27 +1729,25 @@ TEST (MidiOutScheduler, AStartLeavingAfterItsOwedEndingHasTheEndingSentAgainBehi
         return [channel, pitch] (const Bytes& m)
         {
             const int group = m[0] & 0xf0;
-            return (m[0] & 0x0f) == channel
-                   && (((group == 0x80 || group == 0x90) && m[1] == pitch) || (group == 0xb0 && (m[1] == 120 || m[1] == 123)));
+            return (m[0] & 0x0f) == channel && (((group == 0x80 || group == 0x90) && m[1] == pitch) ||
+                                                (group == 0xb0 && (m[1] == 120 || m[1] == 123)));
         };
     };
     const auto pedal = [] (int channel, int controller)
     {
         return [channel, controller] (const Bytes& m)
-        {
-            return m[0] == (0xb0 | channel) && (m[1] == controller || m[1] == 121);
-        };
+        { return m[0] == (0xb0 | channel) && (m[1] == controller || m[1] == 121); };
     };
     const Case cases[] = {
-        { "note-off", { 0x90, 72, 100 }, { 0x80, 72, 0 }, note (0, 72) },
-        { "all notes off", { 0x91, 40, 100 }, { 0xb1, 123, 0 }, note (1, 40) },
-        { "all sound off", { 0x91, 40, 100 }, { 0xb1, 120, 0 }, note (1, 40) },
-        { "sustain", { 0xb0, 64, 127 }, { 0xb0, 64, 0 }, pedal (0, 64) },
-        { "sostenuto", { 0xb0, 66, 127 }, { 0xb0, 66, 0 }, pedal (0, 66) },
-        { "hold", { 0xb4, 69, 127 }, { 0xb4, 69, 0 }, pedal (4, 69) },
-        { "a pedal, then reset all controllers", { 0xb0, 64, 127 }, { 0xb0, 121, 0 }, pedal (0, 64) },
+        {"note-off", {0x90, 72, 100}, {0x80, 72, 0}, note (0, 72)},
+        {"all notes off", {0x91, 40, 100}, {0xb1, 123, 0}, note (1, 40)},
+        {"all sound off", {0x91, 40, 100}, {0xb1, 120, 0}, note (1, 40)},
+        {"sustain", {0xb0, 64, 127}, {0xb0, 64, 0}, pedal (0, 64)},
+        {"sostenuto", {0xb0, 66, 127}, {0xb0, 66, 0}, pedal (0, 66)},
+        {"hold", {0xb4, 69, 127}, {0xb4, 69, 0}, pedal (4, 69)},
+        {"a pedal, then reset all controllers", {0xb0, 64, 127}, {0xb0, 121, 0}, pedal (0, 64)},
     };
-    const Bytes filler { 0xb2, 74, 1 };
+    const Bytes filler{0xb2, 74, 1};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -1686,11 +1761,11 @@ TEST (MidiOutScheduler, AStartLeavingAfterItsOwedEndingHasTheEndingSentAgainBehi
         ASSERT_TRUE (output.waitUntilStalled());
         {
             const AudioThread::Scope pass;
-            EXPECT_TRUE (scheduler.sendMessage (clock.nowMs(), c.start.data(), (int) c.start.size()));
+            EXPECT_TRUE (scheduler.sendMessage (clock.nowMs(), c.start.data(), (int)c.start.size()));
             while (scheduler.sendMessage (clock.nowMs(), filler.data(), 3))
             {
             }
-            EXPECT_FALSE (scheduler.sendMessage (clock.nowMs(), c.end.data(), (int) c.end.size()));
+            EXPECT_FALSE (scheduler.sendMessage (clock.nowMs(), c.end.data(), (int)c.end.size()));
         }
         output.setOpen (true);
         sending.join();
@@ -1700,7 +1775,8 @@ TEST (MidiOutScheduler, AStartLeavingAfterItsOwedEndingHasTheEndingSentAgainBehi
             scheduler.runOnce();
         }
         auto heard = output.take();
-        heard.erase (std::remove_if (heard.begin(), heard.end(), [&] (const Bytes& m) { return ! c.touches (m); }), heard.end());
+        heard.erase (std::remove_if (heard.begin(), heard.end(), [&] (const Bytes& m) { return !c.touches (m); }),
+                     heard.end());
         ASSERT_FALSE (heard.empty());
         EXPECT_EQ (heard.back(), c.end);
     }
@@ -1712,15 +1788,15 @@ TEST (MidiOutScheduler, AStartLeavingAfterItsOwedEndingHasTheEndingSentAgainBehi
 TEST (MidiOutScheduler, ANoteOffDroppedWithALostOutputGoesToTheNextOne)
 {
     ManualClock clock;
-    RecordingOutput first { &clock }, second { &clock };
+    RecordingOutput first{&clock}, second{&clock};
     MidiOutScheduler scheduler (clock, MidiOutScheduler::Threading::manual);
     scheduler.setOutput (&first);
-    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 }, other { 0xb0, 74, 5 };
+    const Bytes on{0x90, 60, 100}, off{0x80, 60, 0}, other{0xb0, 74, 5};
     scheduler.sendMessage (clock.nowMs(), on.data(), 3);
     scheduler.sendMessage (clock.nowMs() + 50.0, off.data(), 3);
     scheduler.sendMessage (clock.nowMs() + 50.0, other.data(), 3);
     scheduler.runOnce();
-    EXPECT_EQ (first.take(), std::vector<Bytes> { on });
+    EXPECT_EQ (first.take(), std::vector<Bytes>{on});
 
     scheduler.setOutput (nullptr);
     EXPECT_EQ (scheduler.clearPending(), 2);
@@ -1728,7 +1804,7 @@ TEST (MidiOutScheduler, ANoteOffDroppedWithALostOutputGoesToTheNextOne)
     clock.advance (1.0);
     scheduler.runOnce();
     scheduler.runOnce();
-    EXPECT_EQ (second.take(), std::vector<Bytes> { off });
+    EXPECT_EQ (second.take(), std::vector<Bytes>{off});
 }
 } // namespace
 } // namespace midi_out_scheduler_tests

@@ -1,15 +1,14 @@
 // The port layer over in-process virtual ports: device lists, opening and
 // closing, channel operations, timed and chunked sends, and port changes
 // while other threads send.
+#include "MidiTestSupport.h"
+#include "core/JuceMidiBackend.h"
 #include "core/MIDI_PORTS_Control.h"
 #include "core/VirtualMidiBus.h"
-#include "MidiTestSupport.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
-#include "core/JuceMidiBackend.h"
 
 namespace midi_ports_control_tests
 {
@@ -24,9 +23,9 @@ using vorlix::test::pumpUntil;
 struct Sink
 {
     const MidiOutScheduler::Clock* clock = nullptr;
-    mutable std::mutex lock {};
-    std::vector<Bytes> pieces {};
-    std::vector<double> times {};
+    mutable std::mutex lock{};
+    std::vector<Bytes> pieces{};
+    std::vector<double> times{};
 
     VirtualMidiBus::Receiver receiver()
     {
@@ -80,9 +79,9 @@ struct ManualPorts : ::testing::Test
 {
     ManualClock clock;
     VirtualMidiBus bus;
-    Sink sink { &clock };
+    Sink sink{&clock};
     juce::String outId = bus.addOutputDevice ("SIM Out", sink.receiver());
-    MIDI_PORTS_Control ports { PluginKind::instrument, bus.createBackend(), clock, MidiOutScheduler::Threading::manual };
+    MIDI_PORTS_Control ports{PluginKind::instrument, bus.createBackend(), clock, MidiOutScheduler::Threading::manual};
     const double start = clock.nowMs();
 
     void openOutput()
@@ -101,27 +100,36 @@ struct ManualPorts : ::testing::Test
 TEST_F (ManualPorts, ChannelOperationsSendExactBytes)
 {
     openOutput();
-    struct Case { const char* what; std::function<void()> send; std::vector<Bytes> expected; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> send;
+        std::vector<Bytes> expected;
+    };
     const Case cases[] = {
-        { "controller, channel 0", [&] { ports.sendController (0, 7, 100); }, { { 0xb0, 0x07, 0x64 } } },
-        { "controller, channel 1", [&] { ports.sendController (1, 7, 100); }, { { 0xb0, 0x07, 0x64 } } },
-        { "controller, channel 16", [&] { ports.sendController (16, 1, 5); }, { { 0xbf, 0x01, 0x05 } } },
-        { "controller, channel 17", [&] { ports.sendController (17, 7, 100); }, {} },
-        { "controller, channel -1", [&] { ports.sendController (-1, 7, 100); }, {} },
-        { "controller, masked", [&] { ports.sendController (2, 0x87, 0x1ff); }, { { 0xb1, 0x07, 0x7f } } },
-        { "program change, channel 17", [&] { ports.sendProgramChange (17, 5); }, { { 0xcf, 0x05 } } },
-        { "program change 127", [&] { ports.sendProgramChange (1, 127); }, { { 0xc0, 0x7f } } },
-        { "program change 128", [&] { ports.sendProgramChange (1, 128); }, {} },
-        { "program change -1", [&] { ports.sendProgramChange (1, -1); }, {} },
-        { "note on, velocity 200", [&] { ports.sendNoteOn (1, 60, 200); }, { { 0x90, 0x3c, 0x7f } } },
-        { "note on, channel 17", [&] { ports.sendNoteOn (17, 60, 100); }, {} },
-        { "note off", [&] { ports.sendNoteOff (3, 0x80 + 60); }, { { 0x82, 0x3c, 0x00 } } },
-        { "note off, channel 17", [&] { ports.sendNoteOff (17, 60); }, {} },
-        { "pitch bend 8192", [&] { ports.sendPitchBend (1, 8192); }, { { 0xe0, 0x00, 0x40 } } },
-        { "pitch bend 16383", [&] { ports.sendPitchBend (16, 16383); }, { { 0xef, 0x7f, 0x7f } } },
-        { "pitch bend, channel 17", [&] { ports.sendPitchBend (17, 0); }, {} },
-        { "request", [&] { ports.sendSysEx (juce::MemoryBlock ("\xf0\x01\x35\x0e\xf7", 5)); }, { { 0xf0, 0x01, 0x35, 0x0e, 0xf7 } } },
-        { "NRPN parameter", [&] { ports.sendParameter (27, 27, 1023, 1, 0); }, { { 0xb0, 99, 0 }, { 0xb0, 98, 27 }, { 0xb0, 6, 7 }, { 0xb0, 38, 127 } } },
+        {"controller, channel 0", [&] { ports.sendController (0, 7, 100); }, {{0xb0, 0x07, 0x64}}},
+        {"controller, channel 1", [&] { ports.sendController (1, 7, 100); }, {{0xb0, 0x07, 0x64}}},
+        {"controller, channel 16", [&] { ports.sendController (16, 1, 5); }, {{0xbf, 0x01, 0x05}}},
+        {"controller, channel 17", [&] { ports.sendController (17, 7, 100); }, {}},
+        {"controller, channel -1", [&] { ports.sendController (-1, 7, 100); }, {}},
+        {"controller, masked", [&] { ports.sendController (2, 0x87, 0x1ff); }, {{0xb1, 0x07, 0x7f}}},
+        {"program change, channel 17", [&] { ports.sendProgramChange (17, 5); }, {{0xcf, 0x05}}},
+        {"program change 127", [&] { ports.sendProgramChange (1, 127); }, {{0xc0, 0x7f}}},
+        {"program change 128", [&] { ports.sendProgramChange (1, 128); }, {}},
+        {"program change -1", [&] { ports.sendProgramChange (1, -1); }, {}},
+        {"note on, velocity 200", [&] { ports.sendNoteOn (1, 60, 200); }, {{0x90, 0x3c, 0x7f}}},
+        {"note on, channel 17", [&] { ports.sendNoteOn (17, 60, 100); }, {}},
+        {"note off", [&] { ports.sendNoteOff (3, 0x80 + 60); }, {{0x82, 0x3c, 0x00}}},
+        {"note off, channel 17", [&] { ports.sendNoteOff (17, 60); }, {}},
+        {"pitch bend 8192", [&] { ports.sendPitchBend (1, 8192); }, {{0xe0, 0x00, 0x40}}},
+        {"pitch bend 16383", [&] { ports.sendPitchBend (16, 16383); }, {{0xef, 0x7f, 0x7f}}},
+        {"pitch bend, channel 17", [&] { ports.sendPitchBend (17, 0); }, {}},
+        {"request",
+         [&] { ports.sendSysEx (juce::MemoryBlock ("\xf0\x01\x35\x0e\xf7", 5)); },
+         {{0xf0, 0x01, 0x35, 0x0e, 0xf7}}},
+        {"NRPN parameter",
+         [&] { ports.sendParameter (27, 27, 1023, 1, 0); },
+         {{0xb0, 99, 0}, {0xb0, 98, 27}, {0xb0, 6, 7}, {0xb0, 38, 127}}},
     };
     for (const auto& c : cases)
     {
@@ -157,7 +165,10 @@ struct HookedBackend : MidiBackend
     std::function<void()> whileOpening;
 
     explicit HookedBackend (std::unique_ptr<MidiBackend> b) : inner (std::move (b)) {}
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override { return inner->getAvailableDevices (isInput); }
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override
+    {
+        return inner->getAvailableDevices (isInput);
+    }
     std::unique_ptr<MidiInputPort> openInput (const juce::String& id, juce::MidiInputCallback* cb) override
     {
         return inner->openInput (id, cb);
@@ -176,17 +187,22 @@ TEST (MidiPortsControl, WhatIsSentWhileTheOutputIsChangedReachesTheNewOutput)
 {
     ManualClock clock;
     VirtualMidiBus bus;
-    Sink sink0 { &clock }, sink1 { &clock };
+    Sink sink0{&clock}, sink1{&clock};
     const auto out0 = bus.addOutputDevice ("SIM Out", sink0.receiver());
     bus.addOutputDevice ("Other Out", sink1.receiver());
     auto hooked = std::make_unique<HookedBackend> (bus.createBackend());
     auto& hooks = *hooked;
-    MIDI_PORTS_Control ports { PluginKind::instrument, std::move (hooked), clock, MidiOutScheduler::Threading::manual };
+    MIDI_PORTS_Control ports{PluginKind::instrument, std::move (hooked), clock, MidiOutScheduler::Threading::manual};
     ports.refreshDeviceList (false);
     ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
 
-    struct Case { const char* what; int port; Sink& sink; };
-    const Case cases[] = { { "the same output again", 0, sink0 }, { "another output", 1, sink1 } };
+    struct Case
+    {
+        const char* what;
+        int port;
+        Sink& sink;
+    };
+    const Case cases[] = {{"the same output again", 0, sink0}, {"another output", 1, sink1}};
     int value = 10;
     for (const auto& c : cases)
     {
@@ -197,13 +213,17 @@ TEST (MidiPortsControl, WhatIsSentWhileTheOutputIsChangedReachesTheNewOutput)
         EXPECT_EQ (sink1.count() + sink0.count(), 4u) << c.what;
         const auto got = c.sink.take();
         ASSERT_EQ (got.size(), 4u) << c.what;
-        EXPECT_EQ (got[3], (Bytes { 0xb0, 38, (juce::uint8) v })) << c.what;
+        EXPECT_EQ (got[3], (Bytes{0xb0, 38, (juce::uint8)v})) << c.what;
         sink0.take();
         sink1.take();
     }
 
     // A port that fails to open leaves nothing open and nothing waiting.
-    hooks.whileOpening = [&] { ports.sendParameter (929, 741, 99, 1, 0); bus.removeDevice (out0); };
+    hooks.whileOpening = [&]
+    {
+        ports.sendParameter (929, 741, 99, 1, 0);
+        bus.removeDevice (out0);
+    };
     EXPECT_FALSE (ports.openMidiPort (false, 0, nullptr));
     EXPECT_FALSE (ports.outputOpen());
     ports.getScheduler().runOnce();
@@ -217,9 +237,9 @@ TEST_F (ManualPorts, TimedSendsFollowThePositionRule)
     ports.sendMessageAt (a, 0, 30, 48000.0); // at +30 ms: the offset holds at position 0 too
     ports.sendMessageAt (b, 1, 30, 48000.0); // at +30 ms + 1/48 ms
     EXPECT_TRUE (runAt (29.9).empty());
-    EXPECT_EQ (runAt (30.0), (std::vector<Bytes> { { 0x90, 1, 1 } }));
+    EXPECT_EQ (runAt (30.0), (std::vector<Bytes>{{0x90, 1, 1}}));
     EXPECT_TRUE (runAt (30.0 + 1.0 / 48.0 - 0.0001).empty());
-    EXPECT_EQ (runAt (30.0 + 1.0 / 48.0 + 0.0001), (std::vector<Bytes> { { 0x90, 2, 1 } }));
+    EXPECT_EQ (runAt (30.0 + 1.0 / 48.0 + 0.0001), (std::vector<Bytes>{{0x90, 2, 1}}));
 
     // A buffer always takes the offset; its positions count at the rate.
     juce::MidiBuffer clock2;
@@ -236,9 +256,9 @@ TEST (MidiPortsControl, ControlBuildHasNoTimingOffset)
 {
     ManualClock clock;
     VirtualMidiBus bus;
-    Sink sink { &clock };
+    Sink sink{&clock};
     bus.addOutputDevice ("SIM Out", sink.receiver());
-    MIDI_PORTS_Control ports { PluginKind::control, bus.createBackend(), clock, MidiOutScheduler::Threading::manual };
+    MIDI_PORTS_Control ports{PluginKind::control, bus.createBackend(), clock, MidiOutScheduler::Threading::manual};
     ports.refreshDeviceList (false);
     ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
     juce::MidiBuffer buffer;
@@ -252,13 +272,18 @@ TEST (MidiPortsControl, ControlBuildHasNoTimingOffset)
 TEST_F (ManualPorts, LongSysExArrivesWholeAndPacedWhileTimedMessagesGoOn)
 {
     openOutput();
-    struct Case { int option; int size; size_t pieces; };
-    for (const auto& c : { Case { 0, 257, 2 }, Case { 1, 6001, 2 }, Case { 0, 256, 1 }, Case { 1, 6000, 1 } })
+    struct Case
+    {
+        int option;
+        int size;
+        size_t pieces;
+    };
+    for (const auto& c : {Case{0, 257, 2}, Case{1, 6001, 2}, Case{0, 256, 1}, Case{1, 6000, 1}})
     {
         SCOPED_TRACE (c.size);
         ports.setSysExBufferOption (c.option);
         clock.set (start);
-        juce::MemoryBlock message ((size_t) c.size);
+        juce::MemoryBlock message ((size_t)c.size);
         auto* bytes = static_cast<juce::uint8*> (message.getData());
         for (int i = 0; i < c.size; ++i)
             bytes[i] = (juce::uint8) (i & 0x7f);
@@ -267,10 +292,10 @@ TEST_F (ManualPorts, LongSysExArrivesWholeAndPacedWhileTimedMessagesGoOn)
 
         ports.sendMessageAt (juce::MidiMessage (0x90, 60, 100), 1, 10, 1000.0); // queued before, due during
         ports.sendSysEx (message);
-        ports.sendController (1, 7, 90);                                       // queued after, due now
+        ports.sendController (1, 7, 90); // queued after, due now
         juce::MidiBuffer clockTicks;
         clockTicks.addEvent (juce::MidiMessage (0xf8), 0);
-        ports.sendBufferAt (clockTicks, 5, 1000.0);                            // real-time, due during
+        ports.sendBufferAt (clockTicks, 5, 1000.0); // real-time, due during
 
         Bytes joined;
         size_t pieces = 0;
@@ -312,7 +337,8 @@ struct BusPorts : ::testing::Test
     juce::String out2 = bus.addOutputDevice ("Third Out", sink2.receiver());
     Callback callback;
     ResetCounter resets;
-    std::unique_ptr<MIDI_PORTS_Control> ports = std::make_unique<MIDI_PORTS_Control> (PluginKind::instrument, bus.createBackend());
+    std::unique_ptr<MIDI_PORTS_Control> ports =
+        std::make_unique<MIDI_PORTS_Control> (PluginKind::instrument, bus.createBackend());
 
     BusPorts()
     {
@@ -331,14 +357,14 @@ TEST_F (BusPorts, InputArrivesInOrderOnTheBusThread)
 {
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
     EXPECT_TRUE (ports->inputOpen());
-    EXPECT_EQ (ports->inputNames(), juce::StringArray ({ "SIM In", "Other In" }));
+    EXPECT_EQ (ports->inputNames(), juce::StringArray ({"SIM In", "Other In"}));
     for (int i = 0; i < 100; ++i)
         bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i));
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 1)); // not opened
     ASSERT_TRUE (pumpUntil ([&] { return callback.count() == 100; }, 10000));
     std::lock_guard<std::mutex> guard (callback.lock);
     for (int i = 0; i < 100; ++i)
-        EXPECT_EQ (callback.got[(size_t) i][2], i);
+        EXPECT_EQ (callback.got[(size_t)i][2], i);
     EXPECT_EQ (callback.threads.count (std::this_thread::get_id()), 0u);
 }
 
@@ -352,7 +378,7 @@ TEST_F (BusPorts, OpeningOutputTwoAfterOutputZero)
     ASSERT_TRUE (pumpUntil ([&] { return sink2.count() == 1; }, 10000));
     EXPECT_EQ (sink0.count(), 0u);
     EXPECT_EQ (resets.resets, 2);
-    EXPECT_EQ (ports->outputNames(), juce::StringArray ({ "SIM Out", "Other Out", "Third Out" }));
+    EXPECT_EQ (ports->outputNames(), juce::StringArray ({"SIM Out", "Other Out", "Third Out"}));
 }
 
 TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
@@ -403,7 +429,7 @@ TEST_F (BusPorts, UnplugReplugAndReorderFollowedByRefresh)
     ports->sendController (1, 7, 5);
     bus.sendToInput (in1, juce::MidiMessage::controllerEvent (1, 7, 6));
     ASSERT_TRUE (pumpUntil ([&] { return sink1.count() == 2 && callback.count() == 2; }, 10000));
-    EXPECT_EQ (sink1.take().back(), (Bytes { 0xb0, 7, 5 }));
+    EXPECT_EQ (sink1.take().back(), (Bytes{0xb0, 7, 5}));
 }
 
 TEST_F (BusPorts, ClosedInputThenAnotherThenDestruction)
@@ -447,13 +473,24 @@ TEST_F (BusPorts, ManySendersKeepTheirOrderAndLoseNothing)
     ASSERT_TRUE (ports->openMidiPort (false, 0, nullptr));
     constexpr int perSender = 3000;
     const auto sendOn = [&] (int channel, int i) { ports->sendNoteOn (channel, i & 0x7f, (juce::uint8) (i >> 7)); };
-    std::thread host1 ([&] { for (int i = 0; i < perSender; ++i) sendOn (2, i); });
-    std::thread host2 ([&] { for (int i = 0; i < perSender; ++i) ports->sendController (3, i & 0x7f, i >> 7); });
-    std::thread audio ([&]
-    {
-        for (int i = 0; i < perSender; ++i)
-            ports->sendMessageAt (juce::MidiMessage (0x93, i & 0x7f, i >> 7), 0, 30, 48000.0);
-    });
+    std::thread host1 (
+        [&]
+        {
+            for (int i = 0; i < perSender; ++i)
+                sendOn (2, i);
+        });
+    std::thread host2 (
+        [&]
+        {
+            for (int i = 0; i < perSender; ++i)
+                ports->sendController (3, i & 0x7f, i >> 7);
+        });
+    std::thread audio (
+        [&]
+        {
+            for (int i = 0; i < perSender; ++i)
+                ports->sendMessageAt (juce::MidiMessage (0x93, i & 0x7f, i >> 7), 0, 30, 48000.0);
+        });
     for (int i = 0; i < perSender; ++i)
         sendOn (1, i);
     host1.join();
@@ -465,7 +502,7 @@ TEST_F (BusPorts, ManySendersKeepTheirOrderAndLoseNothing)
     for (const auto& m : sink0.take())
     {
         const int value = m[1] | (m[2] << 7);
-        EXPECT_EQ (value, next[m[0]]) << std::hex << (int) m[0];
+        EXPECT_EQ (value, next[m[0]]) << std::hex << (int)m[0];
         next[m[0]] = value + 1;
     }
     EXPECT_EQ (next.size(), 4u);
@@ -475,28 +512,30 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
 {
     ASSERT_TRUE (ports->openMidiPort (false, 0, nullptr));
     ASSERT_TRUE (ports->openMidiPort (true, 0, &callback));
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::vector<std::thread> senders;
     for (int s = 0; s < 3; ++s)
-        senders.emplace_back ([&, s]
-        {
-            juce::MemoryBlock longSysEx (700, true);
-            static_cast<juce::uint8*> (longSysEx.getData())[0] = 0xf0;
-            static_cast<juce::uint8*> (longSysEx.getData())[699] = 0xf7;
-            for (int i = 0; ! stop; ++i)
+        senders.emplace_back (
+            [&, s]
             {
-                ports->sendController (1, 7, i);
-                ports->sendParameter (s * 10 + i % 5, 100 + s, i, 1, s == 1 ? 30 : 0);
-                ports->sendMessageAt (juce::MidiMessage (0xf8), i % 2, 30, 48000.0);
-                if (i % 200 == 0)
-                    ports->sendSysEx (longSysEx);
-            }
+                juce::MemoryBlock longSysEx (700, true);
+                static_cast<juce::uint8*> (longSysEx.getData())[0] = 0xf0;
+                static_cast<juce::uint8*> (longSysEx.getData())[699] = 0xf7;
+                for (int i = 0; !stop; ++i)
+                {
+                    ports->sendController (1, 7, i);
+                    ports->sendParameter (s * 10 + i % 5, 100 + s, i, 1, s == 1 ? 30 : 0);
+                    ports->sendMessageAt (juce::MidiMessage (0xf8), i % 2, 30, 48000.0);
+                    if (i % 200 == 0)
+                        ports->sendSysEx (longSysEx);
+                }
+            });
+    std::thread synth (
+        [&]
+        {
+            for (int i = 0; !stop; ++i)
+                bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i & 0x7f));
         });
-    std::thread synth ([&]
-    {
-        for (int i = 0; ! stop; ++i)
-            bus.sendToInput (in0, juce::MidiMessage::controllerEvent (1, 7, i & 0x7f));
-    });
 
     for (int round = 0; round < 20; ++round)
     {
@@ -522,8 +561,7 @@ TEST_F (BusPorts, PortChangesWhileAFloodIsBeingSent)
     ports.reset(); // with messages still waiting
     EXPECT_GT (sink0.count() + sink1.count() + sink2.count(), 0u);
 }
-}
-
+} // namespace
 
 namespace
 {
@@ -532,8 +570,8 @@ TEST (JuceMidiBackend, ListsTheSystemsDevicesAndRefusesUnknownOnes)
     // Whatever the machine has (here usually nothing); opening an unknown
     // device is a clear failure, and a layer on it stays usable.
     JuceMidiBackend backend;
-    (void) backend.getAvailableDevices (true);
-    (void) backend.getAvailableDevices (false);
+    (void)backend.getAvailableDevices (true);
+    (void)backend.getAvailableDevices (false);
     EXPECT_EQ (backend.openOutput ("no such device"), nullptr);
     EXPECT_EQ (backend.openInput ("no such device", nullptr), nullptr);
 
@@ -542,5 +580,5 @@ TEST (JuceMidiBackend, ListsTheSystemsDevicesAndRefusesUnknownOnes)
     EXPECT_FALSE (ports.openMidiPort (false, ports.outputEntries().size(), nullptr));
     ports.sendController (1, 7, 1);
 }
-}
+} // namespace
 } // namespace midi_ports_control_tests

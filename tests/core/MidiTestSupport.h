@@ -20,7 +20,7 @@ public:
     void set (double ms) { now = ms; }
 
 private:
-    std::atomic<double> now { 1000.0 };
+    std::atomic<double> now{1000.0};
 };
 
 // Everything handed to the device, with the clock's time of each piece.
@@ -76,20 +76,27 @@ struct NrpnRegisters
             return;
         switch (m[1])
         {
-            case 99: numberMsb = m[2]; break;
-            case 98: numberLsb = m[2]; break;
-            case 6: valueMsb = m[2]; break;
-            case 38:
-                if (numberMsb >= 0 && numberLsb >= 0)
-                {
-                    const int number = numberMsb * 128 + numberLsb;
-                    const int value = valueMsb * 128 + m[2];
-                    values[number] = value;
-                    log[number].push_back (value);
-                }
-                break;
-            default: break;
+        case 99:
+            numberMsb = m[2];
+            break;
+        case 98:
+            numberLsb = m[2];
+            break;
+        case 6:
+            valueMsb = m[2];
+            break;
+        case 38:
+            if (numberMsb >= 0 && numberLsb >= 0)
+            {
+                const int number = numberMsb * 128 + numberLsb;
+                const int value = valueMsb * 128 + m[2];
+                values[number] = value;
+                log[number].push_back (value);
+            }
+            break;
+        default:
+            break;
         }
     }
 };
-}
+} // namespace vorlix::test

@@ -9,8 +9,7 @@ namespace vorlix::test
 // sanitizer's interceptor where the build has one (clang links its runtime
 // into the executable itself, where RTLD_NEXT would pass it by), else the
 // C library's function. Looked up once, into `cached`.
-template <typename Function>
-Function nextCall (Function& cached, const char* name) noexcept
+template <typename Function> Function nextCall (Function& cached, const char* name) noexcept
 {
     if (cached == nullptr)
     {
@@ -23,4 +22,4 @@ Function nextCall (Function& cached, const char* name) noexcept
     }
     return cached;
 }
-}
+} // namespace vorlix::test

@@ -4,16 +4,14 @@
 // process that stops while it holds the registers never stops this one's
 // output nor moves a parameter, however the wall clock steps; every memory
 // of a device counts, and the segment goes with its last user.
-#include "core/NrpnMemory.h"
-#include "core/MidiOutScheduler.h"
-#include "core/VirtualMidiBus.h"
 #include "MidiTestSupport.h"
 #include "SynthLinkTestSupport.h"
 #include "WallClockStep.h"
+#include "core/MidiOutScheduler.h"
+#include "core/NrpnMemory.h"
+#include "core/VirtualMidiBus.h"
 #include "support/TestHome.h"
 #include "support/ThreadWaits.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -50,14 +49,17 @@ int formSize (NrpnMemory& memory, int number, int value)
     return NrpnMemory::formFor (hold.registers(), number, value, 1, form);
 }
 
-int formSize (NrpnMemory& memory, int value) { return formSize (memory, 36, value); }
+int formSize (NrpnMemory& memory, int value)
+{
+    return formSize (memory, 36, value);
+}
 
 // A segment of the test's own: memories made while it lives use it, so that
 // no other test, and no host of this user, shares it or counts in it.
 class PrivateSegment
 {
 public:
-    PrivateSegment() : name ("/vorlix-nrpn-test-" + juce::String ((int) ::getpid()) + "-" + juce::String (++made))
+    PrivateSegment() : name ("/vorlix-nrpn-test-" + juce::String ((int)::getpid()) + "-" + juce::String (++made))
     {
         ::shm_unlink (name.toRawUTF8());
         NrpnMemory::useSegmentName (name);
@@ -79,7 +81,9 @@ public:
 
     struct stat info() const
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::stat (path().toRawUTF8(), &info);
         return info;
     }
@@ -141,14 +145,15 @@ public:
     bool shares (int memory) { return ask ('s', memory) == 1; }
     int form (int memory, int number, int value) { return ask ('f', memory, number, value); }
     bool drop (int memory) { return ask ('d', memory) == 0; }
-    bool setUmask (mode_t mask) { return ask ('u', (int) mask) == 0; }
+    bool setUmask (mode_t mask) { return ask ('u', (int)mask) == 0; }
 
     // Takes the device's registers, chooses the form of the change from a
     // copy of them and stops (SIGSTOP) holding them; returns once stopped.
     bool holdAndStop (int memory, int number, int value)
     {
         int status = 0;
-        return ask ('h', memory, number, value) > 0 && ::waitpid (pid, &status, WUNTRACED) == pid && WIFSTOPPED (status);
+        return ask ('h', memory, number, value) > 0 && ::waitpid (pid, &status, WUNTRACED) == pid &&
+               WIFSTOPPED (status);
     }
 
     // Resumes it: it writes its copy back into the registers and lets them
@@ -158,7 +163,7 @@ public:
     juce::String refusal()
     {
         const int length = ask ('r');
-        std::string text ((size_t) std::max (0, length), ' ');
+        std::string text ((size_t)std::max (0, length), ' ');
         return length >= 0 && receive (text.data(), text.size()) ? juce::String (text) : juce::String ("(no answer)");
     }
 
@@ -186,7 +191,7 @@ private:
             if (n <= 0)
                 return false;
             p += n;
-            size -= (size_t) n;
+            size -= (size_t)n;
         }
         return true;
     }
@@ -202,7 +207,7 @@ private:
             if (n <= 0)
                 return false;
             p += n;
-            size -= (size_t) n;
+            size -= (size_t)n;
         }
         return true;
     }
@@ -217,7 +222,7 @@ private:
 
     int ask (char op, int memory = 0, int number = 0, int value = 0, const char* key = "")
     {
-        Request r {};
+        Request r{};
         r.op = op;
         r.memory = memory;
         r.number = number;
@@ -246,37 +251,47 @@ private:
             std::string text;
             switch (r.op)
             {
-                case 'o':
-                    memories.push_back (NrpnMemory::forDevice (r.key));
-                    answer = (int) memories.size() - 1;
-                    break;
-                case 's': answer = memories[(size_t) r.memory]->isShared() ? 1 : 0; break;
-                case 'f': answer = formSize (*memories[(size_t) r.memory], r.number, r.value); break;
-                case 'd': memories[(size_t) r.memory].reset(); break;
-                case 'u': ::umask ((mode_t) r.memory); break;
-                case 'r':
-                    text = NrpnMemory::segmentRefusal().toStdString();
-                    answer = (int) text.size();
-                    break;
-                case 'h':
-                {
-                    NrpnMemory::Hold hold (*memories[(size_t) r.memory]);
-                    auto registers = hold.registers();
-                    NrpnMemory::Form form;
-                    const int size = NrpnMemory::formFor (registers, r.number, r.value, 1, form);
-                    if (! sendAll (fd, &size, sizeof (size)))
-                        ::_exit (1);
-                    ::raise (SIGSTOP);
-                    hold.registers() = registers;
-                    break;
-                }
-                case 'x':
-                    memories.clear();
-                    sendAll (fd, &answer, sizeof (answer));
-                    ::_exit (0);
-                default: answer = -1; break;
+            case 'o':
+                memories.push_back (NrpnMemory::forDevice (r.key));
+                answer = (int)memories.size() - 1;
+                break;
+            case 's':
+                answer = memories[(size_t)r.memory]->isShared() ? 1 : 0;
+                break;
+            case 'f':
+                answer = formSize (*memories[(size_t)r.memory], r.number, r.value);
+                break;
+            case 'd':
+                memories[(size_t)r.memory].reset();
+                break;
+            case 'u':
+                ::umask ((mode_t)r.memory);
+                break;
+            case 'r':
+                text = NrpnMemory::segmentRefusal().toStdString();
+                answer = (int)text.size();
+                break;
+            case 'h':
+            {
+                NrpnMemory::Hold hold (*memories[(size_t)r.memory]);
+                auto registers = hold.registers();
+                NrpnMemory::Form form;
+                const int size = NrpnMemory::formFor (registers, r.number, r.value, 1, form);
+                if (!sendAll (fd, &size, sizeof (size)))
+                    ::_exit (1);
+                ::raise (SIGSTOP);
+                hold.registers() = registers;
+                break;
             }
-            if (! sendAll (fd, &answer, sizeof (answer)) || ! sendAll (fd, text.data(), text.size()))
+            case 'x':
+                memories.clear();
+                sendAll (fd, &answer, sizeof (answer));
+                ::_exit (0);
+            default:
+                answer = -1;
+                break;
+            }
+            if (!sendAll (fd, &answer, sizeof (answer)) || !sendAll (fd, text.data(), text.size()))
                 ::_exit (1);
         }
     }
@@ -322,16 +337,15 @@ TEST (NrpnMemory, OnlyASegmentThatIsThisUsersAloneIsUsedAndNoneCutShortEndsTheHo
     {
         const char* name;
         bool madeByAnotherUser;
-        Change change; // after it is made, before the host looks
+        Change change;       // after it is made, before the host looks
         const char* refusal; // nullptr: used
     };
     const auto chmodTo = [] (mode_t mode) -> Change
-    {
-        return [mode] (const PrivateSegment& s, off_t) { ASSERT_EQ (::chmod (s.path().toRawUTF8(), mode), 0); };
-    };
+    { return [mode] (const PrivateSegment& s, off_t) { ASSERT_EQ (::chmod (s.path().toRawUTF8(), mode), 0); }; };
     const auto resizedBy = [] (off_t bytes) -> Change
     {
-        return [bytes] (const PrivateSegment& s, off_t size) { ASSERT_EQ (::truncate (s.path().toRawUTF8(), size + bytes), 0); };
+        return [bytes] (const PrivateSegment& s, off_t size)
+        { ASSERT_EQ (::truncate (s.path().toRawUTF8(), size + bytes), 0); };
     };
     const Change wiped = [] (const PrivateSegment& s, off_t size)
     {
@@ -340,19 +354,19 @@ TEST (NrpnMemory, OnlyASegmentThatIsThisUsersAloneIsUsedAndNoneCutShortEndsTheHo
     };
     const Change asMade = [] (const PrivateSegment&, off_t) {};
     std::vector<Case> cases = {
-        { "this user's alone (0600)", false, asMade, nullptr },
-        { "this user's, open to everyone (0666)", false, chmodTo (0666), "is open to other users" },
-        { "this user's, open to its group (0640)", false, chmodTo (0640), "is open to other users" },
-        { "this user's, longer than a table", false, resizedBy (4096), "has the wrong size" },
-        { "this user's, shorter than a table", false, resizedBy (-4096), "has the wrong size" },
-        { "this user's, a table's size of zeros", false, wiped, "is not a table of this version" },
+        {"this user's alone (0600)", false, asMade, nullptr},
+        {"this user's, open to everyone (0666)", false, chmodTo (0666), "is open to other users"},
+        {"this user's, open to its group (0640)", false, chmodTo (0640), "is open to other users"},
+        {"this user's, longer than a table", false, resizedBy (4096), "has the wrong size"},
+        {"this user's, shorter than a table", false, resizedBy (-4096), "has the wrong size"},
+        {"this user's, a table's size of zeros", false, wiped, "is not a table of this version"},
     };
     // Only root can make a segment of another user (and, bypassing the
     // mode, open it); elsewhere this user's own are the ones refused.
     if (::geteuid() == 0)
     {
-        cases.push_back ({ "another user's, open to everyone (0666)", true, chmodTo (0666), "belongs to another user" });
-        cases.push_back ({ "another user's alone (0600)", true, asMade, "belongs to another user" });
+        cases.push_back ({"another user's, open to everyone (0666)", true, chmodTo (0666), "belongs to another user"});
+        cases.push_back ({"another user's alone (0600)", true, asMade, "belongs to another user"});
     }
     else
     {
@@ -483,7 +497,7 @@ TEST (NrpnMemory, EachMemoryOfADeviceInAProcessCountsUntilItGoes)
 TEST (NrpnMemory, ASenderStoppedHoldingTheRegistersIsNeverWaitedForForGood)
 {
     PrivateSegment segment;
-    const auto key = "stopped-holder-" + juce::String ((int) ::getpid());
+    const auto key = "stopped-holder-" + juce::String ((int)::getpid());
     auto mine = NrpnMemory::forDevice (key);
     auto other = NrpnMemory::forDevice (key);
     ASSERT_TRUE (mine->isShared());
@@ -543,8 +557,8 @@ TEST (NrpnMemory, ASenderThatWentAroundAStoppedHolderLeavesNoShortFormToLandAmis
         bool holderSendsNext;
     };
     const Case cases[] = {
-        { "the sender that went around sends next", false },
-        { "the holder, resumed, sends next", true },
+        {"the sender that went around sends next", false},
+        {"the holder, resumed, sends next", true},
     };
     for (const auto& c : cases)
     {
@@ -576,14 +590,15 @@ TEST (NrpnMemory, AWallClockStepDoesNotLengthenTheWaitForAStoppedHolder)
 
     const auto start = std::chrono::steady_clock::now();
     {
-        timespec before {}, stepped {};
+        timespec before{}, stepped{};
         ::clock_gettime (CLOCK_REALTIME, &before);
         const vorlix::test::WallClockStep ahead (std::chrono::seconds (60));
         ::clock_gettime (CLOCK_REALTIME, &stepped);
         ASSERT_GE (stepped.tv_sec - before.tv_sec, 59); // the step is seen
         EXPECT_EQ (formSize (*mine, 100, 64), fullForm);
     }
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
     std::cout << "Waited " << waited.count() << " ms for the stopped holder\n";
     // The wait is a second; measured against the stepped wall clock it
     // would be 61. No machine, however loaded, keeps a thread from running
@@ -623,7 +638,7 @@ TEST (NrpnMemoryChild, DISABLED_ChildHoldsTheRegistersAndStops)
         for (int offset = 0; offset < size; offset += NrpnMemory::controllerBytes)
             port->sendMessageNow (form + offset, NrpnMemory::controllerBytes);
         const auto said = key.toStdString() + "\n";
-        ASSERT_EQ (::write (std::atoi (readyPipe), said.data(), said.size()), (ssize_t) said.size());
+        ASSERT_EQ (::write (std::atoi (readyPipe), said.data(), said.size()), (ssize_t)said.size());
         ::raise (SIGSTOP);
         hold.registers() = registers;
     }
@@ -654,7 +669,7 @@ TEST (NrpnMemory, AStoppedHolderInAnotherHostCostsNoParameterAtTheSynthesizer)
         ::close (ready[0]);
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
         ::execl (self.toRawUTF8(), self.toRawUTF8(), "--gtest_also_run_disabled_tests",
-                 "--gtest_filter=NrpnMemoryChild.DISABLED_ChildHoldsTheRegistersAndStops", (char*) nullptr);
+                 "--gtest_filter=NrpnMemoryChild.DISABLED_ChildHoldsTheRegistersAndStops", (char*)nullptr);
         ::_exit (127);
     }
     ::unsetenv ("VORLIX_TEST_NRPN_SEGMENT");
@@ -692,7 +707,7 @@ TEST (NrpnMemory, AStoppedHolderInAnotherHostCostsNoParameterAtTheSynthesizer)
     sender.sendParameter (clock.nowMs(), 0, 37, 31, 1);
     sender.runOnce();
     ASSERT_TRUE (pumpUntil ([&] { return sim.nrpnLog().size() >= 3; }, linkTimeoutMs));
-    EXPECT_EQ (sim.nrpnLog(), (std::vector<std::pair<int, int>> { { 37, 30 }, { 100, 64 }, { 37, 31 } }));
+    EXPECT_EQ (sim.nrpnLog(), (std::vector<std::pair<int, int>>{{37, 30}, {100, 64}, {37, 31}}));
     sender.setOutput (nullptr);
 }
 
@@ -707,7 +722,7 @@ TEST (NrpnMemory, ASegmentNotUsedIsSaidOnceAndEveryChangeLeavesWhole)
         const char* name;
         bool openToOthers;
     };
-    const Case cases[] = { { "this user's alone", false }, { "open to other users", true } };
+    const Case cases[] = {{"this user's alone", false}, {"open to other users", true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -738,7 +753,8 @@ TEST (NrpnMemory, ASegmentNotUsedIsSaidOnceAndEveryChangeLeavesWhole)
         s.link->sendParameterChange (osc1Level, 5);
         s.link->sendParameterChange (osc1Level, 6);
         const auto heard = s.heard();
-        const auto selections = std::count_if (heard.begin(), heard.end(), [] (const auto& m) { return m.size() == 3 && m[1] == nrpnNumberMsb; });
+        const auto selections = std::count_if (heard.begin(), heard.end(),
+                                               [] (const auto& m) { return m.size() == 3 && m[1] == nrpnNumberMsb; });
         EXPECT_EQ (selections, c.openToOthers ? 2 : 1);
     }
 }

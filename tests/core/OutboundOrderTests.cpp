@@ -3,16 +3,15 @@
 // while a dump crosses the wire, two instances on one synthesizer, what could
 // not be sent said and sent again, and a host's calls on the thread that runs
 // its blocks.
-#include "core/AudioThread.h"
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "core/AudioThread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -58,7 +57,7 @@ public:
         std::unique_lock<std::mutex> guard (lock);
         pending = std::move (job);
         signal.notify_all();
-        signal.wait (guard, [this] { return ! pending; });
+        signal.wait (guard, [this] { return !pending; });
     }
 
 private:
@@ -98,7 +97,7 @@ public:
         return info;
     }
 
-    std::atomic<double> ppq { 0.0 };
+    std::atomic<double> ppq{0.0};
 };
 
 // The processor's blocks as a host runs them, on its audio thread.
@@ -114,15 +113,16 @@ struct HostBlocks
     // One block with these events (message, sample position).
     void block (const std::vector<std::pair<juce::MidiMessage, int>>& events = {})
     {
-        audio.run ([&]
-        {
-            juce::AudioBuffer<float> buffer (channels, numSamples);
-            buffer.clear();
-            midi.clear();
-            for (const auto& [m, position] : events)
-                midi.addEvent (m, position);
-            p.processBlock (buffer, midi);
-        });
+        audio.run (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (channels, numSamples);
+                buffer.clear();
+                midi.clear();
+                for (const auto& [m, position] : events)
+                    midi.addEvent (m, position);
+                p.processBlock (buffer, midi);
+            });
     }
 
     double blockMs() const { return numSamples * 1000.0 / rate; }
@@ -138,13 +138,14 @@ std::vector<std::pair<juce::MidiMessage, int>> busyControllers()
 {
     std::vector<std::pair<juce::MidiMessage, int>> busy;
     for (int i = 0; i < 16; ++i)
-        busy.push_back ({ juce::MidiMessage::controllerEvent (2, 74, i), i * 4 });
+        busy.push_back ({juce::MidiMessage::controllerEvent (2, 74, i), i * 4});
     return busy;
 }
 
 // With the clock standing still, the host's busy blocks pile up on the
 // output until it drops some.
-void stallUntilADrop (HostBlocks& host, MidiOutScheduler& scheduler, const std::vector<std::pair<juce::MidiMessage, int>>& busy)
+void stallUntilADrop (HostBlocks& host, MidiOutScheduler& scheduler,
+                      const std::vector<std::pair<juce::MidiMessage, int>>& busy)
 {
     for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
     {
@@ -162,13 +163,21 @@ void setTimingOffset (MidiCntrState& link, int ms)
     link.timing().setTimingOffsets (offsets);
 }
 
-juce::MidiMessage noteOn (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
-juce::MidiMessage noteOff (int note) { return juce::MidiMessage::noteOff (1, note); }
+juce::MidiMessage noteOn (int note)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8)100);
+}
+juce::MidiMessage noteOff (int note)
+{
+    return juce::MidiMessage::noteOff (1, note);
+}
 
 Messages fullNrpn (int number, int value)
 {
-    return { { 0xb0, 99, (juce::uint8) (number / 128) }, { 0xb0, 98, (juce::uint8) (number % 128) },
-             { 0xb0, 6, (juce::uint8) (value / 128) }, { 0xb0, 38, (juce::uint8) (value % 128) } };
+    return {{0xb0, 99, (juce::uint8) (number / 128)},
+            {0xb0, 98, (juce::uint8) (number % 128)},
+            {0xb0, 6, (juce::uint8) (value / 128)},
+            {0xb0, 38, (juce::uint8) (value % 128)}};
 }
 
 ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
@@ -183,7 +192,7 @@ ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
 // start or the clock between blocks.
 TEST (OutboundOrder, OneSourcesMessagesReachTheSynthesizerInTheOrderItMadeThem)
 {
-    const Bytes on { 0x90, 60, 100 }, off { 0x80, 60, 0 };
+    const Bytes on{0x90, 60, 100}, off{0x80, 60, 0};
     struct Case
     {
         const char* name;
@@ -192,49 +201,55 @@ TEST (OutboundOrder, OneSourcesMessagesReachTheSynthesizerInTheOrderItMadeThem)
         Messages heard;
     };
     const Case cases[] = {
-        { "blocks run back to back: the next block's note stays behind the note-off", 0,
-          [] (SimulatorProcessor&, HostBlocks& host, ManualClock&)
-          {
-              host.block ({ { noteOn (60), 0 }, { noteOff (60), 63 } });
-              host.block ({ { noteOn (60), 1 } });
-          },
-          { on, off, on } },
-        { "the timing offset holds at sample 0 too", 10,
-          [] (SimulatorProcessor&, HostBlocks& host, ManualClock& clock)
-          {
-              host.block ({ { noteOn (60), 0 }, { noteOff (60), 40 } });
-              clock.advance (host.blockMs());
-              host.block ({ { noteOn (60), 0 } });
-          },
-          { on, off, on } },
-        { "a recall at sample 20 leaves after the note at sample 10", 0,
-          [] (SimulatorProcessor&, HostBlocks& host, ManualClock&)
-          {
-              host.block ({ { noteOn (60), 10 }, { juce::MidiMessage::controllerEvent (1, 32, 5), 20 },
-                            { juce::MidiMessage::programChange (1, 3), 20 } });
-          },
-          { on, { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } } },
-        { "the host stops: the note-offs of what thru holds follow its note-ons", 10,
-          [] (SimulatorProcessor& s, HostBlocks& host, ManualClock&)
-          {
-              host.block ({ { noteOn (60), 10 } });
-              s.processor->releaseResources(); // on the message thread, within the offset
-          },
-          { on, off } },
-        { "automation: a change delayed by the offset, then a recall", 10,
-          [] (SimulatorProcessor& s, HostBlocks&, ManualClock&)
-          {
-              auto& p = *s.processor;
-              s.link().setProgramChangeWithAutomation (true);
-              p.setParameter (p.parameterToHost[osc1Level], 5.0f / 127.0f);
-              p.setParameter (hostProgram, 3.0f / 15.0f);
-          },
-          [] {
-              auto heard = fullNrpn (36, 5);
-              heard.push_back ({ 0xb0, 32, 0 });
-              heard.push_back ({ 0xc0, 3 });
-              return heard;
-          }() },
+        {"blocks run back to back: the next block's note stays behind the note-off",
+         0,
+         [] (SimulatorProcessor&, HostBlocks& host, ManualClock&)
+         {
+             host.block ({{noteOn (60), 0}, {noteOff (60), 63}});
+             host.block ({{noteOn (60), 1}});
+         },
+         {on, off, on}},
+        {"the timing offset holds at sample 0 too",
+         10,
+         [] (SimulatorProcessor&, HostBlocks& host, ManualClock& clock)
+         {
+             host.block ({{noteOn (60), 0}, {noteOff (60), 40}});
+             clock.advance (host.blockMs());
+             host.block ({{noteOn (60), 0}});
+         },
+         {on, off, on}},
+        {"a recall at sample 20 leaves after the note at sample 10",
+         0,
+         [] (SimulatorProcessor&, HostBlocks& host, ManualClock&)
+         {
+             host.block ({{noteOn (60), 10},
+                          {juce::MidiMessage::controllerEvent (1, 32, 5), 20},
+                          {juce::MidiMessage::programChange (1, 3), 20}});
+         },
+         {on, {0xb0, 32, 5}, {0xc0, 0}, {0xb0, 32, 5}, {0xc0, 3}}},
+        {"the host stops: the note-offs of what thru holds follow its note-ons",
+         10,
+         [] (SimulatorProcessor& s, HostBlocks& host, ManualClock&)
+         {
+             host.block ({{noteOn (60), 10}});
+             s.processor->releaseResources(); // on the message thread, within the offset
+         },
+         {on, off}},
+        {"automation: a change delayed by the offset, then a recall", 10,
+         [] (SimulatorProcessor& s, HostBlocks&, ManualClock&)
+         {
+             auto& p = *s.processor;
+             s.link().setProgramChangeWithAutomation (true);
+             p.setParameter (p.parameterToHost[osc1Level], 5.0f / 127.0f);
+             p.setParameter (hostProgram, 3.0f / 15.0f);
+         },
+         []
+         {
+             auto heard = fullNrpn (36, 5);
+             heard.push_back ({0xb0, 32, 0});
+             heard.push_back ({0xc0, 3});
+             return heard;
+         }()},
     };
 
     for (const auto& c : cases)
@@ -275,7 +290,7 @@ public:
     }
 
 private:
-    mutable std::atomic<std::thread::id> hookedThread {};
+    mutable std::atomic<std::thread::id> hookedThread{};
     std::function<void()> hook;
 };
 
@@ -285,11 +300,12 @@ struct RecordingRig
     RecordingRig()
     {
         bus.addInputDevice ("REC In");
-        output = bus.addOutputDevice ("REC Out", [this] (const juce::uint8* data, int size)
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            heard.emplace_back (clock.nowMs(), Bytes (data, data + size));
-        });
+        output = bus.addOutputDevice ("REC Out",
+                                      [this] (const juce::uint8* data, int size)
+                                      {
+                                          std::lock_guard<std::mutex> guard (lock);
+                                          heard.emplace_back (clock.nowMs(), Bytes (data, data + size));
+                                      });
         choosePorts ("REC In", "REC Out");
         processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend(), clock);
     }
@@ -335,7 +351,7 @@ TEST (OutboundOrder, TheClockKeepsItsTimeWhileAHostProgramChangeIsOnTheWire)
         const double blockStart = t0 + k * host.blockMs();
         rig.clock.set (blockStart);
         transport.ppq = k * quarterNotesPerBlock;
-        host.block ({ { noteOn (40 + k % 40), 100 }, { noteOff (40 + k % 40), 400 } });
+        host.block ({{noteOn (40 + k % 40), 100}, {noteOff (40 + k % 40), 400}});
         if (k == programChangeBlock)
         {
             p.setCurrentProgram (5); // the host's program change: the edit buffer goes as a dump
@@ -355,12 +371,12 @@ TEST (OutboundOrder, TheClockKeepsItsTimeWhileAHostProgramChangeIsOnTheWire)
     double dumpEnd = 0.0;
     for (const auto& [at, bytes] : rig.take())
     {
-        if (bytes == Bytes { 0xf8 })
+        if (bytes == Bytes{0xf8})
             ticks.push_back (at);
         else if (at >= changedAt && (bytes.front() == 0xf0 || (dumpBytes > 0 && dumpBytes < 4693)))
         {
             dumpBytes += bytes.size();
-            dumpEnd = at + (double) bytes.size() * MidiOutScheduler::wireMsPerByte;
+            dumpEnd = at + (double)bytes.size() * MidiOutScheduler::wireMsPerByte;
         }
     }
     ASSERT_EQ (dumpBytes, 4693u);
@@ -389,42 +405,48 @@ TEST (OutboundOrder, ABlockInFlightWhenTheOutputIsLostLeavesNothingOnTheNext)
     RecordingRig rig;
     auto& p = *rig.processor;
     auto& ports = *p.synthLink.midiPorts;
-    rig.bus.addOutputDevice ("REC Out 2", [&] (const juce::uint8* data, int size)
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        onNext.emplace_back (data, data + size);
-    });
+    rig.bus.addOutputDevice ("REC Out 2",
+                             [&] (const juce::uint8* data, int size)
+                             {
+                                 std::lock_guard<std::mutex> guard (lock);
+                                 onNext.emplace_back (data, data + size);
+                             });
     ports.refreshDeviceList (false);
 
     HostBlocks host (p, 64);
     std::thread::id audioThread;
     host.audio.run ([&] { audioThread = std::this_thread::get_id(); });
     // The block reads the clock for its first message's due time.
-    rig.clock.hookOnce (audioThread, [&]
-    {
-        // The message thread's answer to the device going away.
-        std::thread ([&]
-        {
-            rig.bus.removeDevice (rig.output);
-            ports.refreshDeviceList (false);
-        }).join();
-    });
-    host.block ({ { noteOn (60), 0 } });
+    rig.clock.hookOnce (audioThread,
+                        [&]
+                        {
+                            // The message thread's answer to the device going away.
+                            std::thread (
+                                [&]
+                                {
+                                    rig.bus.removeDevice (rig.output);
+                                    ports.refreshDeviceList (false);
+                                })
+                                .join();
+                        });
+    host.block ({{noteOn (60), 0}});
     ASSERT_FALSE (ports.outputOpen().load());
 
     ports.refreshDeviceList (false);
     ASSERT_EQ (ports.outputEntries()[0]->device.name, "REC Out 2");
     ASSERT_TRUE (ports.openMidiPort (false, 0, nullptr));
-    const Bytes marker { 0x80, 127, 0 };
+    const Bytes marker{0x80, 127, 0};
     std::thread ([&] { p.synthLink.sendNoteOff (1, 127); }).join();
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        ports.getScheduler().runOnce();
-        std::lock_guard<std::mutex> guard (lock);
-        return std::find (onNext.begin(), onNext.end(), marker) != onNext.end();
-    }, linkTimeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            ports.getScheduler().runOnce();
+            std::lock_guard<std::mutex> guard (lock);
+            return std::find (onNext.begin(), onNext.end(), marker) != onNext.end();
+        },
+        linkTimeoutMs));
     const std::lock_guard<std::mutex> guard (lock);
-    EXPECT_EQ (onNext, std::vector<Bytes> { marker });
+    EXPECT_EQ (onNext, std::vector<Bytes>{marker});
     onNext.clear();
 }
 
@@ -445,13 +467,18 @@ TEST (OutboundOrder, TwoInstancesOnOneSynthesizerLeaveItOnWhatTheirEditorsShow)
         // A note-off behind the change has reached the synthesizer.
         const int note = 100 + marker++;
         p.synthLink.sendNoteOff (1, note);
-        const Bytes off { 0x80, (juce::uint8) note, 0 };
-        ASSERT_TRUE (pumpUntil ([&] { const auto m = sim.channelMessages(); return std::find (m.begin(), m.end(), off) != m.end(); },
-                                linkTimeoutMs));
+        const Bytes off{0x80, (juce::uint8)note, 0};
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto m = sim.channelMessages();
+                return std::find (m.begin(), m.end(), off) != m.end();
+            },
+            linkTimeoutMs));
     };
     const auto set = [&] (VorlixAudioProcessor& p, int id, int value)
     {
-        p.setParameter (p.parameterToHost[(size_t) id], (float) value / 127.0f);
+        p.setParameter (p.parameterToHost[(size_t)id], (float)value / 127.0f);
         delivered (p);
     };
     delivered (a);
@@ -488,20 +515,20 @@ TEST (OutboundOrder, WhatTheOutputCouldNotTakeIsSaidAndTheProgramSentAgain)
 
     std::vector<std::pair<juce::MidiMessage, int>> busy;
     for (int i = 0; i < 16; ++i)
-        busy.push_back ({ i % 2 == 0 ? noteOn (40 + i) : noteOff (40 + i - 1), i * 4 });
+        busy.push_back ({i % 2 == 0 ? noteOn (40 + i) : noteOff (40 + i - 1), i * 4});
     for (int k = 0; scheduler.droppedOnAudioThread() == 0; ++k)
     {
         ASSERT_LT (k, 20000);
         auto events = busy;
-        events.push_back ({ juce::MidiMessage::controllerEvent (1, 32, k % 2), 0 });
-        events.push_back ({ juce::MidiMessage::programChange (1, k % 8), 0 });
+        events.push_back ({juce::MidiMessage::controllerEvent (1, 32, k % 2), 0});
+        events.push_back ({juce::MidiMessage::programChange (1, k % 8), 0});
         host.block (events);
         scheduler.runOnce(); // the ring is emptied after each block: only the backlog drops
     }
 
     // The last recall: both of its messages are dropped.
     const auto before = scheduler.droppedOnAudioThread();
-    host.block ({ { juce::MidiMessage::controllerEvent (1, 32, 3), 0 }, { juce::MidiMessage::programChange (1, 9), 0 } });
+    host.block ({{juce::MidiMessage::controllerEvent (1, 32, 3), 0}, {juce::MidiMessage::programChange (1, 9), 0}});
     scheduler.runOnce();
     ASSERT_EQ (scheduler.droppedOnAudioThread(), before + 4); // two recalls' bank select and program change
     link.runAudioJobs();
@@ -509,15 +536,26 @@ TEST (OutboundOrder, WhatTheOutputCouldNotTakeIsSaidAndTheProgramSentAgain)
     ASSERT_EQ (link.currentProgram().load(), 9);
 
     clock.advance (1000.0); // the output catches up
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto m = s.sim.channelMessages();
-        const auto lastProgram = std::find_if (m.rbegin(), m.rend(), [] (const Bytes& b) { return (b[0] & 0xf0) == 0xc0; });
-        const auto lastBank = std::find_if (m.rbegin(), m.rend(), [] (const Bytes& b) { return b.size() == 3 && b[0] == 0xb0 && b[1] == 32; });
-        return lastProgram != m.rend() && *lastProgram == Bytes { 0xc0, 9 } && lastBank != m.rend() && (*lastBank)[2] == 3;
-    }, linkTimeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto m = s.sim.channelMessages();
+            const auto lastProgram =
+                std::find_if (m.rbegin(), m.rend(), [] (const Bytes& b) { return (b[0] & 0xf0) == 0xc0; });
+            const auto lastBank = std::find_if (
+                m.rbegin(), m.rend(), [] (const Bytes& b) { return b.size() == 3 && b[0] == 0xb0 && b[1] == 32; });
+            return lastProgram != m.rend() && *lastProgram == Bytes{0xc0, 9} && lastBank != m.rend() &&
+                   (*lastBank)[2] == 3;
+        },
+        linkTimeoutMs));
     juce::StringArray notices;
-    ASSERT_TRUE (pumpUntil ([&] { notices.addArray (link.takeNotices()); return ! notices.isEmpty(); }, linkTimeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            notices.addArray (link.takeNotices());
+            return !notices.isEmpty();
+        },
+        linkTimeoutMs));
     const auto text = notices.joinIntoString ("; ");
     EXPECT_TRUE (text.contains ("could not keep up")) << text;
     EXPECT_TRUE (text.contains (juce::String (scheduler.droppedOnAudioThread()))) << text;
@@ -536,22 +574,25 @@ TEST (OutboundOrder, ARecallWhoseCopyWasDroppedStillReachesTheEditBuffer)
     link.takeNotices();
     {
         const auto busy = link.lockStore();
-        std::thread audio ([&]
-        {
-            const AudioThread::Scope pass;
-            for (int i = 0; i < LinkJobQueue::capacity + 100; ++i)
-                link.recallProgram (1, i % 8, false, false);
-            link.recallProgram (2, 9, false, false);
-        });
+        std::thread audio (
+            [&]
+            {
+                const AudioThread::Scope pass;
+                for (int i = 0; i < LinkJobQueue::capacity + 100; ++i)
+                    link.recallProgram (1, i % 8, false, false);
+                link.recallProgram (2, 9, false, false);
+            });
         audio.join();
         ASSERT_GT (link.worker().queue().dropped(), 0u);
     }
     juce::StringArray notices;
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        notices.addArray (link.takeNotices());
-        return ! notices.isEmpty() && s.editBuffer() == storedSlot (s, 2, 9);
-    }, linkTimeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            notices.addArray (link.takeNotices());
+            return !notices.isEmpty() && s.editBuffer() == storedSlot (s, 2, 9);
+        },
+        linkTimeoutMs));
     EXPECT_TRUE (notices.joinIntoString ("; ").contains ("could not keep up"));
 }
 
@@ -566,15 +607,16 @@ TEST (OutboundOrder, AProgramChosenOnTheThreadThatRunsTheBlocksReachesTheSynthes
     HostBlocks host (p, 64);
     s.sentToSynthesizer();
     const auto image = s.hostSlot (5);
-    host.audio.run ([&]
-    {
-        juce::AudioBuffer<float> buffer (channels, 64);
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-        p.setCurrentProgram (0); // the first call after construction only stores the index
-        p.setCurrentProgram (5);
-        EXPECT_EQ (s.link().midiPorts->trackedSysExPending(), 1);
-    });
+    host.audio.run (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (channels, 64);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            p.setCurrentProgram (0); // the first call after construction only stores the index
+            p.setCurrentProgram (5);
+            EXPECT_EQ (s.link().midiPorts->trackedSysExPending(), 1);
+        });
     EXPECT_TRUE (pumpUntil ([&] { return s.sim.getEditBuffer() == image; }, linkTimeoutMs));
 }
 
@@ -591,8 +633,9 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         juce::MidiMessage start, end;
     };
     const Case cases[] = {
-        { "note-off", noteOn (60), noteOff (60) },
-        { "sustain released", juce::MidiMessage::controllerEvent (1, 64, 127), juce::MidiMessage::controllerEvent (1, 64, 0) },
+        {"note-off", noteOn (60), noteOff (60)},
+        {"sustain released", juce::MidiMessage::controllerEvent (1, 64, 127),
+         juce::MidiMessage::controllerEvent (1, 64, 0)},
     };
     for (const auto& c : cases)
     {
@@ -605,7 +648,7 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         HostBlocks host (*s.processor, 64);
         setTimingOffset (link, 10);
 
-        host.block ({ { c.start, 0 } });
+        host.block ({{c.start, 0}});
         clock.advance (20.0);
         const auto start = Bytes (c.start.getRawData(), c.start.getRawData() + c.start.getRawDataSize());
         const auto end = Bytes (c.end.getRawData(), c.end.getRawData() + c.end.getRawDataSize());
@@ -620,7 +663,7 @@ TEST (OutboundOrder, ANoteOffOrPedalReleaseLostInAStallStillEndsWhatItEnds)
         const auto busy = busyControllers();
         ASSERT_NO_FATAL_FAILURE (stallUntilADrop (host, scheduler, busy));
         const auto before = scheduler.droppedOnAudioThread();
-        host.block ({ { c.end, 0 } });
+        host.block ({{c.end, 0}});
         scheduler.runOnce();
         ASSERT_EQ (scheduler.droppedOnAudioThread(), before + 1) << "the ending was not dropped";
 
@@ -648,7 +691,7 @@ TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue
     auto& scheduler = link.midiPorts->getScheduler();
     HostBlocks host (p, 64);
     setTimingOffset (link, 10);
-    const int hostVolume = 2, hLevel = p.parameterToHost[(size_t) osc1Level];
+    const int hostVolume = 2, hLevel = p.parameterToHost[(size_t)osc1Level];
 
     const auto busy = busyControllers();
     ASSERT_NO_FATAL_FAILURE (stallUntilADrop (host, scheduler, busy));
@@ -659,11 +702,12 @@ TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue
     for (int step = 0; step < 8; ++step)
     {
         host.block (busy);
-        host.audio.run ([&]
-        {
-            p.setParameter (hostVolume, (float) (lastVolume - 7 + step) / 127.0f);
-            p.setParameter (hLevel, (float) (lastLevel - 7 + step) / 127.0f);
-        });
+        host.audio.run (
+            [&]
+            {
+                p.setParameter (hostVolume, (float)(lastVolume - 7 + step) / 127.0f);
+                p.setParameter (hLevel, (float)(lastLevel - 7 + step) / 127.0f);
+            });
         scheduler.runOnce();
     }
     ASSERT_GE (scheduler.droppedOnAudioThread(), before + 16);
@@ -674,12 +718,12 @@ TEST (OutboundOrder, DroppedAutomationReachesTheSynthesizerWithTheHostsLastValue
     {
         clock.advance (5.0);
         const auto image = s.sim.getEditBuffer();
-        return s.sim.getVolume() == lastVolume
-               && ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level) == lastLevel;
+        return s.sim.getVolume() == lastVolume &&
+               ProgramImage::readValue (image.getRawDataPointer(), ProgramImage::size, osc1Level) == lastLevel;
     };
     clock.advance (1000.0);
     EXPECT_TRUE (pumpUntil (heldValues, linkTimeoutMs)) << s.sim.getVolume();
     EXPECT_EQ (link.readParameter (osc1Level), lastLevel);
 }
-}
+} // namespace
 } // namespace outbound_order_tests

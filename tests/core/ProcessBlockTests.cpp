@@ -8,12 +8,11 @@
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <thread>
 
@@ -39,7 +38,10 @@ constexpr int blockSize = 512;
 constexpr int channels = 2;
 constexpr size_t hostMidiRoom = 8192;
 
-const char* nameOf (PluginKind kind) { return kind == PluginKind::instrument ? "instrument" : "control"; }
+const char* nameOf (PluginKind kind)
+{
+    return kind == PluginKind::instrument ? "instrument" : "control";
+}
 
 // A host's transport that the test moves between blocks.
 class TestPlayHead : public juce::AudioPlayHead
@@ -54,8 +56,8 @@ public:
         return info;
     }
 
-    std::atomic<double> bpm { 120.0 }, ppq { 0.0 };
-    std::atomic<bool> playing { false };
+    std::atomic<double> bpm{120.0}, ppq{0.0};
+    std::atomic<bool> playing{false};
 };
 
 // Runs blocks on a thread of their own, as a host's audio thread (on the
@@ -64,32 +66,40 @@ public:
 void runBlocks (VorlixAudioProcessor& p, int count, const std::function<void (int, juce::MidiBuffer&)>& before = {},
                 std::function<void (juce::MidiBuffer&)> after = {}, int numSamples = blockSize, bool bypassed = false)
 {
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (channels, numSamples);
-        juce::MidiBuffer midi;
-        midi.ensureSize (hostMidiRoom);
-        for (int block = 0; block < count; ++block)
+    std::thread audio (
+        [&]
         {
-            buffer.clear();
-            midi.clear();
-            if (before)
-                before (block, midi);
-            if (bypassed)
-                p.processBlockBypassed (buffer, midi);
-            else
-                p.processBlock (buffer, midi);
-            if (after)
-                after (midi);
-        }
-    });
+            juce::AudioBuffer<float> buffer (channels, numSamples);
+            juce::MidiBuffer midi;
+            midi.ensureSize (hostMidiRoom);
+            for (int block = 0; block < count; ++block)
+            {
+                buffer.clear();
+                midi.clear();
+                if (before)
+                    before (block, midi);
+                if (bypassed)
+                    p.processBlockBypassed (buffer, midi);
+                else
+                    p.processBlock (buffer, midi);
+                if (after)
+                    after (midi);
+            }
+        });
     audio.join();
 }
 
 void runBypassedBlocks (VorlixAudioProcessor& p, int count, const std::function<void (juce::MidiBuffer&)>& before = {},
                         const std::function<void (juce::MidiBuffer&)>& after = {})
 {
-    runBlocks (p, count, [&] (int, juce::MidiBuffer& midi) { if (before) before (midi); }, after, blockSize, true);
+    runBlocks (
+        p, count,
+        [&] (int, juce::MidiBuffer& midi)
+        {
+            if (before)
+                before (midi);
+        },
+        after, blockSize, true);
 }
 
 void prepare (VorlixAudioProcessor& p, double sampleRate = rate, int numSamples = blockSize)
@@ -115,7 +125,7 @@ ByteArray storedSlot (SimulatorProcessor& s, int bank, int program)
 //==============================================================================
 TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
 {
-    const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8)100);
     const auto noteOff = juce::MidiMessage::noteOff (1, 60);
     const auto bank5 = juce::MidiMessage::controllerEvent (1, 32, 5);
     const auto program3 = juce::MidiMessage::programChange (1, 3);
@@ -131,12 +141,24 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         int bank, program;
     };
     const Case cases[] = {
-        { "notes with thru", PluginKind::instrument, true, { noteOn, noteOff }, { { 0x90, 60, 100 }, { 0x80, 60, 0 } }, 0, 0 },
-        { "notes without thru", PluginKind::instrument, false, { noteOn, noteOff }, {}, 0, 0 },
-        { "NRPN controllers stay", PluginKind::instrument, true, { nrpn }, {}, 0, 0 },
-        { "recall with thru", PluginKind::instrument, true, { bank5, program3 }, { { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } }, 5, 3 },
-        { "recall without thru", PluginKind::instrument, false, { bank5, program3 }, { { 0xb0, 32, 5 }, { 0xc0, 0 }, { 0xb0, 32, 5 }, { 0xc0, 3 } }, 5, 3 },
-        { "control build", PluginKind::control, true, { noteOn, bank5, program3, noteOff }, {}, 0, 0 },
+        {"notes with thru", PluginKind::instrument, true, {noteOn, noteOff}, {{0x90, 60, 100}, {0x80, 60, 0}}, 0, 0},
+        {"notes without thru", PluginKind::instrument, false, {noteOn, noteOff}, {}, 0, 0},
+        {"NRPN controllers stay", PluginKind::instrument, true, {nrpn}, {}, 0, 0},
+        {"recall with thru",
+         PluginKind::instrument,
+         true,
+         {bank5, program3},
+         {{0xb0, 32, 5}, {0xc0, 0}, {0xb0, 32, 5}, {0xc0, 3}},
+         5,
+         3},
+        {"recall without thru",
+         PluginKind::instrument,
+         false,
+         {bank5, program3},
+         {{0xb0, 32, 5}, {0xc0, 0}, {0xb0, 32, 5}, {0xc0, 3}},
+         5,
+         3},
+        {"control build", PluginKind::control, true, {noteOn, bank5, program3, noteOff}, {}, 0, 0},
     };
 
     for (const auto& c : cases)
@@ -148,11 +170,14 @@ TEST (ProcessBlock, HostMidiReachesTheSynthesizerAndRecallsPrograms)
         prepare (p);
 
         bool hostGotItsOwnBack = false;
-        runBlocks (p, 1, [&] (int, juce::MidiBuffer& midi)
-        {
-            for (const auto& m : c.host)
-                midi.addEvent (m, 0);
-        }, [&] (juce::MidiBuffer& midi) { hostGotItsOwnBack = ! midi.isEmpty(); });
+        runBlocks (
+            p, 1,
+            [&] (int, juce::MidiBuffer& midi)
+            {
+                for (const auto& m : c.host)
+                    midi.addEvent (m, 0);
+            },
+            [&] (juce::MidiBuffer& midi) { hostGotItsOwnBack = !midi.isEmpty(); });
 
         EXPECT_FALSE (hostGotItsOwnBack);
         EXPECT_EQ (s.sentToSynthesizer().messages, c.heard);
@@ -176,8 +201,8 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
         std::vector<std::pair<Bytes, int>> toHost; // message, sample position
     };
     const Case cases[] = {
-        { PluginKind::instrument, { { { 0x91, 60, 100 }, 0 }, { { 0x91, 62, 90 }, 233 }, { { 0x81, 60, 0 }, 465 } } },
-        { PluginKind::control, {} }, // no thru in the control build
+        {PluginKind::instrument, {{{0x91, 60, 100}, 0}, {{0x91, 62, 90}, 233}, {{0x81, 60, 0}, 465}}},
+        {PluginKind::control, {}}, // no thru in the control build
     };
 
     for (const auto& c : cases)
@@ -215,11 +240,12 @@ TEST (ProcessBlock, TheSynthesizersMidiReachesTheHostSpreadOverTheBlock)
         fence();
 
         std::vector<std::pair<Bytes, int>> handed;
-        runBlocks (p, 2, {}, [&] (juce::MidiBuffer& midi)
-        {
-            for (const auto event : midi)
-                handed.push_back ({ Bytes (event.data, event.data + event.numBytes), event.samplePosition });
-        });
+        runBlocks (p, 2, {},
+                   [&] (juce::MidiBuffer& midi)
+                   {
+                       for (const auto event : midi)
+                           handed.push_back ({Bytes (event.data, event.data + event.numBytes), event.samplePosition});
+                   });
         EXPECT_EQ (handed, c.toHost);
     }
 }
@@ -231,17 +257,17 @@ TEST (ProcessBlock, TheClockFollowsTheTransport)
     constexpr int stoppedBlocks = 2, runningBlocks = 10;
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
     constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
-    const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
+    const Bytes stop{0xfc}, clockTick{0xf8}, resume{0xfb};
 
     // Stop and song position 0 for the first block (the first position
     // counts as a jump), continue and ticks every 1000 samples from the
     // first block that saw the transport running (512 × 10 samples: ticks
     // at 0 to 5000), then stop and song position 1 (5120 samples is 0.21
     // quarter notes, rounded up to a sixteenth).
-    Messages running { stop, { 0xf2, 0, 0 }, resume };
+    Messages running{stop, {0xf2, 0, 0}, resume};
     for (int tick = 0; tick < 6; ++tick)
         running.push_back (clockTick);
-    running.insert (running.end(), { stop, { 0xf2, 1, 0 } });
+    running.insert (running.end(), {stop, {0xf2, 1, 0}});
 
     struct Case
     {
@@ -251,9 +277,9 @@ TEST (ProcessBlock, TheClockFollowsTheTransport)
         Messages expected;
     };
     const Case cases[] = {
-        { "instrument, clock on", PluginKind::instrument, true, running },
-        { "instrument, clock off", PluginKind::instrument, false, {} },
-        { "control build", PluginKind::control, true, {} },
+        {"instrument, clock on", PluginKind::instrument, true, running},
+        {"instrument, clock off", PluginKind::instrument, false, {}},
+        {"control build", PluginKind::control, true, {}},
     };
 
     for (const auto& c : cases)
@@ -269,17 +295,19 @@ TEST (ProcessBlock, TheClockFollowsTheTransport)
         // The host reports the transport of the block it is about to run,
         // and runs blocks in real time: a message late in one block must not
         // be overtaken by one early in the next.
-        runBlocks (p, stoppedBlocks + runningBlocks + 2, [&] (int block, juce::MidiBuffer&)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
-            const int runningFor = block - stoppedBlocks;
-            head.playing = runningFor >= 0 && runningFor < runningBlocks;
-            head.ppq = juce::jlimit (0, runningBlocks, runningFor) * blockSize * quarterNotesPerSample;
-        });
+        runBlocks (p, stoppedBlocks + runningBlocks + 2,
+                   [&] (int block, juce::MidiBuffer&)
+                   {
+                       std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+                       const int runningFor = block - stoppedBlocks;
+                       head.playing = runningFor >= 0 && runningFor < runningBlocks;
+                       head.ppq = juce::jlimit (0, runningBlocks, runningFor) * blockSize * quarterNotesPerSample;
+                   });
 
-        if (! c.expected.empty())
+        if (!c.expected.empty())
         {
-            EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().size() >= c.expected.size(); }, linkTimeoutMs));
+            EXPECT_TRUE (
+                pumpUntil ([&] { return s.sim.transportMessages().size() >= c.expected.size(); }, linkTimeoutMs));
         }
         s.sentToSynthesizer(); // a fence: everything sent before has arrived
         EXPECT_EQ (s.sim.transportMessages(), c.expected);
@@ -295,14 +323,14 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
     constexpr int blocksBefore = 6, blocksAfter = 10;
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
     constexpr double quarterNotesPerSample = 2.0 / rate; // 120 beats per minute
-    const Bytes stop { 0xfc }, clockTick { 0xf8 }, resume { 0xfb };
+    const Bytes stop{0xfc}, clockTick{0xf8}, resume{0xfb};
 
     struct Case
     {
         const char* name;
         bool onAtStart; // on from the start, then switched off before the switch on
     };
-    const Case cases[] = { { "off from the start", false }, { "switched off, then on again", true } };
+    const Case cases[] = {{"off from the start", false}, {"switched off, then on again", true}};
 
     for (const auto& c : cases)
     {
@@ -316,11 +344,12 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
         head.playing = true;
         const auto play = [&] (int firstBlock, int blocks)
         {
-            runBlocks (p, blocks, [&] (int block, juce::MidiBuffer&)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
-                head.ppq = (firstBlock + block) * blockSize * quarterNotesPerSample;
-            });
+            runBlocks (p, blocks,
+                       [&] (int block, juce::MidiBuffer&)
+                       {
+                           std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+                           head.ppq = (firstBlock + block) * blockSize * quarterNotesPerSample;
+                       });
         };
         play (0, blocksBefore);
         s.link().setMidiClockOn (false);
@@ -333,13 +362,13 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
         s.sentToSynthesizer();
 
         const auto all = s.sim.transportMessages();
-        const Messages heard (all.begin() + (std::ptrdiff_t) before, all.end());
+        const Messages heard (all.begin() + (std::ptrdiff_t)before, all.end());
         ASSERT_FALSE (heard.empty());
         // The block after the switch reads the transport at 8 blocks of 512
         // samples: 0.17 quarter notes, so the synthesizer continues from
         // the first sixteenth on (the ticks before it keep the phase, as at
         // any start between two sixteenths).
-        EXPECT_EQ (heard[0], (Bytes { 0xf2, 1, 0 }));
+        EXPECT_EQ (heard[0], (Bytes{0xf2, 1, 0}));
         const auto resumed = std::find (heard.begin(), heard.end(), resume);
         ASSERT_NE (resumed, heard.end()) << "never continued";
         EXPECT_GE (std::count (resumed, heard.end(), clockTick), 3);
@@ -350,7 +379,7 @@ TEST (ProcessBlock, TheClockSwitchedOnWhileTheHostPlaysStartsTheSynthesizer)
 
 TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
 {
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (nameOf (kind));
         SimulatorProcessor s (kind);
@@ -361,23 +390,25 @@ TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
         constexpr int smallBlock = 32;
         p.setRateAndBufferSizeDetails (96000.7, smallBlock);
         bool audioUnchanged = true;
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (channels, smallBlock);
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < smallBlock; ++i)
-                    buffer.setSample (ch, i, (float) (ch + 1) * 0.01f * (float) i);
-            juce::MidiBuffer midi;
-            p.processBlock (buffer, midi);
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < smallBlock; ++i)
-                    audioUnchanged = audioUnchanged && buffer.getSample (ch, i) == (float) (ch + 1) * 0.01f * (float) i;
-        });
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (channels, smallBlock);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < smallBlock; ++i)
+                        buffer.setSample (ch, i, (float)(ch + 1) * 0.01f * (float)i);
+                juce::MidiBuffer midi;
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < smallBlock; ++i)
+                        audioUnchanged =
+                            audioUnchanged && buffer.getSample (ch, i) == (float)(ch + 1) * 0.01f * (float)i;
+            });
         audio.join();
 
         EXPECT_TRUE (audioUnchanged);
         const bool follows = kind == PluginKind::instrument;
-        EXPECT_EQ (s.link().sampleRate().load(), follows ? 96000.0 : (double) rate);
+        EXPECT_EQ (s.link().sampleRate().load(), follows ? 96000.0 : (double)rate);
         EXPECT_EQ (s.link().timing().getSampleRateCode(), follows ? 3 : 1);
         EXPECT_EQ (s.link().blockSize().load(), follows ? smallBlock : blockSize);
     }
@@ -391,7 +422,7 @@ TEST (ProcessBlock, FollowsTheHostsRateAndLeavesTheAudioAlone)
 // same test for races.
 TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
 {
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (nameOf (kind));
         SimulatorProcessor s (kind);
@@ -410,66 +441,68 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         // has reached the host in one (the instrument; a loaded machine can
         // start the flood's thread late), within a bound no machine nears.
         constexpr int blocks = 60, mostBlocks = 60000;
-        std::atomic<bool> audioDone { false }, stopFlood { false };
-        std::atomic<size_t> allocations { 0 }, locks { 0 };
-        std::atomic<int> handedToHost { 0 };
+        std::atomic<bool> audioDone{false}, stopFlood{false};
+        std::atomic<size_t> allocations{0}, locks{0};
+        std::atomic<int> handedToHost{0};
 
-        std::thread flood ([&]
-        {
-            // Never waits for room for good: once the blocks are done nobody
-            // drains the link's queues on the message thread, and the input
-            // may then stop taking the flood. It ends with the blocks: while
-            // program changes pour in faster than the message thread reports
-            // them to the host, that thread stays inside JUCE's queue, which
-            // runs every message posted meanwhile, and never gets back to
-            // the test's loop that would end the flood.
-            for (int i = 0; ! stopFlood.load() && ! audioDone.load(); ++i)
+        std::thread flood (
+            [&]
             {
-                if (! s.sim.waitForRoom (64, 50))
-                    continue;
-                s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
-                s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
-                s.sim.sendProgramChange (1, i % 16);
-                s.sim.sendNrpn (1, link.nrpnOfParameter[23], i % 128);
-            }
-        });
-
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (channels, blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (hostMidiRoom);
-            const bool waitForTheFlood = kind == PluginKind::instrument;
-            for (int block = 0; block < blocks || (waitForTheFlood && handedToHost.load() == 0 && block < mostBlocks);
-                 ++block)
-            {
-                midi.clear();
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 0);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 10);
-                midi.addEvent (juce::MidiMessage (0xe0, 0, block % 128), 20);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 1 + block % 2), 30);
-                midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 40);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 50);
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 500);
-                head.ppq = block * blockSize * 2.0 / rate;
-
+                // Never waits for room for good: once the blocks are done nobody
+                // drains the link's queues on the message thread, and the input
+                // may then stop taking the flood. It ends with the blocks: while
+                // program changes pour in faster than the message thread reports
+                // them to the host, that thread stays inside JUCE's queue, which
+                // runs every message posted meanwhile, and never gets back to
+                // the test's loop that would end the flood.
+                for (int i = 0; !stopFlood.load() && !audioDone.load(); ++i)
                 {
-                    AllocationGuard allocated;
-                    LockGuard locked;
-                    p.processBlock (buffer, midi);
-                    // Host automation on the audio thread, between blocks.
-                    p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float) (block % 128) / 127.0f);
-                    p.setParameter (2, 0.5f);
-                    allocations += allocated.count();
-                    locks += locked.count();
+                    if (!s.sim.waitForRoom (64, 50))
+                        continue;
+                    s.sim.sendNoteOn (1 + i % 16, i % 128, 1 + i % 127);
+                    s.sim.sendController (1, i % 2 == 0 ? 1 : 123, i % 128);
+                    s.sim.sendProgramChange (1, i % 16);
+                    s.sim.sendNrpn (1, link.nrpnOfParameter[23], i % 128);
                 }
-                handedToHost += midi.getNumEvents();
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-            audioDone = true;
-        });
+            });
 
-        while (! audioDone.load())
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (channels, blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (hostMidiRoom);
+                const bool waitForTheFlood = kind == PluginKind::instrument;
+                for (int block = 0;
+                     block < blocks || (waitForTheFlood && handedToHost.load() == 0 && block < mostBlocks); ++block)
+                {
+                    midi.clear();
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8)100), 0);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, block % 128), 10);
+                    midi.addEvent (juce::MidiMessage (0xe0, 0, block % 128), 20);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 1 + block % 2), 30);
+                    midi.addEvent (juce::MidiMessage::programChange (1, block % 16), 40);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 50);
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block % 12), 500);
+                    head.ppq = block * blockSize * 2.0 / rate;
+
+                    {
+                        AllocationGuard allocated;
+                        LockGuard locked;
+                        p.processBlock (buffer, midi);
+                        // Host automation on the audio thread, between blocks.
+                        p.setParameter (block % VorlixAudioProcessor::numHostParameters, (float)(block % 128) / 127.0f);
+                        p.setParameter (2, 0.5f);
+                        allocations += allocated.count();
+                        locks += locked.count();
+                    }
+                    handedToHost += midi.getNumEvents();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                audioDone = true;
+            });
+
+        while (!audioDone.load())
         {
             s.events->take();
             pumpMessages (1);
@@ -490,17 +523,21 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         const bool instrument = kind == PluginKind::instrument;
         if (instrument)
         {
-            EXPECT_TRUE (pumpUntil ([&]
-            {
-                const auto m = s.sim.channelMessages();
-                return std::count (m.begin(), m.end(), Bytes { 0xb0, 32, 2 }) > 0;
-            }, linkTimeoutMs));
+            EXPECT_TRUE (pumpUntil (
+                [&]
+                {
+                    const auto m = s.sim.channelMessages();
+                    return std::count (m.begin(), m.end(), Bytes{0xb0, 32, 2}) > 0;
+                },
+                linkTimeoutMs));
             EXPECT_GT (handedToHost.load(), 0);
-            EXPECT_TRUE (pumpUntil ([&]
-            {
-                const auto m = s.sim.transportMessages();
-                return std::count (m.begin(), m.end(), Bytes { 0xf8 }) > 0;
-            }, linkTimeoutMs));
+            EXPECT_TRUE (pumpUntil (
+                [&]
+                {
+                    const auto m = s.sim.transportMessages();
+                    return std::count (m.begin(), m.end(), Bytes{0xf8}) > 0;
+                },
+                linkTimeoutMs));
         }
         else
         {
@@ -510,7 +547,7 @@ TEST (ProcessBlock, BusyBlocksNeitherAllocateNorLockAndRaceWithNothing)
         }
     }
 }
-}
+} // namespace
 
 //==============================================================================
 // Nothing keeps running on the synthesizer once the plug-in can no longer
@@ -520,7 +557,7 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
 {
     constexpr int stoppedBlocks = 2, runningBlocks = 6;
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
-    const Bytes stop { 0xfc }, resume { 0xfb };
+    const Bytes stop{0xfc}, resume{0xfb};
 
     struct Case
     {
@@ -528,18 +565,20 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
         std::function<void (SimulatorProcessor&)> end;
     };
     const Case cases[] = {
-        { "clock switched off while playing", [] (SimulatorProcessor& s)
-          {
-              s.link().setMidiClockOn (false);
-              runBlocks (*s.processor, 3);
-          } },
-        { "host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 3); } },
-        { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
-        { "removed", [] (SimulatorProcessor& s)
-          {
-              s.events.reset();
-              s.processor.reset();
-          } },
+        {"clock switched off while playing",
+         [] (SimulatorProcessor& s)
+         {
+             s.link().setMidiClockOn (false);
+             runBlocks (*s.processor, 3);
+         }},
+        {"host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 3); }},
+        {"suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); }},
+        {"removed",
+         [] (SimulatorProcessor& s)
+         {
+             s.events.reset();
+             s.processor.reset();
+         }},
     };
 
     for (const auto& c : cases)
@@ -550,17 +589,21 @@ TEST (ProcessBlock, TheClockSendsTheStopItOwesWhenItCanNoLongerRun)
         s.processor->setPlayHead (&head);
         s.link().setMidiClockOn (true);
         prepare (*s.processor);
-        runBlocks (*s.processor, stoppedBlocks + runningBlocks, [&] (int block, juce::MidiBuffer&)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
-            head.playing = block >= stoppedBlocks;
-            head.ppq = juce::jmax (0, block - stoppedBlocks) * blockSize * 2.0 / rate;
-        });
-        ASSERT_TRUE (pumpUntil ([&]
-        {
-            const auto heard = s.sim.transportMessages();
-            return std::find (heard.begin(), heard.end(), resume) != heard.end();
-        }, linkTimeoutMs)) << "the synthesizer never ran";
+        runBlocks (*s.processor, stoppedBlocks + runningBlocks,
+                   [&] (int block, juce::MidiBuffer&)
+                   {
+                       std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+                       head.playing = block >= stoppedBlocks;
+                       head.ppq = juce::jmax (0, block - stoppedBlocks) * blockSize * 2.0 / rate;
+                   });
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto heard = s.sim.transportMessages();
+                return std::find (heard.begin(), heard.end(), resume) != heard.end();
+            },
+            linkTimeoutMs))
+            << "the synthesizer never ran";
 
         c.end (s);
         if (s.processor != nullptr)
@@ -586,20 +629,22 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
         std::function<void (SimulatorProcessor&)> end;
     };
     const Case cases[] = {
-        { "thru switched off", [] (SimulatorProcessor& s)
-          {
-              s.link().setThruHostToMidiOut (false);
-              runBlocks (*s.processor, 1);
-          } },
-        { "suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); } },
-        { "host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 2); } },
-        { "instance closed", [] (SimulatorProcessor& s)
-          {
-              s.events.reset();
-              s.processor.reset();
-          } },
+        {"thru switched off",
+         [] (SimulatorProcessor& s)
+         {
+             s.link().setThruHostToMidiOut (false);
+             runBlocks (*s.processor, 1);
+         }},
+        {"suspended", [] (SimulatorProcessor& s) { s.processor->releaseResources(); }},
+        {"host bypass", [] (SimulatorProcessor& s) { runBypassedBlocks (*s.processor, 2); }},
+        {"instance closed",
+         [] (SimulatorProcessor& s)
+         {
+             s.events.reset();
+             s.processor.reset();
+         }},
     };
-    const std::vector<std::pair<int, int>> held { { 1, 60 }, { 1, 64 } };
+    const std::vector<std::pair<int, int>> held{{1, 60}, {1, 64}};
 
     for (const auto& c : cases)
     {
@@ -607,13 +652,14 @@ TEST (ProcessBlock, NotesPassedByThruAreReleased)
         SimulatorProcessor s;
         s.link().setThruHostToMidiOut (true);
         prepare (*s.processor);
-        runBlocks (*s.processor, 1, [] (int, juce::MidiBuffer& midi)
-        {
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 1);
-            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 2);
-            midi.addEvent (juce::MidiMessage::noteOff (1, 62), 3);
-        });
+        runBlocks (*s.processor, 1,
+                   [] (int, juce::MidiBuffer& midi)
+                   {
+                       midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+                       midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8)100), 1);
+                       midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)100), 2);
+                       midi.addEvent (juce::MidiMessage::noteOff (1, 62), 3);
+                   });
         ASSERT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes() == held; }, linkTimeoutMs));
 
         c.end (s);
@@ -650,13 +696,15 @@ TEST (ProcessBlock, BypassAndSuspendEndEveryNoteThruStartedOnBothSides)
         };
     };
     const Case cases[] = {
-        { "host bypass", [&] (SimulatorProcessor& s, Messages& handed) { runBypassedBlocks (*s.processor, 3, {}, collect (handed)); } },
-        { "suspended", [&] (SimulatorProcessor& s, Messages& handed)
-          {
-              s.processor->releaseResources();
-              prepare (*s.processor);
-              runBlocks (*s.processor, 2, {}, collect (handed));
-          } },
+        {"host bypass",
+         [&] (SimulatorProcessor& s, Messages& handed) { runBypassedBlocks (*s.processor, 3, {}, collect (handed)); }},
+        {"suspended",
+         [&] (SimulatorProcessor& s, Messages& handed)
+         {
+             s.processor->releaseResources();
+             prepare (*s.processor);
+             runBlocks (*s.processor, 2, {}, collect (handed));
+         }},
     };
     for (const auto& c : cases)
     {
@@ -668,27 +716,33 @@ TEST (ProcessBlock, BypassAndSuspendEndEveryNoteThruStartedOnBothSides)
         prepare (*s.processor);
         // The host plays pitch 60 on channels 1 and 2; the synthesizer's keys
         // play 70 on channels 1 and 3, and the host hears them.
-        runBlocks (*s.processor, 1, [] (int, juce::MidiBuffer& midi)
-        {
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 1);
-        });
-        ASSERT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 }, { 2, 60 } }; },
-                                linkTimeoutMs));
+        runBlocks (*s.processor, 1,
+                   [] (int, juce::MidiBuffer& midi)
+                   {
+                       midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+                       midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8)100), 1);
+                   });
+        ASSERT_TRUE (pumpUntil (
+            [&] {
+                return s.sim.soundingNotes() == std::vector<std::pair<int, int>>{{1, 60}, {2, 60}};
+            },
+            linkTimeoutMs));
         s.sim.sendNoteOn (1, 70, 100);
         s.sim.sendNoteOn (3, 70, 90);
         Messages heard;
-        ASSERT_TRUE (pumpUntil ([&]
-        {
-            runBlocks (*s.processor, 1, {}, collect (heard));
-            return heard.size() == 2;
-        }, linkTimeoutMs));
-        ASSERT_EQ (heard, (Messages { { 0x90, 70, 100 }, { 0x92, 70, 90 } }));
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                runBlocks (*s.processor, 1, {}, collect (heard));
+                return heard.size() == 2;
+            },
+            linkTimeoutMs));
+        ASSERT_EQ (heard, (Messages{{0x90, 70, 100}, {0x92, 70, 90}}));
 
         Messages handed;
         c.end (s, handed);
         EXPECT_TRUE (pumpUntil ([&] { return s.sim.soundingNotes().empty(); }, linkTimeoutMs));
-        EXPECT_EQ (handed, (Messages { { 0x80, 70, 0 }, { 0x82, 70, 0 } }));
+        EXPECT_EQ (handed, (Messages{{0x80, 70, 0}, {0x82, 70, 0}}));
 
         // Ended once: neither side hears it again.
         s.sim.clearLogs();
@@ -714,51 +768,53 @@ TEST (ProcessBlock, AutomationOnAPoolOfBlockThreadsNeverWaitsOrAllocates)
     prepare (p);
     constexpr int poolSize = 3, rounds = 40;
     const int hLevel = p.parameterToHost[23], hCutoff = p.parameterToHost[40];
-    std::atomic<size_t> allocations { 0 }, locks { 0 };
-    std::atomic<bool> stop { false };
-    std::atomic<int> turn { 0 };
+    std::atomic<size_t> allocations{0}, locks{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> turn{0};
 
-    std::thread automation ([&]
-    {
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread automation (
+        [&]
         {
-            p.setParameter (hCutoff, (float) (i % 128) / 127.0f);
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+            for (int i = 0; !stop.load(); ++i)
+            {
+                p.setParameter (hCutoff, (float)(i % 128) / 127.0f);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
     std::vector<std::thread> pool;
     for (int t = 0; t < poolSize; ++t)
     {
-        pool.emplace_back ([&, t]
-        {
-            juce::AudioBuffer<float> buffer (channels, blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (hostMidiRoom);
-            for (int block = t; block < poolSize * rounds; block += poolSize)
+        pool.emplace_back (
+            [&, t]
             {
-                while (turn.load() != block)
-                    std::this_thread::yield();
+                juce::AudioBuffer<float> buffer (channels, blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (hostMidiRoom);
+                for (int block = t; block < poolSize * rounds; block += poolSize)
                 {
-                    // Counted from each thread's second turn: until its first
-                    // block, no host's thread is known to run blocks.
-                    std::optional<AllocationGuard> allocated;
-                    std::optional<LockGuard> locked;
-                    if (block >= poolSize)
+                    while (turn.load() != block)
+                        std::this_thread::yield();
                     {
-                        allocated.emplace();
-                        locked.emplace();
+                        // Counted from each thread's second turn: until its first
+                        // block, no host's thread is known to run blocks.
+                        std::optional<AllocationGuard> allocated;
+                        std::optional<LockGuard> locked;
+                        if (block >= poolSize)
+                        {
+                            allocated.emplace();
+                            locked.emplace();
+                        }
+                        p.setParameter (hLevel, (float)(block % 128) / 127.0f);
+                        midi.clear();
+                        p.processBlock (buffer, midi);
+                        if (allocated)
+                            allocations += allocated->count();
+                        if (locked)
+                            locks += locked->count();
                     }
-                    p.setParameter (hLevel, (float) (block % 128) / 127.0f);
-                    midi.clear();
-                    p.processBlock (buffer, midi);
-                    if (allocated)
-                        allocations += allocated->count();
-                    if (locked)
-                        locks += locked->count();
+                    turn = block + 1;
                 }
-                turn = block + 1;
-            }
-        });
+            });
     }
     for (auto& t : pool)
         t.join();
@@ -781,7 +837,7 @@ TEST (ProcessBlock, AutomationOnAPoolOfBlockThreadsNeverWaitsOrAllocates)
 TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
 {
     constexpr int blockMs = 1 + blockSize * 1000 / rate;
-    const Bytes stop { 0xfc }, resume { 0xfb };
+    const Bytes stop{0xfc}, resume{0xfb};
     SimulatorProcessor s;
     auto& p = *s.processor;
     TestPlayHead head;
@@ -800,11 +856,14 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
         head.ppq = played++ * blockSize * 2.0 / rate;
     };
     runBlocks (p, 4, [&] (int, juce::MidiBuffer& midi) { play (midi); });
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto heard = s.sim.transportMessages();
-        return std::find (heard.begin(), heard.end(), resume) != heard.end();
-    }, linkTimeoutMs)) << "the synthesizer never ran";
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto heard = s.sim.transportMessages();
+            return std::find (heard.begin(), heard.end(), resume) != heard.end();
+        },
+        linkTimeoutMs))
+        << "the synthesizer never ran";
 
     // The synthesizer plays a note for the host; a bypassed block drops it.
     // (A globals dump stays with the link: once it is on line again, the
@@ -813,16 +872,19 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
     s.sim.sendGlobalsDump();
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
     Messages handed;
-    runBypassedBlocks (p, 3, [&] (juce::MidiBuffer& midi)
-    {
-        play (midi);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 5), 1);
-    }, [&] (juce::MidiBuffer& midi)
-    {
-        const auto out = contents (midi);
-        handed.insert (handed.end(), out.begin(), out.end());
-    });
+    runBypassedBlocks (
+        p, 3,
+        [&] (juce::MidiBuffer& midi)
+        {
+            play (midi);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 5), 1);
+        },
+        [&] (juce::MidiBuffer& midi)
+        {
+            const auto out = contents (midi);
+            handed.insert (handed.end(), out.begin(), out.end());
+        });
     EXPECT_TRUE (handed.empty()) << handed.size() << " messages came out";
     EXPECT_TRUE (pumpUntil ([&] { return s.sim.transportMessages().back() == stop; }, linkTimeoutMs));
     s.sentToSynthesizer();
@@ -833,16 +895,21 @@ TEST (ProcessBlock, ABypassedBlockPassesNoMidiAndTheClockResumesAfterIt)
     // six blocks), and the note played during the bypass does not arrive late.
     const auto stopped = s.sim.transportMessages().size();
     handed.clear();
-    runBlocks (p, 10, [&] (int, juce::MidiBuffer& midi) { play (midi); }, [&] (juce::MidiBuffer& midi)
-    {
-        const auto out = contents (midi);
-        handed.insert (handed.end(), out.begin(), out.end());
-    });
-    EXPECT_TRUE (pumpUntil ([&]
-    {
-        const auto heard = s.sim.transportMessages();
-        return std::find (heard.begin() + (std::ptrdiff_t) stopped, heard.end(), resume) != heard.end();
-    }, linkTimeoutMs)) << "the synthesizer stayed stopped";
+    runBlocks (
+        p, 10, [&] (int, juce::MidiBuffer& midi) { play (midi); },
+        [&] (juce::MidiBuffer& midi)
+        {
+            const auto out = contents (midi);
+            handed.insert (handed.end(), out.begin(), out.end());
+        });
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto heard = s.sim.transportMessages();
+            return std::find (heard.begin() + (std::ptrdiff_t)stopped, heard.end(), resume) != heard.end();
+        },
+        linkTimeoutMs))
+        << "the synthesizer stayed stopped";
     EXPECT_TRUE (handed.empty()) << "what the synthesizer played during the bypass came late";
     p.setPlayHead (nullptr);
 }

@@ -7,11 +7,10 @@
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -32,10 +31,19 @@ constexpr size_t hostMidiRoom = 8192;
 constexpr double msPerSecond = 1000.0;
 constexpr int ticksPerQuarterNote = 24;
 
-const Bytes tick { 0xf8 }, stop { 0xfc }, resume { 0xfb };
-Bytes songPosition (int sixteenths) { return { 0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) (sixteenths >> 7) }; }
-bool isSongPosition (const Bytes& m) { return m.size() == 3 && m[0] == 0xf2; }
-bool isTransport (const Bytes& m) { return m == tick || m == stop || m == resume || m == Bytes { 0xfa } || isSongPosition (m); }
+const Bytes tick{0xf8}, stop{0xfc}, resume{0xfb};
+Bytes songPosition (int sixteenths)
+{
+    return {0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) (sixteenths >> 7)};
+}
+bool isSongPosition (const Bytes& m)
+{
+    return m.size() == 3 && m[0] == 0xf2;
+}
+bool isTransport (const Bytes& m)
+{
+    return m == tick || m == stop || m == resume || m == Bytes{0xfa} || isSongPosition (m);
+}
 
 // The transport as a host reports it for the block it is about to process:
 // its position follows a sample counter from the last relocation or tempo
@@ -48,7 +56,7 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (! answers)
+        if (!answers)
             return {};
         PositionInfo info;
         if (givesTempo)
@@ -57,11 +65,11 @@ public:
             info.setPpqPosition (ppq());
         info.setIsPlaying (playing);
         info.setIsLooping (looping);
-        info.setLoopPoints (LoopPoints { loopStart, loopEnd });
+        info.setLoopPoints (LoopPoints{loopStart, loopEnd});
         return info;
     }
 
-    double ppq() const { return anchor + (double) since * bpm / 60.0 / sampleRate; }
+    double ppq() const { return anchor + (double)since * bpm / 60.0 / sampleRate; }
     void locate (double position)
     {
         anchor = position;
@@ -74,7 +82,7 @@ public:
     }
     // The tempo becomes newBpm once the host has played this many samples,
     // inside whichever block holds that sample.
-    void changeTempoAt (juce::int64 sample, double newBpm) { tempoChanges.push_back ({ sample, newBpm }); }
+    void changeTempoAt (juce::int64 sample, double newBpm) { tempoChanges.push_back ({sample, newBpm}); }
     // wraps: the host jumps back to the loop start at the loop end; else it
     // only reports the loop and plays straight on.
     void loop (double start, double end, bool wraps = true)
@@ -88,9 +96,9 @@ public:
     // most there are while the host does not loop back).
     juce::int64 samplesToLoopEnd() const
     {
-        if (! (looping && wrapsAtLoopEnd))
+        if (!(looping && wrapsAtLoopEnd))
             return std::numeric_limits<juce::int64>::max();
-        return (juce::int64) std::ceil ((loopEnd - anchor) * 60.0 * sampleRate / bpm) - since;
+        return (juce::int64)std::ceil ((loopEnd - anchor) * 60.0 * sampleRate / bpm) - since;
     }
     // After a block of n samples: on by n, with the tempo changes inside
     // it; back at the loop start from the sample of the loop end when the
@@ -98,14 +106,15 @@ public:
     // one at the loop start).
     void advance (int n)
     {
-        if (! playing)
+        if (!playing)
             return;
         const bool insideLoop = looping && wrapsAtLoopEnd && ppq() < loopEnd;
         const auto toLoopEnd = samplesToLoopEnd();
         for (juce::int64 left = n; left > 0;)
         {
             auto step = left;
-            const bool changeInside = nextChange < tempoChanges.size() && tempoChanges[nextChange].first < played + step;
+            const bool changeInside =
+                nextChange < tempoChanges.size() && tempoChanges[nextChange].first < played + step;
             if (changeInside)
                 step = tempoChanges[nextChange].first - played;
             since += step;
@@ -146,11 +155,12 @@ struct ClockRig
     ClockRig (double rate, int offsetMs = 0) : transport (rate), sampleRate (rate)
     {
         bus.addInputDevice ("CLK In");
-        bus.addOutputDevice ("CLK Out", [this] (const juce::uint8* data, int size)
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            heard.emplace_back (clock.nowMs(), Bytes (data, data + size));
-        });
+        bus.addOutputDevice ("CLK Out",
+                             [this] (const juce::uint8* data, int size)
+                             {
+                                 const std::lock_guard<std::mutex> guard (lock);
+                                 heard.emplace_back (clock.nowMs(), Bytes (data, data + size));
+                             });
         choosePorts ("CLK In", "CLK Out");
         processor = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, bus.createBackend(), clock);
         link().setMidiClockOn (true);
@@ -182,7 +192,7 @@ struct ClockRig
         processor->prepareToPlay (sampleRate, maxBlock);
     }
 
-    double msAt (juce::int64 sample) const { return start + (double) sample * msPerSecond / sampleRate; }
+    double msAt (juce::int64 sample) const { return start + (double)sample * msPerSecond / sampleRate; }
     double blockStartMs() const { return msAt (played); }
 
     // One block of n samples with these host events (message, position).
@@ -217,11 +227,11 @@ struct ClockRig
     {
         while (samples > 0)
         {
-            auto n = std::min ((juce::int64) next(), samples);
+            auto n = std::min ((juce::int64)next(), samples);
             const auto toLoopEnd = transport.samplesToLoopEnd();
             if (cutAtLoopEnd && transport.playing && toLoopEnd > 0)
                 n = std::min (n, toLoopEnd);
-            block ((int) n);
+            block ((int)n);
             samples -= n;
         }
     }
@@ -240,7 +250,7 @@ struct ClockRig
         while (exactTimes)
         {
             const double next = clock.nowMs() + scheduler().runOnce();
-            if (! (next < ms))
+            if (!(next < ms))
                 break;
             clock.set (next);
         }
@@ -288,18 +298,18 @@ struct ClockRig
 
 long count (const std::vector<Bytes>& messages, const Bytes& m)
 {
-    return (long) std::count (messages.begin(), messages.end(), m);
+    return (long)std::count (messages.begin(), messages.end(), m);
 }
 
 long songPositions (const std::vector<Bytes>& messages)
 {
-    return (long) std::count_if (messages.begin(), messages.end(), isSongPosition);
+    return (long)std::count_if (messages.begin(), messages.end(), isSongPosition);
 }
 
 // Block lengths a host uses.
 std::function<int()> cycle (std::vector<int> lengths)
 {
-    return [lengths, i = (size_t) 0]() mutable { return lengths[i++ % lengths.size()]; };
+    return [lengths, i = (size_t)0]() mutable { return lengths[i++ % lengths.size()]; };
 }
 
 std::function<int()> randomLengths (juce::int64 seed)
@@ -310,7 +320,8 @@ std::function<int()> randomLengths (juce::int64 seed)
 std::vector<Bytes> withoutTicks (const std::vector<Bytes>& messages)
 {
     std::vector<Bytes> others;
-    std::copy_if (messages.begin(), messages.end(), std::back_inserter (others), [] (const Bytes& m) { return m != tick; });
+    std::copy_if (messages.begin(), messages.end(), std::back_inserter (others),
+                  [] (const Bytes& m) { return m != tick; });
     return others;
 }
 
@@ -348,10 +359,10 @@ TEST (ProcessorClock, AHostPlayingStraightThroughNeverStopsTheSynthesizerWhateve
         std::function<int()> lengths;
     };
     const Case cases[] = {
-        { "blocks of 512", cycle ({ 512 }) },
-        { "blocks of 480, 512, 544", cycle ({ 480, 512, 544 }) },
-        { "blocks of 512 and 128", cycle ({ 512, 128 }) },
-        { "blocks of 1 to 4096 samples at random", randomLengths (61) },
+        {"blocks of 512", cycle ({512})},
+        {"blocks of 480, 512, 544", cycle ({480, 512, 544})},
+        {"blocks of 512 and 128", cycle ({512, 128})},
+        {"blocks of 1 to 4096 samples at random", randomLengths (61)},
     };
 
     for (const auto& c : cases)
@@ -366,7 +377,7 @@ TEST (ProcessorClock, AHostPlayingStraightThroughNeverStopsTheSynthesizerWhateve
         EXPECT_EQ (count (heard, stop), 0);
         EXPECT_LE (count (heard, resume), 1);
         EXPECT_LE (songPositions (heard), 1);
-        EXPECT_NEAR ((double) count (heard, tick), (double) (fourSeconds / samplesPerTick), 1.0);
+        EXPECT_NEAR ((double)count (heard, tick), (double)(fourSeconds / samplesPerTick), 1.0);
         EXPECT_EQ (rig.scheduler().droppedOnAudioThread(), 0u);
     }
 }
@@ -377,8 +388,8 @@ TEST (ProcessorClock, AHostPlayingStraightThroughNeverStopsTheSynthesizerWhateve
 TEST (ProcessorClock, TicksOverThreeThousandBeatsMatchTheQuarterNotesPlayed)
 {
     constexpr double beats = 3000.0;
-    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
-    const double tempos[] = { 120.0, 133.33, 174.0 };
+    const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+    const double tempos[] = {120.0, 133.33, 174.0};
 
     for (const auto rate : rates)
     {
@@ -388,12 +399,12 @@ TEST (ProcessorClock, TicksOverThreeThousandBeatsMatchTheQuarterNotesPlayed)
             ClockRig rig (rate);
             rig.transport.bpm = bpm;
             rig.transport.playing = true;
-            const auto samples = (juce::int64) std::ceil (beats * 60.0 / bpm * rate);
-            rig.play (samples, cycle ({ ClockRig::maxBlock, ClockRig::maxBlock - 7 }));
+            const auto samples = (juce::int64)std::ceil (beats * 60.0 / bpm * rate);
+            rig.play (samples, cycle ({ClockRig::maxBlock, ClockRig::maxBlock - 7}));
             rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
             const auto heard = rig.transportMessages();
-            EXPECT_NEAR ((double) count (heard, tick), beats * ticksPerQuarterNote, 1.0);
+            EXPECT_NEAR ((double)count (heard, tick), beats * ticksPerQuarterNote, 1.0);
             EXPECT_EQ (count (heard, stop), 0);
             EXPECT_EQ (rig.scheduler().droppedOnAudioThread(), 0u);
         }
@@ -410,9 +421,10 @@ void expectTickWithNoteOn (ClockRig& rig, juce::int64 at, int tickNumber, const 
     constexpr int noteBlock = 128, inBlock = 37;
     rig.link().setThruHostToMidiOut (true);
     rig.play (at - inBlock - rig.played, lengths);
-    const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-    const double noteDue = rig.blockStartMs() + rig.link().timing().currentTimingOffset() + inBlock * msPerSecond / rig.sampleRate;
-    rig.block (noteBlock, { { note, inBlock } });
+    const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8)100);
+    const double noteDue =
+        rig.blockStartMs() + rig.link().timing().currentTimingOffset() + inBlock * msPerSecond / rig.sampleRate;
+    rig.block (noteBlock, {{note, inBlock}});
     const Bytes noteBytes (note.getRawData(), note.getRawData() + note.getRawDataSize());
     const double halfSampleMs = 0.5 * msPerSecond / rig.sampleRate;
 
@@ -433,22 +445,22 @@ TEST (ProcessorClock, TheBeatsTickLeavesWithAThruNotePlacedOnThatBeat)
         int block, offsetMs, beat;
     };
     const Case cases[] = {
-        { 48000.0, 120.0, 512, 0, 1 },       // one block late before
-        { 48000.0, 120.0, 4096, 150, 3 },    // the offset delays both alike
-        { 44100.0, 120.0, 1024, 0, 100 },    // 918.75 samples a tick
-        { 96000.0, 174.0, 480, 20, 37 },     // 1379.31 samples a tick
+        {48000.0, 120.0, 512, 0, 1},    // one block late before
+        {48000.0, 120.0, 4096, 150, 3}, // the offset delays both alike
+        {44100.0, 120.0, 1024, 0, 100}, // 918.75 samples a tick
+        {96000.0, 174.0, 480, 20, 37},  // 1379.31 samples a tick
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.bpm) + " BPM at " + juce::String (c.rate) + " Hz, blocks of "
-                      + juce::String (c.block) + ", beat " + juce::String (c.beat));
+        SCOPED_TRACE (juce::String (c.bpm) + " BPM at " + juce::String (c.rate) + " Hz, blocks of " +
+                      juce::String (c.block) + ", beat " + juce::String (c.beat));
         ClockRig rig (c.rate, c.offsetMs);
         rig.transport.bpm = c.bpm;
         rig.transport.playing = true;
         // The beat's first sample.
-        const auto beatSample = (juce::int64) std::ceil (c.beat * 60.0 / c.bpm * c.rate - 1.0e-6);
-        expectTickWithNoteOn (rig, beatSample, c.beat * ticksPerQuarterNote, cycle ({ c.block }));
+        const auto beatSample = (juce::int64)std::ceil (c.beat * 60.0 / c.bpm * c.rate - 1.0e-6);
+        expectTickWithNoteOn (rig, beatSample, c.beat * ticksPerQuarterNote, cycle ({c.block}));
     }
 }
 
@@ -465,9 +477,9 @@ TEST (ProcessorClock, AContinueLeavesJustBeforeTheTickOfItsSixteenth)
         int ticksBefore; // the song's ticks from the start to its sixteenth
     };
     const Case cases[] = {
-        { 64, 48000.0, 120.0, 1.3, 4 },      // ticks 32-35, then 36 at 1.5
-        { 256, 44100.0, 133.33, 2.1, 3 },    // ticks 51-53, then 54 at 2.25
-        { 1000, 96000.0, 174.0, 7.9, 2 },    // ticks 190, 191, then 192 at 8.0
+        {64, 48000.0, 120.0, 1.3, 4},   // ticks 32-35, then 36 at 1.5
+        {256, 44100.0, 133.33, 2.1, 3}, // ticks 51-53, then 54 at 2.25
+        {1000, 96000.0, 174.0, 7.9, 2}, // ticks 190, 191, then 192 at 8.0
     };
 
     for (const auto& c : cases)
@@ -476,16 +488,17 @@ TEST (ProcessorClock, AContinueLeavesJustBeforeTheTickOfItsSixteenth)
         ClockRig rig (c.rate);
         rig.transport.bpm = c.bpm;
         rig.transport.locate (c.startAt);
-        rig.play (3 * c.block, cycle ({ c.block }));
+        rig.play (3 * c.block, cycle ({c.block}));
         rig.transport.playing = true;
-        rig.play ((juce::int64) (c.rate / 2), cycle ({ c.block }));
+        rig.play ((juce::int64) (c.rate / 2), cycle ({c.block}));
         rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
         const auto heard = rig.transportMessages();
         ASSERT_EQ (count (heard, resume), 1);
         const auto continued = std::find (heard.begin(), heard.end(), resume);
-        const auto sixteenth = (int) std::ceil (c.startAt * 4.0);
-        EXPECT_EQ (std::vector<Bytes> (heard.begin(), heard.begin() + 2), (std::vector<Bytes> { stop, songPosition (sixteenth) }));
+        const auto sixteenth = (int)std::ceil (c.startAt * 4.0);
+        EXPECT_EQ (std::vector<Bytes> (heard.begin(), heard.begin() + 2),
+                   (std::vector<Bytes>{stop, songPosition (sixteenth)}));
         EXPECT_EQ (std::count (heard.begin(), continued, tick), c.ticksBefore);
         ASSERT_NE (continued + 1, heard.end());
         EXPECT_EQ (*(continued + 1), tick) << "the sixteenth's tick follows the continue";
@@ -507,19 +520,19 @@ TEST (ProcessorClock, ALoopWithUnevenBlocksStopsOnceAPassAndContinuesAtItsStart)
     rig.transport.loop (4.0, 8.0);
     rig.block (512);
     rig.transport.playing = true;
-    rig.play (passes * samplesPerPass + 100, cycle ({ 480, 512, 544, 97, 4000 }));
+    rig.play (passes * samplesPerPass + 100, cycle ({480, 512, 544, 97, 4000}));
     rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
     // Stopped at 4.0; then, pass by pass: continue, the pass's 95 ticks
     // before its last, the stop with that tick, the loop start again.
-    std::vector<Bytes> expected { stop, songPosition (16) };
+    std::vector<Bytes> expected{stop, songPosition (16)};
     for (int pass = 0; pass < passes; ++pass)
     {
         expected.push_back (resume);
         expected.insert (expected.end(), 95, tick);
-        expected.insert (expected.end(), { stop, tick, songPosition (16) });
+        expected.insert (expected.end(), {stop, tick, songPosition (16)});
     }
-    expected.insert (expected.end(), { resume, tick });
+    expected.insert (expected.end(), {resume, tick});
     EXPECT_EQ (rig.transportMessages(), expected);
 }
 
@@ -534,18 +547,19 @@ TEST (ProcessorClock, ATempoRampMovesTheTickSpacingWithoutAJump)
     ClockRig rig (rate);
     rig.transport.bpm = from;
     rig.transport.playing = true;
-    auto lengths = cycle ({ 480, 512, 544, 128 });
+    auto lengths = cycle ({480, 512, 544, 128});
     int beat = 0;
     while (rig.transport.ppq() < beats)
     {
         rig.transport.setTempo (from + (to - from) * rig.transport.ppq() / beats);
         rig.block (lengths());
-        beat = (int) std::floor (rig.transport.ppq());
+        beat = (int)std::floor (rig.transport.ppq());
     }
     // A beat at the top tempo, which stands from here: its first sample.
     const int target = beat + 2;
-    const auto samplesToTarget = (juce::int64) std::ceil ((target - rig.transport.ppq()) * 60.0 / rig.transport.bpm * rate - 1.0e-6);
-    expectTickWithNoteOn (rig, rig.played + samplesToTarget, target * ticksPerQuarterNote, cycle ({ 333 }));
+    const auto samplesToTarget =
+        (juce::int64)std::ceil ((target - rig.transport.ppq()) * 60.0 / rig.transport.bpm * rate - 1.0e-6);
+    expectTickWithNoteOn (rig, rig.played + samplesToTarget, target * ticksPerQuarterNote, cycle ({333}));
 
     const auto heard = rig.transportMessages();
     EXPECT_EQ (count (heard, stop), 0);
@@ -570,23 +584,21 @@ TEST (ProcessorClock, TheStopThatEndsTheClockLeavesAfterEveryTickHandedOver)
         std::function<void (ClockRig&)> end, resumeClock;
     };
     const Case cases[] = {
-        { "host bypass",
-          [] (ClockRig& rig) { rig.block (block, {}, true); },
-          [] (ClockRig&) {} },
-        { "suspended",
-          [] (ClockRig& rig)
-          {
-              rig.clock.set (rig.blockStartMs());
-              rig.processor->releaseResources();
-          },
-          [] (ClockRig& rig) { rig.prepare(); } },
-        { "clock switched off",
-          [] (ClockRig& rig)
-          {
-              rig.link().setMidiClockOn (false);
-              rig.block (block);
-          },
-          [] (ClockRig& rig) { rig.link().setMidiClockOn (true); } },
+        {"host bypass", [] (ClockRig& rig) { rig.block (block, {}, true); }, [] (ClockRig&) {}},
+        {"suspended",
+         [] (ClockRig& rig)
+         {
+             rig.clock.set (rig.blockStartMs());
+             rig.processor->releaseResources();
+         },
+         [] (ClockRig& rig) { rig.prepare(); }},
+        {"clock switched off",
+         [] (ClockRig& rig)
+         {
+             rig.link().setMidiClockOn (false);
+             rig.block (block);
+         },
+         [] (ClockRig& rig) { rig.link().setMidiClockOn (true); }},
     };
 
     for (const auto& c : cases)
@@ -594,7 +606,7 @@ TEST (ProcessorClock, TheStopThatEndsTheClockLeavesAfterEveryTickHandedOver)
         SCOPED_TRACE (c.name);
         ClockRig rig (rate, offsetMs);
         rig.transport.playing = true;
-        rig.play (runningBlocks * block, cycle ({ block }));
+        rig.play (runningBlocks * block, cycle ({block}));
         const double endedAt = rig.blockStartMs();
         c.end (rig);
         rig.sendDueBy (endedAt + offsetMs + 100.0);
@@ -605,15 +617,16 @@ TEST (ProcessorClock, TheStopThatEndsTheClockLeavesAfterEveryTickHandedOver)
         EXPECT_EQ (std::count_if (heard.begin(), heard.end(), [] (const auto& e) { return e.second == stop; }), 1);
         EXPECT_GE (heard.back().first, endedAt + offsetMs) << "the stop waits out the offset";
         const auto ticks = std::count_if (heard.begin(), heard.end(), [] (const auto& e) { return e.second == tick; });
-        EXPECT_NEAR ((double) ticks, std::ceil (runningBlocks * block / 1000.0), 1.0) << "every tick handed over arrived";
+        EXPECT_NEAR ((double)ticks, std::ceil (runningBlocks * block / 1000.0), 1.0)
+            << "every tick handed over arrived";
 
         // The host plays on: the synthesizer is told where and continued.
         const auto before = heard.size();
         c.resumeClock (rig);
-        rig.play ((juce::int64) rate, cycle ({ block }));
+        rig.play ((juce::int64)rate, cycle ({block}));
         rig.sendDueBy (rig.blockStartMs() + offsetMs + 100.0);
         const auto all = rig.transportMessages();
-        const std::vector<Bytes> after (all.begin() + (std::ptrdiff_t) before, all.end());
+        const std::vector<Bytes> after (all.begin() + (std::ptrdiff_t)before, all.end());
         ASSERT_FALSE (after.empty());
         EXPECT_TRUE (isSongPosition (after.front()));
         EXPECT_EQ (count (after, resume), 1) << "continued";
@@ -639,10 +652,10 @@ TEST (ProcessorClock, AHostWithoutPositionOrTempoPlaysStraightThrough)
         bool position, tempo, tempoInFirstBlockOnly;
     };
     const Case cases[] = {
-        { "no position", 150.0, false, true, false },
-        { "neither position nor tempo", 120.0, false, false, false },
-        { "the tempo in the first block only", 150.0, true, true, true },
-        { "no position, the tempo in the first block only", 150.0, false, true, true },
+        {"no position", 150.0, false, true, false},
+        {"neither position nor tempo", 120.0, false, false, false},
+        {"the tempo in the first block only", 150.0, true, true, true},
+        {"no position, the tempo in the first block only", 150.0, false, true, true},
     };
 
     for (const auto& c : cases)
@@ -656,14 +669,14 @@ TEST (ProcessorClock, AHostWithoutPositionOrTempoPlaysStraightThrough)
         rig.block (firstBlock);
         if (c.tempoInFirstBlockOnly)
             rig.transport.givesTempo = false;
-        rig.play (fourSeconds - firstBlock, cycle ({ 480, 512, 544 }));
+        rig.play (fourSeconds - firstBlock, cycle ({480, 512, 544}));
         rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
         const auto heard = rig.transportMessages();
         EXPECT_EQ (count (heard, resume), 1);
         EXPECT_EQ (count (heard, stop), 0);
         EXPECT_LE (songPositions (heard), 1);
-        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+        EXPECT_NEAR ((double)count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
     }
 }
 
@@ -688,12 +701,12 @@ TEST (ProcessorClock, ATempoChangeInsideABlockIsNoJump)
     constexpr int rampStep = 32;
     std::vector<std::pair<juce::int64, double>> ramp;
     for (juce::int64 s = rampStep; s <= twoSeconds; s += rampStep)
-        ramp.push_back ({ s, 60.0 + 180.0 * (double) s / (double) twoSeconds });
+        ramp.push_back ({s, 60.0 + 180.0 * (double)s / (double)twoSeconds});
     const Case cases[] = {
-        { "120 to 130 BPM at sample 1024 of 2048", 2048, 120.0, { { 10 * 2048 + 1024, 130.0 } }, 40 * 2048 },
-        { "120 to 150 BPM at sample 256 of 512", 512, 120.0, { { 40 * 512 + 256, 150.0 } }, 160 * 512 },
-        { "140 to 70 BPM at sample 512 of 1024", 1024, 140.0, { { 20 * 1024 + 512, 70.0 } }, 80 * 1024 },
-        { "60 to 240 BPM over 2 s in blocks of 4096", 4096, 60.0, ramp, twoSeconds + twoSeconds / 2 },
+        {"120 to 130 BPM at sample 1024 of 2048", 2048, 120.0, {{10 * 2048 + 1024, 130.0}}, 40 * 2048},
+        {"120 to 150 BPM at sample 256 of 512", 512, 120.0, {{40 * 512 + 256, 150.0}}, 160 * 512},
+        {"140 to 70 BPM at sample 512 of 1024", 1024, 140.0, {{20 * 1024 + 512, 70.0}}, 80 * 1024},
+        {"60 to 240 BPM over 2 s in blocks of 4096", 4096, 60.0, ramp, twoSeconds + twoSeconds / 2},
     };
 
     for (const auto& c : cases)
@@ -704,14 +717,14 @@ TEST (ProcessorClock, ATempoChangeInsideABlockIsNoJump)
         for (const auto& [sample, bpm] : c.changes)
             rig.transport.changeTempoAt (sample, bpm);
         rig.transport.playing = true;
-        rig.play (c.samples, cycle ({ c.block }));
+        rig.play (c.samples, cycle ({c.block}));
         rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
         const auto heard = rig.transportMessages();
         EXPECT_EQ (count (heard, stop), 0);
         EXPECT_EQ (count (heard, resume), 1);
         EXPECT_LE (songPositions (heard), 1);
-        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+        EXPECT_NEAR ((double)count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
     }
 }
 
@@ -734,10 +747,10 @@ TEST (ProcessorClock, ALoopWrappedInsideABlockContinuesAtTheLoopStartEveryPass)
         std::function<int()> lengths;
     };
     const Case cases[] = {
-        { "4 beats from 0 in blocks of 512", 0.0, 4.0, cycle ({ 512 }) },
-        { "3.3 beats from 0 in blocks of 512", 0.0, 3.3, cycle ({ 512 }) },
-        { "4 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 6.0, randomLengths (17) },
-        { "3.3 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 5.3, randomLengths (23) },
+        {"4 beats from 0 in blocks of 512", 0.0, 4.0, cycle ({512})},
+        {"3.3 beats from 0 in blocks of 512", 0.0, 3.3, cycle ({512})},
+        {"4 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 6.0, randomLengths (17)},
+        {"3.3 beats from 2 in blocks of 1 to 4096 samples at random", 2.0, 5.3, randomLengths (23)},
     };
 
     for (const auto& c : cases)
@@ -757,33 +770,36 @@ TEST (ProcessorClock, ALoopWrappedInsideABlockContinuesAtTheLoopStartEveryPass)
         // Stopped at the loop start; then, pass by pass: continue, the
         // pass's ticks before its last, the stop with that tick, the loop
         // start again.
-        const auto loopStart = songPosition ((int) (c.start * 4.0));
-        const auto firstTickAtOrAfter = [] (double p) { return (long) std::ceil (p * ticksPerQuarterNote - 1.0e-9); };
+        const auto loopStart = songPosition ((int)(c.start * 4.0));
+        const auto firstTickAtOrAfter = [] (double p) { return (long)std::ceil (p * ticksPerQuarterNote - 1.0e-9); };
         const auto ticksPerPass = firstTickAtOrAfter (c.end) - firstTickAtOrAfter (c.start);
-        std::vector<Bytes> expected { stop, loopStart };
+        std::vector<Bytes> expected{stop, loopStart};
         for (int pass = 0; pass < passes; ++pass)
         {
             expected.push_back (resume);
-            expected.insert (expected.end(), (size_t) ticksPerPass - 1, tick);
-            expected.insert (expected.end(), { stop, tick, loopStart });
+            expected.insert (expected.end(), (size_t)ticksPerPass - 1, tick);
+            expected.insert (expected.end(), {stop, tick, loopStart});
         }
         expected.push_back (resume);
         const auto heard = rig.transportHeard();
         const auto messages = rig.transportMessages();
         ASSERT_GE (messages.size(), expected.size());
-        EXPECT_EQ (std::vector<Bytes> (messages.begin(), messages.begin() + (std::ptrdiff_t) expected.size()), expected);
-        EXPECT_EQ (withoutTicks (std::vector<Bytes> (messages.begin() + (std::ptrdiff_t) expected.size(), messages.end())),
-                   std::vector<Bytes> {});
+        EXPECT_EQ (std::vector<Bytes> (messages.begin(), messages.begin() + (std::ptrdiff_t)expected.size()), expected);
+        EXPECT_EQ (
+            withoutTicks (std::vector<Bytes> (messages.begin() + (std::ptrdiff_t)expected.size(), messages.end())),
+            std::vector<Bytes>{});
 
         // From each loop stop to the continue after it: a tick at most.
-        const auto firstResume = std::find_if (heard.begin(), heard.end(), [] (const auto& e) { return e.second == resume; });
+        const auto firstResume =
+            std::find_if (heard.begin(), heard.end(), [] (const auto& e) { return e.second == resume; });
         for (auto it = firstResume; it != heard.end(); ++it)
         {
             if (it->second != stop)
                 continue;
             const auto next = std::find_if (it, heard.end(), [] (const auto& e) { return e.second == resume; });
             ASSERT_NE (next, heard.end()) << "a stop without a continue";
-            EXPECT_LE (next->first - it->first, tickMs + sampleMs + 1.0e-6) << "stood at " << it->first - heard.front().first << " ms";
+            EXPECT_LE (next->first - it->first, tickMs + sampleMs + 1.0e-6)
+                << "stood at " << it->first - heard.front().first << " ms";
         }
     }
 }
@@ -804,10 +820,10 @@ TEST (ProcessorClock, LoopPointsThatMakeNoLoopChangeNothing)
         double start, end;
     };
     const Case cases[] = {
-        { "the end before the start", 8.0, 4.0 },
-        { "the start not a number", nan, 4.0 },
-        { "the end not a number", 2.0, nan },
-        { "the start infinite", -infinity, 4.0 },
+        {"the end before the start", 8.0, 4.0},
+        {"the start not a number", nan, 4.0},
+        {"the end not a number", 2.0, nan},
+        {"the start infinite", -infinity, 4.0},
     };
 
     for (const auto& c : cases)
@@ -816,12 +832,12 @@ TEST (ProcessorClock, LoopPointsThatMakeNoLoopChangeNothing)
         ClockRig rig (rate);
         rig.transport.loop (c.start, c.end, false);
         rig.transport.playing = true;
-        rig.play (fourSeconds, cycle ({ 512 }));
+        rig.play (fourSeconds, cycle ({512}));
         rig.sendDueBy (rig.blockStartMs() + 1000.0);
 
         const auto heard = rig.transportMessages();
-        EXPECT_EQ (withoutTicks (heard), (std::vector<Bytes> { songPosition (0), resume }));
-        EXPECT_NEAR ((double) count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
+        EXPECT_EQ (withoutTicks (heard), (std::vector<Bytes>{songPosition (0), resume}));
+        EXPECT_NEAR ((double)count (heard, tick), rig.transport.ppq() * ticksPerQuarterNote, 1.0);
     }
 }
 
@@ -838,9 +854,8 @@ TEST (ProcessorClock, BlocksHandedOverTogetherKeepTheClocksOrder)
     constexpr int block = 512, blocks = 128;
     // Jumps while running, before these blocks, to these positions: at
     // every place in a group of four and of eight.
-    const std::map<int, double> jumps { { 13, 10.2 }, { 22, 2.0 }, { 35, 33.7 }, { 44, 5.25 },
-                                        { 58, 17.9 }, { 66, 1.0 }, { 79, 40.0 }, { 89, 3.1 },
-                                        { 103, 12.6 }, { 116, 7.0 } };
+    const std::map<int, double> jumps{{13, 10.2}, {22, 2.0},  {35, 33.7}, {44, 5.25},  {58, 17.9},
+                                      {66, 1.0},  {79, 40.0}, {89, 3.1},  {103, 12.6}, {116, 7.0}};
     const auto run = [&] (int together)
     {
         ClockRig rig (rate);
@@ -860,9 +875,9 @@ TEST (ProcessorClock, BlocksHandedOverTogetherKeepTheClocksOrder)
     };
 
     const auto inTime = run (1);
-    EXPECT_EQ (count (inTime, stop), (long) jumps.size());
+    EXPECT_EQ (count (inTime, stop), (long)jumps.size());
     EXPECT_EQ (songPositionsWhileRunning (inTime), 0);
-    for (const int together : { 4, 8 })
+    for (const int together : {4, 8})
     {
         SCOPED_TRACE (juce::String (together) + " blocks at once");
         const auto heard = run (together);
@@ -881,20 +896,20 @@ TEST (ProcessorClock, BlocksWithoutATimeAnswerSendNothing)
     constexpr int block = 512, before = 20, without = 3;
     ClockRig rig (48000.0);
     rig.transport.playing = true;
-    rig.play (before * block, cycle ({ block }));
+    rig.play (before * block, cycle ({block}));
     rig.transport.answers = false;
-    rig.play (without * block, cycle ({ block }));
+    rig.play (without * block, cycle ({block}));
     rig.sendDueBy (rig.blockStartMs());
     const auto heardBefore = rig.transportMessages();
-    EXPECT_EQ (withoutTicks (heardBefore), (std::vector<Bytes> { songPosition (0), resume }));
+    EXPECT_EQ (withoutTicks (heardBefore), (std::vector<Bytes>{songPosition (0), resume}));
     EXPECT_EQ (count (heardBefore, tick), 11) << "ticks 0 to 10 of the blocks answered";
 
     rig.transport.answers = true;
-    const int sixteenth = (int) std::ceil (rig.transport.ppq() * 4.0);
-    rig.play (before * block, cycle ({ block }));
+    const int sixteenth = (int)std::ceil (rig.transport.ppq() * 4.0);
+    rig.play (before * block, cycle ({block}));
     rig.sendDueBy (rig.blockStartMs() + 1000.0);
     EXPECT_EQ (withoutTicks (rig.transportMessages()),
-               (std::vector<Bytes> { songPosition (0), resume, stop, songPosition (sixteenth), resume }));
+               (std::vector<Bytes>{songPosition (0), resume, stop, songPosition (sixteenth), resume}));
 }
-}
+} // namespace
 } // namespace processor_clock_tests

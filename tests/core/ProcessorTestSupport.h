@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/VorlixAudioProcessor.h"
 #include "LinkQuiet.h"
 #include "SynthLinkTestSupport.h"
+#include "core/VorlixAudioProcessor.h"
 
 #include <algorithm>
 #include <memory>
@@ -92,13 +92,16 @@ struct SimulatorProcessor
         // From a thread of its own, a source of its own: it waits for what is
         // due by now, not behind this thread's own changes still delayed.
         std::thread ([&] { link().sendNoteOff (channel, markerNote); }).join();
-        const SynthSimulator::Bytes marker { (juce::uint8) (noteOffStatus + channel - 1), markerNote, 0 };
+        const SynthSimulator::Bytes marker{(juce::uint8) (noteOffStatus + channel - 1), markerNote, 0};
         Received received;
-        const auto arrived = pumpUntil ([&]
-        {
-            received.messages = sim.channelMessages();
-            return std::find (received.messages.begin(), received.messages.end(), marker) != received.messages.end();
-        }, linkTimeoutMs);
+        const auto arrived = pumpUntil (
+            [&]
+            {
+                received.messages = sim.channelMessages();
+                return std::find (received.messages.begin(), received.messages.end(), marker) !=
+                       received.messages.end();
+            },
+            linkTimeoutMs);
         EXPECT_TRUE (arrived);
         if (arrived)
         {
@@ -128,14 +131,14 @@ struct StoreSnapshot
 
     static StoreSnapshot of (SimulatorProcessor& p)
     {
-        return { p.hostData(), p.editBuffer(), p.link().currentHostProgram().load(), p.link().firstProgramPending().load(),
-                 p.link().editBufferHostProgram().load() };
+        return {p.hostData(), p.editBuffer(), p.link().currentHostProgram().load(),
+                p.link().firstProgramPending().load(), p.link().editBufferHostProgram().load()};
     }
 
     bool operator== (const StoreSnapshot& o) const
     {
-        return hostData == o.hostData && editBuffer == o.editBuffer && currentHostProgram == o.currentHostProgram
-            && firstProgramPending == o.firstProgramPending && editBufferHostProgram == o.editBufferHostProgram;
+        return hostData == o.hostData && editBuffer == o.editBuffer && currentHostProgram == o.currentHostProgram &&
+               firstProgramPending == o.firstProgramPending && editBufferHostProgram == o.editBufferHostProgram;
     }
 };
 
@@ -144,7 +147,7 @@ inline ByteArray randomBytes (juce::Random& random, int size)
     ByteArray bytes;
     bytes.resize (size);
     for (auto& b : bytes)
-        b = (juce::uint8) random.nextInt (256);
+        b = (juce::uint8)random.nextInt (256);
     return bytes;
 }
 
@@ -157,11 +160,12 @@ inline ::testing::AssertionResult sameBytes (const juce::MemoryBlock& a, const j
     size_t i = 0;
     while (i < n && a[i] == b[i])
         ++i;
-    return ::testing::AssertionFailure() << "sizes " << a.getSize() << " and " << b.getSize() << ", first difference at byte " << i;
+    return ::testing::AssertionFailure() << "sizes " << a.getSize() << " and " << b.getSize()
+                                         << ", first difference at byte " << i;
 }
 
 inline ByteArray bytesOf (const juce::MemoryBlock& block, size_t offset, size_t size)
 {
-    return ByteArray (static_cast<const juce::uint8*> (block.getData()) + offset, (int) size);
+    return ByteArray (static_cast<const juce::uint8*> (block.getData()) + offset, (int)size);
 }
-}
+} // namespace vorlix::test

@@ -15,7 +15,7 @@ ByteArray randomImage (juce::Random& r, int n = ProgramImage::size)
 {
     ByteArray image;
     for (int i = 0; i < n; ++i)
-        image.add ((juce::uint8) r.nextInt (256));
+        image.add ((juce::uint8)r.nextInt (256));
     return image;
 }
 
@@ -54,20 +54,21 @@ TEST (ProgramPacking, PinnedBytes)
         std::vector<std::pair<int, int>> dumpBytes;
     };
     const Case cases[] = {
-        { "all zero", {}, { { 0, 0xf0 }, { 1, 0x01 }, { 2, 0x35 }, { 3, 0x03 }, { 4, 0 }, { 2000, 0 }, { 4691, 0 }, { 4692, 0xf7 } } },
-        { "bit 7 of byte 0", { { 0, 0x80 } }, { { 4, 0x01 }, { 5, 0x00 } } },
-        { "byte 6 = 0xff", { { 6, 0xff } }, { { 4, 0x40 }, { 11, 0x7f } } },
-        { "byte 7 starts group 1", { { 7, 0x81 } }, { { 12, 0x01 }, { 13, 0x01 } } },
+        {"all zero", {}, {{0, 0xf0}, {1, 0x01}, {2, 0x35}, {3, 0x03}, {4, 0}, {2000, 0}, {4691, 0}, {4692, 0xf7}}},
+        {"bit 7 of byte 0", {{0, 0x80}}, {{4, 0x01}, {5, 0x00}}},
+        {"byte 6 = 0xff", {{6, 0xff}}, {{4, 0x40}, {11, 0x7f}}},
+        {"byte 7 starts group 1", {{7, 0x81}}, {{12, 0x01}, {13, 0x01}}},
         // The last group carries byte 4095 and six empty positions.
-        { "byte 4095 = 0xff", { { 4095, 0xff } },
-          { { 4684, 0x01 }, { 4685, 0x7f }, { 4686, 0 }, { 4687, 0 }, { 4688, 0 }, { 4689, 0 }, { 4690, 0 }, { 4691, 0 } } },
+        {"byte 4095 = 0xff",
+         {{4095, 0xff}},
+         {{4684, 0x01}, {4685, 0x7f}, {4686, 0}, {4687, 0}, {4688, 0}, {4689, 0}, {4690, 0}, {4691, 0}}},
     };
     for (const auto& c : cases)
     {
         ByteArray image;
         image.insertMultiple (0, 0, ProgramImage::size);
         for (auto [offset, value] : c.imageBytes)
-            image.set (offset, (juce::uint8) value);
+            image.set (offset, (juce::uint8)value);
 
         const auto dump = packEditBufferDump (image);
         if (c.imageBytes.empty())
@@ -81,7 +82,8 @@ TEST (ProgramPacking, PinnedBytes)
 
     const auto programDump = packProgramDump (ProgramImage::defaultProgramBytes(), 3, 7);
     EXPECT_EQ (programDump.size(), programDumpSize);
-    EXPECT_EQ (std::vector<int> (programDump.begin(), programDump.begin() + 6), (std::vector<int> { 0xf0, 0x01, 0x35, 0x02, 3, 7 }));
+    EXPECT_EQ (std::vector<int> (programDump.begin(), programDump.begin() + 6),
+               (std::vector<int>{0xf0, 0x01, 0x35, 0x02, 3, 7}));
     EXPECT_EQ (programDump.getLast(), 0xf7);
 }
 
@@ -89,20 +91,25 @@ TEST (ProgramPacking, UnpackHeaderRules)
 {
     // Valid headers (below 128): bit k sets bit 7 of data byte k. Invalid
     // ones (128 and above) set bit 7 of all seven through the cascade.
-    struct Case { int header; int expectedHighBits; };
-    const Case cases[] = { { 0x00, 0x00 }, { 0x01, 0x01 }, { 0x40, 0x40 }, { 0x55, 0x55 }, { 0x7f, 0x7f },
-                           { 0x80, 0x7f }, { 0x90, 0x7f }, { 0xff, 0x7f } };
+    struct Case
+    {
+        int header;
+        int expectedHighBits;
+    };
+    const Case cases[] = {{0x00, 0x00}, {0x01, 0x01}, {0x40, 0x40}, {0x55, 0x55},
+                          {0x7f, 0x7f}, {0x80, 0x7f}, {0x90, 0x7f}, {0xff, 0x7f}};
     for (const auto& c : cases)
     {
         ByteArray packed;
         packed.insertMultiple (0, 0, packedSize);
-        packed.set (0, (juce::uint8) c.header);
+        packed.set (0, (juce::uint8)c.header);
         for (int k = 1; k <= 7; ++k)
-            packed.set (k, (juce::uint8) k);
+            packed.set (k, (juce::uint8)k);
         TVI_Program p;
         p.unpack (packed);
         for (int k = 0; k < 7; ++k)
-            EXPECT_EQ (p.image[k], ((c.expectedHighBits >> k) & 1) * 0x80 + k + 1) << "header " << c.header << " byte " << k;
+            EXPECT_EQ (p.image[k], ((c.expectedHighBits >> k) & 1) * 0x80 + k + 1)
+                << "header " << c.header << " byte " << k;
     }
 }
 
@@ -110,7 +117,7 @@ TEST (ProgramPacking, UnpackNeverLeavesItsBuffers)
 {
     juce::Random r (7);
     // Short input: only complete groups are decoded, the rest reads as 0.
-    for (int n : { 0, 1, 7, 8, 15, 16, 4687, 4688, 4689, 10000 })
+    for (int n : {0, 1, 7, 8, 15, 16, 4687, 4688, 4689, 10000})
     {
         const auto packed = randomImage (r, n);
         TVI_Program p;
@@ -130,18 +137,23 @@ TEST (TVI_ProgramLoading, LoadsBySizeAlone)
     editDump.set (0, 0x00); // frame bytes are not examined
     auto programDump = packProgramDump (image, 40, 99);
 
-    struct Case { const char* what; ByteArray data; bool loads; };
+    struct Case
+    {
+        const char* what;
+        ByteArray data;
+        bool loads;
+    };
     ByteArray nearly = programDump;
     nearly.removeLast();
     ByteArray over = programDump;
     over.add (0xf7);
     const Case cases[] = {
-        { "raw image (4096)", image, true },
-        { "edit-buffer dump (4693)", editDump, true },
-        { "program dump (4695)", programDump, true },
-        { "4694 bytes", nearly, false },
-        { "4696 bytes", over, false },
-        { "empty", {}, false },
+        {"raw image (4096)", image, true},
+        {"edit-buffer dump (4693)", editDump, true},
+        {"program dump (4695)", programDump, true},
+        {"4694 bytes", nearly, false},
+        {"4696 bytes", over, false},
+        {"empty", {}, false},
     };
     for (const auto& c : cases)
     {
@@ -165,7 +177,7 @@ TEST (TVI_ProgramLoading, CollectsProgramDumps)
     ByteArray data;
     data.add (0x00);
     data.addArray (first);
-    data.addArray ({ 0xf0, 0x12, 0xf7 }); // stray bytes
+    data.addArray ({0xf0, 0x12, 0xf7}); // stray bytes
     data.addArray (second);
 
     TVI_Program p;
@@ -211,17 +223,17 @@ TEST (TVI_ProgramLoading, CollectsDumpsBehindStrayStarts)
         std::vector<ByteArray> dumps;
     };
     const Case cases[] = {
-        { "F0s just before a dump", bytes ({ { 0xf0, 0xf0 }, a }), { a } },
-        { "dumps back to back", bytes ({ a, b }), { a, b } },
-        { "F0 in the last dump length", bytes ({ a, { 0xf0 }, ByteArray (b.begin(), programDumpSize - 2) }), { a } },
-        { "a taken stretch hides the starts inside it", bytes ({ inner, { 0x00, 0xf7 } }), { inner } },
-        { "a fake stretch taken, the dump behind it too", bytes ({ fake, b }), { fake, b } },
+        {"F0s just before a dump", bytes ({{0xf0, 0xf0}, a}), {a}},
+        {"dumps back to back", bytes ({a, b}), {a, b}},
+        {"F0 in the last dump length", bytes ({a, {0xf0}, ByteArray (b.begin(), programDumpSize - 2)}), {a}},
+        {"a taken stretch hides the starts inside it", bytes ({inner, {0x00, 0xf7}}), {inner}},
+        {"a fake stretch taken, the dump behind it too", bytes ({fake, b}), {fake, b}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TVI_Program p;
-        ASSERT_EQ (p.collectProgramDumps (c.data), (int) c.dumps.size());
+        ASSERT_EQ (p.collectProgramDumps (c.data), (int)c.dumps.size());
         ByteArray expected;
         for (const auto& d : c.dumps)
             expected.addArray (d);
@@ -261,7 +273,7 @@ TEST (TVI_ProgramRecord, ImageAndNameOperations)
     EXPECT_EQ (TVI_Program::characterCode (juce::String::charToString (0xe9)), 32);
     EXPECT_EQ (TVI_Program::characterCode ("~"), 126);
 }
-}
+} // namespace
 
 namespace
 {
@@ -274,15 +286,12 @@ TEST (ProgramPacking, RunBeforeTheFirstRealtimeByte)
         int run;
     };
     const Case cases[] = {
-        { {}, 0 },
-        { { 0x00, 0x7f, 0xf0, 0xf7 }, 4 },
-        { { 0xf8, 0x01 }, 0 },
-        { { 0x01, 0x02, 0xfe }, 2 },
-        { { 0xf7, 0xff }, 1 },
-        { { 0x10, 0xf9, 0xf8 }, 1 },
+        {{}, 0},           {{0x00, 0x7f, 0xf0, 0xf7}, 4}, {{0xf8, 0x01}, 0}, {{0x01, 0x02, 0xfe}, 2},
+        {{0xf7, 0xff}, 1}, {{0x10, 0xf9, 0xf8}, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ProgramPacking::realtimeFreeRun (c.bytes.data(), (int) c.bytes.size()), c.run) << testing::PrintToString (c.bytes);
+        EXPECT_EQ (ProgramPacking::realtimeFreeRun (c.bytes.data(), (int)c.bytes.size()), c.run)
+            << testing::PrintToString (c.bytes);
 }
-}
+} // namespace
 } // namespace program_packing_tests

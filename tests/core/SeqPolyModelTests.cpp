@@ -1,15 +1,14 @@
 // The sequencer model: how it reads the sequence bytes of the edit buffer,
 // what each edit writes and announces, its view state, and the road of an
 // edit through the processor to the synthesizer simulator and the host.
+#include "MidiTestSupport.h"
+#include "ProcessorTestSupport.h"
 #include "core/Bank_Program.h"
 #include "core/ProgramStore.h"
 #include "core/SeqPolyModel.h"
-#include "MidiTestSupport.h"
-#include "ProcessorTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 
@@ -31,16 +30,24 @@ using Changes = std::map<int, int>; // byte offset -> new value
 constexpr int lengthByte = 231;
 constexpr int unisonByte = 35;
 
-int noteByte (int track, int step) { return 313 + 128 * track + step; }
-int velocityByte (int track, int step) { return 377 + 128 * track + step; }
-int tieByte (int track, int step) { return 273 + 8 * track + step / 8; }
+int noteByte (int track, int step)
+{
+    return 313 + 128 * track + step;
+}
+int velocityByte (int track, int step)
+{
+    return 377 + 128 * track + step;
+}
+int tieByte (int track, int step)
+{
+    return 273 + 8 * track + step / 8;
+}
 
 // The bytes of after that differ from before, with their new values.
-template <typename Image>
-Changes changedBytes (const Image& before, const Image& after)
+template <typename Image> Changes changedBytes (const Image& before, const Image& after)
 {
     Changes changes;
-    for (int i = 0; i < (int) std::min (before.size(), after.size()); ++i)
+    for (int i = 0; i < (int)std::min (before.size(), after.size()); ++i)
         if (before[i] != after[i])
             changes[i] = after[i];
     return changes;
@@ -52,7 +59,7 @@ ByteArray imageWithEmptySequence (int length)
     auto image = ProgramImage::defaultProgramBytes();
     for (int id = lengthByte; id <= ProgramImage::lastSequenceByte; ++id)
         image.set (id, 0);
-    image.set (lengthByte, (juce::uint8) length);
+    image.set (lengthByte, (juce::uint8)length);
     return image;
 }
 
@@ -74,7 +81,7 @@ struct ModelOnImage : SeqPolyChange_Listener
         announced.emplace_back (id, value);
     }
 
-    void set (int id, int value) { store.lock()->hostPrograms->workImage[(size_t) id] = (juce::uint8) value; }
+    void set (int id, int value) { store.lock()->hostPrograms->workImage[(size_t)id] = (juce::uint8)value; }
     auto image() { return store.lock()->hostPrograms->workImage; }
 
     Guarded<ProgramStore> store;
@@ -96,37 +103,42 @@ TEST (SeqPolyModel, ReadsStepsFromTheSequenceBytes)
     m.set (tieByte (0, 63), 0x80);     // and at 63
     m.set (noteByte (4, 63), 127);
     // Bytes next to the sequence's edges, which no track or step reaches.
-    m.set (velocityByte (0, 0), 77);   // what step 64 of track 0 would read
-    m.set (tieByte (1, 0), 0x01);      // its tie byte
+    m.set (velocityByte (0, 0), 77);                  // what step 64 of track 0 would read
+    m.set (tieByte (1, 0), 0x01);                     // its tie byte
     m.set (ProgramImage::lastSequenceByte + 1, 0xff); // track 5, step 0
     m.set (unisonByte, 1);
 
-    struct Read { const char* what; std::function<int()> read; int expected; };
+    struct Read
+    {
+        const char* what;
+        std::function<int()> read;
+        int expected;
+    };
     const Read reads[] = {
-        { "16 steps", [&] { return model.lastStep(); }, 15 },
-        { "note without bit 7", [&] { return model.stepNote (1, 10); }, 60 },
-        { "velocity without bit 7", [&] { return model.stepVelocity (1, 10); }, 100 },
-        { "holds a note", [&] { return (int) model.stepHasNote (1, 10); }, 1 },
-        { "velocity of step 40, TRACK 3", [&] { return model.stepVelocity (2, 40); }, 90 },
-        { "step 40 past 16 steps", [&] { return (int) model.stepHasNote (2, 40); }, 0 },
-        { "deleted", [&] { return (int) model.stepHasNote (0, 3); }, 0 },
-        { "deleted: velocity 0", [&] { return model.stepVelocity (0, 3); }, 0 },
-        { "past the last step", [&] { return (int) model.stepHasNote (0, 20); }, 0 },
-        { "TRACK 5, last step", [&] { return model.stepNote (4, 63); }, 127 },
-        { "tie at 1", [&] { return model.isTieSet (0, 1); }, 1 },
-        { "tie at 2", [&] { return (int) model.stepIsTied (0, 2); }, 1 },
-        { "none at 3", [&] { return model.isTieSet (0, 3); }, 0 },
-        { "run of step 0", [&] { return model.tieRunLength (0, 0); }, 2 },
-        { "run of step 3", [&] { return model.tieRunLength (0, 3); }, 1 },
-        { "run of step 62", [&] { return model.tieRunLength (0, 62); }, 1 },
-        { "run of step 63", [&] { return model.tieRunLength (0, 63); }, 0 },
-        { "unison", [&] { return (int) model.isUnisonOn(); }, 1 },
+        {"16 steps", [&] { return model.lastStep(); }, 15},
+        {"note without bit 7", [&] { return model.stepNote (1, 10); }, 60},
+        {"velocity without bit 7", [&] { return model.stepVelocity (1, 10); }, 100},
+        {"holds a note", [&] { return (int)model.stepHasNote (1, 10); }, 1},
+        {"velocity of step 40, TRACK 3", [&] { return model.stepVelocity (2, 40); }, 90},
+        {"step 40 past 16 steps", [&] { return (int)model.stepHasNote (2, 40); }, 0},
+        {"deleted", [&] { return (int)model.stepHasNote (0, 3); }, 0},
+        {"deleted: velocity 0", [&] { return model.stepVelocity (0, 3); }, 0},
+        {"past the last step", [&] { return (int)model.stepHasNote (0, 20); }, 0},
+        {"TRACK 5, last step", [&] { return model.stepNote (4, 63); }, 127},
+        {"tie at 1", [&] { return model.isTieSet (0, 1); }, 1},
+        {"tie at 2", [&] { return (int)model.stepIsTied (0, 2); }, 1},
+        {"none at 3", [&] { return model.isTieSet (0, 3); }, 0},
+        {"run of step 0", [&] { return model.tieRunLength (0, 0); }, 2},
+        {"run of step 3", [&] { return model.tieRunLength (0, 3); }, 1},
+        {"run of step 62", [&] { return model.tieRunLength (0, 62); }, 1},
+        {"run of step 63", [&] { return model.tieRunLength (0, 63); }, 0},
+        {"unison", [&] { return (int)model.isUnisonOn(); }, 1},
     };
     for (const auto& r : reads)
         EXPECT_EQ (r.read(), r.expected) << r.what;
 
     // No track 5 (TRACK 6), no step 64, nothing negative: empty steps.
-    for (const auto& [track, step] : { std::pair { 5, 0 }, { 0, 64 }, { -1, 10 }, { 1, -1 } })
+    for (const auto& [track, step] : {std::pair{5, 0}, {0, 64}, {-1, 10}, {1, -1}})
     {
         SCOPED_TRACE (juce::String (track) + "/" + juce::String (step));
         EXPECT_EQ (model.stepNote (track, step), 0);
@@ -183,38 +195,39 @@ TEST (SeqPolyModel, EditsWriteTheirBytesAndAnnounceWhatTheyChanged)
         };
     };
     const Edit edits[] = {
-        { "16 steps", [&] { model.setLastStep (15); }, { { 231, 16 } }, { { 231, 16 } } },
-        { "no 65th step", [&] { model.setLastStep (64); }, {}, {} },
-        { "no step before the first", [&] { model.setLastStep (-1); }, {}, {} },
-        { "a note on TRACK 2, step 11: the processor stores it", [&] { model.setStepNote (1, 10, 61); }, {},
-          { { 451, 61 }, { 515, 228 } } },
-        { "a note on TRACK 5's last step", [&] { model.setStepNote (4, 63, 0); }, {}, { { 888, 0 }, { 952, 228 } } },
-        { "no note 128", [&] { model.setStepNote (0, 0, 128); }, {}, {} },
-        { "no note -1", [&] { model.changeStepNote (0, 0, -1); }, {}, {} },
-        { "a new pitch", [&] { model.changeStepNote (2, 9, 72); }, {}, { { noteByte (2, 9), 72 } } },
-        { "a velocity", [&] { model.setStepVelocity (1, 10, 90); }, { { 515, 90 } }, { { 515, 90 } } },
-        { "bit 7 passes", [&] { model.setStepVelocity (1, 11, 255); }, { { 516, 255 } }, { { 516, 255 } } },
-        { "no velocity 256", [&] { model.setStepVelocity (1, 10, 256); }, {}, {} },
-        { "no velocity -1", [&] { model.storeStepVelocity (1, 10, -1); }, {}, {} },
-        { "deleted: 0x80, the note byte kept", [&] { model.clearStepVelocity (1, 10); }, { { 515, 128 } },
-          { { 515, 128 } } },
-        { "stored, not announced", [&] { model.storeStepVelocity (1, 10, 77); }, { { 515, 77 } }, {} },
-        { "16 steps again", [&] { model.setLastStep (15); }, {}, { { 231, 16 } } },
-        { "tie at 9: bit 1 of 274", [&] { model.setTie (0, 9, 1); }, { { 274, 0x03 } }, { { 274, 0x03 } } },
-        { "the same tie: the byte announced again", [&] { model.setTie (0, 9, 1); }, {}, { { 274, 0x03 } } },
-        { "untie 8", [&] { model.setTie (0, 8, 0); }, { { 274, 0x02 } }, { { 274, 0x02 } } },
-        { "tie the last step", [&] { model.setTie (0, 15, 1); }, { { 274, 0x82 } }, { { 274, 0x82 } } },
-        { "no tie past 16 steps", [&] { model.setTie (0, 20, 1); }, {}, {} },
-        { "no tie at step 0", [&] { model.setTie (0, 0, 1); }, {}, {} },
-        { "no tie value 128", [&] { model.setTie (0, 9, 128); }, {}, {} },
-        { "no tie value -1", [&] { model.setTie (0, 9, -1); }, {}, {} },
-        { "tie value 127 sets", [&] { model.setTie (1, 3, 127); }, { { 281, 0x08 } }, { { 281, 0x08 } } },
-        { "64 steps", [&] { model.setLastStep (63); }, { { 231, 64 } }, { { 231, 64 } } },
-        { "TRACK 5's last tie", [&] { model.setTie (4, 63, 1); }, { { 312, 0x80 } }, { { 312, 0x80 } } },
-        { "no TRACK 6", nothing (5, 0), {}, {} },
-        { "no step 64", nothing (0, 64), {}, {} },
-        { "no track -1", nothing (-1, 10), {}, {} },
-        { "no step -1", nothing (1, -1), {}, {} },
+        {"16 steps", [&] { model.setLastStep (15); }, {{231, 16}}, {{231, 16}}},
+        {"no 65th step", [&] { model.setLastStep (64); }, {}, {}},
+        {"no step before the first", [&] { model.setLastStep (-1); }, {}, {}},
+        {"a note on TRACK 2, step 11: the processor stores it",
+         [&] { model.setStepNote (1, 10, 61); },
+         {},
+         {{451, 61}, {515, 228}}},
+        {"a note on TRACK 5's last step", [&] { model.setStepNote (4, 63, 0); }, {}, {{888, 0}, {952, 228}}},
+        {"no note 128", [&] { model.setStepNote (0, 0, 128); }, {}, {}},
+        {"no note -1", [&] { model.changeStepNote (0, 0, -1); }, {}, {}},
+        {"a new pitch", [&] { model.changeStepNote (2, 9, 72); }, {}, {{noteByte (2, 9), 72}}},
+        {"a velocity", [&] { model.setStepVelocity (1, 10, 90); }, {{515, 90}}, {{515, 90}}},
+        {"bit 7 passes", [&] { model.setStepVelocity (1, 11, 255); }, {{516, 255}}, {{516, 255}}},
+        {"no velocity 256", [&] { model.setStepVelocity (1, 10, 256); }, {}, {}},
+        {"no velocity -1", [&] { model.storeStepVelocity (1, 10, -1); }, {}, {}},
+        {"deleted: 0x80, the note byte kept", [&] { model.clearStepVelocity (1, 10); }, {{515, 128}}, {{515, 128}}},
+        {"stored, not announced", [&] { model.storeStepVelocity (1, 10, 77); }, {{515, 77}}, {}},
+        {"16 steps again", [&] { model.setLastStep (15); }, {}, {{231, 16}}},
+        {"tie at 9: bit 1 of 274", [&] { model.setTie (0, 9, 1); }, {{274, 0x03}}, {{274, 0x03}}},
+        {"the same tie: the byte announced again", [&] { model.setTie (0, 9, 1); }, {}, {{274, 0x03}}},
+        {"untie 8", [&] { model.setTie (0, 8, 0); }, {{274, 0x02}}, {{274, 0x02}}},
+        {"tie the last step", [&] { model.setTie (0, 15, 1); }, {{274, 0x82}}, {{274, 0x82}}},
+        {"no tie past 16 steps", [&] { model.setTie (0, 20, 1); }, {}, {}},
+        {"no tie at step 0", [&] { model.setTie (0, 0, 1); }, {}, {}},
+        {"no tie value 128", [&] { model.setTie (0, 9, 128); }, {}, {}},
+        {"no tie value -1", [&] { model.setTie (0, 9, -1); }, {}, {}},
+        {"tie value 127 sets", [&] { model.setTie (1, 3, 127); }, {{281, 0x08}}, {{281, 0x08}}},
+        {"64 steps", [&] { model.setLastStep (63); }, {{231, 64}}, {{231, 64}}},
+        {"TRACK 5's last tie", [&] { model.setTie (4, 63, 1); }, {{312, 0x80}}, {{312, 0x80}}},
+        {"no TRACK 6", nothing (5, 0), {}, {}},
+        {"no step 64", nothing (0, 64), {}, {}},
+        {"no track -1", nothing (-1, 10), {}, {}},
+        {"no step -1", nothing (1, -1), {}, {}},
     };
     for (const auto& e : edits)
     {
@@ -263,7 +276,7 @@ TEST (SeqPolyModel, ViewStateStartsAsTheWindowNeedsAndZoomsInTenSteps)
     EXPECT_EQ (model.visibleSteps(), 946 / 30);
     EXPECT_EQ (model.visibleRows(), 484 / 18);
 
-    const int heights[] = { 22, 20, 18, 16, 14, 12, 10, 8, 6, 4 };
+    const int heights[] = {22, 20, 18, 16, 14, 12, 10, 8, 6, 4};
     for (int zoom = 0; zoom < 10; ++zoom)
     {
         model.setNoteRowHeight (zoom);
@@ -275,9 +288,13 @@ TEST (SeqPolyModel, ViewStateStartsAsTheWindowNeedsAndZoomsInTenSteps)
     model.setNoteRowHeight (-1);
     EXPECT_EQ (model.noteRowHeight, 6);
 
-    struct Name { int note; const char* name; };
-    for (const auto n : { Name { 0, "C0" }, Name { 11, "B0" }, Name { 60, "C5" }, Name { 61, "C#5" },
-                          Name { 127, "G10" }, Name { -1, "" } })
+    struct Name
+    {
+        int note;
+        const char* name;
+    };
+    for (const auto n :
+         {Name{0, "C0"}, Name{11, "B0"}, Name{60, "C5"}, Name{61, "C#5"}, Name{127, "G10"}, Name{-1, ""}})
         EXPECT_EQ (seqNoteName (n.note), n.name) << n.note;
 }
 
@@ -298,8 +315,8 @@ TEST (SeqPolyModel, TrackSelectionAndTheEditBufferRequestReachTheirListenersLast
     model.selectTrack (0, -1);
     EXPECT_EQ (model.selectedTrack[0], 5);
     model.requestEditBuffer();
-    EXPECT_EQ (log, (std::vector<std::string> { "other 0 2", "window 0 2", "other 0 5", "window 0 5", "second request",
-                                                "link request" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"other 0 2", "window 0 2", "other 0 5", "window 0 5", "second request",
+                                              "link request"}));
 }
 
 //==============================================================================
@@ -328,7 +345,7 @@ struct HostCalls : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::mutex lock;
     std::vector<std::pair<int, float>> values;
-    std::atomic<int> begun { 0 }, ended { 0 };
+    std::atomic<int> begun{0}, ended{0};
 };
 
 struct SequencerRoad
@@ -337,9 +354,9 @@ struct SequencerRoad
 
     explicit SequencerRoad (PluginKind kind) : s (kind, &clock), host (*s.processor)
     {
-        link().timing().setTimingOffsets ({ 200, 200, 200, 200, 200, 200, 200 });
+        link().timing().setTimingOffsets ({200, 200, 200, 200, 200, 200, 200});
         const auto image = imageWithEmptySequence (8);
-        link().storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), (size_t) image.size()));
+        link().storeReceivedProgram (false, 0, 0, juce::MemoryBlock (image.begin(), (size_t)image.size()));
         heard();
         s.events->take();
     }
@@ -359,14 +376,16 @@ struct SequencerRoad
     Heard heard()
     {
         constexpr int markerNote = 127;
-        const Bytes marker { 0x80, markerNote, 0 };
+        const Bytes marker{0x80, markerNote, 0};
         link().sendNoteOff (1, markerNote);
         Heard h;
-        EXPECT_TRUE (pumpUntil ([&]
-        {
-            h.messages = s.sim.channelMessages();
-            return std::find (h.messages.begin(), h.messages.end(), marker) != h.messages.end();
-        }, linkTimeoutMs));
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                h.messages = s.sim.channelMessages();
+                return std::find (h.messages.begin(), h.messages.end(), marker) != h.messages.end();
+            },
+            linkTimeoutMs));
         h.nrpn = s.sim.nrpnLog();
         s.sim.clearLogs();
         h.messages.erase (std::remove (h.messages.begin(), h.messages.end(), marker), h.messages.end());
@@ -380,8 +399,10 @@ struct SequencerRoad
 
 Messages fullNrpn (int number, int value)
 {
-    return { { 0xb0, 99, (juce::uint8) (number / 128) }, { 0xb0, 98, (juce::uint8) (number % 128) },
-             { 0xb0, 6, (juce::uint8) (value / 128) }, { 0xb0, 38, (juce::uint8) (value % 128) } };
+    return {{0xb0, 99, (juce::uint8) (number / 128)},
+            {0xb0, 98, (juce::uint8) (number % 128)},
+            {0xb0, 6, (juce::uint8) (value / 128)},
+            {0xb0, 38, (juce::uint8) (value % 128)}};
 }
 
 Messages operator+ (Messages a, const Messages& b)
@@ -392,7 +413,7 @@ Messages operator+ (Messages a, const Messages& b)
 
 TEST (SeqPolyModelRoad, EachEditLeavesItsBytesAndIsHeardOnceAtOnce)
 {
-    for (const auto kind : { PluginKind::instrument, PluginKind::control })
+    for (const auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument, 200 ms offset" : "control");
         SequencerRoad road (kind);
@@ -409,29 +430,40 @@ TEST (SeqPolyModelRoad, EachEditLeavesItsBytesAndIsHeardOnceAtOnce)
         // Tracks 4 and 5 send numbers that tracks 1-3 send too: their bytes
         // are checked on the wire, not in the simulator's image.
         const Edit edits[] = {
-            { "16 steps", [&] { model.setLastStep (15); }, { { 231, 16 } }, fullNrpn (171, 16), { { 171, 16 } } },
-            { "a note on TRACK 2, step 11", [&] { model.setStepNote (1, 10, 60); }, { { 451, 60 }, { 515, 228 } },
-              fullNrpn (391, 60) + fullNrpn (455, 228), { { 391, 60 }, { 455, 228 } } },
-            { "a note on TRACK 5, step 64", [&] { model.setStepNote (4, 63, 60); }, { { 888, 60 }, { 952, 228 } },
-              fullNrpn (700, 60) + fullNrpn (764, 228), { { 700, 60 }, { 764, 228 } } },
-            { "deleted", [&] { model.clearStepVelocity (1, 10); }, { { 515, 128 } }, fullNrpn (455, 128),
-              { { 455, 128 } } },
-            { "a velocity: the same parameter, 6 and 38", [&] { model.setStepVelocity (1, 10, 90); }, { { 515, 90 } },
-              { { 0xb0, 6, 0 }, { 0xb0, 38, 90 } }, { { 455, 90 } } },
-            { "the same velocity: nothing to send", [&] { model.setStepVelocity (1, 10, 90); }, {}, {}, {} },
-            { "tie at step 10 of TRACK 1", [&] { model.setTie (0, 9, 1); }, { { 274, 2 } }, fullNrpn (214, 2),
-              { { 214, 2 } } },
-            { "no tie past 16 steps", [&] { model.setTie (0, 20, 1); }, {}, {}, {} },
-            { "no TRACK 6, step 65 or track -1", [&]
-              {
-                  for (const auto& [track, step] : { std::pair { 5, 3 }, { 0, 64 }, { -1, 3 } })
-                  {
-                      model.setStepNote (track, step, 60);
-                      model.setStepVelocity (track, step, 1);
-                      model.clearStepVelocity (track, step);
-                      model.setTie (track, step, 1);
-                  }
-              }, {}, {}, {} },
+            {"16 steps", [&] { model.setLastStep (15); }, {{231, 16}}, fullNrpn (171, 16), {{171, 16}}},
+            {"a note on TRACK 2, step 11",
+             [&] { model.setStepNote (1, 10, 60); },
+             {{451, 60}, {515, 228}},
+             fullNrpn (391, 60) + fullNrpn (455, 228),
+             {{391, 60}, {455, 228}}},
+            {"a note on TRACK 5, step 64",
+             [&] { model.setStepNote (4, 63, 60); },
+             {{888, 60}, {952, 228}},
+             fullNrpn (700, 60) + fullNrpn (764, 228),
+             {{700, 60}, {764, 228}}},
+            {"deleted", [&] { model.clearStepVelocity (1, 10); }, {{515, 128}}, fullNrpn (455, 128), {{455, 128}}},
+            {"a velocity: the same parameter, 6 and 38",
+             [&] { model.setStepVelocity (1, 10, 90); },
+             {{515, 90}},
+             {{0xb0, 6, 0}, {0xb0, 38, 90}},
+             {{455, 90}}},
+            {"the same velocity: nothing to send", [&] { model.setStepVelocity (1, 10, 90); }, {}, {}, {}},
+            {"tie at step 10 of TRACK 1", [&] { model.setTie (0, 9, 1); }, {{274, 2}}, fullNrpn (214, 2), {{214, 2}}},
+            {"no tie past 16 steps", [&] { model.setTie (0, 20, 1); }, {}, {}, {}},
+            {"no TRACK 6, step 65 or track -1",
+             [&]
+             {
+                 for (const auto& [track, step] : {std::pair{5, 3}, {0, 64}, {-1, 3}})
+                 {
+                     model.setStepNote (track, step, 60);
+                     model.setStepVelocity (track, step, 1);
+                     model.clearStepVelocity (track, step);
+                     model.setTie (track, step, 1);
+                 }
+             },
+             {},
+             {},
+             {}},
         };
         for (const auto& e : edits)
         {
@@ -447,8 +479,8 @@ TEST (SeqPolyModelRoad, EachEditLeavesItsBytesAndIsHeardOnceAtOnce)
             // still holds what the edit left.
             road.clock.advance (SequencerRoad::offsetMs);
             const auto later = road.heard();
-            EXPECT_EQ (later.messages, Messages {});
-            EXPECT_EQ (later.nrpn, Pairs {});
+            EXPECT_EQ (later.messages, Messages{});
+            EXPECT_EQ (later.nrpn, Pairs{});
             EXPECT_EQ (changedBytes (before, road.s.editBuffer()), e.bytes);
         }
         // TRACK 2's velocity has a number of its own: the synthesizer holds it.
@@ -467,16 +499,16 @@ TEST (SeqPolyModelRoad, TheHostHearsSequenceValuesWithinItsRangeAndNothingComesB
     // The new note's velocity 228 stays; the host hears 1.0 and reads 1.0
     // (a note byte has the range 0-255).
     model.setStepNote (1, 10, 60);
-    EXPECT_EQ (road.host.take(), (Told { { hNote, 60.0f / 255.0f }, { hVelocity, 1.0f } }));
+    EXPECT_EQ (road.host.take(), (Told{{hNote, 60.0f / 255.0f}, {hVelocity, 1.0f}}));
     EXPECT_EQ (road.link().readParameter (515), 228);
     EXPECT_FLOAT_EQ (p.getParameter (hVelocity), 1.0f);
     EXPECT_EQ (road.s.events->take(),
-               (std::vector<int> { LinkEvent::parameterChanged (451), LinkEvent::parameterChanged (515) }));
+               (std::vector<int>{LinkEvent::parameterChanged (451), LinkEvent::parameterChanged (515)}));
 
     // The deleted step's 128 stays, and the synthesizer keeps it: no 127
     // arrives behind the offset to bring the note back.
     model.clearStepVelocity (1, 10);
-    EXPECT_EQ (road.host.take(), (Told { { hVelocity, 1.0f } }));
+    EXPECT_EQ (road.host.take(), (Told{{hVelocity, 1.0f}}));
     road.clock.advance (SequencerRoad::offsetMs);
     road.heard();
     EXPECT_EQ (road.link().readParameter (515), 128);
@@ -487,7 +519,7 @@ TEST (SeqPolyModelRoad, TheHostHearsSequenceValuesWithinItsRangeAndNothingComesB
     EXPECT_TRUE (road.s.events->take().empty());
 
     model.setStepVelocity (1, 10, 64);
-    EXPECT_EQ (road.host.take(), (Told { { hVelocity, 64.0f / 127.0f } }));
+    EXPECT_EQ (road.host.take(), (Told{{hVelocity, 64.0f / 127.0f}}));
 
     // The gestures the reports opened close 200 ms after the last.
     EXPECT_GT (road.host.begun.load(), 0);
@@ -498,7 +530,7 @@ TEST (SeqPolyModelRoad, TheHostHearsSequenceValuesWithinItsRangeAndNothingComesB
     road.link().midiPorts->closePort (false, road.link().midiPorts->openOutputNumber());
     model.clearStepVelocity (1, 10);
     EXPECT_EQ (road.link().readParameter (515), 128);
-    EXPECT_EQ (road.host.take(), (Told { { hVelocity, 1.0f } }));
+    EXPECT_EQ (road.host.take(), (Told{{hVelocity, 1.0f}}));
     ASSERT_TRUE (road.s.waitUntilQuiet());
     EXPECT_TRUE (road.s.sim.channelMessages().empty());
 }
@@ -521,7 +553,7 @@ TEST (SeqPolyModelRoad, TheModelAsksForTheEditBufferAndFollowsTheSynthesizersSeq
 
     model.requestEditBuffer();
     ASSERT_TRUE (road.s.events->waitForCode (LinkEvent::EditBufferReplaced));
-    EXPECT_EQ (road.s.sim.requests(), (std::vector<SynthSimulator::Request> { { 6, -1, -1 } }));
+    EXPECT_EQ (road.s.sim.requests(), (std::vector<SynthSimulator::Request>{{6, -1, -1}}));
     EXPECT_EQ (road.s.editBuffer(), theirs);
 
     EXPECT_EQ (model.lastStep(), 23);
@@ -579,5 +611,5 @@ TEST (SeqPolyModelRoad, ReadsStayWholeWhileDumpsReplaceTheSequence)
     EXPECT_EQ (model.stepVelocity (0, 0), 1);
     EXPECT_EQ (model.tieRunLength (0, 0), 0);
 }
-}
+} // namespace
 } // namespace seq_poly_model_tests

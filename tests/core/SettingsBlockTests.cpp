@@ -23,9 +23,9 @@ TEST (SettingsBlock, FreshBlockByteMap)
     ASSERT_EQ (s.getSize(), 400);
 
     std::vector<int> expected (400, 0);
-    for (auto [offset, value] : { std::pair { 0, 0xff }, { 1, 0xff }, { 2, 0xff }, { 3, 0x64 },
-                                  { 30, 0x03 }, { 31, 0xe8 }, { 63, 0x01 }, { 222, 0x64 } })
-        expected[(size_t) offset] = value;
+    for (auto [offset, value] :
+         {std::pair{0, 0xff}, {1, 0xff}, {2, 0xff}, {3, 0x64}, {30, 0x03}, {31, 0xe8}, {63, 0x01}, {222, 0x64}})
+        expected[(size_t)offset] = value;
     EXPECT_EQ (bytesOf (s, 0, 400), expected);
 }
 
@@ -33,12 +33,12 @@ TEST (SettingsBlock, FieldsAreBigEndianAndSigned)
 {
     SettingsBlock s;
     s.setSettingsInt (S::editorWidth, 1000);
-    EXPECT_EQ (bytesOf (s, 20, 4), (std::vector<int> { 0, 0, 3, 0xe8 }));
+    EXPECT_EQ (bytesOf (s, 20, 4), (std::vector<int>{0, 0, 3, 0xe8}));
     EXPECT_EQ (s.getSettingsInt (S::editorWidth), 1000);
     s.setSettingsInt (S::timingMarker, 333);
-    EXPECT_EQ (bytesOf (s, 68, 4), (std::vector<int> { 0, 0, 1, 0x4d }));
+    EXPECT_EQ (bytesOf (s, 68, 4), (std::vector<int>{0, 0, 1, 0x4d}));
     s.setSettingsInt (S::pageHeight, -2);
-    EXPECT_EQ (bytesOf (s, 40, 4), (std::vector<int> { 0xff, 0xff, 0xff, 0xfe }));
+    EXPECT_EQ (bytesOf (s, 40, 4), (std::vector<int>{0xff, 0xff, 0xff, 0xfe}));
     EXPECT_EQ (s.getSettingsInt (S::pageHeight), -2);
 
     s.setSettingsByte (S::keyOctave, 0xf4);
@@ -46,9 +46,9 @@ TEST (SettingsBlock, FieldsAreBigEndianAndSigned)
     EXPECT_EQ (s.getSignedByte (S::keyOctave), -12);
 
     // Only 1 switches an option on.
-    for (auto [value, on] : { std::pair { 0, false }, { 1, true }, { 2, false }, { 255, false } })
+    for (auto [value, on] : {std::pair{0, false}, {1, true}, {2, false}, {255, false}})
     {
-        s.setSettingsByte (S::midiClockOn, (juce::uint8) value);
+        s.setSettingsByte (S::midiClockOn, (juce::uint8)value);
         EXPECT_EQ (s.isOptionOn (S::midiClockOn), on) << value;
     }
     s.setOption (S::thruMidiInToHost, true);
@@ -66,15 +66,18 @@ TEST (SettingsBlock, FieldsAreBigEndianAndSigned)
 
 TEST (SettingsBlock, WindowSizeRulesAtTheirBounds)
 {
-    struct Case { int display, stored, expected; };
+    struct Case
+    {
+        int display, stored, expected;
+    };
     const Case widths[] = {
-        { 1920, 455, 455 }, { 1920, 454, 1000 }, { 1920, 1919, 1919 }, { 1920, 1920, 1000 }, { 1920, -500, 1000 },
-        { 3000, 0, 2760 }, { 3000, 2760, 2760 }, { 3000, 2761, 2760 }, { 8000, 5000, 2760 },
-        { 2760, 0, 1000 }, { 2761, 0, 2760 }, { 0, 800, 1000 },
+        {1920, 455, 455},   {1920, 454, 1000}, {1920, 1919, 1919}, {1920, 1920, 1000},
+        {1920, -500, 1000}, {3000, 0, 2760},   {3000, 2760, 2760}, {3000, 2761, 2760},
+        {8000, 5000, 2760}, {2760, 0, 1000},   {2761, 0, 2760},    {0, 800, 1000},
     };
     const Case heights[] = {
-        { 1080, 299, 299 }, { 1080, 298, 712 }, { 1080, 712, 712 }, { 1080, 713, 712 }, { 1080, 100000, 712 },
-        { 712, 0, 700 }, { 713, 0, 712 }, { 600, 599, 599 }, { 600, 600, 700 }, { 0, 500, 700 },
+        {1080, 299, 299}, {1080, 298, 712}, {1080, 712, 712}, {1080, 713, 712}, {1080, 100000, 712},
+        {712, 0, 700},    {713, 0, 712},    {600, 599, 599},  {600, 600, 700},  {0, 500, 700},
     };
     SettingsBlock s;
     for (const auto& c : widths)
@@ -93,13 +96,13 @@ TEST (SettingsBlock, WindowSizeRulesAtTheirBounds)
 TEST (SettingsBlock, ZoomRule)
 {
     SettingsBlock s;
-    for (auto [stored, zoom] : { std::pair { 100, 0.1f }, { 99, 1.0f }, { 500, 0.5f }, { 1000, 1.0f }, { 1001, 1.0f },
-                                 { 0, 1.0f }, { -100, 1.0f } })
+    for (auto [stored, zoom] :
+         {std::pair{100, 0.1f}, {99, 1.0f}, {500, 0.5f}, {1000, 1.0f}, {1001, 1.0f}, {0, 1.0f}, {-100, 1.0f}})
     {
         s.setSettingsInt (S::zoomPermille, stored);
         EXPECT_FLOAT_EQ (s.getUiScale(), zoom) << stored;
     }
-    for (auto [zoom, stored] : { std::pair { 0.9999f, 999 }, { 0.5f, 500 }, { 1.0f, 1000 }, { 0.1f, 100 } })
+    for (auto [zoom, stored] : {std::pair{0.9999f, 999}, {0.5f, 500}, {1.0f, 1000}, {0.1f, 100}})
     {
         s.setUiScale (zoom);
         EXPECT_EQ (s.getSettingsInt (S::zoomPermille), stored) << zoom;
@@ -113,18 +116,23 @@ TEST (SettingsBlock, ZoomRule)
 TEST (SettingsBlock, PageAndKeyboardSizeRules)
 {
     SettingsBlock s;
-    for (auto [stored, page] : { std::pair { 0, 540 }, { 23, 540 }, { 24, 24 }, { 300, 300 }, { 540, 540 },
-                                 { 541, 540 }, { 1 << 30, 540 }, { -1, 540 } })
+    for (auto [stored, page] :
+         {std::pair{0, 540}, {23, 540}, {24, 24}, {300, 300}, {540, 540}, {541, 540}, {1 << 30, 540}, {-1, 540}})
     {
         s.setSettingsInt (S::pageHeight, stored);
         EXPECT_EQ (s.getPageHeight(), page) << stored;
     }
 
-    struct Case { int y, height; bool stored; int expected; };
+    struct Case
+    {
+        int y, height;
+        bool stored;
+        int expected;
+    };
     const Case keyboards[] = {
-        { 0, 100, false, 172 }, { 24, 100, false, 172 }, { 25, 100, true, 100 }, { 700, 172, true, 172 },
-        { 700, 173, true, 172 }, { 700, 1 << 30, true, 172 }, { 700, 20, true, 20 }, { 700, 19, true, 20 },
-        { 700, -5, true, 20 },
+        {0, 100, false, 172},  {24, 100, false, 172}, {25, 100, true, 100},
+        {700, 172, true, 172}, {700, 173, true, 172}, {700, 1 << 30, true, 172},
+        {700, 20, true, 20},   {700, 19, true, 20},   {700, -5, true, 20},
     };
     for (const auto& c : keyboards)
     {
@@ -137,25 +145,30 @@ TEST (SettingsBlock, PageAndKeyboardSizeRules)
 
 TEST (SettingsBlock, ComputerKeyOctaveAndVelocitySteps)
 {
-    struct Case { int from; bool up; int to; };
+    struct Case
+    {
+        int from;
+        bool up;
+        int to;
+    };
     const Case octaves[] = {
-        { 0, false, 0 }, { 1, false, -11 }, { 12, false, 0 }, { -12, false, -12 },
-        { 114, true, 126 }, { 115, true, 115 }, { 72, true, 84 }, { -12, true, 0 },
+        {0, false, 0},    {1, false, -11},  {12, false, 0}, {-12, false, -12},
+        {114, true, 126}, {115, true, 115}, {72, true, 84}, {-12, true, 0},
     };
     const Case velocities[] = {
-        { 4, false, 4 }, { 5, false, 0 }, { 100, false, 95 }, { -3, false, -3 },
-        { 121, true, 126 }, { 122, true, 122 }, { 127, true, 127 }, { -3, true, 2 },
+        {4, false, 4},    {5, false, 0},    {100, false, 95}, {-3, false, -3},
+        {121, true, 126}, {122, true, 122}, {127, true, 127}, {-3, true, 2},
     };
     SettingsBlock s;
     for (const auto& c : octaves)
     {
-        s.setSettingsByte (S::keyOctave, (juce::uint8) c.from);
+        s.setSettingsByte (S::keyOctave, (juce::uint8)c.from);
         s.shiftKeyOctave (c.up);
         EXPECT_EQ (s.getSignedByte (S::keyOctave), c.to) << c.from << (c.up ? " up" : " down");
     }
     for (const auto& c : velocities)
     {
-        s.setSettingsByte (S::keyVelocity, (juce::uint8) c.from);
+        s.setSettingsByte (S::keyVelocity, (juce::uint8)c.from);
         s.stepKeyVelocity (c.up);
         EXPECT_EQ (s.getSignedByte (S::keyVelocity), c.to) << c.from << (c.up ? " up" : " down");
     }
@@ -164,19 +177,19 @@ TEST (SettingsBlock, ComputerKeyOctaveAndVelocitySteps)
 TEST (SettingsBlock, LoadRule)
 {
     // A loaded block keeps every byte, except a key velocity below 20 read signed.
-    for (auto [velocity, kept] : { std::pair { 19, 100 }, { 20, 20 }, { 0, 100 }, { 127, 127 }, { 128, 100 },
-                                   { 0xc8, 100 }, { 255, 100 } })
+    for (auto [velocity, kept] :
+         {std::pair{19, 100}, {20, 20}, {0, 100}, {127, 127}, {128, 100}, {0xc8, 100}, {255, 100}})
     {
         juce::MemoryBlock file (500);
         for (size_t i = 0; i < file.getSize(); ++i)
-            file[i] = (char) (i * 7);
-        file[222] = (char) velocity;
+            file[i] = (char)(i * 7);
+        file[222] = (char)velocity;
 
         SettingsBlock s;
         s.takeLoadedData (file);
         ASSERT_EQ (s.getSize(), 500);
         EXPECT_EQ (s.getSettingsByte (S::keyVelocity), kept) << velocity;
-        file[222] = (char) kept;
+        file[222] = (char)kept;
         EXPECT_EQ (s.getBlock(), file);
     }
 
@@ -185,5 +198,5 @@ TEST (SettingsBlock, LoadRule)
     s.takeLoadedData (juce::MemoryBlock (399, true));
     EXPECT_EQ (s.getBlock(), SettingsBlock().getBlock());
 }
-}
+} // namespace
 } // namespace settings_block_tests

@@ -15,8 +15,8 @@ juce::MemoryBlock patterned (size_t size)
 {
     juce::MemoryBlock block (size);
     for (size_t i = 0; i < size; ++i)
-        block[i] = (char) (i * 13 + 1);
-    if (size > (size_t) SettingsBlock::keyVelocity)
+        block[i] = (char)(i * 13 + 1);
+    if (size > (size_t)SettingsBlock::keyVelocity)
         block[SettingsBlock::keyVelocity] = 90; // kept by the load rule
     return block;
 }
@@ -46,12 +46,17 @@ TEST (SettingsFile, FreshHomeGetsTheFolderAndADefaultFile)
 
 TEST (SettingsFile, LoadBySize)
 {
-    struct Case { const char* what; size_t size; bool taken; };
+    struct Case
+    {
+        const char* what;
+        size_t size;
+        bool taken;
+    };
     const Case cases[] = {
-        { "399 bytes: defaults in memory, file untouched", 399, false },
-        { "400 bytes", 400, true },
-        { "500 bytes are kept whole", 500, true },
-        { "empty", 0, false },
+        {"399 bytes: defaults in memory, file untouched", 399, false},
+        {"400 bytes", 400, true},
+        {"500 bytes are kept whole", 500, true},
+        {"empty", 0, false},
     };
     for (const auto& c : cases)
     {
@@ -109,9 +114,9 @@ TEST (SettingsFile, AFolderInPlaceOfTheFile)
 
 TEST (SettingsFile, StringToBytes)
 {
-    EXPECT_EQ (stringToBytes ("VIRE5   Data>"), ByteArray ((const juce::uint8*) "VIRE5   Data>", 13));
-    EXPECT_EQ (stringToBytes (juce::String::charToString (0x1e9)), ByteArray ((const juce::uint8*) "\xe9", 1));
+    EXPECT_EQ (stringToBytes ("VIRE5   Data>"), ByteArray ((const juce::uint8*)"VIRE5   Data>", 13));
+    EXPECT_EQ (stringToBytes (juce::String::charToString (0x1e9)), ByteArray ((const juce::uint8*)"\xe9", 1));
     EXPECT_TRUE (stringToBytes ({}).isEmpty());
 }
-}
+} // namespace
 } // namespace settings_file_tests

@@ -3,12 +3,11 @@
 #include "core/SettingsFolder.h"
 #include "support/TestHome.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
-#include <string>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +58,7 @@ TEST (SettingsFolder, FollowsAChangedHome)
     {
         juce::String path;
         ~RestoreHome() { ::setenv ("HOME", path.toRawUTF8(), 1); }
-    } restore { testHomePath };
+    } restore{testHomePath};
 
     const auto a = vorlix::test::testHome().getChildFile ("home-a");
     const auto b = vorlix::test::testHome().getChildFile ("home-b");
@@ -73,13 +72,13 @@ TEST (SettingsFolder, FollowsAChangedHome)
         juce::File expected;
     };
     const Step steps[] = {
-        { testHomePath.toRawUTF8(), vorlix::test::testHome() },
-        { a.getFullPathName().toRawUTF8(), a },
-        { a.getFullPathName().toRawUTF8(), a },
-        { b.getFullPathName().toRawUTF8(), b },
-        { a.getFullPathName().toRawUTF8(), a },
-        { nullptr, accountHome },
-        { testHomePath.toRawUTF8(), vorlix::test::testHome() },
+        {testHomePath.toRawUTF8(), vorlix::test::testHome()},
+        {a.getFullPathName().toRawUTF8(), a},
+        {a.getFullPathName().toRawUTF8(), a},
+        {b.getFullPathName().toRawUTF8(), b},
+        {a.getFullPathName().toRawUTF8(), a},
+        {nullptr, accountHome},
+        {testHomePath.toRawUTF8(), vorlix::test::testHome()},
     };
     for (const auto& step : steps)
     {
@@ -100,7 +99,7 @@ TEST (SettingsFolder, FollowsAChangedHome)
     ASSERT_TRUE (SettingsFolder::writeFileAtomically (SettingsFolder::file ("moved.dat"), text, sizeof (text)));
     EXPECT_TRUE (b.getChildFile (SettingsFolder::folderName).getChildFile ("moved.dat").existsAsFile());
 }
-}
+} // namespace
 
 namespace
 {
@@ -114,7 +113,7 @@ TEST (SettingsFolder, ReadWholeFileTakesWhatTheFileHoldsUpToTheLimit)
     {
         std::string text (size, '\0');
         for (size_t i = 0; i < size; ++i)
-            text[i] = (char) ('a' + i % 26);
+            text[i] = (char)('a' + i % 26);
         const auto f = folder.getChildFile (name);
         // (JUCE deletes the file it is asked to fill with no bytes.)
         EXPECT_TRUE (size == 0 ? f.create().wasOk() : f.replaceWithData (text.data(), text.size()));
@@ -134,21 +133,21 @@ TEST (SettingsFolder, ReadWholeFileTakesWhatTheFileHoldsUpToTheLimit)
         std::optional<std::string> expected; // none: refused
     };
     const Case cases[] = {
-        { "empty", empty, 10, std::string() },
-        { "small", small, 1000, smallText },
-        { "small, at the limit", small, 100, smallText },
-        { "small, one byte over", small, 99, std::nullopt },
-        { "large", large, 1 << 20, largeText },
-        { "large, at the limit", large, 70000, largeText },
-        { "a folder", folder, 1 << 20, std::nullopt },
-        { "missing", folder.getChildFile ("missing.dat"), 1 << 20, std::nullopt },
+        {"empty", empty, 10, std::string()},
+        {"small", small, 1000, smallText},
+        {"small, at the limit", small, 100, smallText},
+        {"small, one byte over", small, 99, std::nullopt},
+        {"large", large, 1 << 20, largeText},
+        {"large, at the limit", large, 70000, largeText},
+        {"a folder", folder, 1 << 20, std::nullopt},
+        {"missing", folder.getChildFile ("missing.dat"), 1 << 20, std::nullopt},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto content = SettingsFolder::readWholeFile (c.file, c.maxSize);
         ASSERT_EQ (content.has_value(), c.expected.has_value());
-        if (! content)
+        if (!content)
             continue;
         EXPECT_EQ (std::string (static_cast<const char*> (content->getData()), content->getSize()), *c.expected);
     }
@@ -161,5 +160,5 @@ TEST (SettingsFolder, ReadWholeFileTakesWhatTheFileHoldsUpToTheLimit)
     EXPECT_EQ (maps.back(), '\n');
     EXPECT_FALSE (SettingsFolder::readWholeFile (proc, 10).has_value());
 }
-}
+} // namespace
 } // namespace settings_folder_tests

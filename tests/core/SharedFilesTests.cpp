@@ -5,15 +5,15 @@
 #include "FileReadCounter.h"
 #include "ProcessorTestSupport.h"
 #include "StoppedPeer.h"
-#include "core/ClosingNotices.h"
-#include "library/DefaultLibrary.h"
 #include "core/BankDataFile.h"
+#include "core/ClosingNotices.h"
 #include "core/PortSelection.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFolder.h"
-#include "support/ThreadWaits.h"
+#include "library/DefaultLibrary.h"
 #include "library/LibraryTestSupport.h"
+#include "support/ThreadWaits.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +22,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,7 +54,7 @@ struct Instance
     void setByte (int offset, int value)
     {
         const auto store = link().lockStore();
-        store->settings.setSettingsByte (offset, (juce::uint8) value);
+        store->settings.setSettingsByte (offset, (juce::uint8)value);
     }
 
     VirtualMidiBus bus;
@@ -76,7 +76,7 @@ juce::String programNameInFile (int bank, int program)
 bool programInFileIs (int bank, int program, const juce::String& name)
 {
     const auto image = BankDataFile::loadBankDataFile();
-    if (! BankDataFile::isLoadable (image))
+    if (!BankDataFile::isLoadable (image))
         return false;
     juce::OwnedArray<Bank_Program> holders;
     BankDataFile::createBankHolders (holders);
@@ -87,7 +87,7 @@ bool programInFileIs (int bank, int program, const juce::String& name)
 int settingsByteInFile (int offset)
 {
     const auto file = readFileToBlock (settingsFilePath());
-    return file.getSize() > (size_t) offset ? (int) (juce::uint8) file[offset] : -1;
+    return file.getSize() > (size_t)offset ? (int)(juce::uint8)file[offset] : -1;
 }
 
 void freshFolder()
@@ -115,16 +115,16 @@ ByteArray namedProgram (const juce::String& name)
 void receiveProgram (MidiCntrState& link, int bank, int program, const juce::String& name)
 {
     const auto dump = ::packProgramDump (namedProgram (name), bank, program);
-    link.input().dispatchSysex (juce::MemoryBlock (dump.begin(), (size_t) dump.size()));
+    link.input().dispatchSysex (juce::MemoryBlock (dump.begin(), (size_t)dump.size()));
 }
 
 int settingsIntInFile (int offset)
 {
     const auto file = readFileToBlock (settingsFilePath());
-    if (file.getSize() < (size_t) offset + 4)
+    if (file.getSize() < (size_t)offset + 4)
         return -1;
     const auto* b = static_cast<const juce::uint8*> (file.getData()) + offset;
-    return (int) (((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3]);
+    return (int)(((juce::uint32)b[0] << 24) | ((juce::uint32)b[1] << 16) | ((juce::uint32)b[2] << 8) | b[3]);
 }
 
 // What the file holds once the writer has had its second (and some).
@@ -172,7 +172,7 @@ void takeInWhatACloseKept()
 // settings changed in both: whichever closes last, all of it is on disk.
 TEST (SharedFiles, TwoInstancesKeepEachOthersChanges)
 {
-    for (const bool firstClosesFirst : { true, false })
+    for (const bool firstClosesFirst : {true, false})
     {
         SCOPED_TRACE (firstClosesFirst ? "first closes first" : "second closes first");
         freshFolder();
@@ -215,11 +215,11 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
         int wholeBanks;
     };
     const Case cases[] = {
-        { "its last bytes missing", 100, 31 },
-        { "half of it", BankDataFile::size / 2, 16 },
+        {"its last bytes missing", 100, 31},
+        {"half of it", BankDataFile::size / 2, 16},
         // Negative: so many bytes more. Its 32 banks are whole.
-        { "4,096 bytes too long", (size_t) -4096, 32 },
-        { "twice as long", (size_t) -BankDataFile::size, 32 },
+        {"4,096 bytes too long", (size_t)-4096, 32},
+        {"twice as long", (size_t)-BankDataFile::size, 32},
     };
     for (const auto& c : cases)
     {
@@ -231,7 +231,7 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
                 user.rename (b, 0, "Mine " + juce::String (b));
         }
         auto original = readFileToBlock (bankDataFilePath());
-        ASSERT_EQ (original.getSize(), (size_t) BankDataFile::size);
+        ASSERT_EQ (original.getSize(), (size_t)BankDataFile::size);
         original.setSize (original.getSize() - c.cut, true);
         ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), original));
 
@@ -248,7 +248,8 @@ TEST (SharedFiles, ABankDataFileCutShortKeepsItsWholeBanks)
             }
             const auto notices = next.link().takeNotices();
             ASSERT_EQ (notices.size(), 1);
-            EXPECT_TRUE (notices[0].startsWith ("Bank data file damaged: " + juce::String (c.wholeBanks) + " of 32 banks loaded, kept as "))
+            EXPECT_TRUE (notices[0].startsWith ("Bank data file damaged: " + juce::String (c.wholeBanks) +
+                                                " of 32 banks loaded, kept as "))
                 << notices[0];
         }
 
@@ -270,9 +271,11 @@ TEST (SharedFiles, RefusedSettingsAndPortFilesAreKeptAsideAndSaid)
         const char* notice;
     };
     const Case cases[] = {
-        { "settings file of 399 bytes", settingsFilePath(), juce::MemoryBlock (399, true), "Settings file damaged: kept as " },
-        { "port file of two bytes", portSelectionFilePath(), juce::MemoryBlock ("ab", 2), "Port file damaged: kept as " },
-        { "port file without its separators", portSelectionFilePath(), juce::MemoryBlock ("SIM In", 6), "Port file damaged: kept as " },
+        {"settings file of 399 bytes", settingsFilePath(), juce::MemoryBlock (399, true),
+         "Settings file damaged: kept as "},
+        {"port file of two bytes", portSelectionFilePath(), juce::MemoryBlock ("ab", 2), "Port file damaged: kept as "},
+        {"port file without its separators", portSelectionFilePath(), juce::MemoryBlock ("SIM In", 6),
+         "Port file damaged: kept as "},
     };
     for (const auto& c : cases)
     {
@@ -307,9 +310,9 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
     Instance instance;
     auto& p = *instance.processor;
     const juce::MemoryBlock shortChunk (100, true);
-    p.setStateInformation (shortChunk.getData(), (int) shortChunk.getSize());
+    p.setStateInformation (shortChunk.getData(), (int)shortChunk.getSize());
     EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (StateChunk::refusedChunkNotice));
-    p.setCurrentProgramStateInformation (shortChunk.getData(), (int) shortChunk.getSize());
+    p.setCurrentProgramStateInformation (shortChunk.getData(), (int)shortChunk.getSize());
     EXPECT_EQ (instance.link().takeNotices(), juce::StringArray (StateChunk::refusedChunkNotice));
 
     // A folder where the file belongs cannot be replaced.
@@ -329,7 +332,7 @@ TEST (SharedFiles, RefusedChunksAndFailedWritesAreSaid)
         SCOPED_TRACE (w.path.getFileName());
         // The writer's start-up writes first, or one would put the file back
         // between the delete and the folder.
-        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, onDiskWithinMs));
+        ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !link.fileWritePending(); }, onDiskWithinMs));
         ASSERT_TRUE (w.path.deleteFile());
         ASSERT_TRUE (w.path.createDirectory());
         EXPECT_FALSE (w.save());
@@ -346,7 +349,7 @@ juce::StringArray portFieldsInFile()
     juce::String field;
     for (size_t i = 0; i < file.getSize(); ++i)
     {
-        const auto byte = (juce::uint8) file[i];
+        const auto byte = (juce::uint8)file[i];
         if (byte >= PortSelection::inputEnd && byte <= PortSelection::optionEnd)
         {
             fields.add (field);
@@ -354,7 +357,7 @@ juce::StringArray portFieldsInFile()
         }
         else
         {
-            field += juce::String::charToString ((juce::juce_wchar) byte);
+            field += juce::String::charToString ((juce::juce_wchar)byte);
         }
     }
     return fields;
@@ -384,88 +387,91 @@ TEST (SharedFiles, TwoInstancesMergeAtTheFinestUnit)
     };
     const auto nothing = [] {};
     const Case cases[] = {
-        { "banks: the same bank, another program", nothing,
-          [] (Link& a, Link& b)
-          {
-              receiveProgram (*a.link, 3, 7, "From A");
-              receiveProgram (*b.link, 3, 8, "From B");
-          },
-          false,
-          []
-          {
-              EXPECT_EQ (programNameInFile (3, 7), "From A");
-              EXPECT_EQ (programNameInFile (3, 8), "From B");
-          } },
-        { "banks: the same program, changed later by the other", nothing,
-          [] (Link& a, Link& b)
-          {
-              receiveProgram (*a.link, 3, 7, "Earlier");
-              EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Earlier"; }));
-              receiveProgram (*b.link, 3, 7, "Later");
-              EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Later"; }));
-          },
-          true, [] { EXPECT_EQ (programNameInFile (3, 7), "Later"); } },
-        { "settings: a field each", nothing,
-          [] (Link& a, Link& b)
-          {
-              a.setInt (SettingsBlock::editorHeight, 600);
-              b.setInt (SettingsBlock::keyboardY, 640);
-          },
-          false,
-          []
-          {
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::editorHeight), 600);
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 640);
-          } },
-        { "settings: one field, each changing other bytes of it",
-          [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsInt (SettingsBlock::editorWidth, 0x3e8); }); },
-          [] (Link& a, Link& b)
-          {
-              a.setInt (SettingsBlock::editorWidth, 0x3ff);
-              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x3ff; }));
-              b.setInt (SettingsBlock::editorWidth, 0x4e8);
-              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x4e8; }));
-          },
-          true, [] { EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 0x4e8); } },
-        { "settings: channel 1 set at start for 0 is no change",
-          [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsByte (SettingsBlock::midiChannel, 0); }); },
-          [] (Link& a, Link&)
-          {
-              a.link->chooseMidiChannel (5);
-              EXPECT_TRUE (onDiskSoon ([] { return settingsByteInFile (SettingsBlock::midiChannel) == 5; }));
-          },
-          false, [] { EXPECT_EQ (settingsByteInFile (SettingsBlock::midiChannel), 5); } },
-        { "settings: the timing block set up at start is no change", nothing,
-          [] (Link& a, Link&)
-          {
-              a.link->timing().setTimingOffsets ({ 5, 6, 7, 8, 9, 10, 11 });
-              EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::timingOffsets) == 5; }));
-          },
-          false,
-          []
-          {
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingMarker), TimingOffsets::timingMarkerValue);
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::timingOffsets + 20), 10);
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::latencyMode), 0);
-              EXPECT_EQ (settingsIntInFile (SettingsBlock::seventhTimingOffset), 11);
-          } },
-        { "ports: an instance that only looked writes nothing", nothing,
-          [] (Link& a, Link& b)
-          {
-              a.link->selectMidiOutput (1);
-              a.link->syncPortSelectionFile (1); // its MIDI settings close
-              b.link->syncPortSelectionFile (1); // the other's, nothing chosen
-          },
-          false, [] { EXPECT_EQ (portFieldsInFile()[1], "SIM Out"); } },
-        { "ports: a port each", nothing,
-          [] (Link& a, Link& b)
-          {
-              a.link->selectMidiOutput (1);
-              b.link->selectMidiInput (1);
-              b.link->syncPortSelectionFile (1);
-              a.link->syncPortSelectionFile (1);
-          },
-          false, [] { EXPECT_EQ (portFieldsInFile(), juce::StringArray ({ "SIM In", "SIM Out", "NONE", "0" })); } },
+        {"banks: the same bank, another program", nothing,
+         [] (Link& a, Link& b)
+         {
+             receiveProgram (*a.link, 3, 7, "From A");
+             receiveProgram (*b.link, 3, 8, "From B");
+         },
+         false,
+         []
+         {
+             EXPECT_EQ (programNameInFile (3, 7), "From A");
+             EXPECT_EQ (programNameInFile (3, 8), "From B");
+         }},
+        {"banks: the same program, changed later by the other", nothing,
+         [] (Link& a, Link& b)
+         {
+             receiveProgram (*a.link, 3, 7, "Earlier");
+             EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Earlier"; }));
+             receiveProgram (*b.link, 3, 7, "Later");
+             EXPECT_TRUE (onDiskSoon ([] { return programNameInFile (3, 7) == "Later"; }));
+         },
+         true, [] { EXPECT_EQ (programNameInFile (3, 7), "Later"); }},
+        {"settings: a field each", nothing,
+         [] (Link& a, Link& b)
+         {
+             a.setInt (SettingsBlock::editorHeight, 600);
+             b.setInt (SettingsBlock::keyboardY, 640);
+         },
+         false,
+         []
+         {
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::editorHeight), 600);
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::keyboardY), 640);
+         }},
+        {"settings: one field, each changing other bytes of it",
+         [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsInt (SettingsBlock::editorWidth, 0x3e8); }); },
+         [] (Link& a, Link& b)
+         {
+             a.setInt (SettingsBlock::editorWidth, 0x3ff);
+             EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x3ff; }));
+             b.setInt (SettingsBlock::editorWidth, 0x4e8);
+             EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::editorWidth) == 0x4e8; }));
+         },
+         true, [] { EXPECT_EQ (settingsIntInFile (SettingsBlock::editorWidth), 0x4e8); }},
+        {"settings: channel 1 set at start for 0 is no change",
+         [] { writeSettingsWith ([] (SettingsBlock& s) { s.setSettingsByte (SettingsBlock::midiChannel, 0); }); },
+         [] (Link& a, Link&)
+         {
+             a.link->chooseMidiChannel (5);
+             EXPECT_TRUE (onDiskSoon ([] { return settingsByteInFile (SettingsBlock::midiChannel) == 5; }));
+         },
+         false, [] { EXPECT_EQ (settingsByteInFile (SettingsBlock::midiChannel), 5); }},
+        {"settings: the timing block set up at start is no change", nothing,
+         [] (Link& a, Link&)
+         {
+             a.link->timing().setTimingOffsets ({5, 6, 7, 8, 9, 10, 11});
+             EXPECT_TRUE (onDiskSoon ([] { return settingsIntInFile (SettingsBlock::timingOffsets) == 5; }));
+         },
+         false,
+         []
+         {
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::timingMarker), TimingOffsets::timingMarkerValue);
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::timingOffsets + 20), 10);
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::latencyMode), 0);
+             EXPECT_EQ (settingsIntInFile (SettingsBlock::seventhTimingOffset), 11);
+         }},
+        {"ports: an instance that only looked writes nothing", nothing,
+         [] (Link& a, Link& b)
+         {
+             a.link->selectMidiOutput (1);
+             a.link->syncPortSelectionFile (1); // its MIDI settings close
+             b.link->syncPortSelectionFile (1); // the other's, nothing chosen
+         },
+         false, [] { EXPECT_EQ (portFieldsInFile()[1], "SIM Out"); }},
+        {"ports: a port each", nothing,
+         [] (Link& a, Link& b)
+         {
+             a.link->selectMidiOutput (1);
+             b.link->selectMidiInput (1);
+             b.link->syncPortSelectionFile (1);
+             a.link->syncPortSelectionFile (1);
+         },
+         false,
+         [] {
+             EXPECT_EQ (portFieldsInFile(), juce::StringArray ({"SIM In", "SIM Out", "NONE", "0"}));
+         }},
     };
 
     for (const auto& c : cases)
@@ -527,8 +533,8 @@ constexpr int parentWordMs = 3 * vorlix::test::eventuallyMs;
 
 bool waitForFile (const juce::File& file, int timeoutMs = childStepMs)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!file.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (1);
     return file.existsAsFile();
 }
@@ -559,7 +565,7 @@ struct ChildSide
 // told to close at the same moment; both have ended when this returns.
 void closeTwoChildrenAtOnce (const juce::String& roleA, const juce::String& roleB)
 {
-    for (const auto* name : { "A ready", "B ready", "go" })
+    for (const auto* name : {"A ready", "B ready", "go"})
         signalFile (name).deleteFile();
     ChildInstance a ("ClosesAtTheWord", roleA);
     ChildInstance b ("ClosesAtTheWord", roleB);
@@ -567,7 +573,7 @@ void closeTwoChildrenAtOnce (const juce::String& roleA, const juce::String& role
     ASSERT_TRUE (waitForFile (signalFile ("A ready"))) << "A did not start; running: " << a.process.isRunning();
     ASSERT_TRUE (waitForFile (signalFile ("B ready"))) << "B did not start; running: " << b.process.isRunning();
     signalFile ("go").create();
-    for (auto* child : { &a, &b })
+    for (auto* child : {&a, &b})
     {
         ASSERT_TRUE (child->process.waitForProcessToFinish (childStepMs));
         EXPECT_EQ (child->process.getExitCode(), 0u) << child->process.readAllProcessOutput();
@@ -590,10 +596,9 @@ TEST (SharedFiles, AChangeIsOnDiskASecondAfterItWasMade)
     ASSERT_TRUE (child.started);
     ASSERT_TRUE (waitForFile (signalFile ("changed"))) << "the child never made its change";
     const auto changed = juce::Time::getMillisecondCounterHiRes();
-    const auto onDisk = [] {
-        return programNameInFile (3, 7) == "Dumped Before" && settingsIntInFile (SettingsBlock::editorWidth) == 1234;
-    };
-    while (! onDisk() && juce::Time::getMillisecondCounterHiRes() - changed < (double) onDiskWithinMs)
+    const auto onDisk = []
+    { return programNameInFile (3, 7) == "Dumped Before" && settingsIntInFile (SettingsBlock::editorWidth) == 1234; };
+    while (!onDisk() && juce::Time::getMillisecondCounterHiRes() - changed < (double)onDiskWithinMs)
         juce::Thread::sleep (5);
     std::printf ("the change was on disk %.0f ms after the child made it\n",
                  juce::Time::getMillisecondCounterHiRes() - changed);
@@ -608,7 +613,7 @@ TEST (SharedFiles, AChangeIsOnDiskASecondAfterItWasMade)
 TEST (SharedFilesChild, DISABLED_ChildChangesAndWaits)
 {
     const ChildSide side;
-    if (! side.running())
+    if (!side.running())
         GTEST_SKIP();
     Link instance;
     receiveProgram (*instance.link, 3, 7, "Dumped Before");
@@ -646,20 +651,21 @@ TEST (SharedFiles, TwoProcessesClosingAtOnceLoseNothing)
             EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::editorWidth), 1000 + round);
             EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::keyboardY), 500 + round);
         }
-        EXPECT_TRUE (onDiskSoon ([&]
-                                 {
-                                     return programNameInFile (3, 7) == "A " + juce::String (round)
-                                            && programNameInFile (4, 8) == "B " + juce::String (round)
-                                            && settingsIntInFile (SettingsBlock::editorWidth) == 1000 + round
-                                            && settingsIntInFile (SettingsBlock::keyboardY) == 500 + round;
-                                 }));
+        EXPECT_TRUE (onDiskSoon (
+            [&]
+            {
+                return programNameInFile (3, 7) == "A " + juce::String (round) &&
+                       programNameInFile (4, 8) == "B " + juce::String (round) &&
+                       settingsIntInFile (SettingsBlock::editorWidth) == 1000 + round &&
+                       settingsIntInFile (SettingsBlock::keyboardY) == 500 + round;
+            }));
     }
 }
 
 TEST (SharedFilesChild, DISABLED_ChildClosesAtTheWord)
 {
     const ChildSide side;
-    if (! side.running())
+    if (!side.running())
         GTEST_SKIP();
     const bool isA = side.role.startsWith ("A");
     const auto round = side.role.fromFirstOccurrenceOf (" ", false, false).getIntValue();
@@ -695,24 +701,25 @@ TEST (SharedFiles, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver)
         receiveProgram (*user.link, 0, 0, "Mine");
     }
     auto damaged = readFileToBlock (bankDataFilePath());
-    damaged.setSize ((size_t) BankDataFile::size * 3 / 2, true); // too long: 32 whole banks
+    damaged.setSize ((size_t)BankDataFile::size * 3 / 2, true); // too long: 32 whole banks
     ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), damaged));
 
     {
         // Room for a bank-data file, not for a copy of this one.
-        vorlix::test::FileSizeLimit limit ((rlim_t) BankDataFile::size + 4096);
+        vorlix::test::FileSizeLimit limit ((rlim_t)BankDataFile::size + 4096);
         Link next;
         const auto atStart = next.link->takeNotices();
         ASSERT_EQ (atStart.size(), 1);
         EXPECT_EQ (atStart[0], "Bank data file damaged: 32 of 32 banks loaded, could not be kept");
         receiveProgram (*next.link, 5, 1, "Changed");
         juce::StringArray said;
-        EXPECT_TRUE (vorlix::test::pumpUntil ([&]
-                                              {
-                                                  said.addArray (next.link->takeNotices());
-                                                  return said.contains (MidiCntrState::banksDamagedNotKeptNotice);
-                                              },
-                                              onDiskWithinMs));
+        EXPECT_TRUE (vorlix::test::pumpUntil (
+            [&]
+            {
+                said.addArray (next.link->takeNotices());
+                return said.contains (MidiCntrState::banksDamagedNotKeptNotice);
+            },
+            onDiskWithinMs));
         EXPECT_TRUE (readFileToBlock (bankDataFilePath()) == damaged);
         next.link.reset();
         EXPECT_TRUE (readFileToBlock (bankDataFilePath()) == damaged);
@@ -745,8 +752,7 @@ TEST (SharedFiles, AFileThatCannotBeReadIsNeverWrittenOver)
         juce::File path;
         bool saysAtStart;
     };
-    for (const auto& c : { Case { "bank data", bankDataFilePath(), true },
-                           Case { "settings", settingsFilePath(), false } })
+    for (const auto& c : {Case{"bank data", bankDataFilePath(), true}, Case{"settings", settingsFilePath(), false}})
     {
         SCOPED_TRACE (c.name);
         freshFolder();
@@ -786,13 +792,14 @@ TEST (SharedFiles, AFailedWriteIsSaidNowAndAtTheNextOpening)
         receiveProgram (*instance.link, 2, 2, "Unsaved");
         instance.setInt (SettingsBlock::editorWidth, 1111);
         juce::StringArray said;
-        EXPECT_TRUE (vorlix::test::pumpUntil ([&]
-                                              {
-                                                  said.addArray (instance.link->takeNotices());
-                                                  return said.contains (MidiCntrState::banksNotSavedNotice)
-                                                         && said.contains (MidiCntrState::settingsNotSavedNotice);
-                                              },
-                                              onDiskWithinMs))
+        EXPECT_TRUE (vorlix::test::pumpUntil (
+            [&]
+            {
+                said.addArray (instance.link->takeNotices());
+                return said.contains (MidiCntrState::banksNotSavedNotice) &&
+                       said.contains (MidiCntrState::settingsNotSavedNotice);
+            },
+            onDiskWithinMs))
             << said.joinIntoString ("; ");
         instance.link.reset(); // fails again
     }
@@ -810,7 +817,8 @@ TEST (SharedFiles, OnlyTheNewestFewDamagedCopiesAreKept)
     constexpr int starts = SharedFile::keptBackups + 3;
     for (int i = 0; i < starts; ++i)
     {
-        ASSERT_TRUE (writeBlockToFile (settingsFilePath(), juce::MemoryBlock ((size_t) SettingsBlock::size - 1 - (size_t) i, true)));
+        ASSERT_TRUE (writeBlockToFile (settingsFilePath(),
+                                       juce::MemoryBlock ((size_t)SettingsBlock::size - 1 - (size_t)i, true)));
         Link start;
     }
     const auto kept = keptAside();
@@ -874,17 +882,18 @@ TEST (SharedFiles, AStoppedPeerKeepsNoThreadOfTheHostWaiting)
         EXPECT_EQ (store->settings.getSettingsInt (SettingsBlock::editorWidth), 1234);
     }
     EXPECT_EQ (next.link->portNames()[1], "SIM Out");
-    EXPECT_TRUE (onDiskSoon ([]
-                             {
-                                 return bankDataFilePath().existsAsFile() && programNameInFile (31, 15) == "Kept For Later"
-                                        && settingsIntInFile (SettingsBlock::editorWidth) == 1234
-                                        && portFieldsInFile()[1] == "SIM Out";
-                             }));
-    EXPECT_TRUE (onDiskSoon ([]
-                             {
-                                 const auto unsaved = SettingsFolder::location().getChildFile (SharedFile::unsavedFolderName);
-                                 return unsaved.findChildFiles (juce::File::findFiles, false).isEmpty();
-                             }))
+    EXPECT_TRUE (onDiskSoon (
+        []
+        {
+            return bankDataFilePath().existsAsFile() && programNameInFile (31, 15) == "Kept For Later" &&
+                   settingsIntInFile (SettingsBlock::editorWidth) == 1234 && portFieldsInFile()[1] == "SIM Out";
+        }));
+    EXPECT_TRUE (onDiskSoon (
+        []
+        {
+            const auto unsaved = SettingsFolder::location().getChildFile (SharedFile::unsavedFolderName);
+            return unsaved.findChildFiles (juce::File::findFiles, false).isEmpty();
+        }))
         << "what was kept is taken in once written";
 }
 
@@ -897,8 +906,8 @@ TEST (SharedFilesChild, DISABLED_ChildHoldsTheLocks)
     ::setenv ("HOME", home, 1);
     const auto locks = SettingsFolder::location().getChildFile (SharedFile::lockFolderName);
     ASSERT_TRUE (SettingsFolder::makeFolder (locks));
-    for (const auto* name : { settingsFileName, bankDataFileName, PortSelection::fileName, DefaultLibraryFile::fileName,
-                              ClosingNotices::fileName })
+    for (const auto* name : {settingsFileName, bankDataFileName, PortSelection::fileName, DefaultLibraryFile::fileName,
+                             ClosingNotices::fileName})
     {
         const int fd = ::open (locks.getChildFile (name).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT, 0666);
         ASSERT_GE (fd, 0);
@@ -927,7 +936,12 @@ TEST (SharedFiles, AFailureAtCloseIsSaidByTheNextProcess)
         const auto notices = next.link->takeNotices();
         EXPECT_TRUE (notices.contains (MidiCntrState::banksNotSavedNotice)) << notices.joinIntoString ("; ");
         // Said: taken out of the folder's notices by the writer.
-        EXPECT_TRUE (onDiskSoon ([] { return ! ClosingNotices::waiting (ClosingNotices::Reader::statusLine).contains (MidiCntrState::banksNotSavedNotice); }));
+        EXPECT_TRUE (onDiskSoon (
+            []
+            {
+                return !ClosingNotices::waiting (ClosingNotices::Reader::statusLine)
+                            .contains (MidiCntrState::banksNotSavedNotice);
+            }));
     }
     Link after;
     EXPECT_FALSE (after.link->takeNotices().contains (MidiCntrState::banksNotSavedNotice));
@@ -936,7 +950,7 @@ TEST (SharedFiles, AFailureAtCloseIsSaidByTheNextProcess)
 TEST (SharedFilesChild, DISABLED_ChildFailsAsItCloses)
 {
     const ChildSide side;
-    if (! side.running())
+    if (!side.running())
         GTEST_SKIP();
     Link instance;
     // Room for a line of notice, none for the banks.
@@ -971,12 +985,14 @@ TEST (SharedFiles, ALockFileOfAnotherUserStillLocks)
     // As an older version left them: a folder others may enter, lock files
     // they may read.
     ASSERT_EQ (::chmod (folder.getChildFile (SharedFile::lockFolderName).getFullPathName().toRawUTF8(), 0755), 0);
-    for (const auto& lock : folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
+    for (const auto& lock :
+         folder.getChildFile (SharedFile::lockFolderName).findChildFiles (juce::File::findFiles, false))
         ASSERT_EQ (::chmod (lock.getFullPathName().toRawUTF8(), 0444), 0);
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
-        ASSERT_NO_FATAL_FAILURE (closeTwoChildrenAtOnce ("A " + juce::String (round) + " nobody", "B " + juce::String (round) + " nobody"));
+        ASSERT_NO_FATAL_FAILURE (
+            closeTwoChildrenAtOnce ("A " + juce::String (round) + " nobody", "B " + juce::String (round) + " nobody"));
         const auto lockFile = folder.getChildFile (SharedFile::lockFolderName).getChildFile (bankDataFileName);
         EXPECT_EQ (::access (lockFile.getFullPathName().toRawUTF8(), F_OK), 0);
         // Written by the closes, or (where one close found the other
@@ -1002,22 +1018,23 @@ TEST (SharedFiles, TemporaryFilesLeftByAKilledWriteAreRemoved)
         Link setUp;
     }
     const auto folder = SettingsFolder::location();
-    const juce::StringArray stale { ".VIRE5_data.dat.a1B2c3", ".VIRE5_plugst.dat.zzzzzz" };
-    const juce::StringArray others { ".VIRE5_data.dat.a1B2c3d", "VIRE5_data.dat.a1B2c3", ".VIRE5_data.dat.a1-2c3",
-                                     ".other.dat.a1B2c3" };
+    const juce::StringArray stale{".VIRE5_data.dat.a1B2c3", ".VIRE5_plugst.dat.zzzzzz"};
+    const juce::StringArray others{".VIRE5_data.dat.a1B2c3d", "VIRE5_data.dat.a1B2c3", ".VIRE5_data.dat.a1-2c3",
+                                   ".other.dat.a1B2c3"};
     for (const auto& name : stale)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithData (juce::MemoryBlock (4096, true).getData(), 4096));
     for (const auto& name : others)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("the musician's"));
 
     Link start;
-    EXPECT_TRUE (onDiskSoon ([&]
-                             {
-                                 for (const auto& name : stale)
-                                     if (folder.getChildFile (name).exists())
-                                         return false;
-                                 return true;
-                             }));
+    EXPECT_TRUE (onDiskSoon (
+        [&]
+        {
+            for (const auto& name : stale)
+                if (folder.getChildFile (name).exists())
+                    return false;
+            return true;
+        }));
     for (const auto& name : others)
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
 }
@@ -1035,12 +1052,12 @@ TEST (SharedFiles, TheLaterChangeOfAUnitStays)
         std::function<bool (const juce::String&)> inFile;
     };
     const Case cases[] = {
-        { "a program of the banks (the last of the last bank)",
-          [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
-          [] (const juce::String& v) { return programNameInFile (31, 15) == v; } },
-        { "a field of the settings",
-          [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
-          [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); } },
+        {"a program of the banks (the last of the last bank)",
+         [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
+         [] (const juce::String& v) { return programNameInFile (31, 15) == v; }},
+        {"a field of the settings",
+         [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
+         [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); }},
     };
     for (const auto& c : cases)
     {
@@ -1056,7 +1073,7 @@ TEST (SharedFiles, TheLaterChangeOfAUnitStays)
             c.change (b, "2222");
             ASSERT_TRUE (onDiskSoon ([&] { return c.inFile ("2222"); }));
         }
-        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ! a.link->fileWritePending(); }, onDiskWithinMs));
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return !a.link->fileWritePending(); }, onDiskWithinMs));
         EXPECT_TRUE (c.inFile ("2222")) << "the earlier change was written over the later";
     }
 
@@ -1086,7 +1103,7 @@ TEST (SharedFiles, TheLaterChangeOfAUnitStays)
 // folder: a synced folder, another disk) gets every change.
 TEST (SharedFiles, ALinkedFileKeepsItsLink)
 {
-    for (const bool relative : { false, true })
+    for (const bool relative : {false, true})
     {
         SCOPED_TRACE (relative ? "a relative link" : "an absolute link");
         freshFolder();
@@ -1109,7 +1126,8 @@ TEST (SharedFiles, ALinkedFileKeepsItsLink)
         BankDataFile::createBankHolders (holders);
         BankDataFile::loadAllBanks (holders, readFileToBlock (target));
         EXPECT_EQ (holders[2]->getProgramName (3), "Through The Link");
-        EXPECT_TRUE (elsewhere.findChildFiles (juce::File::findFiles, false, ".*").isEmpty()) << "no temporary file left";
+        EXPECT_TRUE (elsewhere.findChildFiles (juce::File::findFiles, false, ".*").isEmpty())
+            << "no temporary file left";
         bankDataFilePath().deleteFile();
         elsewhere.deleteRecursively();
     }
@@ -1140,13 +1158,15 @@ TEST (SharedFiles, AFolderWhereAFileBelongsIsSaidAndNotWrittenTo)
     const auto before = bytesWrittenByThisProcess();
     receiveProgram (*instance.link, 1, 1, "Nowhere To Go");
     juce::StringArray said;
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&]
-                                          {
-                                              said.addArray (instance.link->takeNotices());
-                                              return said.contains (MidiCntrState::banksNotSavedNotice);
-                                          },
-                                          onDiskWithinMs));
-    EXPECT_LT (bytesWrittenByThisProcess() - before, (juce::int64) BankDataFile::size / 2) << "a copy of the banks was written";
+    EXPECT_TRUE (vorlix::test::pumpUntil (
+        [&]
+        {
+            said.addArray (instance.link->takeNotices());
+            return said.contains (MidiCntrState::banksNotSavedNotice);
+        },
+        onDiskWithinMs));
+    EXPECT_LT (bytesWrittenByThisProcess() - before, (juce::int64)BankDataFile::size / 2)
+        << "a copy of the banks was written";
     EXPECT_TRUE (bankDataFilePath().getChildFile ("the musician's").existsAsFile());
 }
 
@@ -1157,14 +1177,15 @@ TEST (SharedFiles, AFailingWriteBacksOff)
     std::mutex lock;
     std::vector<std::chrono::steady_clock::time_point> tries;
     int n = -1;
-    n = writer.add ([&]
-    {
+    n = writer.add (
+        [&]
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            tries.push_back (std::chrono::steady_clock::now());
-        }
-        writer.failed (n);
-    });
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                tries.push_back (std::chrono::steady_clock::now());
+            }
+            writer.failed (n);
+        });
     writer.start();
     writer.changed (n);
     const auto count = [&]
@@ -1202,89 +1223,91 @@ TEST (SharedFiles, AFlushRunsWhatIsAskedAtOnceAndWaitsForIt)
         bool fail = false, holdFirst = false, released = false;
         std::thread::id lastRanOn;
     };
-    for (const bool here : { false, true })
-    for (const auto* what : { "asked within the second", "asked while its write runs", "failing" })
-    {
-        SCOPED_TRACE (juce::String (what) + (here ? ", on the caller's thread" : ""));
-        const juce::String c (what);
-        SharedFileWriter writer;
-        Writes w;
-        w.fail = c == "failing";
-        w.holdFirst = c == "asked while its write runs";
-        const auto flush = [&] { here ? writer.flushHere() : writer.flush(); };
-        int n = -1;
-        n = writer.add ([&]
+    for (const bool here : {false, true})
+        for (const auto* what : {"asked within the second", "asked while its write runs", "failing"})
         {
-            std::unique_lock<std::mutex> guard (w.lock);
-            ++w.started;
-            w.changed.notify_all();
-            if (w.holdFirst && w.started == 1)
-                w.changed.wait (guard, [&] { return w.released; });
-            ++w.ended;
-            w.lastRanOn = std::this_thread::get_id();
-            if (w.fail)
-            {
-                guard.unlock();
-                writer.failed (n);
-            }
-        });
-        const auto ended = [&]
-        {
-            const std::lock_guard<std::mutex> guard (w.lock);
-            return w.ended;
-        };
-        const auto lastRanHere = [&]
-        {
-            const std::lock_guard<std::mutex> guard (w.lock);
-            return w.lastRanOn == std::this_thread::get_id();
-        };
-        flush(); // before the start: nothing runs it
-        EXPECT_EQ (ended(), 0);
-        writer.start();
-        flush(); // nothing asked
-        EXPECT_EQ (ended(), 0);
-
-        writer.changed (n); // the first write runs at once anyway
-        if (w.holdFirst)
-        {
-            {
-                std::unique_lock<std::mutex> guard (w.lock);
-                w.changed.wait (guard, [&] { return w.started == 1; });
-            }
-            writer.changed (n);
-            // Let go before the flush looks or after: either way both writes
-            // have ended when it returns.
-            std::thread release ([&]
+            SCOPED_TRACE (juce::String (what) + (here ? ", on the caller's thread" : ""));
+            const juce::String c (what);
+            SharedFileWriter writer;
+            Writes w;
+            w.fail = c == "failing";
+            w.holdFirst = c == "asked while its write runs";
+            const auto flush = [&] { here ? writer.flushHere() : writer.flush(); };
+            int n = -1;
+            n = writer.add (
+                [&]
+                {
+                    std::unique_lock<std::mutex> guard (w.lock);
+                    ++w.started;
+                    w.changed.notify_all();
+                    if (w.holdFirst && w.started == 1)
+                        w.changed.wait (guard, [&] { return w.released; });
+                    ++w.ended;
+                    w.lastRanOn = std::this_thread::get_id();
+                    if (w.fail)
+                    {
+                        guard.unlock();
+                        writer.failed (n);
+                    }
+                });
+            const auto ended = [&]
             {
                 const std::lock_guard<std::mutex> guard (w.lock);
-                w.released = true;
-                w.changed.notify_all();
-            });
-            flush();
-            release.join();
-            EXPECT_EQ (ended(), 2) << "the write that ran and the one asked meanwhile";
-            if (here)
-                EXPECT_TRUE (lastRanHere()) << "the one asked meanwhile, within the second of the first";
+                return w.ended;
+            };
+            const auto lastRanHere = [&]
+            {
+                const std::lock_guard<std::mutex> guard (w.lock);
+                return w.lastRanOn == std::this_thread::get_id();
+            };
+            flush(); // before the start: nothing runs it
+            EXPECT_EQ (ended(), 0);
+            writer.start();
+            flush(); // nothing asked
+            EXPECT_EQ (ended(), 0);
+
+            writer.changed (n); // the first write runs at once anyway
+            if (w.holdFirst)
+            {
+                {
+                    std::unique_lock<std::mutex> guard (w.lock);
+                    w.changed.wait (guard, [&] { return w.started == 1; });
+                }
+                writer.changed (n);
+                // Let go before the flush looks or after: either way both writes
+                // have ended when it returns.
+                std::thread release (
+                    [&]
+                    {
+                        const std::lock_guard<std::mutex> guard (w.lock);
+                        w.released = true;
+                        w.changed.notify_all();
+                    });
+                flush();
+                release.join();
+                EXPECT_EQ (ended(), 2) << "the write that ran and the one asked meanwhile";
+                if (here)
+                    EXPECT_TRUE (lastRanHere()) << "the one asked meanwhile, within the second of the first";
+            }
+            else
+            {
+                flush();
+                // A failing write the thread ended before the flush looked is
+                // asked again, and the flush runs that too.
+                const auto first = ended();
+                EXPECT_TRUE (first == 1 || (w.fail && first == 2)) << first;
+                writer.changed (n); // within the second of the last
+                flush();
+                EXPECT_EQ (ended(), first + 1) << "not waited out";
+                if (here)
+                    EXPECT_TRUE (lastRanHere()) << "the thread would have waited out the second";
+            }
+            EXPECT_EQ (writer.busy(), w.fail) << "a failing write is asked again for later";
+            writer.stop();
+            const auto atStop = ended();
+            flush(); // after the stop
+            EXPECT_EQ (ended(), atStop);
         }
-        else
-        {
-            flush();
-            // A failing write the thread ended before the flush looked is
-            // asked again, and the flush runs that too.
-            const auto first = ended();
-            EXPECT_TRUE (first == 1 || (w.fail && first == 2)) << first;
-            writer.changed (n); // within the second of the last
-            flush();
-            EXPECT_EQ (ended(), first + 1) << "not waited out";
-            if (here)
-                EXPECT_TRUE (lastRanHere()) << "the thread would have waited out the second";
-        }
-        EXPECT_EQ (writer.busy(), w.fail) << "a failing write is asked again for later";
-        writer.stop();
-        const auto atStop = ended();
-        flush(); // after the stop
-        EXPECT_EQ (ended(), atStop);
-    }
 }
 
 // A bank-data file of the right size whose markers are wrong (zero-filled
@@ -1295,7 +1318,7 @@ TEST (SharedFiles, AZeroFilledBankDataFileIsDamaged)
     {
         Link setUp;
     }
-    const juce::MemoryBlock zeros ((size_t) BankDataFile::size, true);
+    const juce::MemoryBlock zeros ((size_t)BankDataFile::size, true);
     ASSERT_TRUE (writeBlockToFile (bankDataFilePath(), zeros));
     {
         Link next;
@@ -1303,7 +1326,8 @@ TEST (SharedFiles, AZeroFilledBankDataFileIsDamaged)
         ASSERT_EQ (notices.size(), 1);
         EXPECT_TRUE (notices[0].startsWith ("Bank data file damaged: 0 of 32 banks loaded, kept as ")) << notices[0];
         const auto store = next.link->lockStore();
-        EXPECT_EQ (store->bankHolders[0]->data, ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (0), bankSize));
+        EXPECT_EQ (store->bankHolders[0]->data,
+                   ByteArray (FactoryBankImage::data() + FactoryBankImage::bankOffset (0), bankSize));
     }
     const auto kept = keptAside();
     ASSERT_EQ (kept.size(), 1);
@@ -1361,21 +1385,22 @@ TEST (SharedFiles, OutOfDescriptorsAWriteFailsThenLands)
     instance.link->takeNotices();
     juce::StringArray said;
     {
-        rlimit previous {};
+        rlimit previous{};
         ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &previous), 0);
         const int lowestFree = ::dup (0);
         ASSERT_GE (lowestFree, 0);
         ::close (lowestFree);
         rlimit none = previous;
-        none.rlim_cur = (rlim_t) lowestFree; // every number below it is taken
+        none.rlim_cur = (rlim_t)lowestFree; // every number below it is taken
         ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &none), 0);
         receiveProgram (*instance.link, 9, 9, "After Shortage");
-        const bool failed = vorlix::test::pumpUntil ([&]
-                                                     {
-                                                         said.addArray (instance.link->takeNotices());
-                                                         return said.contains (MidiCntrState::banksNotSavedNotice);
-                                                     },
-                                                     onDiskWithinMs);
+        const bool failed = vorlix::test::pumpUntil (
+            [&]
+            {
+                said.addArray (instance.link->takeNotices());
+                return said.contains (MidiCntrState::banksNotSavedNotice);
+            },
+            onDiskWithinMs);
         ::setrlimit (RLIMIT_NOFILE, &previous);
         EXPECT_TRUE (failed) << said.joinIntoString ("; ");
     }
@@ -1404,12 +1429,13 @@ TEST (SharedFiles, ALaterChangeStaysAfterTheClockStepsBack)
         std::function<bool (const juce::String&)> inFile;
     };
     const Unit units[] = {
-        { "a program", [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
-          [] (const juce::String& v) { return programNameInFile (31, 15) == v; } },
-        { "a settings field", [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
-          [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); } },
+        {"a program", [] (Link& l, const juce::String& v) { receiveProgram (*l.link, 31, 15, v); },
+         [] (const juce::String& v) { return programNameInFile (31, 15) == v; }},
+        {"a settings field",
+         [] (Link& l, const juce::String& v) { l.setInt (SettingsBlock::editorWidth, v.getIntValue()); },
+         [] (const juce::String& v) { return settingsIntInFile (SettingsBlock::editorWidth) == v.getIntValue(); }},
     };
-    for (const juce::int64 seconds : { 5, 3600 })
+    for (const juce::int64 seconds : {5, 3600})
         for (const auto& u : units)
         {
             SCOPED_TRACE (juce::String (u.what) + ", the clock " + juce::String (seconds) + " s back");
@@ -1434,14 +1460,14 @@ TEST (SharedFiles, ALaterChangeStaysAfterTheClockStepsBack)
 TEST (SharedFilesChild, DISABLED_ChildChangesBehindTheClock)
 {
     const ChildSide side;
-    if (! side.running())
+    if (!side.running())
         GTEST_SKIP();
     const ClockStepBack behind (side.role.getLargeIntValue());
     Link instance;
     side.say ("ready");
     ASSERT_TRUE (waitForFile (side.home.getChildFile ("go"), parentWordMs));
     receiveProgram (*instance.link, 3, 7, "Later");
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! instance.link->fileWritePending(); }, onDiskWithinMs));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !instance.link->fileWritePending(); }, onDiskWithinMs));
     side.say ("written");
     ASSERT_TRUE (waitForFile (side.home.getChildFile ("close"), parentWordMs));
 }
@@ -1451,14 +1477,14 @@ TEST (SharedFilesChild, DISABLED_ChildChangesBehindTheClock)
 // was on disk, stays while both run and after both closed.
 TEST (SharedFiles, AProcessWhoseClockIsBehindKeepsItsLaterChange)
 {
-    for (const int behind : { 5, 3600 })
+    for (const int behind : {5, 3600})
     {
         SCOPED_TRACE ("the second process " + juce::String (behind) + " s behind");
         freshFolder();
         {
             Link setUp;
         }
-        for (const auto* name : { "ready", "go", "written", "close" })
+        for (const auto* name : {"ready", "go", "written", "close"})
             signalFile (name).deleteFile();
         Link first;
         ChildInstance second ("ChangesBehindTheClock", juce::String (behind));
@@ -1505,7 +1531,8 @@ void keepProgramChange (int bank, int program, const juce::String& name)
     ASSERT_TRUE (BankDataFile::loadAllBanks (holders, base));
     holders[bank]->setProgramName (program, name);
     const auto file = BankDataFile::makeSharedFile();
-    const auto edits = BankDataFile::changedPrograms (BankDataFile::buildBankDataImage (holders), base, {}, file->stampNow());
+    const auto edits =
+        BankDataFile::changedPrograms (BankDataFile::buildBankDataImage (holders), base, {}, file->stampNow());
     ASSERT_EQ (edits.size(), 1u);
     ASSERT_TRUE (file->keepUnsaved (SharedFile::editsToBytes (edits), edits[0].madeAt));
 }
@@ -1541,16 +1568,17 @@ TEST (SharedFiles, AKeptChangeReachesADamagedFileAtTheNextStart)
         std::function<bool()> inFile;
     };
     const Case cases[] = {
-        { "a program of a bank the cut file holds whole", [] { keepProgramChange (3, 7, "Kept Whole"); }, bankDataFilePath(),
-          1000000, [] (MidiCntrState& l) { return l.lockStore()->bankHolders[3]->getProgramName (7) == "Kept Whole"; },
-          [] { return programInFileIs (3, 7, "Kept Whole"); } },
-        { "a program of a bank cut off", [] { keepProgramChange (20, 9, "Kept Cut Off"); }, bankDataFilePath(), 1000000,
-          [] (MidiCntrState& l) { return l.lockStore()->bankHolders[20]->getProgramName (9) == "Kept Cut Off"; },
-          [] { return programInFileIs (20, 9, "Kept Cut Off"); } },
-        { "a settings field", [] { keepSettingsChange (SettingsBlock::editorWidth, 1234); }, settingsFilePath(),
-          (size_t) SettingsBlock::size - 1,
-          [] (MidiCntrState& l) { return l.lockStore()->settings.getSettingsInt (SettingsBlock::editorWidth) == 1234; },
-          [] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; } },
+        {"a program of a bank the cut file holds whole", [] { keepProgramChange (3, 7, "Kept Whole"); },
+         bankDataFilePath(), 1000000,
+         [] (MidiCntrState& l) { return l.lockStore()->bankHolders[3]->getProgramName (7) == "Kept Whole"; },
+         [] { return programInFileIs (3, 7, "Kept Whole"); }},
+        {"a program of a bank cut off", [] { keepProgramChange (20, 9, "Kept Cut Off"); }, bankDataFilePath(), 1000000,
+         [] (MidiCntrState& l) { return l.lockStore()->bankHolders[20]->getProgramName (9) == "Kept Cut Off"; },
+         [] { return programInFileIs (20, 9, "Kept Cut Off"); }},
+        {"a settings field", [] { keepSettingsChange (SettingsBlock::editorWidth, 1234); }, settingsFilePath(),
+         (size_t)SettingsBlock::size - 1,
+         [] (MidiCntrState& l) { return l.lockStore()->settings.getSettingsInt (SettingsBlock::editorWidth) == 1234; },
+         [] { return settingsIntInFile (SettingsBlock::editorWidth) == 1234; }},
     };
     for (const auto& c : cases)
     {
@@ -1585,12 +1613,12 @@ TEST (SharedFiles, AKeptChangeThatDoesNotFitIsSaidAndChangesNothing)
     const auto programAt = [] (int start, int length, size_t bytes)
     {
         SharedFile::Edit e;
-        e.unit = { juce::Range<int>::withStartAndLength (start, length) };
+        e.unit = {juce::Range<int>::withStartAndLength (start, length)};
         e.base = juce::MemoryBlock (bytes, true);
         e.mine = juce::MemoryBlock (bytes, true);
         e.mine.fillWith (0x55);
         e.madeAt = SharedFile::timeNow();
-        return SharedFile::editsToBytes ({ e });
+        return SharedFile::editsToBytes ({e});
     };
     constexpr int program5 = FactoryBankImage::markerLength + 5 * ProgramImage::size;
     struct Case
@@ -1600,13 +1628,13 @@ TEST (SharedFiles, AKeptChangeThatDoesNotFitIsSaidAndChangesNothing)
         juce::MemoryBlock kept;
     };
     const Case cases[] = {
-        { "a program past the bank-data file's end", bankDataFilePath(),
-          programAt (2101174 - ProgramImage::size, ProgramImage::size, ProgramImage::size) },
-        { "a program's range with fewer bytes", bankDataFilePath(), programAt (program5, ProgramImage::size, 100) },
-        { "a range across two programs", bankDataFilePath(),
-          programAt (program5 + ProgramImage::size / 2, ProgramImage::size, ProgramImage::size) },
-        { "bytes that are no kept change", bankDataFilePath(), juce::MemoryBlock ("not a change", 12) },
-        { "a settings field past the file's end", settingsFilePath(), programAt (SettingsBlock::size - 2, 4, 4) },
+        {"a program past the bank-data file's end", bankDataFilePath(),
+         programAt (2101174 - ProgramImage::size, ProgramImage::size, ProgramImage::size)},
+        {"a program's range with fewer bytes", bankDataFilePath(), programAt (program5, ProgramImage::size, 100)},
+        {"a range across two programs", bankDataFilePath(),
+         programAt (program5 + ProgramImage::size / 2, ProgramImage::size, ProgramImage::size)},
+        {"bytes that are no kept change", bankDataFilePath(), juce::MemoryBlock ("not a change", 12)},
+        {"a settings field past the file's end", settingsFilePath(), programAt (SettingsBlock::size - 2, 4, 4)},
     };
     for (const auto& c : cases)
     {
@@ -1622,17 +1650,20 @@ TEST (SharedFiles, AKeptChangeThatDoesNotFitIsSaidAndChangesNothing)
             juce::StringArray said;
             const auto refused = [&]
             {
-                const auto found = unsavedFolder().findChildFiles (juce::File::findFiles, false, "*" + juce::String (SharedFile::refusedSuffix));
+                const auto found = unsavedFolder().findChildFiles (juce::File::findFiles, false,
+                                                                   "*" + juce::String (SharedFile::refusedSuffix));
                 return found.size() == 1 ? found[0] : juce::File();
             };
-            EXPECT_TRUE (vorlix::test::pumpUntil ([&]
-                                                  {
-                                                      said.addArray (next.link->takeNotices());
-                                                      return refused() != juce::File()
-                                                             && said.contains (SharedFile::refusedNotice (
-                                                                 c.file.getFileName(), juce::String (SharedFile::unsavedFolderName) + "/" + refused().getFileName()));
-                                                  },
-                                                  onDiskWithinMs))
+            EXPECT_TRUE (vorlix::test::pumpUntil (
+                [&]
+                {
+                    said.addArray (next.link->takeNotices());
+                    return refused() != juce::File() &&
+                           said.contains (SharedFile::refusedNotice (c.file.getFileName(),
+                                                                     juce::String (SharedFile::unsavedFolderName) +
+                                                                         "/" + refused().getFileName()));
+                },
+                onDiskWithinMs))
                 << said.joinIntoString ("; ");
             EXPECT_EQ (keptChanges(), 1) << "set aside, not removed";
             EXPECT_TRUE (readFileToBlock (refused()) == c.kept);
@@ -1740,14 +1771,18 @@ TEST (SharedFiles, ADamagedFilesCopyIsOnDiskBeforeTheWriteReplacesIt)
 //==============================================================================
 mode_t modeOf (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 uid_t ownerOf (const juce::File& f)
 {
-    struct stat info {};
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_uid : (uid_t) -1;
+    struct stat info
+    {
+    };
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_uid : (uid_t)-1;
 }
 
 constexpr uid_t nobody = 65534;
@@ -1768,21 +1803,21 @@ Nobody nobodyTriesToLock (const juce::File& lockFile)
     const auto pid = ::fork();
     if (pid == 0)
     {
-        if (::setgroups (0, nullptr) != 0 || ::setresgid (nobody, nobody, nobody) != 0
-            || ::setresuid (nobody, nobody, nobody) != 0)
-            ::_exit ((int) Nobody::notSwitched);
+        if (::setgroups (0, nullptr) != 0 || ::setresgid (nobody, nobody, nobody) != 0 ||
+            ::setresuid (nobody, nobody, nobody) != 0)
+            ::_exit ((int)Nobody::notSwitched);
         int fd = ::open (name.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             fd = ::open (name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            ::_exit ((int) Nobody::couldNotOpen);
-        ::_exit ((int) (::flock (fd, LOCK_EX | LOCK_NB) == 0 ? Nobody::tookTheLock : Nobody::couldNotLock));
+            ::_exit ((int)Nobody::couldNotOpen);
+        ::_exit ((int)(::flock (fd, LOCK_EX | LOCK_NB) == 0 ? Nobody::tookTheLock : Nobody::couldNotLock));
     }
     int status = 0;
     while (pid > 0 && ::waitpid (pid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    return pid > 0 && WIFEXITED (status) ? (Nobody) WEXITSTATUS (status) : Nobody::notSwitched;
+    return pid > 0 && WIFEXITED (status) ? (Nobody)WEXITSTATUS (status) : Nobody::notSwitched;
 }
 
 // The umask while it lives.
@@ -1809,7 +1844,8 @@ TEST (SharedFiles, NoOtherUserCanTakeALock)
         Link user;
         receiveProgram (*user.link, 1, 1, "Locked");
         user.setInt (SettingsBlock::editorWidth, 1234);
-        ASSERT_TRUE (onDiskSoon ([] { return programInFileIs (1, 1, "Locked") && settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
+        ASSERT_TRUE (onDiskSoon (
+            [] { return programInFileIs (1, 1, "Locked") && settingsIntInFile (SettingsBlock::editorWidth) == 1234; }));
     }
     ASSERT_NO_FATAL_FAILURE (keepSettingsChange (SettingsBlock::keyboardY, 640));
     EXPECT_EQ (modeOf (locks), 0700u);
@@ -1836,7 +1872,8 @@ TEST (SharedFiles, NoOtherUserCanTakeALock)
     ASSERT_EQ (::chmod (settingsLock.getFullPathName().toRawUTF8(), 0644), 0);
     {
         Link next; // takes in the kept change
-        EXPECT_TRUE (onDiskSoon ([] { return keptChanges() == 0 && settingsIntInFile (SettingsBlock::keyboardY) == 640; }));
+        EXPECT_TRUE (
+            onDiskSoon ([] { return keptChanges() == 0 && settingsIntInFile (SettingsBlock::keyboardY) == 640; }));
     }
     EXPECT_EQ (modeOf (locks), 0700u);
     EXPECT_EQ (modeOf (settingsLock), 0600u);
@@ -1872,7 +1909,7 @@ TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
     ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
     // Made by this root run, then as an older version's root run left them
     // (root's, others may enter and read).
-    for (const bool leftBehind : { false, true })
+    for (const bool leftBehind : {false, true})
     {
         SCOPED_TRACE (leftBehind ? "left behind by an older root run" : "made by this root run");
         if (leftBehind)
@@ -1885,7 +1922,8 @@ TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
         {
             Link asRoot;
             asRoot.setInt (SettingsBlock::editorWidth, leftBehind ? 4321 : 1234);
-            ASSERT_TRUE (onDiskSoon ([&] { return settingsIntInFile (SettingsBlock::editorWidth) == (leftBehind ? 4321 : 1234); }));
+            ASSERT_TRUE (onDiskSoon (
+                [&] { return settingsIntInFile (SettingsBlock::editorWidth) == (leftBehind ? 4321 : 1234); }));
         }
         EXPECT_EQ (ownerOf (locks), nobody);
         EXPECT_EQ (modeOf (locks), 0700u);
@@ -1902,20 +1940,21 @@ TEST (SharedFiles, LockFilesRootMakesInAUsersFolderAreTheUsers)
 TEST (SharedFiles, StrayBytesInTheNoticesFileCostNoNotice)
 {
     freshFolder();
-    const std::string bytes = std::string ("editor: First\n") + std::string ("editor: With \0 inside\n", 22)
-                              + "editor: Not text \xff\xfe\n" + "editor: Cut \xc3\r\n" + "library: For the library\n"
-                              + "editor: Last\n";
-    ASSERT_TRUE (SettingsFolder::writeFileAtomically (SettingsFolder::file (ClosingNotices::fileName), bytes.data(), bytes.size()));
+    const std::string bytes = std::string ("editor: First\n") + std::string ("editor: With \0 inside\n", 22) +
+                              "editor: Not text \xff\xfe\n" + "editor: Cut \xc3\r\n" + "library: For the library\n" +
+                              "editor: Last\n";
+    ASSERT_TRUE (SettingsFolder::writeFileAtomically (SettingsFolder::file (ClosingNotices::fileName), bytes.data(),
+                                                      bytes.size()));
     const auto status = ClosingNotices::Reader::statusLine;
     EXPECT_EQ (ClosingNotices::waiting (status),
-               juce::StringArray ({ "First", "With ? inside", "Not text ??", "Cut ?", "Last" }));
-    ASSERT_FALSE (SharedFile::failure (ClosingNotices::forget (status, { "First" }, SharedFile::waitFor (1000))));
-    EXPECT_EQ (ClosingNotices::waiting (status), juce::StringArray ({ "With ? inside", "Not text ??", "Cut ?", "Last" }));
-    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({ "For the library" }));
-    ASSERT_FALSE (SharedFile::failure (
-        ClosingNotices::forget (status, { "With ? inside", "Not text ??", "Cut ?", "Last" }, SharedFile::waitFor (1000))));
+               juce::StringArray ({"First", "With ? inside", "Not text ??", "Cut ?", "Last"}));
+    ASSERT_FALSE (SharedFile::failure (ClosingNotices::forget (status, {"First"}, SharedFile::waitFor (1000))));
+    EXPECT_EQ (ClosingNotices::waiting (status), juce::StringArray ({"With ? inside", "Not text ??", "Cut ?", "Last"}));
+    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({"For the library"}));
+    ASSERT_FALSE (SharedFile::failure (ClosingNotices::forget (
+        status, {"With ? inside", "Not text ??", "Cut ?", "Last"}, SharedFile::waitFor (1000))));
     EXPECT_TRUE (ClosingNotices::waiting (status).isEmpty());
-    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({ "For the library" }));
+    EXPECT_EQ (ClosingNotices::waiting (ClosingNotices::Reader::library), juce::StringArray ({"For the library"}));
 }
-}
+} // namespace
 } // namespace shared_files_tests

@@ -2,10 +2,9 @@
 
 #include "support/TestHome.h"
 
-#include <juce_core/juce_core.h>
-
 #include <csignal>
 #include <cstdlib>
+#include <juce_core/juce_core.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,12 +29,12 @@ public:
         {
             const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
             ::execl (self.toRawUTF8(), self.toRawUTF8(), "--gtest_also_run_disabled_tests",
-                     "--gtest_filter=SharedFilesChild.DISABLED_ChildHoldsTheLocks", (char*) nullptr);
+                     "--gtest_filter=SharedFilesChild.DISABLED_ChildHoldsTheLocks", (char*)nullptr);
             ::_exit (127);
         }
         ::unsetenv ("VORLIX_LOCK_HOLDER_HOME");
         const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-        while (pid > 0 && ! holding.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
+        while (pid > 0 && !holding.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (2);
         holds = pid > 0 && holding.existsAsFile() && ::kill (pid, SIGSTOP) == 0;
     }
@@ -59,4 +58,4 @@ public:
 private:
     pid_t pid = -1;
 };
-}
+} // namespace vorlix::test

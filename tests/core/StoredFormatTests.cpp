@@ -18,7 +18,6 @@ namespace
 using vorlix::test::SimulatorProcessor;
 using vorlix::test::SynthSimulator;
 
-
 juce::MemoryBlock storedSample (const char* name)
 {
     const auto file = juce::File (VORLIX_STORED_SAMPLES).getChildFile (juce::String (name) + ".zlib");
@@ -30,20 +29,20 @@ juce::MemoryBlock storedSample (const char* name)
     return data;
 }
 
-constexpr PluginKind bothKinds[] = { PluginKind::instrument, PluginKind::control };
+constexpr PluginKind bothKinds[] = {PluginKind::instrument, PluginKind::control};
 
 TEST (StoredFormats, EarlierBankAndProgramChunksRestore)
 {
     const auto bank = storedSample ("bank-chunk.bin");
     const auto program = storedSample ("program-chunk.bin");
-    ASSERT_EQ (bank.getSize(), (size_t) StateChunk::bankChunkSize);
-    ASSERT_EQ (program.getSize(), (size_t) StateChunk::programChunkSize);
+    ASSERT_EQ (bank.getSize(), (size_t)StateChunk::bankChunkSize);
+    ASSERT_EQ (program.getSize(), (size_t)StateChunk::programChunkSize);
 
     for (const auto kind : bothKinds)
     {
-        SCOPED_TRACE ((int) kind);
+        SCOPED_TRACE ((int)kind);
         SimulatorProcessor s (kind);
-        s.processor->setStateInformation (bank.getData(), (int) bank.getSize());
+        s.processor->setStateInformation (bank.getData(), (int)bank.getSize());
         EXPECT_EQ (s.processor->getProgramName (5), "Sample Five");
         EXPECT_EQ (s.processor->getProgramName (7), "Sample Seven");
         const auto seven = s.hostSlot (7);
@@ -51,12 +50,12 @@ TEST (StoredFormats, EarlierBankAndProgramChunksRestore)
         EXPECT_EQ (seven[ProgramImage::size - 1], 0x37);
         for (int n = 0; n < VorlixAudioProcessor::numHostPrograms; ++n)
             EXPECT_EQ (0, std::memcmp (s.hostSlot (n).begin(),
-                                       static_cast<const char*> (bank.getData()) + StateChunk::bankChunkHeaderSize
-                                           + n * ProgramImage::size,
+                                       static_cast<const char*> (bank.getData()) + StateChunk::bankChunkHeaderSize +
+                                           n * ProgramImage::size,
                                        ProgramImage::size))
                 << n;
 
-        s.processor->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
+        s.processor->setCurrentProgramStateInformation (program.getData(), (int)program.getSize());
         EXPECT_EQ (s.link().readParameter (40), 77);
         EXPECT_EQ (s.link().readParameter (41), 12);
         const auto store = s.link().lockStore();
@@ -68,16 +67,16 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
 {
     for (const auto kind : bothKinds)
     {
-        SCOPED_TRACE ((int) kind);
+        SCOPED_TRACE ((int)kind);
         SettingsFolder::location().deleteRecursively();
         SettingsFolder::ensureExists();
-        for (const auto* name : { settingsFileName, bankDataFileName, PortSelection::fileName })
+        for (const auto* name : {settingsFileName, bankDataFileName, PortSelection::fileName})
         {
             const auto data = storedSample (name);
             ASSERT_TRUE (SettingsFolder::file (name).replaceWithData (data.getData(), data.getSize()));
         }
         const auto bankData = storedSample (bankDataFileName);
-        ASSERT_EQ (bankData.getSize(), (size_t) BankDataFile::size);
+        ASSERT_EQ (bankData.getSize(), (size_t)BankDataFile::size);
 
         VirtualMidiBus bus;
         SynthSimulator sim (bus);
@@ -95,7 +94,7 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
             EXPECT_TRUE (link.midiPorts->outputOpen().load());
             EXPECT_TRUE (link.midiPorts->inputOpen().load());
             const auto store = link.lockStore();
-            EXPECT_EQ ((int) (juce::int8) store->settings.getSettingsByte (SettingsBlock::keyOctave), 2);
+            EXPECT_EQ ((int)(juce::int8)store->settings.getSettingsByte (SettingsBlock::keyOctave), 2);
             EXPECT_EQ (store->bankHolders[2]->getProgramName (3), "Sample U3 P4");
             EXPECT_EQ (store->bankHolders[20]->getProgramName (9), "Sample F5 P10");
             for (int b = 0; b < MidiCntrState::numBanks; ++b)
@@ -109,5 +108,5 @@ TEST (StoredFormats, EarlierSettingsPortAndBankDataFilesLoad)
         }
     }
 }
-}
+} // namespace
 } // namespace stored_format_tests

@@ -2,15 +2,14 @@
 // dropped while it stalled; and what bypass, suspend, thru switched off, the
 // instance's close and a lost output end is every note that may sound, not
 // only what thru passed on.
-#include "core/AudioThread.h"
 #include "MidiTestSupport.h"
 #include "ProcessorTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "core/AudioThread.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -45,9 +44,9 @@ struct Keys
             return;
         const int group = data[0] & 0xf0, channel = (data[0] & 0x0f) + 1;
         if (group == noteOn && data[2] > 0)
-            held.insert ({ channel, data[1] });
+            held.insert ({channel, data[1]});
         else if (group == noteOn || group == noteOff)
-            held.erase ({ channel, data[1] });
+            held.erase ({channel, data[1]});
         else if (group == controller && (data[1] == allSoundOff || data[1] == allNotesOff))
             for (auto it = held.begin(); it != held.end();)
                 it = it->first == channel ? held.erase (it) : std::next (it);
@@ -78,7 +77,7 @@ public:
         std::unique_lock<std::mutex> guard (lock);
         pending = std::move (job);
         signal.notify_all();
-        signal.wait (guard, [this] { return ! pending; });
+        signal.wait (guard, [this] { return !pending; });
     }
 
 private:
@@ -110,7 +109,8 @@ private:
 // blocks run on the host's audio thread.
 struct ThruRig
 {
-    explicit ThruRig (MidiOutScheduler::Clock* clock = nullptr, int samples = 256) : s (PluginKind::instrument, clock), numSamples (samples)
+    explicit ThruRig (MidiOutScheduler::Clock* clock = nullptr, int samples = 256)
+        : s (PluginKind::instrument, clock), numSamples (samples)
     {
         s.sim.setGlobal (SynthSimulator::channelGlobal, 0);
         link().setThruHostToMidiOut (true);
@@ -127,20 +127,21 @@ struct ThruRig
     // what it hands to the host is followed in hostHears.
     void block (const std::vector<juce::MidiMessage>& events = {}, bool bypassed = false)
     {
-        audio.run ([&]
-        {
-            juce::AudioBuffer<float> buffer (channels, numSamples);
-            buffer.clear();
-            midi.clear();
-            for (const auto& m : events)
-                midi.addEvent (m, 0);
-            if (bypassed)
-                s.processor->processBlockBypassed (buffer, midi);
-            else
-                s.processor->processBlock (buffer, midi);
-            for (const auto event : midi)
-                hostHears.follow (event.data, event.numBytes);
-        });
+        audio.run (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (channels, numSamples);
+                buffer.clear();
+                midi.clear();
+                for (const auto& m : events)
+                    midi.addEvent (m, 0);
+                if (bypassed)
+                    s.processor->processBlockBypassed (buffer, midi);
+                else
+                    s.processor->processBlock (buffer, midi);
+                for (const auto event : midi)
+                    hostHears.follow (event.data, event.numBytes);
+            });
     }
 
     bool nothingSounds()
@@ -155,13 +156,13 @@ struct ThruRig
     HostAudioThread audio;
 };
 
-const std::vector<Key> twoNotes { { 1, 60 }, { 2, 100 } };
+const std::vector<Key> twoNotes{{1, 60}, {2, 100}};
 
 std::vector<juce::MidiMessage> noteOns (const std::vector<Key>& keys)
 {
     std::vector<juce::MidiMessage> ons;
     for (const auto& [channel, note] : keys)
-        ons.push_back (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
+        ons.push_back (juce::MidiMessage::noteOn (channel, note, (juce::uint8)100));
     return ons;
 }
 
@@ -185,15 +186,18 @@ TEST (StuckNotes, WhatEndsHeldNotesEndsEveryNoteThatMaySound)
         std::function<void (ThruRig&)> play;
     };
     const Start starts[] = {
-        { "thru", [] (ThruRig& rig) { rig.block (noteOns (twoNotes)); } },
-        { "another sender", [] (ThruRig& rig)
-          {
-              std::thread ([&rig]
-              {
-                  for (const auto& [channel, note] : twoNotes)
-                      rig.link().sendNoteOn (channel, note, 100);
-              }).join();
-          } },
+        {"thru", [] (ThruRig& rig) { rig.block (noteOns (twoNotes)); }},
+        {"another sender",
+         [] (ThruRig& rig)
+         {
+             std::thread (
+                 [&rig]
+                 {
+                     for (const auto& [channel, note] : twoNotes)
+                         rig.link().sendNoteOn (channel, note, 100);
+                 })
+                 .join();
+         }},
     };
     struct End
     {
@@ -201,18 +205,20 @@ TEST (StuckNotes, WhatEndsHeldNotesEndsEveryNoteThatMaySound)
         std::function<void (ThruRig&)> end;
     };
     const End ends[] = {
-        { "bypass", [] (ThruRig& rig) { rig.block ({}, true); } },
-        { "suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); } },
-        { "thru switched off", [] (ThruRig& rig)
-          {
-              rig.link().setThruHostToMidiOut (false);
-              rig.block();
-          } },
-        { "close", [] (ThruRig& rig)
-          {
-              rig.s.events.reset();
-              rig.s.processor.reset();
-          } },
+        {"bypass", [] (ThruRig& rig) { rig.block ({}, true); }},
+        {"suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); }},
+        {"thru switched off",
+         [] (ThruRig& rig)
+         {
+             rig.link().setThruHostToMidiOut (false);
+             rig.block();
+         }},
+        {"close",
+         [] (ThruRig& rig)
+         {
+             rig.s.events.reset();
+             rig.s.processor.reset();
+         }},
     };
     for (const auto& start : starts)
     {
@@ -221,7 +227,8 @@ TEST (StuckNotes, WhatEndsHeldNotesEndsEveryNoteThatMaySound)
             SCOPED_TRACE (juce::String (start.name) + ", " + end.name);
             ThruRig rig;
             start.play (rig);
-            ASSERT_TRUE (pumpUntil ([&] { return rig.s.sim.soundingNotes().size() == twoNotes.size(); }, linkTimeoutMs));
+            ASSERT_TRUE (
+                pumpUntil ([&] { return rig.s.sim.soundingNotes().size() == twoNotes.size(); }, linkTimeoutMs));
             end.end (rig);
             EXPECT_TRUE (rig.nothingSounds());
         }
@@ -239,15 +246,16 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
         std::function<void (ThruRig&)> meanwhile;
     };
     const Case cases[] = {
-        { "nothing", [] (ThruRig&) {} },
-        { "the host's note-offs", [] (ThruRig& rig) { rig.block (noteOffs (twoNotes)); } },
-        { "bypass", [] (ThruRig& rig) { rig.block ({}, true); } },
-        { "suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); } },
-        { "thru switched off", [] (ThruRig& rig)
-          {
-              rig.link().setThruHostToMidiOut (false);
-              rig.block();
-          } },
+        {"nothing", [] (ThruRig&) {}},
+        {"the host's note-offs", [] (ThruRig& rig) { rig.block (noteOffs (twoNotes)); }},
+        {"bypass", [] (ThruRig& rig) { rig.block ({}, true); }},
+        {"suspend", [] (ThruRig& rig) { rig.s.processor->releaseResources(); }},
+        {"thru switched off",
+         [] (ThruRig& rig)
+         {
+             rig.link().setThruHostToMidiOut (false);
+             rig.block();
+         }},
     };
     for (const auto& c : cases)
     {
@@ -271,26 +279,28 @@ TEST (StuckNotes, ThruNotesHeldWhileTheOutputIsLostEndAtTheNextOutput)
 // by the host meanwhile: the next output hears it released.
 TEST (StuckNotes, APedalReleasedWhileTheOutputIsLostIsReleasedOnTheNextOutput)
 {
-    for (const int pedal : { 64, 66, 69 })
+    for (const int pedal : {64, 66, 69})
     {
         SCOPED_TRACE (pedal);
         ThruRig rig;
         auto& ports = *rig.link().midiPorts;
         const auto heard = [&] (int value)
         {
-            const SynthSimulator::Bytes m { 0xb1, (juce::uint8) pedal, (juce::uint8) value };
-            return pumpUntil ([&]
-            {
-                const auto messages = rig.s.sim.channelMessages();
-                return std::find (messages.begin(), messages.end(), m) != messages.end();
-            }, linkTimeoutMs);
+            const SynthSimulator::Bytes m{0xb1, (juce::uint8)pedal, (juce::uint8)value};
+            return pumpUntil (
+                [&]
+                {
+                    const auto messages = rig.s.sim.channelMessages();
+                    return std::find (messages.begin(), messages.end(), m) != messages.end();
+                },
+                linkTimeoutMs);
         };
-        rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 127) });
+        rig.block ({juce::MidiMessage::controllerEvent (2, pedal, 127)});
         ASSERT_TRUE (heard (127));
 
         const int output = ports.openOutputNumber();
         ports.closePort (false, output);
-        rig.block ({ juce::MidiMessage::controllerEvent (2, pedal, 0) });
+        rig.block ({juce::MidiMessage::controllerEvent (2, pedal, 0)});
         ASSERT_TRUE (ports.openMidiPort (false, output, nullptr));
         EXPECT_TRUE (heard (0));
     }
@@ -313,7 +323,7 @@ public:
 
 struct Traffic
 {
-    int hostNotes = 0;  // a block, toggled on hostChannels channels
+    int hostNotes = 0; // a block, toggled on hostChannels channels
     int hostChannels = 2;
     int synthNotes = 0; // a block, the synthesizer's, toggled on two channels
     int automation = 0; // host parameter changes between two blocks
@@ -322,9 +332,9 @@ struct Traffic
 struct Figures
 {
     int stalls = 0;
-    juce::uint64 dropped = 0;   // what the blocks' messages lost to the full output
-    int soundingReleased = 0;   // keys the host had released still sounding at the synthesizer, after the stalls
-    int heardReleased = 0;      // keys the synthesizer had released still held in the host, after the stalls
+    juce::uint64 dropped = 0; // what the blocks' messages lost to the full output
+    int soundingReleased = 0; // keys the host had released still sounding at the synthesizer, after the stalls
+    int heardReleased = 0;    // keys the synthesizer had released still held in the host, after the stalls
     int soundingAfterBypass = 0;
     int heardAfterBypass = 0;
 };
@@ -332,7 +342,8 @@ struct Figures
 class Session
 {
 public:
-    explicit Session (juce::int64 seed) : random (seed), rig (&clock, blockSizes[(size_t) (seed % (juce::int64) blockSizes.size())])
+    explicit Session (juce::int64 seed)
+        : random (seed), rig (&clock, blockSizes[(size_t)(seed % (juce::int64)blockSizes.size())])
     {
         juce::Array<int> offsets;
         for (int code = 0; code < TimingOffsets::maxTimingOffsets; ++code)
@@ -344,13 +355,14 @@ public:
     // the message loop meanwhile.
     Figures run (int stalls)
     {
-        std::atomic<bool> done { false };
-        std::thread host ([&]
-        {
-            runStalls (stalls);
-            done = true;
-        });
-        while (! done.load())
+        std::atomic<bool> done{false};
+        std::thread host (
+            [&]
+            {
+                runStalls (stalls);
+                done = true;
+            });
+        while (!done.load())
         {
             rig.s.events->take();
             pumpUntil ([&] { return done.load(); }, 10);
@@ -363,7 +375,7 @@ public:
     int blockSize() const { return rig.numSamples; }
 
 private:
-    static constexpr std::array<int, 3> blockSizes { 128, 256, 512 };
+    static constexpr std::array<int, 3> blockSizes{128, 256, 512};
     static constexpr int maxOffsetMs = 20;
     static constexpr int firstNote = 36, notesPlayed = 60; // across note 63 and 64
     static constexpr double flowingMs = 200.0, recoveringMs = 1000.0;
@@ -371,7 +383,7 @@ private:
 
     double blockMs() const { return rig.numSamples * 1000.0 / rate; }
 
-    Key someKey (int channels = 2) { return { 1 + random.nextInt (channels), firstNote + random.nextInt (notesPlayed) }; }
+    Key someKey (int channels = 2) { return {1 + random.nextInt (channels), firstNote + random.nextInt (notesPlayed)}; }
 
     // One block: the host's notes (each a note-on, or the note-off of a
     // note it holds, some as a note-on of velocity 0) at random places in
@@ -388,9 +400,10 @@ private:
         for (const auto place : places)
         {
             const auto [channel, note] = someKey (t.hostChannels);
-            const auto m = ! hostPlays.held.count ({ channel, note }) ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127)))
-                           : random.nextBool()                     ? juce::MidiMessage::noteOff (channel, note)
-                                                                   : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
+            const auto m = !hostPlays.held.count ({channel, note})
+                               ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127)))
+                           : random.nextBool() ? juce::MidiMessage::noteOff (channel, note)
+                                               : juce::MidiMessage::noteOn (channel, note, (juce::uint8)0);
             hostPlays.follow (m);
             midi.addEvent (m, place);
         }
@@ -420,8 +433,10 @@ private:
         constexpr int hostVolume = 2, firstPanelParameter = 6;
         for (int i = 0; i < t.automation; ++i)
         {
-            const int h = random.nextInt (8) == 0 ? hostVolume
-                                                  : firstPanelParameter + random.nextInt (VorlixAudioProcessor::numHostParameters - firstPanelParameter);
+            const int h = random.nextInt (8) == 0
+                              ? hostVolume
+                              : firstPanelParameter +
+                                    random.nextInt (VorlixAudioProcessor::numHostParameters - firstPanelParameter);
             p.setParameter (h, random.nextFloat());
         }
         return midi.getNumEvents();
@@ -445,7 +460,7 @@ private:
     // side and a block has handed the host nothing.
     bool settle (bool bypassed)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) settleMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)settleMs;
         while (juce::Time::getMillisecondCounter() < end)
         {
             const bool quiet = linkAndSimulatorQuiet (rig.link(), rig.s.sim, rig.s.bus);
@@ -472,7 +487,7 @@ private:
                 {
                     SynthSimulator& sim;
                     ~Resume() { sim.resumeReading(); }
-                } resume { rig.s.sim };
+                } resume{rig.s.sim};
                 blocksFor (stallMs, t, false);
             }
             // The host plays on, on its first channel only: a note of the
@@ -489,8 +504,8 @@ private:
         }
         block ({}, true);
         EXPECT_TRUE (settle (true)) << "bypassed";
-        figures.soundingAfterBypass = (int) rig.s.sim.soundingNotes().size();
-        figures.heardAfterBypass = (int) rig.hostHears.held.size();
+        figures.soundingAfterBypass = (int)rig.s.sim.soundingNotes().size();
+        figures.heardAfterBypass = (int)rig.hostHears.held.size();
     }
 
     juce::Random random;
@@ -507,14 +522,15 @@ TEST (StuckNotes, NoReleasedKeySoundsAfterAStallAndNothingAfterBypass)
 {
     constexpr int stallsPerSession = 3;
     juce::uint64 dropped = 0;
-    for (const juce::int64 seed : { 7201, 7202, 7203, 7204, 7205, 7206 })
+    for (const juce::int64 seed : {7201, 7202, 7203, 7204, 7205, 7206})
     {
         SCOPED_TRACE ("seed " + juce::String (seed));
         Session session (seed);
         const auto f = session.run (stallsPerSession);
-        std::cout << "seed " << seed << ", blocks of " << session.blockSize() << ": " << f.stalls << " stalls, " << f.dropped
-                  << " messages dropped; released but sounding at the synthesizer " << f.soundingReleased << ", in the host "
-                  << f.heardReleased << "; after bypass " << f.soundingAfterBypass << " and " << f.heardAfterBypass << std::endl;
+        std::cout << "seed " << seed << ", blocks of " << session.blockSize() << ": " << f.stalls << " stalls, "
+                  << f.dropped << " messages dropped; released but sounding at the synthesizer " << f.soundingReleased
+                  << ", in the host " << f.heardReleased << "; after bypass " << f.soundingAfterBypass << " and "
+                  << f.heardAfterBypass << std::endl;
         EXPECT_EQ (f.soundingReleased, 0);
         EXPECT_EQ (f.heardReleased, 0);
         EXPECT_EQ (f.soundingAfterBypass, 0);
@@ -523,5 +539,5 @@ TEST (StuckNotes, NoReleasedKeySoundsAfterAStallAndNothingAfterBypass)
     }
     EXPECT_GT (dropped, 0u) << "no stall filled the output";
 }
-}
+} // namespace
 } // namespace stuck_note_tests

@@ -1,8 +1,8 @@
 // The SysEx conversation end to end: the link on the in-process ports, the
 // simulated synthesizer at the other end.
+#include "SynthLinkTestSupport.h"
 #include "core/BankDataFile.h"
 #include "core/ProgramPacking.h"
-#include "SynthLinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,25 +39,30 @@ void startBankReceive (MidiCntrState& link, int mode, int bank)
 TEST (SynthLink, AGlobalsRequestGoesOffLineUntilTheAnswer)
 {
     SimulatorLink s;
-    s.sim.setGlobals ({ 4, 5, 1, 7, 8, 9 });
+    s.sim.setGlobals ({4, 5, 1, 7, 8, 9});
     s.link->requestGlobals();
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::LinkOffline, LinkEvent::LinkOnline }));
-    EXPECT_EQ (s.sim.requests(), (std::vector<Request> { { 14, -1, -1 } }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::LinkOffline, LinkEvent::LinkOnline}));
+    EXPECT_EQ (s.sim.requests(), (std::vector<Request>{{14, -1, -1}}));
 
     Bytes expected (100, 0);
-    std::copy_n (Bytes { 4, 5, 1, 7, 8, 9 }.begin(), 6, expected.begin());
+    std::copy_n (Bytes{4, 5, 1, 7, 8, 9}.begin(), 6, expected.begin());
     EXPECT_EQ (globalsOf (*s.link), expected);
     EXPECT_EQ (s.link->synthChannel().load(), 1);
 }
 
 TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
 {
-    struct Case { int byte; int channel; bool changed; };
+    struct Case
+    {
+        int byte;
+        int channel;
+        bool changed;
+    };
     // Byte 2 read signed: anything negative means channel 1; 0 (every
     // channel) and 17 and up leave the channel chosen here.
-    const Case cases[] = { { 5, 5, true }, { 16, 16, true }, { 0, 9, false }, { 1, 1, false },
-                           { 17, 1, false }, { 20, 1, false }, { 200, 1, true } };
+    const Case cases[] = {{5, 5, true},   {16, 16, true}, {0, 9, false}, {1, 1, false},
+                          {17, 1, false}, {20, 1, false}, {200, 1, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.byte);
@@ -65,12 +70,13 @@ TEST (SynthLink, TheSynthChannelFollowsTheGlobalBlock)
         // Channel 9 where channel 1 would be a change.
         const int start = c.byte == 0 || c.byte == 200 ? 9 : 1;
         s.link->setSynthChannel (start);
-        s.link->lockStore()->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) start);
-        s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8) c.byte);
+        s.link->lockStore()->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8)start);
+        s.sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8)c.byte);
         s.link->requestGlobals();
         ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
-        const Codes expected = c.changed ? Codes { LinkEvent::LinkOffline, LinkEvent::ChannelChanged, LinkEvent::LinkOnline }
-                                         : Codes { LinkEvent::LinkOffline, LinkEvent::LinkOnline };
+        const Codes expected = c.changed
+                                   ? Codes{LinkEvent::LinkOffline, LinkEvent::ChannelChanged, LinkEvent::LinkOnline}
+                                   : Codes{LinkEvent::LinkOffline, LinkEvent::LinkOnline};
         EXPECT_EQ (s.events->take(), expected);
         EXPECT_EQ (s.link->synthChannel().load(), c.channel);
         EXPECT_EQ (s.link->lockStore()->settings.getSettingsByte (SettingsBlock::midiChannel), c.channel);
@@ -91,7 +97,7 @@ TEST (SynthLink, ALongGlobalsDumpFillsTheBlockAndNoMore)
 
     // A dump with no payload changes no byte, and still counts as an answer.
     s.events->take();
-    s.sim.sendRaw ({ 0xf0, 0x01, 0x35, 0x0f, 0xf7 });
+    s.sim.sendRaw ({0xf0, 0x01, 0x35, 0x0f, 0xf7});
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::LinkOnline));
     EXPECT_EQ (globalsOf (*s.link), Bytes (block.begin(), block.begin() + 100));
 }
@@ -109,12 +115,12 @@ TEST (SynthLink, AnEditBufferDumpReplacesOnlyTheEditBuffer)
     s.link->requestEditBuffer();
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::EditBufferReplaced));
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (s.editBuffer(), image);
     EXPECT_EQ (s.link->currentBank().load(), 5);
     EXPECT_EQ (s.link->currentProgram().load(), 6);
     EXPECT_EQ (s.slot (5, 6), bank5);
-    EXPECT_EQ (s.sim.requests(), (std::vector<Request> { { 6, -1, -1 } }));
+    EXPECT_EQ (s.sim.requests(), (std::vector<Request>{{6, -1, -1}}));
 }
 
 TEST (SynthLink, AProgramDumpStoresTheSlotAndMakesItCurrent)
@@ -125,13 +131,13 @@ TEST (SynthLink, AProgramDumpStoresTheSlotAndMakesItCurrent)
     s.link->sendRequest (MidiCntrState::programDumpRequest, 3, 7);
     ASSERT_TRUE (s.events->waitForCode (LinkEvent::EditBufferReplaced));
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (s.slot (3, 7), image);
     EXPECT_EQ (s.slot (3, 8), neighbour);
     EXPECT_EQ (s.editBuffer(), image);
     EXPECT_EQ (s.link->currentBank().load(), 3);
     EXPECT_EQ (s.link->currentProgram().load(), 7);
-    EXPECT_EQ (s.sim.requests(), (std::vector<Request> { { 5, 3, 7 } }));
+    EXPECT_EQ (s.sim.requests(), (std::vector<Request>{{5, 3, 7}}));
 }
 
 TEST (SynthLink, ABankReceiveWalksOneBank)
@@ -151,7 +157,7 @@ TEST (SynthLink, ABankReceiveWalksOneBank)
 
     std::vector<Request> requests;
     for (int p = 0; p < 16; ++p)
-        requests.push_back ({ 5, 4, p });
+        requests.push_back ({5, 4, p});
     EXPECT_EQ (s.sim.requests(), requests);
 
     for (int p = 0; p < 16; ++p)
@@ -177,7 +183,7 @@ TEST (SynthLink, ABankReceiveOfAllBanksMirrorsTheWholeStore)
     ASSERT_EQ (codes.size(), 512u + 2u);
     for (int b = 0; b < 32; ++b)
         for (int p = 0; p < 16; ++p)
-            ASSERT_EQ (codes[(size_t) (b * 16 + p)], progress + b * 256 + p);
+            ASSERT_EQ (codes[(size_t)(b * 16 + p)], progress + b * 256 + p);
     EXPECT_EQ (codes[512], LinkEvent::ProgramStored);
     EXPECT_EQ (codes[513], LinkEvent::BulkReceiveDone);
     EXPECT_EQ (s.sim.requestCount(), 512u);
@@ -211,8 +217,12 @@ TEST (SynthLink, ABankReceiveStopsWhereAnAnswerIsLost)
 
 TEST (SynthLink, DumpLengthsDecideWhatIsStored)
 {
-    struct Case { int change; bool stored; };
-    for (const auto c : { Case { -1, false }, Case { 0, true }, Case { 1, true }, Case { 40, true } })
+    struct Case
+    {
+        int change;
+        bool stored;
+    };
+    for (const auto c : {Case{-1, false}, Case{0, true}, Case{1, true}, Case{40, true}})
     {
         SCOPED_TRACE (c.change);
         SimulatorLink s;
@@ -227,7 +237,7 @@ TEST (SynthLink, DumpLengthsDecideWhatIsStored)
         s.fence();
         if (c.stored)
         {
-            EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced }));
+            EXPECT_EQ (s.events->take(), (Codes{LinkEvent::ProgramStored, LinkEvent::EditBufferReplaced}));
             EXPECT_EQ (s.slot (9, 2), s.sim.getProgram (9, 2));
             EXPECT_EQ (s.link->currentBank().load(), 9);
         }
@@ -243,18 +253,26 @@ TEST (SynthLink, DumpLengthsDecideWhatIsStored)
         s.link->requestEditBuffer();
         ASSERT_TRUE (s.waitForRequests (2));
         s.fence();
-        EXPECT_EQ (s.events->take(), c.stored ? Codes { LinkEvent::EditBufferReplaced } : Codes {});
+        EXPECT_EQ (s.events->take(), c.stored ? Codes{LinkEvent::EditBufferReplaced} : Codes{});
         EXPECT_EQ (s.editBuffer(), c.stored ? s.sim.getEditBuffer() : editBuffer);
     }
 }
 
 TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
 {
-    struct Case { const char* what; int bankByte; int programByte; int mode; };
+    struct Case
+    {
+        const char* what;
+        int bankByte;
+        int programByte;
+        int mode;
+    };
     const Case cases[] = {
-        { "bank 32", 32, -1, -1 }, { "bank 127", 127, -1, -1 }, { "program 16", -1, 16, -1 },
-        { "bank 32 in a bank receive", 32, -1, MidiCntrState::receiveOneBank },
-        { "program 16 in a receive of all banks", -1, 16, MidiCntrState::receiveAllBanks },
+        {"bank 32", 32, -1, -1},
+        {"bank 127", 127, -1, -1},
+        {"program 16", -1, 16, -1},
+        {"bank 32 in a bank receive", 32, -1, MidiCntrState::receiveOneBank},
+        {"program 16 in a receive of all banks", -1, 16, MidiCntrState::receiveAllBanks},
     };
     for (const auto& c : cases)
     {
@@ -286,7 +304,8 @@ TEST (SynthLink, ADumpForABankOrProgramItCannotHoldChangesNothing)
         EXPECT_EQ (s.link->currentProgram().load(), 3);
         EXPECT_EQ (s.editBuffer(), editBuffer);
         const auto store = s.link->lockStore();
-        EXPECT_TRUE (BankDataFile::buildBankDataImage (store->bankHolders).matches (before.getData(), before.getSize()));
+        EXPECT_TRUE (
+            BankDataFile::buildBankDataImage (store->bankHolders).matches (before.getData(), before.getSize()));
     }
 }
 
@@ -300,11 +319,12 @@ TEST (SynthLink, MessagesThatAreNotItsDumpsAreDropped)
     Bytes otherMaker (dump.begin(), dump.end());
     otherMaker[1] = 0x02; // only the device byte counts
 
-    s.sim.sendRaw ({ 0xf0, 0x7e, 0x7f, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xf7 }); // identity reply
-    s.sim.sendRaw ({ 0xf0, 0x7e, 0x35, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xf7 });
+    s.sim.sendRaw (
+        {0xf0, 0x7e, 0x7f, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xf7}); // identity reply
+    s.sim.sendRaw ({0xf0, 0x7e, 0x35, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xf7});
     s.sim.sendRaw (otherDevice);
-    s.sim.sendRaw ({ 0xf0, 0x01, 0xf7 });
-    s.sim.sendRaw ({ 0xf0, 0x01, 0x35, 0x06, 0xf7 }); // a request echoed back
+    s.sim.sendRaw ({0xf0, 0x01, 0xf7});
+    s.sim.sendRaw ({0xf0, 0x01, 0x35, 0x06, 0xf7}); // a request echoed back
     s.fence();
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (s.editBuffer(), editBuffer);
@@ -312,7 +332,7 @@ TEST (SynthLink, MessagesThatAreNotItsDumpsAreDropped)
 
     s.sim.sendRaw (otherMaker);
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::EditBufferReplaced}));
     EXPECT_EQ (s.editBuffer(), s.sim.getProgram (0, 1));
 }
 
@@ -322,7 +342,7 @@ TEST (SynthLink, DumpsInDriverPiecesWithStrayRealtimeBytesArriveIntact)
     options.sysExPieceSize = 512;
     SimulatorLink s (options);
     SynthSimulator::Faults faults;
-    faults.strayBytes = { 0xf8 }; // a clock tick in the middle of the dump
+    faults.strayBytes = {0xf8}; // a clock tick in the middle of the dump
     faults.strayOffset = 2049;
     s.sim.setFaults (faults);
 
@@ -353,22 +373,22 @@ TEST (SynthLink, AnUnfinishedSysExIsReplacedByTheNextAndCapped)
     s.sim.sendUnterminatedSysEx (1000, 500);
     s.sim.sendProgramDump (6, 6);
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::ProgramStored })); // unasked: its slot only
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::ProgramStored})); // unasked: its slot only
     EXPECT_EQ (s.slot (6, 6), s.sim.getProgram (6, 6));
 
     // An F0 that runs on past the cap is thrown away: the F7 that follows
     // completes nothing.
     s.sim.sendUnterminatedSysEx (SynthInput::maxSysExBytes + 1000, 1000);
-    s.sim.sendRaw ({ 0x11, 0x22, 0xf7 });
+    s.sim.sendRaw ({0x11, 0x22, 0xf7});
     s.fence();
     EXPECT_TRUE (s.events->take().empty());
     EXPECT_EQ (globalsOf (*s.link), Bytes (100, 0));
 
     // Below the cap the pieces are kept and completed by a later F7.
     s.sim.sendUnterminatedSysEx (20, 4);
-    s.sim.sendRaw ({ 0x11, 0x22, 0xf7 });
+    s.sim.sendRaw ({0x11, 0x22, 0xf7});
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::LinkOnline }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::LinkOnline}));
     EXPECT_EQ (globalsOf (*s.link)[20], 0x11);
 }
 
@@ -391,7 +411,8 @@ TEST (SynthLink, ProgramImagesSurviveTheRoundTrip)
 
         // Back into another slot of the simulator, and through its edit buffer.
         const int otherBank = (bank + 1) % 32;
-        s.link->midiPorts->sendSysEx (juce::MemoryBlock (packProgramDump (s.slot (bank, program), otherBank, program).begin(), 4695));
+        s.link->midiPorts->sendSysEx (
+            juce::MemoryBlock (packProgramDump (s.slot (bank, program), otherBank, program).begin(), 4695));
         s.link->midiPorts->sendSysEx (juce::MemoryBlock (packEditBufferDump (s.editBuffer()).begin(), 4693));
         ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return s.sim.getEditBuffer() == image; }, linkTimeoutMs));
         EXPECT_EQ (s.sim.getProgram (otherBank, program), image);
@@ -409,7 +430,7 @@ TEST (SynthLink, NrpnFromTheSynthesizerReachesTheProcessor)
     s.sim.sendController (1, 7, 90);
     s.sim.sendNrpn (1, 4198, 1);
     ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return pairs.size() == 4; }, linkTimeoutMs));
-    EXPECT_EQ (pairs, (std::vector<std::pair<int, int>> { { 27, 1023 }, { 27, 7 * 128 + 5 }, { 1004, 90 }, { 1002, 1 } }));
+    EXPECT_EQ (pairs, (std::vector<std::pair<int, int>>{{27, 1023}, {27, 7 * 128 + 5}, {1004, 90}, {1002, 1}}));
 }
 
 TEST (SynthLink, PlayedNotesWheelsAndBendBecomeDisplayCodes)
@@ -420,8 +441,8 @@ TEST (SynthLink, PlayedNotesWheelsAndBendBecomeDisplayCodes)
     s.sim.sendController (16, 1, 64);
     s.sim.sendPitchBend (2, 8192);
     s.fence();
-    EXPECT_EQ (s.events->take(), (Codes { LinkEvent::NoteOn (1, 60, 100), LinkEvent::NoteOff (1, 60), LinkEvent::ModWheel (16, 64),
-                                          LinkEvent::PitchBend (2, 64) }));
+    EXPECT_EQ (s.events->take(), (Codes{LinkEvent::NoteOn (1, 60, 100), LinkEvent::NoteOff (1, 60),
+                                        LinkEvent::ModWheel (16, 64), LinkEvent::PitchBend (2, 64)}));
 }
 
 TEST (SynthLink, RequestsLeaveAsTheirExactBytesAndOnlyWithAnOutput)
@@ -429,11 +450,12 @@ TEST (SynthLink, RequestsLeaveAsTheirExactBytesAndOnlyWithAnOutput)
     VirtualMidiBus bus;
     std::mutex lock;
     std::vector<Bytes> sent;
-    bus.addOutputDevice ("Recorder", [&] (const juce::uint8* data, int size)
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        sent.emplace_back (data, data + size);
-    });
+    bus.addOutputDevice ("Recorder",
+                         [&] (const juce::uint8* data, int size)
+                         {
+                             std::lock_guard<std::mutex> guard (lock);
+                             sent.emplace_back (data, data + size);
+                         });
     vorlix::test::choosePorts ("NONE", "Recorder");
     MidiCntrState link (PluginKind::control, bus.createBackend());
     ASSERT_TRUE (link.midiPorts->outputOpen().load());
@@ -444,11 +466,11 @@ TEST (SynthLink, RequestsLeaveAsTheirExactBytesAndOnlyWithAnOutput)
     link.sendRequest (14, 0, 0);
     link.requestGlobals();
     link.sendRequest (100, 0, 0);
-    link.sendRequest (3, 0, 0); // no such request: nothing, not a header without its end
+    link.sendRequest (3, 0, 0);       // no such request: nothing, not a header without its end
     link.sendRequest (5, 0x84, 0x90); // only data bytes inside a SysEx
-    const std::vector<Bytes> expected {
-        { 0xf0, 0x01, 0x35, 0x05, 4, 7, 0xf7 }, { 0xf0, 0x01, 0x35, 0x06, 0xf7 }, { 0xf0, 0x01, 0x35, 0x06, 0xf7 },
-        { 0xf0, 0x01, 0x35, 0x0e, 0xf7 },       { 0xf0, 0x01, 0x35, 0x0e, 0xf7 }, { 0xf0, 0x01, 0x35, 0x05, 4, 0x10, 0xf7 },
+    const std::vector<Bytes> expected{
+        {0xf0, 0x01, 0x35, 0x05, 4, 7, 0xf7}, {0xf0, 0x01, 0x35, 0x06, 0xf7}, {0xf0, 0x01, 0x35, 0x06, 0xf7},
+        {0xf0, 0x01, 0x35, 0x0e, 0xf7},       {0xf0, 0x01, 0x35, 0x0e, 0xf7}, {0xf0, 0x01, 0x35, 0x05, 4, 0x10, 0xf7},
     };
     // Everything handed over has left (the output's receiver runs as each leaves).
     ASSERT_TRUE (link.midiPorts->waitUntilSent (linkTimeoutMs));
@@ -465,7 +487,7 @@ TEST (SynthLink, RequestsWithoutAnOutputSendNothingButGoOffLine)
     ASSERT_FALSE (link.midiPorts->outputOpen().load());
     link.requestGlobals();
     link.sendRequest (5, 0, 0);
-    EXPECT_EQ (events.take(), (Codes { LinkEvent::LinkOffline }));
+    EXPECT_EQ (events.take(), (Codes{LinkEvent::LinkOffline}));
 }
-}
+} // namespace
 } // namespace synth_link_sys_ex_tests

@@ -1,12 +1,11 @@
 // Tearing the link down while MIDI keeps arriving: no callback may touch
 // the store once it is saved and freed, and what arrived before is saved.
+#include "SynthLinkTestSupport.h"
 #include "core/BankDataFile.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
-#include "SynthLinkTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace synth_link_teardown_tests
@@ -21,16 +20,18 @@ using vorlix::test::SynthSimulator;
 ByteArray savedSlot (int bank, int program)
 {
     const auto image = BankDataFile::loadBankDataFile();
-    EXPECT_EQ ((int) image.getSize(), BankDataFile::size);
-    const auto* bytes = static_cast<const juce::uint8*> (image.getData()) + FactoryBankImage::markerLength
-                        + (bank * BankDataFile::slotsPerBank + program) * ProgramImage::size;
-    return image.getSize() == (size_t) BankDataFile::size ? ByteArray (bytes, ProgramImage::size) : ByteArray();
+    EXPECT_EQ ((int)image.getSize(), BankDataFile::size);
+    const auto* bytes = static_cast<const juce::uint8*> (image.getData()) + FactoryBankImage::markerLength +
+                        (bank * BankDataFile::slotsPerBank + program) * ProgramImage::size;
+    return image.getSize() == (size_t)BankDataFile::size ? ByteArray (bytes, ProgramImage::size) : ByteArray();
 }
 
 int savedChannel()
 {
     const auto settings = readFileToBlock (settingsFilePath());
-    return settings.getSize() > SettingsBlock::midiChannel ? (int) static_cast<const juce::uint8*> (settings.getData())[SettingsBlock::midiChannel] : -1;
+    return settings.getSize() > SettingsBlock::midiChannel
+               ? (int)static_cast<const juce::uint8*> (settings.getData())[SettingsBlock::midiChannel]
+               : -1;
 }
 
 TEST (SynthLinkTeardown, IsCleanWhileTheSimulatorFloodsDumpsAndNrpn)
@@ -60,20 +61,21 @@ TEST (SynthLinkTeardown, IsCleanWhileTheSimulatorFloodsDumpsAndNrpn)
         link->setBulkReceive (true);
         link->sendRequest (MidiCntrState::programDumpRequest, 0, 0);
 
-        std::atomic<bool> stop { false };
-        std::thread flood ([&]
-        {
-            juce::Random random (round);
-            while (! stop.load())
+        std::atomic<bool> stop{false};
+        std::thread flood (
+            [&]
             {
-                sim.sendProgramDump (random.nextInt (32), random.nextInt (16));
-                sim.sendNrpn (1, random.nextInt (200), random.nextInt (16384));
-                sim.sendController (1, 7, random.nextInt (128));
-                sim.sendNoteOn (1, random.nextInt (128), 1 + random.nextInt (127));
-                sim.sendGlobalsDump();
-                sim.waitForRoom (64);
-            }
-        });
+                juce::Random random (round);
+                while (!stop.load())
+                {
+                    sim.sendProgramDump (random.nextInt (32), random.nextInt (16));
+                    sim.sendNrpn (1, random.nextInt (200), random.nextInt (16384));
+                    sim.sendController (1, 7, random.nextInt (128));
+                    sim.sendNoteOn (1, random.nextInt (128), 1 + random.nextInt (127));
+                    sim.sendGlobalsDump();
+                    sim.waitForRoom (64);
+                }
+            });
 
         vorlix::test::pumpMessages (150 + 100 * round);
         link.reset();
@@ -91,8 +93,8 @@ TEST (SynthLinkTeardown, IsCleanWhileTheSimulatorFloodsDumpsAndNrpn)
 // whose deliveries the test makes itself.
 struct LooseDriver
 {
-    std::atomic<juce::MidiInputCallback*> callback { nullptr };
-    std::atomic<bool> started { false };
+    std::atomic<juce::MidiInputCallback*> callback{nullptr};
+    std::atomic<bool> started{false};
 };
 
 class LooseBackend : public MidiBackend
@@ -103,7 +105,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices (bool isInput) override
     {
         if (isInput)
-            return { juce::MidiDeviceInfo ("Loose In", "loose-in") };
+            return {juce::MidiDeviceInfo ("Loose In", "loose-in")};
         return {};
     }
 
@@ -135,12 +137,12 @@ struct BlockingListener : stateListener
         if (calls++ == 0)
         {
             entered = true;
-            while (! released.load())
+            while (!released.load())
                 std::this_thread::yield();
         }
     }
-    std::atomic<int> calls { 0 };
-    std::atomic<bool> entered { false }, released { false };
+    std::atomic<int> calls{0};
+    std::atomic<bool> entered{false}, released{false};
 };
 
 TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
@@ -158,12 +160,14 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     // Asked for (no output carries the request): the dump's handling goes
     // the whole way, the slot and then the edit buffer.
     link->sendRequest (MidiCntrState::programDumpRequest, 3, 4);
-    std::thread midi ([&]
-    {
-        // Stops inside the dump's handling, between the slot and the edit buffer.
-        driver->callback.load()->handleIncomingMidiMessage (nullptr, juce::MidiMessage (dump.begin(), dump.size(), 0.0));
-    });
-    while (! listener.entered.load())
+    std::thread midi (
+        [&]
+        {
+            // Stops inside the dump's handling, between the slot and the edit buffer.
+            driver->callback.load()->handleIncomingMidiMessage (nullptr,
+                                                                juce::MidiMessage (dump.begin(), dump.size(), 0.0));
+        });
+    while (!listener.entered.load())
         std::this_thread::yield();
 
     // The close waits for the handling to end, however late the releaser
@@ -171,11 +175,12 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     // sooner than its hold, on any machine.
     constexpr int holdMs = 200;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    std::thread releaser ([&]
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
-        listener.released = true;
-    });
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+            listener.released = true;
+        });
     link.reset();
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     releaser.join();
@@ -186,5 +191,5 @@ TEST (SynthLinkTeardown, WaitsOutACallbackInProgressBeforeSavingAndFreeing)
     EXPECT_EQ (listener.calls.load(), 2); // the dump's handling ran to its end first
     EXPECT_EQ (savedSlot (3, 4), image);
 }
-}
+} // namespace
 } // namespace synth_link_teardown_tests

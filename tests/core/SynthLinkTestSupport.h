@@ -1,15 +1,14 @@
 #pragma once
 
-#include "core/MidiCntrState.h"
 #include "ChoosePorts.h"
 #include "SynthSimulator.h"
+#include "core/MidiCntrState.h"
 #include "support/TestHome.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -79,16 +78,18 @@ public:
             if (done (seen))
                 return true;
             std::unique_lock<std::mutex> guard (lock);
-            if (! signal.wait_until (guard, std::min (end, std::chrono::steady_clock::now() + std::chrono::milliseconds (5)),
-                                     [&] { return posted != before; })
-                && std::chrono::steady_clock::now() >= end)
+            if (!signal.wait_until (guard,
+                                    std::min (end, std::chrono::steady_clock::now() + std::chrono::milliseconds (5)),
+                                    [&] { return posted != before; }) &&
+                std::chrono::steady_clock::now() >= end)
                 return false;
         }
     }
 
     bool waitForCode (int code, int timeoutMs = linkTimeoutMs)
     {
-        return waitFor ([code] (const std::vector<int>& codes) { return std::find (codes.begin(), codes.end(), code) != codes.end(); },
+        return waitFor ([code] (const std::vector<int>& codes)
+                        { return std::find (codes.begin(), codes.end(), code) != codes.end(); },
                         timeoutMs);
     }
 
@@ -147,12 +148,17 @@ struct SimulatorLink
     std::vector<SynthSimulator::Bytes> heard()
     {
         constexpr juce::uint8 fenceNote = 127;
-        const SynthSimulator::Bytes marker { 0x80, fenceNote, 0 };
+        const SynthSimulator::Bytes marker{0x80, fenceNote, 0};
         // From a thread of its own, a source of its own: it waits for what is
         // due by now, not behind this thread's own changes still delayed.
         std::thread ([&] { link->sendNoteOff (1, fenceNote); }).join();
-        EXPECT_TRUE (pumpUntil ([&] { auto m = sim.channelMessages(); return std::find (m.begin(), m.end(), marker) != m.end(); },
-                                linkTimeoutMs));
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                auto m = sim.channelMessages();
+                return std::find (m.begin(), m.end(), marker) != m.end();
+            },
+            linkTimeoutMs));
         auto messages = sim.channelMessages();
         sim.clearLogs();
         const auto at = std::find (messages.begin(), messages.end(), marker);
@@ -187,4 +193,4 @@ struct SimulatorLink
     std::unique_ptr<LinkEvents> events;
     int nextFenceNote = 0;
 };
-}
+} // namespace vorlix::test

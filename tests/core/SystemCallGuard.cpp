@@ -18,7 +18,7 @@ __attribute__ ((constructor (101))) void lookUpNextSyscall()
 {
     vorlix::test::nextCall (nextSyscall, "syscall");
 }
-}
+} // namespace
 
 namespace vorlix::test
 {
@@ -36,7 +36,7 @@ size_t SystemCallGuard::count() const noexcept
 {
     return callsWhileArmed - countAtStart;
 }
-}
+} // namespace vorlix::test
 
 // Counts, then passes the call on with the six arguments a system call
 // takes at most (those it does not take are read and ignored). The sixth

@@ -11,21 +11,27 @@ namespace
 {
 TEST (BankName, AllThreeStyles)
 {
-    struct Case { int bank; const char* shortForm; const char* upper; const char* mixed; };
+    struct Case
+    {
+        int bank;
+        const char* shortForm;
+        const char* upper;
+        const char* mixed;
+    };
     const Case cases[] = {
-        { 0, "U-1", "USER 1", "User 1" },
-        { 3, "U-4", "USER 4", "User 4" },
-        { 8, "U-9", "USER 9", "User 9" },
-        { 9, "U-A", "USER A", "User A" },
-        { 12, "U-D", "USER D", "User D" },
-        { 15, "U-G", "USER G", "User G" },
-        { 16, "F-1", "FACTORY 1", "Factory 1" },
-        { 17, "F-2", "FACTORY 2", "Factory 2" },
-        { 24, "F-9", "FACTORY 9", "Factory 9" },
-        { 25, "F-A", "FACTORY A", "Factory A" },
-        { 31, "F-G", "FACTORY G", "Factory G" },
-        { 32, "", "", "" },
-        { -1, "", "", "" },
+        {0, "U-1", "USER 1", "User 1"},
+        {3, "U-4", "USER 4", "User 4"},
+        {8, "U-9", "USER 9", "User 9"},
+        {9, "U-A", "USER A", "User A"},
+        {12, "U-D", "USER D", "User D"},
+        {15, "U-G", "USER G", "User G"},
+        {16, "F-1", "FACTORY 1", "Factory 1"},
+        {17, "F-2", "FACTORY 2", "Factory 2"},
+        {24, "F-9", "FACTORY 9", "Factory 9"},
+        {25, "F-A", "FACTORY A", "Factory A"},
+        {31, "F-G", "FACTORY G", "Factory G"},
+        {32, "", "", ""},
+        {-1, "", "", ""},
     };
     for (const auto& c : cases)
     {
@@ -46,7 +52,7 @@ struct Recorder : Timer_Listener
 
     void timerTick (Timer_Class* timer, int id) override
     {
-        log->push_back ({ name, id });
+        log->push_back ({name, id});
         if (onTick)
             onTick (timer);
     }
@@ -63,10 +69,10 @@ TEST (Timer_Class, OneShotTicksOnceWithItsId)
     timer.addListener (&a);
     timer.addListener (&a); // no duplicates
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! log.empty(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return !log.empty(); }, 2000));
     // Stopped at its tick: there is no second one to wait for.
     EXPECT_FALSE (timer.isTimerRunning());
-    EXPECT_EQ (log, (std::vector<std::pair<std::string, int>> { { "A", 303 } }));
+    EXPECT_EQ (log, (std::vector<std::pair<std::string, int>>{{"A", 303}}));
 }
 
 TEST (Timer_Class, RepeatingCallsLastRegisteredFirst)
@@ -96,7 +102,7 @@ TEST (Timer_Class, ZeroIntervalStillRuns)
     Timer_Class timer (0, 7, true);
     timer.addListener (&a);
     EXPECT_TRUE (timer.isTimerRunning());
-    EXPECT_TRUE (pumpUntil ([&] { return ! log.empty(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return !log.empty(); }, 2000));
 }
 
 TEST (Timer_Class, ListenersMayLeaveOrDeleteTheTimerDuringTheirTick)
@@ -112,12 +118,16 @@ TEST (Timer_Class, ListenersMayLeaveOrDeleteTheTimerDuringTheirTick)
     // last) deletes the timer at its second tick.
     second.onTick = [&second] (Timer_Class* t) { t->removeListener (&second); };
     int firstTicks = 0;
-    first.onTick = [&firstTicks] (Timer_Class* t) { if (++firstTicks == 2) delete t; };
+    first.onTick = [&firstTicks] (Timer_Class* t)
+    {
+        if (++firstTicks == 2)
+            delete t;
+    };
 
     timer->startTimer (10);
     // Deleted at that tick: nothing of it can tick again.
     ASSERT_TRUE (pumpUntil ([&] { return firstTicks == 2; }, 3000));
-    EXPECT_EQ (log, (std::vector<std::pair<std::string, int>> { { "second", 305 }, { "first", 305 }, { "first", 305 } }));
+    EXPECT_EQ (log, (std::vector<std::pair<std::string, int>>{{"second", 305}, {"first", 305}, {"first", 305}}));
 }
-}
+} // namespace
 } // namespace utilities_tests

@@ -5,9 +5,8 @@
 #include "core/VirtualMidiBus.h"
 #include "support/TestHome.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace virtual_midi_bus_tests
 {
@@ -38,11 +37,12 @@ struct Simulator
     {
         bus = std::make_unique<VirtualMidiBus>();
         in = bus->addInputDevice ("SIM In");
-        out = bus->addOutputDevice ("SIM Out", [this] (const juce::uint8* data, int size)
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            received.insert (received.end(), data, data + size);
-        });
+        out = bus->addOutputDevice ("SIM Out",
+                                    [this] (const juce::uint8* data, int size)
+                                    {
+                                        std::lock_guard<std::mutex> guard (lock);
+                                        received.insert (received.end(), data, data + size);
+                                    });
         offered = bus->offerOn (path);
     }
     size_t bytesReceived()
@@ -58,7 +58,10 @@ struct Simulator
     std::vector<juce::uint8> received;
 };
 
-juce::String socketPath() { return vorlix::test::testHome().getChildFile ("sim.sock").getFullPathName(); }
+juce::String socketPath()
+{
+    return vorlix::test::testHome().getChildFile ("sim.sock").getFullPathName();
+}
 
 TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
 {
@@ -85,14 +88,14 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
         ports.sendSysEx (dump);
         for (int i = 0; i < 50; ++i)
             sim.bus->sendToInput (sim.in, juce::MidiMessage::controllerEvent (1, 7, i));
-        const juce::uint8 sysEx[] = { 0xf0, 0x01, 0x35, 0x0f, 0x01, 0xf7 };
+        const juce::uint8 sysEx[] = {0xf0, 0x01, 0x35, 0x0f, 0x01, 0xf7};
         sim.bus->sendToInput (sim.in, juce::MidiMessage (sysEx, 6));
         EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 1003 && callback.count() == 51; }, 10000))
             << sim.bytesReceived() << " " << callback.count();
         {
             std::lock_guard<std::mutex> guard (callback.lock);
             for (int i = 0; i < 50; ++i)
-                EXPECT_EQ (callback.got[(size_t) i][2], i);
+                EXPECT_EQ (callback.got[(size_t)i][2], i);
             EXPECT_EQ (callback.got.back(), std::vector<juce::uint8> (sysEx, sysEx + 6));
         }
 
@@ -113,7 +116,8 @@ TEST (VirtualMidiBus, BridgeCarriesDevicesAndBytesBothWays)
 
 TEST (VirtualMidiBus, NobodyOfferingGivesAnEmptyBackend)
 {
-    auto backend = VirtualMidiBus::connectTo (vorlix::test::testHome().getChildFile ("nobody.sock").getFullPathName(), 200);
+    auto backend =
+        VirtualMidiBus::connectTo (vorlix::test::testHome().getChildFile ("nobody.sock").getFullPathName(), 200);
     EXPECT_TRUE (backend->getAvailableDevices (true).isEmpty());
     EXPECT_EQ (backend->openOutput ("virtual-1"), nullptr);
 }
@@ -126,7 +130,10 @@ TEST (VirtualMidiBus, PortLayerTakesTheBridgeFromTheEnvironment)
     Simulator sim (socketPath());
     ASSERT_TRUE (sim.offered);
     ::setenv (MidiBackend::socketVariable, socketPath().toRawUTF8(), 1);
-    const std::string file ("SIM In\x0f" "SIM Out\x10" "NONE\x11" "1\x12");
+    const std::string file ("SIM In\x0f"
+                            "SIM Out\x10"
+                            "NONE\x11"
+                            "1\x12");
     SettingsFolder::writeFileAtomically (portSelectionFilePath(), file.data(), file.size());
 
     Received callback;
@@ -142,5 +149,5 @@ TEST (VirtualMidiBus, PortLayerTakesTheBridgeFromTheEnvironment)
     sim.bus->sendToInput (sim.in, juce::MidiMessage::controllerEvent (1, 7, 3));
     EXPECT_TRUE (pumpUntil ([&] { return sim.bytesReceived() == 2 && callback.count() == 1; }, 10000));
 }
-}
+} // namespace
 } // namespace virtual_midi_bus_tests

@@ -1,7 +1,7 @@
 // The processor as the host sees it: start-up, the host programs with the
 // first-selection rule, prepareToPlay and teardown.
-#include "core/SettingsFolder.h"
 #include "ProcessorTestSupport.h"
+#include "core/SettingsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using vorlix::test::SynthSimulator;
 
 TEST (VorlixAudioProcessor, StartsAsTheHostExpects)
 {
-    for (auto kind : { PluginKind::instrument, PluginKind::control })
+    for (auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SCOPED_TRACE (kind == PluginKind::instrument ? "instrument" : "control");
         SimulatorProcessor s (kind);
@@ -110,7 +110,7 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
 
     p.setCurrentProgram (5);
     EXPECT_EQ (s.editBuffer(), s.hostSlot (5));
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected}));
 
     s.link().storeParameter (10, s.link().readParameter (10) ^ 1);
     const auto edited = s.editBuffer();
@@ -121,12 +121,12 @@ TEST (VorlixAudioProcessor, FirstProgramSelectionOnlyStoresTheIndex)
 
     p.setCurrentProgram (6);
     EXPECT_EQ (s.editBuffer(), s.hostSlot (6));
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected}));
 
     p.setCurrentProgram (127);
     EXPECT_EQ (p.getCurrentProgram(), 127);
     EXPECT_EQ (s.editBuffer(), s.hostSlot (127));
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced, LinkEvent::HostProgramSelected}));
 
     // A host program reaches the synthesizer as its sound (an edit-buffer
     // dump), never as a program change.
@@ -168,7 +168,7 @@ TEST (VorlixAudioProcessor, ProgramIndexesOutsideTheListAreIgnored)
     const auto data = s.hostData();
     const auto edit = s.editBuffer();
 
-    for (int index : { -1, 128, 1000, std::numeric_limits<int>::min() })
+    for (int index : {-1, 128, 1000, std::numeric_limits<int>::min()})
     {
         SCOPED_TRACE (index);
         p.setCurrentProgram (index);
@@ -184,13 +184,27 @@ TEST (VorlixAudioProcessor, ProgramIndexesOutsideTheListAreIgnored)
 
 TEST (VorlixAudioProcessor, PrepareToPlaySetsTheRateCodeFromTheTruncatedRate)
 {
-    struct Case { double rate; double stored; int code; };
+    struct Case
+    {
+        double rate;
+        double stored;
+        int code;
+    };
     const Case cases[] = {
-        { 44100.0, 44100.0, 0 }, { 48000.0, 48000.0, 1 }, { 88200.0, 88200.0, 2 }, { 96000.0, 96000.0, 3 },
-        { 176400.0, 176400.0, 4 }, { 192000.0, 192000.0, 5 }, { 22050.0, 22050.0, 0 }, { 48000.9, 48000.0, 1 },
-        { 47999.99, 47999.0, 0 }, { 96000.5, 96000.0, 3 }, { 0.0, 0.0, 0 },
+        {44100.0, 44100.0, 0},
+        {48000.0, 48000.0, 1},
+        {88200.0, 88200.0, 2},
+        {96000.0, 96000.0, 3},
+        {176400.0, 176400.0, 4},
+        {192000.0, 192000.0, 5},
+        {22050.0, 22050.0, 0},
+        {48000.9, 48000.0, 1},
+        {47999.99, 47999.0, 0},
+        {96000.5, 96000.0, 3},
+        {0.0, 0.0, 0},
         // What no host should send still leaves a defined rate.
-        { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }, { 1.0e12, 0.0, 0 },
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, 0},
+        {1.0e12, 0.0, 0},
     };
     SimulatorProcessor s;
     auto& p = *s.processor;
@@ -208,27 +222,27 @@ TEST (VorlixAudioProcessor, PrepareToPlaySetsTheRateCodeFromTheTruncatedRate)
 
 TEST (VorlixAudioProcessor, PrepareAndReleaseCopyTheClockOptionAndDropHeldNotes)
 {
-    for (auto kind : { PluginKind::instrument, PluginKind::control })
+    for (auto kind : {PluginKind::instrument, PluginKind::control})
     {
         SimulatorProcessor s (kind);
         auto& p = *s.processor;
         auto& link = s.link();
         using Step = std::function<void()>;
         const std::pair<const char*, Step> steps[] = {
-            { "prepare", [&] { p.prepareToPlay (48000.0, 256); } },
-            { "release", [&] { p.releaseResources(); } },
+            {"prepare", [&] { p.prepareToPlay (48000.0, 256); }},
+            {"release", [&] { p.releaseResources(); }},
         };
         for (const auto& [name, step] : steps)
         {
-            for (bool clockOn : { true, false })
+            for (bool clockOn : {true, false})
             {
                 SCOPED_TRACE (std::string (name) + (clockOn ? " clock on" : " clock off"));
                 link.setMidiClockOn (clockOn);
                 if (auto* sender = p.clock().sender())
-                    sender->enabled = ! clockOn;
+                    sender->enabled = !clockOn;
                 link.thru().notesOnSynth().set (0, 60, true);
                 link.thru().notesOnSynth().set (15, 127, true);
-                const juce::uint8 noteOn[] = { 0x90, 60, 100 };
+                const juce::uint8 noteOn[] = {0x90, 60, 100};
                 ASSERT_TRUE (link.thru().hostBound().add (noteOn, 3));
 
                 step();
@@ -251,7 +265,10 @@ struct GestureLog : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begun.push_back (index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        begun.push_back (index);
+    }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
         ended.push_back (index);
@@ -272,18 +289,18 @@ TEST (VorlixAudioProcessor, DestructionEndsOpenGesturesBeforeTheLinkSavesItsFile
         SimulatorProcessor s;
         auto& p = *s.processor;
         p.addListener (&log);
-        for (int h : { 861, 0, 2, 40 })
+        for (int h : {861, 0, 2, 40})
             p.beginHostGesture (h);
         p.beginHostGesture (2); // already open: no second begin
         p.endHostGesture (40);
         p.endHostGesture (41); // never opened: no end
         p.beginHostGesture (862);
         p.beginHostGesture (-1);
-        EXPECT_EQ (log.begun, (std::vector<int> { 861, 0, 2, 40 }));
-        EXPECT_EQ (log.ended, (std::vector<int> { 40 }));
+        EXPECT_EQ (log.begun, (std::vector<int>{861, 0, 2, 40}));
+        EXPECT_EQ (log.ended, (std::vector<int>{40}));
         log.ended.clear();
     }
-    EXPECT_EQ (log.ended, (std::vector<int> { 0, 2, 861 }));
+    EXPECT_EQ (log.ended, (std::vector<int>{0, 2, 861}));
     EXPECT_FALSE (log.bankFileSavedBeforeAnEnd);
     EXPECT_TRUE (GestureLog::bankFile().existsAsFile());
 }
@@ -295,7 +312,7 @@ struct HostChanges : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    std::atomic<int> count { 0 };
+    std::atomic<int> count{0};
 };
 
 TEST (VorlixAudioProcessor, TearsDownWhileTheSynthesizerFloodsItWithChanges)
@@ -332,5 +349,5 @@ TEST (VorlixAudioProcessor, TearsDownWhileTheSynthesizerFloodsItWithChanges)
         s.reset();
     }
 }
-}
+} // namespace
 } // namespace vorlix_audio_processor_tests

@@ -1,4 +1,5 @@
 #include "WallClockStep.h"
+
 #include "NextCall.h"
 
 #include <ctime>
@@ -15,23 +16,29 @@ __attribute__ ((constructor (101))) void lookUpNextClockCall()
 {
     vorlix::test::nextCall (nextClockGettime, "clock_gettime");
 }
-}
-}
+} // namespace
+} // namespace wall_clock_step
 namespace wcs = wall_clock_step;
 
 namespace vorlix::test
 {
-WallClockStep::WallClockStep (std::chrono::seconds by) { wcs::stepSeconds = by.count(); }
-WallClockStep::~WallClockStep() { wcs::stepSeconds = 0; }
+WallClockStep::WallClockStep (std::chrono::seconds by)
+{
+    wcs::stepSeconds = by.count();
 }
+WallClockStep::~WallClockStep()
+{
+    wcs::stepSeconds = 0;
+}
+} // namespace vorlix::test
 
 extern "C"
 {
-__attribute__ ((visibility ("default"))) int clock_gettime (clockid_t clock, timespec* time) noexcept
-{
-    const int result = vorlix::test::nextCall (wcs::nextClockGettime, "clock_gettime") (clock, time);
-    if (result == 0 && wcs::stepSeconds != 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
-        time->tv_sec += (time_t) wcs::stepSeconds;
-    return result;
-}
+    __attribute__ ((visibility ("default"))) int clock_gettime (clockid_t clock, timespec* time) noexcept
+    {
+        const int result = vorlix::test::nextCall (wcs::nextClockGettime, "clock_gettime") (clock, time);
+        if (result == 0 && wcs::stepSeconds != 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
+            time->tv_sec += (time_t)wcs::stepSeconds;
+        return result;
+    }
 }

@@ -17,4 +17,4 @@ public:
     WallClockStep (const WallClockStep&) = delete;
     WallClockStep& operator= (const WallClockStep&) = delete;
 };
-}
+} // namespace vorlix::test

@@ -412,7 +412,7 @@ TEST (GroupClassDependents, TheHostHearsTheDepthAgainWhenItsMaximumMoves)
     };
     const Step steps[] = {
         {1, {{47, 100.0f / 127.0f}}},
-        {5, {}}, // the same maximum: nothing to tell
+        {5, {}},  // the same maximum: nothing to tell
         {13, {}}, // no such effect: the table stays
         {0, {{47, 100.0f / 255.0f}}},
     };

@@ -589,8 +589,9 @@ protected:
             for (int x = 0; x < a.getWidth(); ++x)
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                for (const auto& [u, v] : {std::pair (p.getRed(), q.getRed()), std::pair (p.getGreen(), q.getGreen()),
-                                          std::pair (p.getBlue(), q.getBlue()), std::pair (p.getAlpha(), q.getAlpha())})
+                for (const auto& [u, v] :
+                     {std::pair (p.getRed(), q.getRed()), std::pair (p.getGreen(), q.getGreen()),
+                      std::pair (p.getBlue(), q.getBlue()), std::pair (p.getAlpha(), q.getAlpha())})
                     largest = juce::jmax (largest, std::abs ((int)u - (int)v));
             }
         return largest;

@@ -285,7 +285,8 @@ TEST (MidiSettingsWithSynth, EachOptionSetsItsFlagItsSettingsByteAndTheFileAndAs
                     const auto store = r.link().lockStore();
                     EXPECT_EQ (store->settings.getSettingsByte (o.settingsByte), on ? 1 : 0);
                 }
-                ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
+                ASSERT_TRUE (
+                    vorlix::test::pumpUntil ([&] { return !r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
                 const auto file = fileBytes (settingsFilePath());
                 ASSERT_GT (file.getSize(), (size_t)o.settingsByte);
                 EXPECT_EQ (static_cast<const juce::uint8*> (file.getData())[o.settingsByte], on ? 1 : 0);
@@ -335,7 +336,7 @@ TEST (MidiSettingsWithSynth, ThePortMenusReopenThePortsAndOkWritesThePortFile)
     r.settle();
     EXPECT_EQ (r.openOverlays(), "");
     EXPECT_EQ (m.getRoutingId(), 0);
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
     ASSERT_TRUE (portFile.existsAsFile());
     const auto portText = fileBytes (portFile).toString();
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::inputName));
@@ -357,7 +358,7 @@ TEST (MidiSettingsWithSynth, APortChosenJustBeforeTheEditorClosesIsRemembered)
     EXPECT_FALSE (r.link().midiPorts->inputOpen().load());
     r.open.reset();
     // Written by the link's writer within a second of the choice.
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !r.link().fileWritePending(); }, vorlix::test::eventuallyMs));
     const auto portText = fileBytes (SettingsFolder::file (PortSelection::fileName)).toString();
     EXPECT_FALSE (portText.contains (vorlix::test::SynthSimulator::inputName));
     EXPECT_TRUE (portText.contains (vorlix::test::SynthSimulator::outputName));

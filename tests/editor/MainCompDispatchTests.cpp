@@ -4,7 +4,6 @@
 // controls, and the tool windows' close and move tools with the one-shot
 // timers behind the sequencer window.
 #include "DispatchTestSupport.h"
-#include "support/TestHome.h"
 #include "controls/HorScrollClass.h"
 #include "controls/SevenSeg.h"
 #include "controls/StsBut.h"
@@ -14,6 +13,7 @@
 #include "editor/AppBar.h"
 #include "editor/AppSetBarBut.h"
 #include "library/LibraryWindowTestSupport.h"
+#include "support/TestHome.h"
 
 #include <functional>
 

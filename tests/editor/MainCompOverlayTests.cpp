@@ -3,7 +3,6 @@
 // again, what a bank transfer refuses, and each overlay closed by its own
 // button and by Esc, taken out at once and deleted on the next turn.
 #include "DispatchTestSupport.h"
-#include "support/TestHome.h"
 #include "controls/LCD_Comp.h"
 #include "controls/StsBut.h"
 #include "controls/StsGrid.h"
@@ -11,6 +10,7 @@
 #include "editor/AboutPanel.h"
 #include "editor/AppBar.h"
 #include "editor/AppSetBarBut.h"
+#include "support/TestHome.h"
 
 #include <functional>
 

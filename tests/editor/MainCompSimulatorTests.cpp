@@ -4,9 +4,9 @@
 // repaints its knob.
 #include "MainCompTestSupport.h"
 #include "SynthSimulator.h"
-#include "controls/StsLabel.h"
 #include "controls/KeyBrd.h"
 #include "controls/StsCont.h"
+#include "controls/StsLabel.h"
 #include "core/LinkEvent.h"
 #include "core/ProcessorTestSupport.h"
 #include "editor/AppBar.h"
@@ -81,8 +81,9 @@ TEST_P (EditorWithSynth, WithoutAnAnswerTheEditorStaysOffLine)
     auto& strip = *open.main().keyboardStrip;
     ASSERT_TRUE (ui::pumpUntil ([&] { return synth.globalsRequests() == 1; }, timeoutMs));
     // Nothing more on its way, and every event the editor was sent taken.
-    ASSERT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (s.link(), s.sim, s.bus) && ui::noLinkEventQueued (s.link()); },
-                                timeoutMs));
+    ASSERT_TRUE (ui::pumpUntil (
+        [&] { return ui::linkAndSimulatorQuiet (s.link(), s.sim, s.bus) && ui::noLinkEventQueued (s.link()); },
+        timeoutMs));
     EXPECT_EQ (strip.getCaption(), KeyBrd::offlineText);
 
     s.sim.sendGlobalsDump();

@@ -481,8 +481,7 @@ TEST (BankTransmit, TheSubMenuSendsTheBankItNamesIntoTheChosenBankAndItsCopyFoll
         {
             // CANCEL in the middle of dump cancelAfter + 1.
             ASSERT_TRUE (rig.runUntil (
-                [&]
-                {
+                [&] {
                     return rig.storedDumps() == (size_t)cancelAfter &&
                            rig.link().transferProgram().load() == cancelAfter + 1;
                 },
@@ -567,7 +566,8 @@ TEST (BankTransmit, CancelWithdrawsOnlyTheTransmitsOwnDump)
     }
     auto& main = rig.main();
     main.startBankTransfer (100, 6);
-    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 1 && rig.link().transferProgram().load() == 2; }, 5.0));
+    ASSERT_TRUE (
+        rig.runUntil ([&] { return rig.storedDumps() == 1 && rig.link().transferProgram().load() == 2; }, 5.0));
     ASSERT_TRUE (rig.processor->selectHostProgram (5).wasQueued());
     main.closeTransferProgress();
     rig.runFor (5000.0);
@@ -694,7 +694,8 @@ TEST (EditBufferSends, WithoutAnOutputTransfersSendsAndRequestsAreRefusedOnTheSt
             EXPECT_EQ (link.transferMode().load(), MidiCntrState::noTransfer);
             EXPECT_EQ (open.main().keyboardStrip->getCaption(), noOutputText);
             EXPECT_FALSE (posted.contains (LinkEvent::EditBufferReplaced));
-            EXPECT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (link, sim, bus); }, ui::SynthRig::quietTimeoutMs));
+            EXPECT_TRUE (ui::pumpUntil ([&] { return ui::linkAndSimulatorQuiet (link, sim, bus); },
+                                        ui::SynthRig::quietTimeoutMs));
             EXPECT_EQ (sim.receivedDumpCount(), 0u);
             EXPECT_EQ (sim.requestCount(), 0u);
             EXPECT_EQ (link.midiPorts->getScheduler().messagesSent(), 0u);
@@ -803,7 +804,8 @@ TEST (BankTransmit, AnOutputLostMidTransmitEndsItThere)
     rig.sim.clearLogs();
     auto& main = rig.main();
     main.startBankTransfer (100, 9);
-    ASSERT_TRUE (rig.runUntil ([&] { return rig.storedDumps() == 2 && rig.link().transferProgram().load() == 3; }, 5.0));
+    ASSERT_TRUE (
+        rig.runUntil ([&] { return rig.storedDumps() == 2 && rig.link().transferProgram().load() == 3; }, 5.0));
     rig.runFor (300.0, 5.0);
 
     // The synthesizer's cable is pulled; the port layer finds its device gone.

@@ -181,7 +181,7 @@ TEST (EditBufferLoads, PasteAndLoadSingleProgramSendTheEditBufferOrSayWhy)
         const auto fxFile = ui::testHome().getChildFile (fileName);
         rig.link().storeReceivedProgram (false, 0, 0, imageBlock (loaded));
         ASSERT_TRUE (juce::String (fileName).endsWith (".fxp") ? ChunkFile::saveProgram (rig.link(), fxFile)
-                                                                : ChunkFile::saveBank (rig.link(), fxFile));
+                                                               : ChunkFile::saveBank (rig.link(), fxFile));
         rig.link().storeReceivedProgram (false, 0, 0, imageBlock (sound));
         rig.runFor (50.0);
         rig.sim.clearLogs();
@@ -495,7 +495,8 @@ TEST (AboutPanel, ClosedTheKeysGoBackToThePanelUnderIt)
         c.open (main);
         main.toggleAboutPanel (0);
         ASSERT_TRUE (main.aboutOpen);
-        const auto escape = [&] { main.keyboardStrip->getKeyPlayer().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+        const auto escape = [&]
+        { main.keyboardStrip->getKeyPlayer().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
         escape();
         EXPECT_FALSE (main.aboutOpen);
         EXPECT_EQ (main.getRoutingId(), c.routingId);

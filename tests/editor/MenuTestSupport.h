@@ -96,7 +96,7 @@ public:
     double nowMs() const override
     {
         // The step first: the time read after it is at least that step's.
-        seenHere = { this, steps.load() };
+        seenHere = {this, steps.load()};
         return VirtualSimClock::nowMs();
     }
 
@@ -133,8 +133,8 @@ public:
         const auto step = ++steps;
         ++moves;
         moved.notify_all();
-        if (lookedAfter >= 0
-            && ! looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; }))
+        if (lookedAfter >= 0 &&
+            !looked.wait_for (lock, std::chrono::milliseconds (maxWaitMs), [&] { return lookedAfter >= step; }))
             unseen.push_back (VirtualSimClock::nowMs());
     }
 
@@ -143,18 +143,18 @@ public:
     int unseenSteps (double fromMs, double toMs) const
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        return (int) std::count_if (unseen.begin(), unseen.end(), [&] (double t) { return t >= fromMs && t <= toMs; });
+        return (int)std::count_if (unseen.begin(), unseen.end(), [&] (double t) { return t >= fromMs && t <= toMs; });
     }
 
 private:
     mutable std::mutex mutex;
     mutable std::condition_variable moved, looked;
-    std::atomic<juce::int64> steps { 0 };
-    juce::int64 moves = 0; // steps and wire waits; guarded by mutex
+    std::atomic<juce::int64> steps{0};
+    juce::int64 moves = 0;                // steps and wire waits; guarded by mutex
     mutable juce::int64 lookedAfter = -1; // the last step a sending thread waited after; guarded by mutex
-    std::vector<double> unseen; // guarded by mutex
+    std::vector<double> unseen;           // guarded by mutex
     // The clock a thread read last and the step it read then.
-    static inline thread_local std::pair<const SteppedClock*, juce::int64> seenHere { nullptr, 0 };
+    static inline thread_local std::pair<const SteppedClock*, juce::int64> seenHere{nullptr, 0};
 };
 
 // A processor on the synthesizer simulator whose port layer runs on a
@@ -241,11 +241,12 @@ struct SynthRig
     // Runs the clock and the message loop until quiet.
     bool runUntilQuiet()
     {
-        return runUntil ([this]
-        {
-            deliverQueuedMessages();
-            return quiet();
-        });
+        return runUntil (
+            [this]
+            {
+                deliverQueuedMessages();
+                return quiet();
+            });
     }
 
     // The clock and the message loop run on for a while.

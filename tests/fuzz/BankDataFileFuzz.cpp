@@ -20,12 +20,11 @@
 // Every input starts from the same holders: factory content with a name
 // changed in each bank. The file stays on disk from input to input and is
 // rewritten in place, only where its bytes change.
-#include <algorithm>
 #include "FuzzSupport.h"
-
 #include "core/BankDataFile.h"
 #include "core/SettingsFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vorlix::fuzz;
@@ -35,8 +34,8 @@ namespace
 constexpr size_t inputHeader = 3;
 constexpr int bankSize = BankDataFile::slotsPerBank * ProgramImage::size;
 constexpr int markerLength = FactoryBankImage::markerLength;
-constexpr size_t lastBankEnd = (size_t) markerLength + (size_t) BankDataFile::numBanks * bankSize;
-constexpr size_t sizeInSlots = (size_t) BankDataFile::numBanks * BankDataFile::slotsPerBank;
+constexpr size_t lastBankEnd = (size_t)markerLength + (size_t)BankDataFile::numBanks * bankSize;
+constexpr size_t sizeInSlots = (size_t)BankDataFile::numBanks * BankDataFile::slotsPerBank;
 constexpr size_t sizeSpan = (sizeInSlots + 2) * ProgramImage::size; // past the largest size taken
 
 struct Harness
@@ -52,7 +51,7 @@ struct Harness
         juce::Random r (13);
         for (auto* holder : holders)
             for (auto& byte : holder->data)
-                byte = (juce::uint8) r.nextInt (256);
+                byte = (juce::uint8)r.nextInt (256);
         const auto image = BankDataFile::buildBankDataImage (holders);
         const auto* b = static_cast<const juce::uint8*> (image.getData());
         validBody.assign (b, b + image.getSize());
@@ -65,8 +64,8 @@ struct Harness
         for (int b = 0; b < holders.size(); ++b)
         {
             const auto& data = holders[b]->data;
-            const auto& f = factory[(size_t) b];
-            if ((size_t) data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
+            const auto& f = factory[(size_t)b];
+            if ((size_t)data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
                 return false;
         }
         return true;
@@ -77,7 +76,8 @@ struct Harness
         for (int b = 0; b < holders.size(); ++b)
         {
             const auto& data = holders[b]->data;
-            if (data.size() != bankSize || std::memcmp (data.begin(), file.data() + markerLength + (size_t) b * bankSize, (size_t) bankSize) != 0)
+            if (data.size() != bankSize ||
+                std::memcmp (data.begin(), file.data() + markerLength + (size_t)b * bankSize, (size_t)bankSize) != 0)
                 return false;
         }
         return true;
@@ -88,18 +88,18 @@ struct Harness
         for (int b = 0; b < holders.size(); ++b)
         {
             auto& data = holders[b]->data;
-            const auto& f = factory[(size_t) b];
-            if ((size_t) data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
+            const auto& f = factory[(size_t)b];
+            if ((size_t)data.size() != f.size() || std::memcmp (data.begin(), f.data(), f.size()) != 0)
             {
                 data.clearQuick();
-                data.addArray (f.data(), (int) f.size());
+                data.addArray (f.data(), (int)f.size());
             }
         }
     }
 
     PrivateHome home;
-    InputFile input { bankDataFilePath(), sizeSpan };
-    const juce::String path { input.path };
+    InputFile input{bankDataFilePath(), sizeSpan};
+    const juce::String path{input.path};
     juce::OwnedArray<Bank_Program> holders;
     std::vector<Bytes> factory;
     Bytes validBody, file;
@@ -135,32 +135,33 @@ void checkAgainstFresh (Harness& h)
 
 Bytes inputFor (size_t n, Bytes payload)
 {
-    Bytes b { (juce::uint8) n, (juce::uint8) (n >> 8), (juce::uint8) (n >> 16) };
+    Bytes b{(juce::uint8)n, (juce::uint8) (n >> 8), (juce::uint8) (n >> 16)};
     b.insert (b.end(), payload.begin(), payload.end());
     return b;
 }
 
 std::vector<Seed> makeSeeds()
 {
-    const Bytes pattern { 'V', 'I', 'R', 'E', '5', ' ', ' ', ' ', 'D', 'a', 't', 'a', '>', 0x01, 0x7f, 0x40, 0x00 };
+    const Bytes pattern{'V', 'I', 'R', 'E', '5', ' ', ' ', ' ', 'D', 'a', 't', 'a', '>', 0x01, 0x7f, 0x40, 0x00};
     const auto largest = (sizeInSlots + 1) * ProgramImage::size - 1;
     const auto valid = [] (size_t size) { return size + sizeSpan; };
     return {
-        { "least-taken", inputFor (lastBankEnd, pattern) },
-        { "one-short", inputFor (lastBankEnd - 1, pattern) },
-        { "whole", inputFor (BankDataFile::size, pattern) },
-        { "largest-taken", inputFor (largest, pattern) },
-        { "one-too-many", inputFor (largest + 1, pattern) },
-        { "factory-size", inputFor (FactoryBankImage::size, pattern) },
-        { "empty", {} },
-        { "valid-whole", inputFor (valid (BankDataFile::size), {}) },
-        { "valid-least-taken", inputFor (valid (lastBankEnd), {}) },
-        { "valid-one-short", inputFor (valid (lastBankEnd - 1), {}) },
-        { "valid-largest-taken", inputFor (valid (largest), {}) },
-        { "valid-other-marker", inputFor (valid (BankDataFile::size), { 'N', 'O', 'T', ' ', 'A', ' ', 'M', 'A', 'R', 'K' }) },
+        {"least-taken", inputFor (lastBankEnd, pattern)},
+        {"one-short", inputFor (lastBankEnd - 1, pattern)},
+        {"whole", inputFor (BankDataFile::size, pattern)},
+        {"largest-taken", inputFor (largest, pattern)},
+        {"one-too-many", inputFor (largest + 1, pattern)},
+        {"factory-size", inputFor (FactoryBankImage::size, pattern)},
+        {"empty", {}},
+        {"valid-whole", inputFor (valid (BankDataFile::size), {})},
+        {"valid-least-taken", inputFor (valid (lastBankEnd), {})},
+        {"valid-one-short", inputFor (valid (lastBankEnd - 1), {})},
+        {"valid-largest-taken", inputFor (valid (largest), {})},
+        {"valid-other-marker",
+         inputFor (valid (BankDataFile::size), {'N', 'O', 'T', ' ', 'A', ' ', 'M', 'A', 'R', 'K'})},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -176,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     std::memcpy (head, input, std::min (inputSize, inputHeader));
     const auto* payload = input + std::min (inputSize, inputHeader);
     const auto payloadSize = inputSize - std::min (inputSize, inputHeader);
-    const auto n = (size_t) (head[0] | head[1] << 8 | head[2] << 16);
+    const auto n = (size_t)(head[0] | head[1] << 8 | head[2] << 16);
     const auto size = n % sizeSpan;
     const bool validBody = (n / sizeSpan) % 2 == 1;
 
@@ -201,19 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     scribble (h.holders);
     const auto image = BankDataFile::loadBankDataFile();
     const bool taken = BankDataFile::loadAllBanks (h.holders, image);
-    check (juce::File (h.path).getSize() == (juce::int64) size && fileHolds (h.path.toRawUTF8(), file.data(), size),
+    check (juce::File (h.path).getSize() == (juce::int64)size && fileHolds (h.path.toRawUTF8(), file.data(), size),
            "a load leaves the file as it is");
-    const auto read = std::min (size, (size_t) BankDataFile::readLimit);
+    const auto read = std::min (size, (size_t)BankDataFile::readLimit);
     check (image.isEmpty() || (image.getSize() == read && std::memcmp (image.getData(), file.data(), read) == 0),
            "what is loaded is the file, of a longer one its start");
 
     // A head of zeros (the start marker's place) is a crash's, not a file's.
-    const auto markerBytes = std::min (size, (size_t) FactoryBankImage::markerLength);
+    const auto markerBytes = std::min (size, (size_t)FactoryBankImage::markerLength);
     const bool zeroedHead = std::all_of (file.data(), file.data() + markerBytes, [] (juce::uint8 b) { return b == 0; });
-    const bool rule = size / ProgramImage::size == sizeInSlots && size >= lastBankEnd && ! zeroedHead;
+    const bool rule = size / ProgramImage::size == sizeInSlots && size >= lastBankEnd && !zeroedHead;
     check (taken == rule, "the size rule decides");
 
-    if (! taken)
+    if (!taken)
     {
         // The known state, as the harness starts from: nothing to put back.
         check (h.banksAreFactory(), "a refused file gives factory content in every bank");
@@ -226,8 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         const auto* w = static_cast<const juce::uint8*> (written.getData());
         const auto start = stringToBytes (FactoryBankImage::startMarker);
         const auto end = stringToBytes (FactoryBankImage::endMarker);
-        check (written.getSize() == (size_t) BankDataFile::size && std::memcmp (w, start.begin(), (size_t) markerLength) == 0
-                   && std::memcmp (w + lastBankEnd, end.begin(), (size_t) markerLength) == 0,
+        check (written.getSize() == (size_t)BankDataFile::size &&
+                   std::memcmp (w, start.begin(), (size_t)markerLength) == 0 &&
+                   std::memcmp (w + lastBankEnd, end.begin(), (size_t)markerLength) == 0,
                "the image written back has the layout and its markers");
         check (std::memcmp (w + markerLength, file.data() + markerLength, lastBankEnd - markerLength) == 0,
                "the image written back holds the banks loaded");
@@ -235,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         // The banks loaded are the file's (checked above), so loading the
         // image again must give the file's banks once more.
         scribble (h.holders);
-        check (BankDataFile::loadAllBanks (h.holders, written) && h.banksAreFile(), "the image written back loads again to the same banks");
+        check (BankDataFile::loadAllBanks (h.holders, written) && h.banksAreFile(),
+               "the image written back loads again to the same banks");
         h.reset();
     }
 

@@ -29,7 +29,6 @@
 // afresh. The file stays on disk from input to input and is rewritten in
 // place.
 #include "FuzzSupport.h"
-
 #include "core/ProgramPacking.h"
 #include "library/FileMan.h"
 #include "library/StsFile.h"
@@ -57,7 +56,7 @@ Bytes dumpOf (int tag, int bank, int program)
 
 bool same (const ByteArray& a, const juce::uint8* b, size_t size)
 {
-    return (size_t) a.size() == size && (size == 0 || std::memcmp (a.begin(), b, size) == 0);
+    return (size_t)a.size() == size && (size == 0 || std::memcmp (a.begin(), b, size) == 0);
 }
 
 bool same (const ByteArray& a, const Bytes& b)
@@ -80,15 +79,16 @@ struct State
 
     bool holds (const FileMan& f) const
     {
-        return same (f.fileData, data) && f.program != nullptr && same (f.program->image, image) && f.program->dumpCount == dumpCount;
+        return same (f.fileData, data) && f.program != nullptr && same (f.program->image, image) &&
+               f.program->dumpCount == dumpCount;
     }
 
     void restore (FileMan& f) const
     {
         f.fileData.clearQuick();
-        f.fileData.addArray (data.data(), (int) data.size());
+        f.fileData.addArray (data.data(), (int)data.size());
         f.program->image.clearQuick();
-        f.program->image.addArray (image.data(), (int) image.size());
+        f.program->image.addArray (image.data(), (int)image.size());
         f.program->dumpCount = dumpCount;
     }
 };
@@ -113,7 +113,10 @@ struct Harness
         content.reserve (largestFile);
     }
 
-    void loadEarlier (FileMan& f) { check (f.loadSysexBankFile (earlierPath.getFullPathName()), "the earlier bank loads"); }
+    void loadEarlier (FileMan& f)
+    {
+        check (f.loadSysexBankFile (earlierPath.getFullPathName()), "the earlier bank loads");
+    }
 
     void reset()
     {
@@ -123,13 +126,13 @@ struct Harness
     }
 
     PrivateHome home;
-    const juce::File earlierPath { home.folder.getChildFile ("earlier.vire5_bank") };
+    const juce::File earlierPath{home.folder.getChildFile ("earlier.vire5_bank")};
     Bytes dumps; // mostDumps distinct program dumps, back to back
-    InputFile file { home.folder.getChildFile ("bank.vire5_bank"), largestFile };
-    const juce::String path { file.path };
+    InputFile file{home.folder.getChildFile ("bank.vire5_bank"), largestFile};
+    const juce::String path{file.path};
     FileMan files;
     State known;
-    Bank_Program holder { "bank", holderSlots };
+    Bank_Program holder{"bank", holderSlots};
     StsFile library;
     Bytes content;
     SelfCheck selfCheck;
@@ -150,13 +153,13 @@ void checkAgainstFresh (Harness& h)
     State freshState;
     freshState.take (fresh);
     check (h.known.holds (fresh) && freshState.holds (h.files), "the reset FileMan holds what a fresh one does");
-    check (h.files.messageBytes == fresh.messageBytes && h.files.program->name == fresh.program->name
-               && h.files.program->spare == fresh.program->spare,
+    check (h.files.messageBytes == fresh.messageBytes && h.files.program->name == fresh.program->name &&
+               h.files.program->spare == fresh.program->spare,
            "the rest of the reset FileMan is a fresh one's");
     check (sameHolders (h.holder, Bank_Program ("bank", holderSlots)), "the reset holder is a fresh one");
     StsFile library;
-    check (sameBlock (h.library.stagingBlock, library.stagingBlock) && sameBlock (h.library.libraryBlock, library.libraryBlock)
-               && h.library.rowCount == library.rowCount,
+    check (sameBlock (h.library.stagingBlock, library.stagingBlock) &&
+               sameBlock (h.library.libraryBlock, library.libraryBlock) && h.library.rowCount == library.rowCount,
            "the reset library is a fresh one");
 }
 
@@ -164,7 +167,7 @@ void checkAgainstFresh (Harness& h)
 void buildEncoded (Harness& h, const Encoded<encodedHeader>& in)
 {
     const auto selector = in.head[1];
-    const auto count = (size_t) (selector % (mostDumps + 1));
+    const auto count = (size_t)(selector % (mostDumps + 1));
     const size_t gap = in.head[2];
     const auto fill = in.head[3];
     const auto whole = count * (gap + dumpSize);
@@ -196,10 +199,11 @@ void findDumps (const juce::uint8* data, size_t size, std::vector<size_t>& start
     starts.clear();
     for (size_t i = 0; i + dumpSize <= size;)
     {
-        const auto* start = static_cast<const juce::uint8*> (std::memchr (data + i, ProgramPacking::sysexStart, size - dumpSize + 1 - i));
+        const auto* start = static_cast<const juce::uint8*> (
+            std::memchr (data + i, ProgramPacking::sysexStart, size - dumpSize + 1 - i));
         if (start == nullptr)
             break;
-        i = (size_t) (start - data);
+        i = (size_t)(start - data);
         if (data[i + dumpSize - 1] == ProgramPacking::sysexEnd)
         {
             starts.push_back (i);
@@ -222,7 +226,7 @@ Bytes join (std::initializer_list<Bytes> pieces)
 
 Bytes encoded (juce::uint8 count, juce::uint8 gap, juce::uint8 fill, juce::uint8 cut, Bytes payload = {})
 {
-    Bytes b { encodedTag, count, gap, fill, cut };
+    Bytes b{encodedTag, count, gap, fill, cut};
     b.insert (b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -235,26 +239,26 @@ std::vector<Seed> makeSeeds()
         const auto dump = dumpOf (s, 2, s);
         sixteen.insert (sixteen.end(), dump.begin(), dump.end());
     }
-    Bytes cutOff = join ({ dumpOf (1, 0, 0), dumpOf (2, 0, 1) });
+    Bytes cutOff = join ({dumpOf (1, 0, 0), dumpOf (2, 0, 1)});
     cutOff.pop_back();
     return {
-        { "sixteen-dumps", sixteen },
-        { "stray-between", join ({ { 0xf7, 0x00 }, dumpOf (3, 31, 15), { 0xf0, 0xf0 }, dumpOf (4, 0x7f, 0x7f), { 0x01 } }) },
-        { "hiding-f0", join ({ { 0xf0, 0x10, 0x20 }, dumpOf (5, 1, 1) }) },
-        { "cut-off", cutOff },
-        { "stray-only", Bytes (64, 0xf0) },
-        { "empty", {} },
-        { "encoded-one", encoded (1, 0, 0, 0) },
-        { "encoded-sixteen", encoded (16, 0, 0, 0) },
-        { "encoded-seventeen", encoded (17, 0, 0, 0) },
-        { "encoded-strays-f0", encoded (3, 5, 0xf0, 0) },
-        { "encoded-strays-f7", encoded (2, 1, 0xf7, 0) },
-        { "encoded-last-cut", encoded (2, 0, 0, 1) },
-        { "encoded-first-broken", encoded (2, 0, 0, 0, { 0x00 }) },
-        { "encoded-shifted", encoded (2, 0, 0, 0, { 0x00, 0xf0 }) },
+        {"sixteen-dumps", sixteen},
+        {"stray-between", join ({{0xf7, 0x00}, dumpOf (3, 31, 15), {0xf0, 0xf0}, dumpOf (4, 0x7f, 0x7f), {0x01}})},
+        {"hiding-f0", join ({{0xf0, 0x10, 0x20}, dumpOf (5, 1, 1)})},
+        {"cut-off", cutOff},
+        {"stray-only", Bytes (64, 0xf0)},
+        {"empty", {}},
+        {"encoded-one", encoded (1, 0, 0, 0)},
+        {"encoded-sixteen", encoded (16, 0, 0, 0)},
+        {"encoded-seventeen", encoded (17, 0, 0, 0)},
+        {"encoded-strays-f0", encoded (3, 5, 0xf0, 0)},
+        {"encoded-strays-f7", encoded (2, 1, 0xf7, 0)},
+        {"encoded-last-cut", encoded (2, 0, 0, 1)},
+        {"encoded-first-broken", encoded (2, 0, 0, 0, {0x00})},
+        {"encoded-shifted", encoded (2, 0, 0, 0, {0x00, 0xf0})},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -277,22 +281,25 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const bool taken = files.loadSysexBankFile (h.path);
     static std::vector<size_t> starts;
     findDumps (data, size, starts);
-    check (taken == (size >= (size_t) FileMan::minimumSysExFileSize && ! starts.empty()), "a file is taken when it holds a dump");
+    check (taken == (size >= (size_t)FileMan::minimumSysExFileSize && !starts.empty()),
+           "a file is taken when it holds a dump");
 
     // Every input starts from the known state, so that is what a refusal
     // must leave.
-    if (! taken)
+    if (!taken)
     {
         check (files.program.get() == programBefore && h.known.holds (files), "a refused file leaves the FileMan");
     }
     else
     {
         const auto& dumps = files.program->image;
-        const auto count = (int) starts.size();
-        check (files.program->dumpCount == count && dumps.size() == count * (int) dumpSize, "every dump of the scan is collected");
+        const auto count = (int)starts.size();
+        check (files.program->dumpCount == count && dumps.size() == count * (int)dumpSize,
+               "every dump of the scan is collected");
         for (size_t k = 0; k < starts.size(); ++k)
-            check (std::memcmp (dumps.begin() + k * dumpSize, data + starts[k], dumpSize) == 0, "dumps in file order, byte for byte");
-        check (same (files.fileData, dumps.begin(), (size_t) dumps.size()), "fileData holds the dumps");
+            check (std::memcmp (dumps.begin() + k * dumpSize, data + starts[k], dumpSize) == 0,
+                   "dumps in file order, byte for byte");
+        check (same (files.fileData, dumps.begin(), (size_t)dumps.size()), "fileData holds the dumps");
 
         auto& holder = h.holder;
         holder.loadSyxBank (dumps);

@@ -59,7 +59,7 @@ void buildChunk (Harness& h, juce::uint8 flags, const juce::uint8* head, const j
 {
     const bool isProgram = (flags & programSetter) != 0;
     const auto limit = isProgram ? programLimit : bankLimit;
-    const auto wanted = (size_t) ((head[2] | head[3] << 8 | head[4] << 16) % juce::jmin (limit, sizeSpan));
+    const auto wanted = (size_t)((head[2] | head[3] << 8 | head[4] << 16) % juce::jmin (limit, sizeSpan));
     auto& chunk = h.chunk;
 
     if ((flags & validBody) != 0)
@@ -91,22 +91,22 @@ std::vector<Seed> makeSeeds()
 {
     const auto input = [] (juce::uint8 flags, int size, Bytes payload = {})
     {
-        Bytes b { flags, 3, (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16) };
+        Bytes b{flags, 3, (juce::uint8)size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16)};
         b.insert (b.end(), payload.begin(), payload.end());
         return b;
     };
-    const Bytes otherHeader { 'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r' };
+    const Bytes otherHeader{'n', 'o', 't', ' ', 'a', ' ', 'h', 'e', 'a', 'd', 'e', 'r'};
     return {
-        { "bank-valid-whole", input (validBody, StateChunk::bankChunkSize) },
-        { "bank-valid-least", input (validBody, StateChunk::bankChunkMinimumSize) },
-        { "bank-valid-one-short", input (validBody, StateChunk::bankChunkMinimumSize - 1) },
-        { "bank-valid-other-header", input (validBody, StateChunk::bankChunkSize, otherHeader) },
-        { "program-valid-whole", input (validBody | programSetter, StateChunk::programChunkSize) },
-        { "program-valid-chosen", input (validBody | programSetter | selectProgram, StateChunk::programChunkSize) },
-        { "program-valid-one-short", input (validBody | programSetter, StateChunk::programChunkSize - 1) },
+        {"bank-valid-whole", input (validBody, StateChunk::bankChunkSize)},
+        {"bank-valid-least", input (validBody, StateChunk::bankChunkMinimumSize)},
+        {"bank-valid-one-short", input (validBody, StateChunk::bankChunkMinimumSize - 1)},
+        {"bank-valid-other-header", input (validBody, StateChunk::bankChunkSize, otherHeader)},
+        {"program-valid-whole", input (validBody | programSetter, StateChunk::programChunkSize)},
+        {"program-valid-chosen", input (validBody | programSetter | selectProgram, StateChunk::programChunkSize)},
+        {"program-valid-one-short", input (validBody | programSetter, StateChunk::programChunkSize - 1)},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     // A chunk of 0 bytes still comes with a pointer.
     chunk.reserve (1);
     const void* data = (flags & noData) != 0 ? nullptr : chunk.data();
-    const auto size = (flags & negativeSize) != 0 ? -(int) chunk.size() - 1 : (int) chunk.size();
+    const auto size = (flags & negativeSize) != 0 ? -(int)chunk.size() - 1 : (int)chunk.size();
 
     // The host program list as the setter finds it: the known one, unless
     // selecting a program wrote to it.
@@ -153,9 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     {
         const auto store = link.lockStore();
         const auto& list = store->hostPrograms->data;
-        if (! listMoved)
-            return ! h.list.changed();
-        return (size_t) list.size() == listBefore.size() && std::memcmp (list.begin(), listBefore.data(), listBefore.size()) == 0;
+        if (!listMoved)
+            return !h.list.changed();
+        return (size_t)list.size() == listBefore.size() &&
+               std::memcmp (list.begin(), listBefore.data(), listBefore.size()) == 0;
     };
 
     static ProcessorSnapshot before, after;
@@ -169,11 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     const auto minimum = isProgram ? StateChunk::programChunkSize : StateChunk::bankChunkMinimumSize;
     const bool accepted = data != nullptr && size >= minimum;
 
-    if (! accepted)
+    if (!accepted)
     {
         check (listUnchanged(), "a refused chunk leaves the host programs");
         check (after.editBuffer == before.editBuffer, "a refused chunk leaves the edit buffer");
-        check (after.current == before.current && after.firstPending == before.firstPending, "a refused chunk leaves the index");
+        check (after.current == before.current && after.firstPending == before.firstPending,
+               "a refused chunk leaves the index");
         check (after.events == before.events, "a refused chunk posts nothing");
     }
     else if (isProgram)
@@ -181,18 +183,20 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         const auto* image = chunk.data() + StateChunk::programChunkHeaderSize;
         const auto slot = juce::jmax (0, before.current);
         check (after.current == slot, "the program restore makes its slot current");
-        check (std::memcmp (after.editBuffer.data(), image, (size_t) slotSize) == 0, "the program restore fills the edit buffer");
+        check (std::memcmp (after.editBuffer.data(), image, (size_t)slotSize) == 0,
+               "the program restore fills the edit buffer");
         {
             const auto store = link.lockStore();
-            check (sameBytes (store->hostPrograms->data, slot * slotSize, image, slotSize), "the program restore fills the slot");
+            check (sameBytes (store->hostPrograms->data, slot * slotSize, image, slotSize),
+                   "the program restore fills the slot");
         }
         check (after.events == before.events + 1, "the program restore posts one event");
 
         juce::MemoryBlock saved;
         p.getCurrentProgramStateInformation (saved);
-        check (saved.getSize() == (size_t) StateChunk::programChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::programChunkHeaderSize,
-                                   image, (size_t) slotSize) == 0,
+        check (saved.getSize() == (size_t)StateChunk::programChunkSize &&
+                   std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::programChunkHeaderSize,
+                                image, (size_t)slotSize) == 0,
                "the program chunk gives the restored image back");
     }
     else
@@ -200,22 +204,23 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         const auto* slots = chunk.data() + StateChunk::bankChunkHeaderSize;
         {
             const auto store = link.lockStore();
-            check (sameBytes (store->hostPrograms->data, 0, slots, StateChunk::hostProgramsSize), "the bank restore fills the 128 slots");
+            check (sameBytes (store->hostPrograms->data, 0, slots, StateChunk::hostProgramsSize),
+                   "the bank restore fills the 128 slots");
         }
         // The chunk's current-program area (and its index byte) is the sound
         // the project saved: a restore puts it into the edit buffer; a chunk
         // too short to carry one leaves the edit buffer as it was.
         const bool carriesSound = size >= StateChunk::bankChunkHeaderSize + StateChunk::hostProgramsSize + slotSize + 1;
         const auto* savedSound = slots + StateChunk::hostProgramsSize;
-        check (carriesSound ? std::memcmp (after.editBuffer.data(), savedSound, (size_t) slotSize) == 0
+        check (carriesSound ? std::memcmp (after.editBuffer.data(), savedSound, (size_t)slotSize) == 0
                             : after.editBuffer == before.editBuffer,
                "the bank restore gives the edit buffer the saved sound, or leaves it without one");
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
-        check (saved.getSize() == (size_t) StateChunk::bankChunkSize
-                   && std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::bankChunkHeaderSize,
-                                   slots, (size_t) StateChunk::hostProgramsSize) == 0,
+        check (saved.getSize() == (size_t)StateChunk::bankChunkSize &&
+                   std::memcmp (static_cast<const juce::uint8*> (saved.getData()) + StateChunk::bankChunkHeaderSize,
+                                slots, (size_t)StateChunk::hostProgramsSize) == 0,
                "the bank chunk gives the restored programs back");
     }
 

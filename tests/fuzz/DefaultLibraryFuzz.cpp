@@ -432,14 +432,14 @@ std::vector<Bytes> recordsOf (const Bytes& file)
 {
     std::vector<Bytes> records;
     for (size_t at = markerLength; at + recordSize <= file.size(); at += recordSize)
-        records.emplace_back (file.begin() + (long) at, file.begin() + (long) (at + recordSize));
+        records.emplace_back (file.begin() + (long)at, file.begin() + (long)(at + recordSize));
     return records;
 }
 
 bool isLibraryFile (const Bytes& file)
 {
-    return file.size() >= markerLength && std::memcmp (file.data(), headMarker, markerLength) == 0
-           && (! recordsOf (file).empty() || file == libraryFile ({}));
+    return file.size() >= markerLength && std::memcmp (file.data(), headMarker, markerLength) == 0 &&
+           (!recordsOf (file).empty() || file == libraryFile ({}));
 }
 
 long countOf (const std::vector<Bytes>& records, const Bytes& r)
@@ -572,7 +572,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         // A library file there (another instance's, or the one read) is
         // merged into, never moved aside.
         check (added.empty() && saved != DefaultLibraryFile::Saved::keptAside, "a library file is never moved aside");
-        check (saved != DefaultLibraryFile::Saved::unchanged || after == before, "a merge that changes nothing writes nothing");
+        check (saved != DefaultLibraryFile::Saved::unchanged || after == before,
+               "a merge that changes nothing writes nothing");
         auto at = after.find (h.fileName);
         if (at != after.end() && S_ISLNK (at->second.kind) && !linkedName.empty())
             at = after.find (linkedName); // the file the link names
@@ -584,10 +585,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         for (const auto& r : now)
             check (countOf (theirs, r) > 0 || countOf (mine, r) > 0, "no record from anywhere else");
         for (const auto& r : mine)
-            check (countOf (mine, r) <= countOf (base, r) || countOf (now, r) > 0, "every record the library added is on disk");
+            check (countOf (mine, r) <= countOf (base, r) || countOf (now, r) > 0,
+                   "every record the library added is on disk");
         for (const auto& r : theirs)
         {
-            check (countOf (theirs, r) <= countOf (base, r) || countOf (now, r) > 0, "every record the file gained meanwhile stays");
+            check (countOf (theirs, r) <= countOf (base, r) || countOf (now, r) > 0,
+                   "every record the file gained meanwhile stays");
             check (countOf (mine, r) > 0 || countOf (theirs, r) > countOf (base, r) || countOf (now, r) == 0,
                    "a record the library deleted is gone");
         }
@@ -623,8 +626,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         DefaultLibraryFile again (h.path);
         const auto reopened = open (reread, again);
         check (reopened.taken && same (reread.libraryBlock, h.list.libraryBlock), "the library written reads back");
-        check (file.save (h.list.buildLibraryFile()) == DefaultLibraryFile::Saved::unchanged
-                   && snapshot (h.folderName) == after,
+        check (file.save (h.list.buildLibraryFile()) == DefaultLibraryFile::Saved::unchanged &&
+                   snapshot (h.folderName) == after,
                "a second close writes nothing");
     }
 

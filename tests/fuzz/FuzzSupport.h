@@ -27,8 +27,6 @@
 //    rewritten in place, only where its bytes change.
 #include "core/SettingsFolder.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -38,6 +36,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <juce_core/juce_core.h>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
@@ -107,8 +106,7 @@ inline Bytes readFile (const juce::File& file)
 // for that thread to get a core): a file the writer is still to rewrite is
 // not the input's yet. A write that fails is asked again for later: it is
 // run now too, a few times at the most.
-template <typename Link>
-void flushTheWriter (Link& link)
+template <typename Link> void flushTheWriter (Link& link)
 {
     for (int i = 0; i < 3 && link.fileWritePending(); ++i)
         link.flushFileWritesHere();
@@ -127,7 +125,7 @@ inline void writeFile (const char* path, const juce::uint8* data, size_t size)
     {
         const auto n = ::write (fd, data + done, size - done);
         check (n > 0, "the input written to its file");
-        done += (size_t) n;
+        done += (size_t)n;
     }
     ::close (fd);
 }
@@ -144,8 +142,8 @@ inline bool fileHolds (const char* path, const juce::uint8* data, size_t size)
     bool same = true;
     for (ssize_t n; same && (n = ::read (fd, piece, sizeof (piece))) != 0;)
     {
-        same = n > 0 && done + (size_t) n <= size && std::memcmp (piece, data + done, (size_t) n) == 0;
-        done += same ? (size_t) n : 0;
+        same = n > 0 && done + (size_t)n <= size && std::memcmp (piece, data + done, (size_t)n) == 0;
+        done += same ? (size_t)n : 0;
     }
     ::close (fd);
     return same && done == size;
@@ -182,7 +180,7 @@ public:
         {
             const auto n = std::min (block, size - at);
             const bool same = at + n <= kept && std::memcmp (held.data() + at, data + at, n) == 0;
-            if (! same && run == size)
+            if (!same && run == size)
                 run = at;
             if (same && run < size)
             {
@@ -193,7 +191,7 @@ public:
         if (run < size)
             writeAt (data, run, size);
         if (size < before)
-            check (::ftruncate (fd, (off_t) size) == 0, "the input's file cut to its size");
+            check (::ftruncate (fd, (off_t)size) == 0, "the input's file cut to its size");
     }
 
     const std::string path;
@@ -203,9 +201,9 @@ private:
     {
         for (size_t done = from; done < to;)
         {
-            const auto written = ::pwrite (fd, data + done, to - done, (off_t) done);
+            const auto written = ::pwrite (fd, data + done, to - done, (off_t)done);
             check (written > 0, "the input written to its file");
-            done += (size_t) written;
+            done += (size_t)written;
         }
         std::memcpy (held.data() + from, data + from, to - from);
     }
@@ -217,13 +215,12 @@ private:
 // The target's one harness, made at the first input. A run that ends
 // normally compares it with a fresh instance once more after its last input
 // (checkAgainstFresh, given the harness).
-template <typename Harness>
-Harness& harnessCheckedAtExit (void (*checkAgainstFresh) (Harness&))
+template <typename Harness> Harness& harnessCheckedAtExit (void (*checkAgainstFresh) (Harness&))
 {
     static Harness instance;
     static void (*const checkAtExit) (Harness&) = checkAgainstFresh;
     static const bool registered = std::atexit ([] { checkAtExit (instance); }) == 0;
-    (void) registered;
+    (void)registered;
     return instance;
 }
 
@@ -250,8 +247,7 @@ FileBytes fileBytesOf (const juce::uint8* input, size_t size, const Bytes& conte
 
 // An input read as a header of n bytes (bytes past the input's end read as
 // 0) and the payload after it.
-template <size_t n>
-struct Encoded
+template <size_t n> struct Encoded
 {
     Encoded (const juce::uint8* input, size_t size)
     {
@@ -270,7 +266,8 @@ struct Encoded
 // zeros to size, then the payload written over it from offset at on, as far
 // as size allows. Copies use memcpy: the sanitizer's memmove goes byte by
 // byte.
-inline void overBody (Bytes& out, size_t size, const Bytes& body, const juce::uint8* payload, size_t payloadSize, size_t at = 0)
+inline void overBody (Bytes& out, size_t size, const Bytes& body, const juce::uint8* payload, size_t payloadSize,
+                      size_t at = 0)
 {
     out.resize (size);
     const auto fromBody = std::min (size, body.size());
@@ -331,8 +328,7 @@ private:
 // Runs fn (which builds a fresh instance and compares it with the harness)
 // with none of the plug-in's files present, as when the harness was built,
 // and leaves their folder there but empty.
-template <typename Fn>
-void withoutPluginFiles (Fn&& fn)
+template <typename Fn> void withoutPluginFiles (Fn&& fn)
 {
     const auto folder = SettingsFolder::location();
     folder.deleteRecursively();
@@ -351,59 +347,61 @@ void withoutPluginFiles (Fn&& fn)
 // memory that the product writes itself, as it does its arrays.
 namespace detail
 {
-    struct WatchedRange
-    {
-        std::atomic<std::uintptr_t> begin { 0 }, end { 0 };
-        std::unique_ptr<std::atomic<bool>[]> dirty;
-        std::atomic<int> faults { 0 };
-    };
+struct WatchedRange
+{
+    std::atomic<std::uintptr_t> begin{0}, end{0};
+    std::unique_ptr<std::atomic<bool>[]> dirty;
+    std::atomic<int> faults{0};
+};
 
-    // After this many pages written in one range, the rest of it is opened
-    // at once: a buffer rewritten whole costs one fault, not one per page.
-    inline constexpr int faultsBeforeWhole = 16;
-    inline constexpr int maxRanges = 64;
-    inline WatchedRange ranges[maxRanges];
-    inline struct sigaction previousHandler;
-    inline const std::uintptr_t pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+// After this many pages written in one range, the rest of it is opened
+// at once: a buffer rewritten whole costs one fault, not one per page.
+inline constexpr int faultsBeforeWhole = 16;
+inline constexpr int maxRanges = 64;
+inline WatchedRange ranges[maxRanges];
+inline struct sigaction previousHandler;
+inline const std::uintptr_t pageSize = (std::uintptr_t)::sysconf (_SC_PAGESIZE);
 
-    inline void onFault (int, siginfo_t* info, void*)
+inline void onFault (int, siginfo_t* info, void*)
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (info->si_addr);
+    for (auto& r : ranges)
     {
-        const auto address = reinterpret_cast<std::uintptr_t> (info->si_addr);
-        for (auto& r : ranges)
+        const auto b = r.begin.load(), e = r.end.load();
+        if (address < b || address >= e)
+            continue;
+        if (r.faults.fetch_add (1) + 1 >= faultsBeforeWhole)
         {
-            const auto b = r.begin.load(), e = r.end.load();
-            if (address < b || address >= e)
-                continue;
-            if (r.faults.fetch_add (1) + 1 >= faultsBeforeWhole)
-            {
-                for (std::uintptr_t p = 0; p < (e - b) / pageSize; ++p)
-                    r.dirty[p].store (true);
-                ::mprotect (reinterpret_cast<void*> (b), e - b, PROT_READ | PROT_WRITE);
-                return;
-            }
-            const auto page = (address - b) / pageSize;
-            r.dirty[page].store (true);
-            ::mprotect (reinterpret_cast<void*> (b + page * pageSize), pageSize, PROT_READ | PROT_WRITE);
+            for (std::uintptr_t p = 0; p < (e - b) / pageSize; ++p)
+                r.dirty[p].store (true);
+            ::mprotect (reinterpret_cast<void*> (b), e - b, PROT_READ | PROT_WRITE);
             return;
         }
-        // Not ours: the previous handler takes over and the access runs again.
-        ::sigaction (SIGSEGV, &previousHandler, nullptr);
+        const auto page = (address - b) / pageSize;
+        r.dirty[page].store (true);
+        ::mprotect (reinterpret_cast<void*> (b + page * pageSize), pageSize, PROT_READ | PROT_WRITE);
+        return;
     }
-
-    inline void installHandler()
-    {
-        static const bool installed = []
-        {
-            struct sigaction action {};
-            action.sa_sigaction = onFault;
-            action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-            sigemptyset (&action.sa_mask);
-            check (::sigaction (SIGSEGV, &action, &previousHandler) == 0, "the write watch's handler");
-            return true;
-        }();
-        (void) installed;
-    }
+    // Not ours: the previous handler takes over and the access runs again.
+    ::sigaction (SIGSEGV, &previousHandler, nullptr);
 }
+
+inline void installHandler()
+{
+    static const bool installed = []
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_sigaction = onFault;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset (&action.sa_mask);
+        check (::sigaction (SIGSEGV, &action, &previousHandler) == 0, "the write watch's handler");
+        return true;
+    }();
+    (void)installed;
+}
+} // namespace detail
 
 // A byte array of the product (a bank, the host program list) kept in step
 // with its known state without reading it all: changed() compares only the
@@ -430,16 +428,16 @@ public:
     // Whether the array differs from its known state.
     bool changed() const
     {
-        if ((size_t) array.size() != known.size())
+        if ((size_t)array.size() != known.size())
             return true;
         if (array.begin() != base)
             return std::memcmp (array.begin(), known.data(), known.size()) != 0;
-        if (! sameAt (0, firstPage) || ! sameAt (lastPage, known.size()))
+        if (!sameAt (0, firstPage) || !sameAt (lastPage, known.size()))
             return true;
         if (range == nullptr || range->faults.load() == 0)
             return false; // no page written
         for (size_t p = 0; p < pages(); ++p)
-            if (range->dirty[p].load() && ! sameAt (pageStart (p), pageStart (p + 1)))
+            if (range->dirty[p].load() && !sameAt (pageStart (p), pageStart (p + 1)))
                 return true;
         return false;
     }
@@ -447,11 +445,11 @@ public:
     // Back to the known state, all pages read-only again.
     void reset()
     {
-        if ((size_t) array.size() != known.size() || array.begin() != base)
+        if ((size_t)array.size() != known.size() || array.begin() != base)
         {
             disarm();
             array.clearQuick();
-            array.addArray (known.data(), (int) known.size());
+            array.addArray (known.data(), (int)known.size());
             arm();
             return;
         }
@@ -461,7 +459,7 @@ public:
             return;
         for (size_t p = 0; p < pages(); ++p)
         {
-            if (! range->dirty[p].load())
+            if (!range->dirty[p].load())
                 continue;
             copyBack (pageStart (p), pageStart (p + 1));
             range->dirty[p].store (false);
@@ -481,7 +479,7 @@ private:
 
     void copyBack (size_t from, size_t to)
     {
-        if (to > from && ! sameAt (from, to))
+        if (to > from && !sameAt (from, to))
             std::memcpy (base + from, known.data() + from, to - from);
     }
 
@@ -540,4 +538,4 @@ private:
     size_t firstPage = 0, lastPage = 0; // offsets of the watched whole pages
     detail::WatchedRange* range = nullptr;
 };
-}
+} // namespace vorlix::fuzz

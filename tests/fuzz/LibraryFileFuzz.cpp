@@ -30,7 +30,6 @@
 // with a library built afresh and given the same. The file stays on disk
 // from input to input and is rewritten in place.
 #include "FuzzSupport.h"
-
 #include "core/ProgramPacking.h"
 #include "library/StsFile.h"
 
@@ -57,14 +56,14 @@ Bytes record (int tag, int category)
 {
     Bytes r (recordSize);
     for (size_t i = 0; i < recordSize; ++i)
-        r[i] = (juce::uint8) (tag * 7 + (int) i);
-    r[(size_t) ProgramImage::categoryOffset] = (juce::uint8) category;
+        r[i] = (juce::uint8) (tag * 7 + (int)i);
+    r[(size_t)ProgramImage::categoryOffset] = (juce::uint8)category;
     return r;
 }
 
 Bytes libraryFile (std::initializer_list<Bytes> records, size_t cutTail = 0)
 {
-    Bytes file { 'P', 'X', '_', '_', '_', '_', '_', '_', 'L', 'i', 'b', 'r', '>' };
+    Bytes file{'P', 'X', '_', '_', '_', '_', '_', '_', 'L', 'i', 'b', 'r', '>'};
     for (const auto& r : records)
         file.insert (file.end(), r.begin(), r.end());
     const char* tail = "<PX______Libr";
@@ -91,7 +90,7 @@ struct Harness
         for (int r = 0; r < 2; ++r)
         {
             juce::MemoryBlock record (recordSize, true);
-            record[0] = (char) r;
+            record[0] = (char)r;
             earlier.append (record.getData(), record.getSize());
         }
         startLibrary (store);
@@ -101,19 +100,19 @@ struct Harness
         juce::Random random (31);
         Bytes base (recordSize);
         for (auto& b : base)
-            b = (juce::uint8) random.nextInt (256);
+            b = (juce::uint8)random.nextInt (256);
         for (int k = 0; k < std::max (distinctRecords, mostDumps); ++k)
         {
             auto r = base;
-            r[(size_t) ProgramImage::categoryOffset] = (juce::uint8) (k / 3 % StsFile::numCounters);
-            r[(size_t) ProgramImage::nameOffset] = (juce::uint8) ('A' + k / 3 % 26);
-            r[recordSize - 2] = (juce::uint8) k;
+            r[(size_t)ProgramImage::categoryOffset] = (juce::uint8) (k / 3 % StsFile::numCounters);
+            r[(size_t)ProgramImage::nameOffset] = (juce::uint8) ('A' + k / 3 % 26);
+            r[recordSize - 2] = (juce::uint8)k;
             r[recordSize - 1] = (juce::uint8) (k >> 8);
             if (k < distinctRecords)
                 records.insert (records.end(), r.begin(), r.end());
             if (k < mostDumps)
             {
-                const auto dump = packProgramDump (ByteArray (r.data(), (int) recordSize), k / 16, k % 16);
+                const auto dump = packProgramDump (ByteArray (r.data(), (int)recordSize), k / 16, k % 16);
                 dumps.insert (dumps.end(), dump.begin(), dump.end());
             }
         }
@@ -135,8 +134,8 @@ struct Harness
     }
 
     PrivateHome home;
-    InputFile file { home.folder.getChildFile ("library.vire5_lib"), largestFile };
-    const juce::String path { file.path };
+    InputFile file{home.folder.getChildFile ("library.vire5_lib"), largestFile};
+    const juce::String path{file.path};
     StsFile store;
     juce::MemoryBlock earlier;
     Bytes records, dumps, content;
@@ -158,10 +157,11 @@ void checkAgainstFresh (Harness& h)
     const auto& s = h.store;
     check (sameBlock (s.libraryBlock, fresh.libraryBlock) && sameBlock (s.stagingBlock, fresh.stagingBlock),
            "the reset library's records are a fresh one's");
-    check (s.rowCount == fresh.rowCount && s.rowTable == fresh.rowTable && s.selectedRow == fresh.selectedRow
-               && s.selectedRecord == fresh.selectedRecord,
+    check (s.rowCount == fresh.rowCount && s.rowTable == fresh.rowTable && s.selectedRow == fresh.selectedRow &&
+               s.selectedRecord == fresh.selectedRecord,
            "the reset library's rows are a fresh one's");
-    check (s.categoryCounters == fresh.categoryCounters && s.filterMode == fresh.filterMode && s.chosenCategory == fresh.chosenCategory,
+    check (s.categoryCounters == fresh.categoryCounters && s.filterMode == fresh.filterMode &&
+               s.chosenCategory == fresh.chosenCategory,
            "the reset library's counts and filter are a fresh one's");
 }
 
@@ -173,19 +173,20 @@ void buildEncoded (Harness& h, const Encoded<encodedHeader>& in)
     auto& file = h.content;
     if (bank)
     {
-        const auto count = (size_t) (selector == many ? mostDumps : selector % 4);
+        const auto count = (size_t)(selector == many ? mostDumps : selector % 4);
         file.resize (count * dumpSize);
         std::memcpy (file.data(), h.dumps.data(), file.size());
     }
     else
     {
-        const auto count = (size_t) (selector == many ? distinctRecords : selector % 18);
-        const auto distinct = (size_t) in.head[2] % distinctRecords + 1;
+        const auto count = (size_t)(selector == many ? distinctRecords : selector % 18);
+        const auto distinct = (size_t)in.head[2] % distinctRecords + 1;
         file.resize (2 * markerLength + count * recordSize);
         std::memcpy (file.data(), "PX______Libr>", markerLength);
         // Runs of distinct records, each copied at once.
         for (size_t k = 0; k < count; k += distinct)
-            std::memcpy (file.data() + markerLength + k * recordSize, h.records.data(), std::min (distinct, count - k) * recordSize);
+            std::memcpy (file.data() + markerLength + k * recordSize, h.records.data(),
+                         std::min (distinct, count - k) * recordSize);
         std::memcpy (file.data() + markerLength + count * recordSize, "<PX______Libr", markerLength);
     }
     file.resize (file.size() - std::min<size_t> (in.head[3], file.size()));
@@ -213,10 +214,11 @@ size_t countDumps (const juce::uint8* data, size_t size)
     size_t dumps = 0;
     for (size_t i = 0; i + dumpSize <= size;)
     {
-        const auto* start = static_cast<const juce::uint8*> (std::memchr (data + i, ProgramPacking::sysexStart, size - dumpSize + 1 - i));
+        const auto* start = static_cast<const juce::uint8*> (
+            std::memchr (data + i, ProgramPacking::sysexStart, size - dumpSize + 1 - i));
         if (start == nullptr)
             break;
-        i = (size_t) (start - data);
+        i = (size_t)(start - data);
         if (data[i + dumpSize - 1] == ProgramPacking::sysexEnd)
         {
             ++dumps;
@@ -232,7 +234,7 @@ size_t countDumps (const juce::uint8* data, size_t size)
 
 Bytes encoded (juce::uint8 kindAndCount, juce::uint8 distinct, juce::uint8 cut, Bytes payload = {})
 {
-    Bytes b { encodedTag, kindAndCount, distinct, cut };
+    Bytes b{encodedTag, kindAndCount, distinct, cut};
     b.insert (b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -243,34 +245,34 @@ std::vector<Seed> makeSeeds()
     for (int s = 0; s < 3; ++s)
     {
         ByteArray image;
-        image.addArray (record (s, s).data(), (int) recordSize);
+        image.addArray (record (s, s).data(), (int)recordSize);
         const auto dump = packProgramDump (image, 0, s);
         bank.insert (bank.end(), dump.begin(), dump.end());
     }
     auto headOnly = libraryFile ({});
     headOnly.resize (markerLength);
     return {
-        { "one-record", libraryFile ({ record (1, 4) }) },
-        { "a-record-twice", libraryFile ({ record (1, 4), record (2, 40), record (1, 4) }) },
-        { "no-tail", libraryFile ({ record (3, 1) }, markerLength) },
-        { "one-byte-short", libraryFile ({ record (3, 1) }, markerLength + 1) },
-        { "marker-only", headOnly },
-        { "bank-file", bank },
-        { "empty", {} },
-        { "encoded-one", encoded (1, 0, 0) },
-        { "encoded-seventeen", encoded (17, 31, 0) },
-        { "encoded-repeats", encoded (17, 2, 0) },
-        { "encoded-many", encoded (many, 31, 0) },
-        { "encoded-many-repeats", encoded (many, 9, 0) },
-        { "encoded-no-tail", encoded (3, 31, markerLength) },
-        { "encoded-last-cut", encoded (3, 31, markerLength + 1) },
-        { "encoded-no-marker", encoded (3, 31, 0, { 'Q' }) },
-        { "encoded-bank-three", encoded (bankBody | 3, 0, 0) },
-        { "encoded-bank-seventeen", encoded (bankBody | many, 0, 0) },
-        { "encoded-bank-cut", encoded (bankBody | 2, 0, 1) },
+        {"one-record", libraryFile ({record (1, 4)})},
+        {"a-record-twice", libraryFile ({record (1, 4), record (2, 40), record (1, 4)})},
+        {"no-tail", libraryFile ({record (3, 1)}, markerLength)},
+        {"one-byte-short", libraryFile ({record (3, 1)}, markerLength + 1)},
+        {"marker-only", headOnly},
+        {"bank-file", bank},
+        {"empty", {}},
+        {"encoded-one", encoded (1, 0, 0)},
+        {"encoded-seventeen", encoded (17, 31, 0)},
+        {"encoded-repeats", encoded (17, 2, 0)},
+        {"encoded-many", encoded (many, 31, 0)},
+        {"encoded-many-repeats", encoded (many, 9, 0)},
+        {"encoded-no-tail", encoded (3, 31, markerLength)},
+        {"encoded-last-cut", encoded (3, 31, markerLength + 1)},
+        {"encoded-no-marker", encoded (3, 31, 0, {'Q'})},
+        {"encoded-bank-three", encoded (bankBody | 3, 0, 0)},
+        {"encoded-bank-seventeen", encoded (bankBody | many, 0, 0)},
+        {"encoded-bank-cut", encoded (bankBody | 2, 0, 1)},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -301,14 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         // Each distinct record of the file once, in the order of the file.
         static std::vector<const juce::uint8*> expected;
         distinctRecordsOf (data, whole, expected);
-        check ((size_t) staged == expected.size(), "a marked file stages its distinct records");
+        check ((size_t)staged == expected.size(), "a marked file stages its distinct records");
         for (size_t k = 0; k < expected.size(); ++k)
             check (std::memcmp (bytesOf (store.stagingBlock) + k * recordSize, expected[k], recordSize) == 0,
                    "staged records are the file's distinct ones, in its order");
     }
     else
     {
-        check ((size_t) staged <= countDumps (data, size), "an unmarked file stages no more than its dumps");
+        check ((size_t)staged <= countDumps (data, size), "an unmarked file stages no more than its dumps");
     }
 
     static juce::MemoryBlock block;
@@ -317,24 +319,28 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     // The head and tail alone are an empty library, taken as such.
     const auto emptyForm = StsFile::emptyLibraryFile();
     const bool emptyLibrary = size == emptyForm.getSize() && std::memcmp (data, emptyForm.getData(), size) == 0;
-    check (loaded.wasDone() == (whole > 0 || emptyLibrary), "the library takes a marked file with a whole record, or the empty library");
-    if (! loaded.wasDone())
+    check (loaded.wasDone() == (whole > 0 || emptyLibrary),
+           "the library takes a marked file with a whole record, or the empty library");
+    if (!loaded.wasDone())
     {
         check (store.libraryBlock == h.earlier, "a refused library file leaves the library");
     }
     else
     {
-        check (store.libraryBlock.getSize() == whole * recordSize
-                   && (whole == 0 || std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0),
+        check (store.libraryBlock.getSize() == whole * recordSize &&
+                   (whole == 0 ||
+                    std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0),
                "the library is the file's whole records, duplicates included");
 
         const auto written = store.buildLibraryFile();
         store.libraryBlock = h.earlier;
         // An empty library builds no file (its writer puts the bare markers).
-        check (whole == 0 ? written.isEmpty() : written.getSize() == 2 * markerLength + whole * recordSize
-                   && store.loadLibraryData (written).wasDone()
-                   && store.libraryBlock.getSize() == whole * recordSize
-                   && (whole == 0 || std::memcmp (store.libraryBlock.getData(), data + markerLength, whole * recordSize) == 0),
+        check (whole == 0 ? written.isEmpty()
+                          : written.getSize() == 2 * markerLength + whole * recordSize &&
+                                store.loadLibraryData (written).wasDone() &&
+                                store.libraryBlock.getSize() == whole * recordSize &&
+                                (whole == 0 || std::memcmp (store.libraryBlock.getData(), data + markerLength,
+                                                            whole * recordSize) == 0),
                "the library written back reads again");
     }
 

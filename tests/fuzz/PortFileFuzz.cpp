@@ -13,7 +13,6 @@
 // below and option 0 (put back after each input); now and again the reset
 // link is compared with one built afresh and given the same.
 #include "FuzzSupport.h"
-
 #include "core/MidiCntrState.h"
 #include "core/VirtualMidiBus.h"
 
@@ -27,7 +26,7 @@ namespace
 constexpr size_t shortestFile = 3;
 constexpr int startOption = 0;
 
-const juce::StringArray heldBefore { "Fuzz In", "Fuzz Out", "spare text", "0" };
+const juce::StringArray heldBefore{"Fuzz In", "Fuzz Out", "spare text", "0"};
 
 // The devices the names are looked for among; none is opened.
 void addDevices (VirtualMidiBus& bus)
@@ -77,7 +76,7 @@ struct Harness
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
-    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    MidiCntrState link{PluginKind::instrument, bus.createBackend()};
     const std::string path = portSelectionFilePath().getFullPathName().toStdString();
     State known;
     SelfCheck selfCheck;
@@ -94,22 +93,23 @@ Harness& harness()
 // HOME, as when the harness was built) and given the same start.
 void checkAgainstFresh (Harness& h)
 {
-    withoutPluginFiles ([&]
-    {
-        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
-        bringToStart (fresh);
-        State state, freshState;
-        state.take (h.link);
-        freshState.take (fresh);
-        check (state == freshState, "the reset link's ports are a fresh link's");
-    });
+    withoutPluginFiles (
+        [&]
+        {
+            MidiCntrState fresh{PluginKind::instrument, h.bus.createBackend()};
+            bringToStart (fresh);
+            State state, freshState;
+            state.take (h.link);
+            freshState.take (fresh);
+            check (state == freshState, "the reset link's ports are a fresh link's");
+        });
 }
 
 // The file that saving these names writes, into b.
 void fileOf (const juce::StringArray& names, Bytes& b)
 {
-    const juce::uint8 separators[] = { PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
-                                       PortSelection::optionEnd };
+    const juce::uint8 separators[] = {PortSelection::inputEnd, PortSelection::outputEnd, PortSelection::spareEnd,
+                                      PortSelection::optionEnd};
     b.clear();
     for (int i = 0; i < 4; ++i)
     {
@@ -135,16 +135,25 @@ std::vector<Seed> makeSeeds()
 {
     const auto text = [] (const char* s) { return Bytes (s, s + std::strlen (s)); };
     return {
-        { "default", fileOf ({ "NONE", "NONE", "NONE", "0" }) },
-        { "both-ports-large-sysex", fileOf ({ "SIM In", "SIM Out", "NONE", "1" }) },
-        { "input-only", text ("Fuzz In\x0f" "Fuzz Out") },
-        { "out-of-order", text ("a\x11" "b\x10" "c\x0f" "-12\x12") },
-        { "latin1-and-number", text ("Caf\xe9\x0f" "Out\x10\x10" "\x11  +0042xyz\x12") },
-        { "two-bytes", text ("ab") },
-        { "overlong-zero", text ("SIn\xc0\x80\x0f" "Out\x10" "N\x11" "0\x12") },
+        {"default", fileOf ({"NONE", "NONE", "NONE", "0"})},
+        {"both-ports-large-sysex", fileOf ({"SIM In", "SIM Out", "NONE", "1"})},
+        {"input-only", text ("Fuzz In\x0f"
+                             "Fuzz Out")},
+        {"out-of-order", text ("a\x11"
+                               "b\x10"
+                               "c\x0f"
+                               "-12\x12")},
+        {"latin1-and-number", text ("Caf\xe9\x0f"
+                                    "Out\x10\x10"
+                                    "\x11  +0042xyz\x12")},
+        {"two-bytes", text ("ab")},
+        {"overlong-zero", text ("SIn\xc0\x80\x0f"
+                                "Out\x10"
+                                "N\x11"
+                                "0\x12")},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -175,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         static const auto rewritten = fileOf (heldBefore);
         // Rewritten by the link's writer, a moment after the load.
         flushTheWriter (link);
-        check (fileHolds (file, rewritten.data(), rewritten.size()), "a file too short is rewritten from the names held");
+        check (fileHolds (file, rewritten.data(), rewritten.size()),
+               "a file too short is rewritten from the names held");
     }
     else
     {
@@ -184,16 +194,17 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         const auto rewrittenNow = fileOf (names);
         check (fileHolds (file, input, size) || fileHolds (file, rewrittenNow.data(), rewrittenNow.size()),
                "a load leaves the file as it is, or rewrites a damaged one from what it read");
-        if (! hasByte (input, size, PortSelection::inputEnd))
+        if (!hasByte (input, size, PortSelection::inputEnd))
             check (names[0] == heldBefore[0], "without its separator the input name stays");
-        if (! hasByte (input, size, PortSelection::spareEnd))
-            check (names[1] == heldBefore[1] && names[2] == heldBefore[2], "without the third separator the output and spare texts stay");
+        if (!hasByte (input, size, PortSelection::spareEnd))
+            check (names[1] == heldBefore[1] && names[2] == heldBefore[2],
+                   "without the third separator the output and spare texts stay");
         check (names[3] == juce::String (names[3].getIntValue()), "the option text is a decimal number");
         check (names[3].getIntValue() == 0 ? option == startOption : option == names[3].getIntValue(),
                "an option other than 0 takes effect");
     }
     for (const auto& name : names)
-        check (! name.containsChar (0), "a name holds no zero character");
+        check (!name.containsChar (0), "a name holds no zero character");
 
     const auto inputs = ports.getAvailableDevices (true).size();
     const auto outputs = ports.getAvailableDevices (false).size();
@@ -211,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (fileHolds (file, savedFile.data(), savedFile.size()) || fileHolds (file, input, size),
            "a save writes the names held, or nothing");
     selection.loadPortSelection();
-    check (selection.portNames == saved && ports.sysExBufferOption().load() == option, "what was saved loads again unchanged");
+    check (selection.portNames == saved && ports.sysExBufferOption().load() == option,
+           "what was saved loads again unchanged");
 
     bringToStart (link);
     link.takeNotices(); // each damaged file's copy is said by its own name

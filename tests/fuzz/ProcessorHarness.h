@@ -5,7 +5,6 @@
 // each input (the host program list through WatchedBytes), and compared now
 // and again with one built afresh.
 #include "FuzzSupport.h"
-
 #include "core/VirtualMidiBus.h"
 #include "core/VorlixAudioProcessor.h"
 
@@ -41,8 +40,8 @@ struct ProcessorSnapshot
 
     bool operator== (const ProcessorSnapshot& o) const
     {
-        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending
-            && editBufferProgram == o.editBufferProgram && events == o.events;
+        return editBuffer == o.editBuffer && current == o.current && firstPending == o.firstPending &&
+               editBufferProgram == o.editBufferProgram && events == o.events;
     }
 };
 
@@ -57,10 +56,10 @@ inline Bytes validChunk (Processor& p, bool program)
         p.getStateInformation (block);
     const auto* b = static_cast<const juce::uint8*> (block.getData());
     Bytes chunk (b, b + block.getSize());
-    const auto header = (size_t) (program ? StateChunk::programChunkHeaderSize : StateChunk::bankChunkHeaderSize);
+    const auto header = (size_t)(program ? StateChunk::programChunkHeaderSize : StateChunk::bankChunkHeaderSize);
     juce::Random r (program ? 11 : 12);
     for (size_t i = header; i < chunk.size(); ++i)
-        chunk[i] = (juce::uint8) r.nextInt (256);
+        chunk[i] = (juce::uint8)r.nextInt (256);
     return chunk;
 }
 
@@ -89,7 +88,8 @@ struct ProcessorHarness
             list.reset();
             const auto& image = store->hostPrograms->workImage;
             if (std::memcmp (image.data(), known.editBuffer.data(), image.size()) != 0)
-                store->hostPrograms->setEditBufferBytes (ByteArray (known.editBuffer.data(), (int) known.editBuffer.size()));
+                store->hostPrograms->setEditBufferBytes (
+                    ByteArray (known.editBuffer.data(), (int)known.editBuffer.size()));
         }
         link.setCurrentHostProgram (known.current);
         link.setFirstProgramPending (known.firstPending);
@@ -101,39 +101,42 @@ struct ProcessorHarness
     // the same two chunks handed to a host.
     void checkAgainstFresh()
     {
-        withoutPluginFiles ([&]
-        {
-            Processor fresh { PluginKind::instrument, bus.createBackend() };
-            fresh.synthLink.takeLinkEvents();
-            ProcessorSnapshot state, freshState;
-            state.take (p);
-            freshState.take (fresh);
-            check (state == freshState, "the reset processor's state is a fresh processor's");
+        withoutPluginFiles (
+            [&]
             {
-                const auto store = p.synthLink.lockStore();
-                const auto& data = store->hostPrograms->data;
-                check (data == fresh.synthLink.lockStore()->hostPrograms->data, "the reset host programs are a fresh processor's");
-                check (list.knownBytes() == Bytes (data.begin(), data.end()), "the known host programs are a fresh processor's");
-            }
-            // Saving a program chunk stores the edit buffer in its slot first:
-            // the chunks come last.
-            juce::MemoryBlock a, b;
-            p.getStateInformation (a);
-            fresh.getStateInformation (b);
-            check (a == b, "the reset processor's bank chunk is a fresh processor's");
-            p.getCurrentProgramStateInformation (a);
-            fresh.getCurrentProgramStateInformation (b);
-            check (a == b, "the reset processor's program chunk is a fresh processor's");
-        });
+                Processor fresh{PluginKind::instrument, bus.createBackend()};
+                fresh.synthLink.takeLinkEvents();
+                ProcessorSnapshot state, freshState;
+                state.take (p);
+                freshState.take (fresh);
+                check (state == freshState, "the reset processor's state is a fresh processor's");
+                {
+                    const auto store = p.synthLink.lockStore();
+                    const auto& data = store->hostPrograms->data;
+                    check (data == fresh.synthLink.lockStore()->hostPrograms->data,
+                           "the reset host programs are a fresh processor's");
+                    check (list.knownBytes() == Bytes (data.begin(), data.end()),
+                           "the known host programs are a fresh processor's");
+                }
+                // Saving a program chunk stores the edit buffer in its slot first:
+                // the chunks come last.
+                juce::MemoryBlock a, b;
+                p.getStateInformation (a);
+                fresh.getStateInformation (b);
+                check (a == b, "the reset processor's bank chunk is a fresh processor's");
+                p.getCurrentProgramStateInformation (a);
+                fresh.getCurrentProgramStateInformation (b);
+                check (a == b, "the reset processor's program chunk is a fresh processor's");
+            });
         reset();
     }
 
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
-    Processor p { PluginKind::instrument, bus.createBackend() };
+    Processor p{PluginKind::instrument, bus.createBackend()};
     ProcessorSnapshot known;
-    WatchedBytes list { p.synthLink.lockStore()->hostPrograms->data }; // after the processor: it stops watching first
+    WatchedBytes list{p.synthLink.lockStore()->hostPrograms->data}; // after the processor: it stops watching first
     Bytes bankBody, programBody;
     SelfCheck selfCheck;
 };
@@ -141,6 +144,6 @@ struct ProcessorHarness
 // Whether a byte array holds these bytes at offset.
 inline bool sameBytes (const ByteArray& a, int offset, const juce::uint8* b, int size)
 {
-    return offset >= 0 && offset + size <= a.size() && std::memcmp (a.begin() + offset, b, (size_t) size) == 0;
+    return offset >= 0 && offset + size <= a.size() && std::memcmp (a.begin() + offset, b, (size_t)size) == 0;
 }
-}
+} // namespace vorlix::fuzz

@@ -22,7 +22,6 @@
 // earlier program file (put back after each input); now and again it is
 // compared with one built afresh that loaded the same.
 #include "FuzzSupport.h"
-
 #include "core/ProgramPacking.h"
 #include "library/FileMan.h"
 
@@ -34,7 +33,7 @@ using namespace vorlix::fuzz;
 namespace
 {
 constexpr size_t encodedHeader = 5;
-constexpr size_t sizeSpan = 2 * (size_t) ProgramPacking::programDumpSize + 256;
+constexpr size_t sizeSpan = 2 * (size_t)ProgramPacking::programDumpSize + 256;
 
 Bytes bytesOf (const ByteArray& a)
 {
@@ -43,7 +42,7 @@ Bytes bytesOf (const ByteArray& a)
 
 bool same (const ByteArray& a, const juce::uint8* b, size_t size)
 {
-    return (size_t) a.size() == size && (size == 0 || std::memcmp (a.begin(), b, size) == 0);
+    return (size_t)a.size() == size && (size == 0 || std::memcmp (a.begin(), b, size) == 0);
 }
 
 bool same (const ByteArray& a, const Bytes& b)
@@ -57,7 +56,7 @@ ByteArray distinctImage (int seed)
     ByteArray image;
     juce::Random r (seed);
     for (int i = 0; i < ProgramImage::size; ++i)
-        image.add ((juce::uint8) r.nextInt (256));
+        image.add ((juce::uint8)r.nextInt (256));
     return image;
 }
 
@@ -68,10 +67,10 @@ std::vector<Bytes> makeMessages()
     Bytes raw (ProgramImage::size);
     juce::Random r (22);
     for (auto& b : raw)
-        b = (juce::uint8) r.nextInt (0x80);
+        b = (juce::uint8)r.nextInt (0x80);
     raw.front() = ProgramPacking::sysexStart;
     raw.back() = ProgramPacking::sysexEnd;
-    return { bytesOf (packEditBufferDump (image)), bytesOf (packProgramDump (image, 5, 9)), raw };
+    return {bytesOf (packEditBufferDump (image)), bytesOf (packProgramDump (image, 5, 9)), raw};
 }
 
 // What a FileMan holds that a load may change.
@@ -93,20 +92,21 @@ struct State
 
     bool holds (const FileMan& f) const
     {
-        return same (f.messageBytes, messages) && same (f.fileData, data) && f.program != nullptr && same (f.program->image, image)
-               && same (f.program->spare, spare) && f.program->name == name && f.program->dumpCount == dumpCount;
+        return same (f.messageBytes, messages) && same (f.fileData, data) && f.program != nullptr &&
+               same (f.program->image, image) && same (f.program->spare, spare) && f.program->name == name &&
+               f.program->dumpCount == dumpCount;
     }
 
     void restore (FileMan& f) const
     {
         f.messageBytes.clearQuick();
-        f.messageBytes.addArray (messages.data(), (int) messages.size());
+        f.messageBytes.addArray (messages.data(), (int)messages.size());
         f.fileData.clearQuick();
-        f.fileData.addArray (data.data(), (int) data.size());
+        f.fileData.addArray (data.data(), (int)data.size());
         f.program->image.clearQuick();
-        f.program->image.addArray (image.data(), (int) image.size());
+        f.program->image.addArray (image.data(), (int)image.size());
         f.program->spare.clearQuick();
-        f.program->spare.addArray (spare.data(), (int) spare.size());
+        f.program->spare.addArray (spare.data(), (int)spare.size());
         f.program->name = name;
         f.program->dumpCount = dumpCount;
     }
@@ -123,14 +123,17 @@ struct Harness
     }
 
     // What each FileMan here has loaded before the inputs.
-    void loadEarlier (FileMan& f) { check (f.loadSingleProgramFile (earlierPath.getFullPathName()), "the earlier program loads"); }
+    void loadEarlier (FileMan& f)
+    {
+        check (f.loadSingleProgramFile (earlierPath.getFullPathName()), "the earlier program loads");
+    }
 
     PrivateHome home;
-    const juce::File earlierPath { home.folder.getChildFile ("earlier.syx") };
+    const juce::File earlierPath{home.folder.getChildFile ("earlier.syx")};
     const Bytes earlier = makeMessages()[0];
     const std::vector<Bytes> messages = makeMessages();
-    InputFile file { home.folder.getChildFile ("program.syx"), sizeSpan };
-    const juce::String path { file.path };
+    InputFile file{home.folder.getChildFile ("program.syx"), sizeSpan};
+    const juce::String path{file.path};
     FileMan files;
     State known;
     Bytes content;
@@ -161,7 +164,7 @@ void buildEncoded (Harness& h, const Encoded<encodedHeader>& in)
 {
     const auto& message = h.messages[in.head[1] % h.messages.size()];
     const size_t before = in.head[2];
-    const auto size = (size_t) (in.head[3] | in.head[4] << 8) % sizeSpan;
+    const auto size = (size_t)(in.head[3] | in.head[4] << 8) % sizeSpan;
     auto& file = h.content;
     file.assign (size, 0);
     if (before < size)
@@ -175,13 +178,14 @@ size_t firstMessageLength (const juce::uint8* data, size_t size)
     const auto* start = static_cast<const juce::uint8*> (std::memchr (data, ProgramPacking::sysexStart, size));
     if (start == nullptr)
         return 0;
-    const auto* last = static_cast<const juce::uint8*> (std::memchr (start, ProgramPacking::sysexEnd, size - (size_t) (start - data)));
-    return last == nullptr ? 0 : (size_t) (last - start) + 1;
+    const auto* last =
+        static_cast<const juce::uint8*> (std::memchr (start, ProgramPacking::sysexEnd, size - (size_t)(start - data)));
+    return last == nullptr ? 0 : (size_t)(last - start) + 1;
 }
 
 Bytes withStray (Bytes message)
 {
-    Bytes b { 0x00, 0x41, 0x7f };
+    Bytes b{0x00, 0x41, 0x7f};
     b.insert (b.end(), message.begin(), message.end());
     b.push_back (0x12);
     return b;
@@ -189,7 +193,7 @@ Bytes withStray (Bytes message)
 
 Bytes encoded (int message, int before, size_t size, Bytes payload = {})
 {
-    Bytes b { encodedTag, (juce::uint8) message, (juce::uint8) before, (juce::uint8) size, (juce::uint8) (size >> 8) };
+    Bytes b{encodedTag, (juce::uint8)message, (juce::uint8)before, (juce::uint8)size, (juce::uint8) (size >> 8)};
     b.insert (b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -202,28 +206,28 @@ std::vector<Seed> makeSeeds()
     auto raw = Bytes (ProgramImage::size, 0x20);
     raw.front() = ProgramPacking::sysexStart;
     raw.back() = ProgramPacking::sysexEnd;
-    Bytes globalsFirst { 0xf0, 0x01, 0x35, 0x0f, 0x01, 0xf7 };
+    Bytes globalsFirst{0xf0, 0x01, 0x35, 0x0f, 0x01, 0xf7};
     const auto program = bytesOf (packProgramDump (image, 3, 4));
     globalsFirst.insert (globalsFirst.end(), program.begin(), program.end());
-    constexpr auto edit = (size_t) ProgramPacking::editBufferDumpSize;
-    constexpr auto dump = (size_t) ProgramPacking::programDumpSize;
+    constexpr auto edit = (size_t)ProgramPacking::editBufferDumpSize;
+    constexpr auto dump = (size_t)ProgramPacking::programDumpSize;
     return {
-        { "edit-buffer-dump", bytesOf (packEditBufferDump (image)) },
-        { "program-dump-amid-stray", withStray (program) },
-        { "raw-image-message", withStray (raw) },
-        { "globals-first", globalsFirst },
-        { "ten-bytes", { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 0xf7 } },
-        { "nine-bytes", { 0xf0, 1, 2, 3, 4, 5, 6, 7, 0xf7 } },
-        { "empty", {} },
-        { "encoded-edit-buffer", encoded (0, 0, edit) },
-        { "encoded-program-after-strays", encoded (1, 7, dump + 7 + 3, { 0x00, 0xf7, 0x41 }) },
-        { "encoded-raw-image", encoded (2, 0, (size_t) ProgramImage::size) },
-        { "encoded-cut-before-end", encoded (0, 0, edit - 1) },
-        { "encoded-second-f0", encoded (1, 0, dump, { 0x00, 0xf0 }) },
-        { "encoded-message-first", encoded (0, 200, edit + 200, { 0xf0, 0x01, 0x02, 0xf7 }) },
+        {"edit-buffer-dump", bytesOf (packEditBufferDump (image))},
+        {"program-dump-amid-stray", withStray (program)},
+        {"raw-image-message", withStray (raw)},
+        {"globals-first", globalsFirst},
+        {"ten-bytes", {0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 0xf7}},
+        {"nine-bytes", {0xf0, 1, 2, 3, 4, 5, 6, 7, 0xf7}},
+        {"empty", {}},
+        {"encoded-edit-buffer", encoded (0, 0, edit)},
+        {"encoded-program-after-strays", encoded (1, 7, dump + 7 + 3, {0x00, 0xf7, 0x41})},
+        {"encoded-raw-image", encoded (2, 0, (size_t)ProgramImage::size)},
+        {"encoded-cut-before-end", encoded (0, 0, edit - 1)},
+        {"encoded-second-f0", encoded (1, 0, dump, {0x00, 0xf0})},
+        {"encoded-message-first", encoded (0, 200, edit + 200, {0xf0, 0x01, 0x02, 0xf7})},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -247,15 +251,15 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     check (fileHolds (h.file.path.c_str(), data, size), "reading leaves the file");
 
     const auto length = firstMessageLength (data, size);
-    const bool rule = size >= (size_t) FileMan::minimumSysExFileSize
-                      && (length == (size_t) ProgramImage::size || length == (size_t) ProgramPacking::editBufferDumpSize
-                          || length == (size_t) ProgramPacking::programDumpSize);
+    const bool rule = size >= (size_t)FileMan::minimumSysExFileSize &&
+                      (length == (size_t)ProgramImage::size || length == (size_t)ProgramPacking::editBufferDumpSize ||
+                       length == (size_t)ProgramPacking::programDumpSize);
     check (taken == rule, "the first message's length decides");
 
     // Every input starts from the known state, so that is what a refusal
     // must leave.
     const auto& known = h.known;
-    if (! taken)
+    if (!taken)
     {
         check (files.program.get() == programBefore && known.holds (files), "a refused file leaves the FileMan");
     }
@@ -263,9 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     {
         check (same (files.fileData, data, size), "fileData is the file");
         const auto* message = static_cast<const juce::uint8*> (std::memchr (data, ProgramPacking::sysexStart, size));
-        check (files.messageBytes.size() == (int) (known.messages.size() + length)
-                   && std::memcmp (files.messageBytes.begin(), known.messages.data(), known.messages.size()) == 0
-                   && std::memcmp (files.messageBytes.begin() + known.messages.size(), message, length) == 0,
+        check (files.messageBytes.size() == (int)(known.messages.size() + length) &&
+                   std::memcmp (files.messageBytes.begin(), known.messages.data(), known.messages.size()) == 0 &&
+                   std::memcmp (files.messageBytes.begin() + known.messages.size(), message, length) == 0,
                "the message joins messageBytes");
         check (files.program->image.size() == ProgramImage::size, "the program is a whole image");
         known.restore (files);

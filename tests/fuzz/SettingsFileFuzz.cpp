@@ -12,7 +12,6 @@
 // back after each input); now and again the reset link is compared with one
 // built afresh.
 #include "FuzzSupport.h"
-
 #include "core/MidiCntrState.h"
 #include "core/SettingsFile.h"
 #include "core/VirtualMidiBus.h"
@@ -26,7 +25,7 @@ namespace
 {
 constexpr int lowestLoadedKeyVelocity = 20;
 constexpr juce::uint8 defaultKeyVelocity = 100;
-constexpr int displaySizes[] = { 0, 800, 1920, 4000 };
+constexpr int displaySizes[] = {0, 800, 1920, 4000};
 constexpr int timingCodes = 9; // the seven offsets and a code past them
 
 Bytes bytesOf (const juce::MemoryBlock& block)
@@ -48,10 +47,7 @@ struct State
         offsets = link.timing().getTimingOffsets();
     }
 
-    bool operator== (const State& o) const
-    {
-        return settings == o.settings && offsets == o.offsets;
-    }
+    bool operator== (const State& o) const { return settings == o.settings && offsets == o.offsets; }
 };
 
 struct Harness
@@ -77,7 +73,8 @@ struct Harness
     {
         const auto store = link.lockStore();
         const auto& block = store->settings.getBlock();
-        if (block.getSize() != known.settings.size() || std::memcmp (block.getData(), known.settings.data(), known.settings.size()) != 0)
+        if (block.getSize() != known.settings.size() ||
+            std::memcmp (block.getData(), known.settings.data(), known.settings.size()) != 0)
             store->settings.takeLoadedData (juce::MemoryBlock (known.settings.data(), known.settings.size()));
         // The known settings hold a set-up timing block: the offsets are
         // taken back from it and nothing else is touched.
@@ -88,7 +85,7 @@ struct Harness
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
-    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
+    MidiCntrState link{PluginKind::instrument, bus.createBackend()};
     const Bytes defaults = bytesOf (SettingsBlock().getBlock());
     const std::string path = settingsFilePath().getFullPathName().toStdString();
     State known;
@@ -106,14 +103,15 @@ Harness& harness()
 // HOME, as when the harness was built.
 void checkAgainstFresh (Harness& h)
 {
-    withoutPluginFiles ([&]
-    {
-        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
-        State state, freshState;
-        state.take (h.link);
-        freshState.take (fresh);
-        check (state == freshState, "the reset link's settings are a fresh link's");
-    });
+    withoutPluginFiles (
+        [&]
+        {
+            MidiCntrState fresh{PluginKind::instrument, h.bus.createBackend()};
+            State state, freshState;
+            state.take (h.link);
+            freshState.take (fresh);
+            check (state == freshState, "the reset link's settings are a fresh link's");
+        });
 }
 
 std::vector<Seed> makeSeeds()
@@ -146,12 +144,12 @@ std::vector<Seed> makeSeeds()
     longer.resize (500, 0x5a);
     Bytes wild (fields);
     for (int i = SettingsBlock::timingOffsets; i < SettingsBlock::seventhTimingOffset + 4; ++i)
-        wild[(size_t) i] = 0xff;
+        wild[(size_t)i] = 0xff;
 
-    return { { "defaults", defaults }, { "fields", fields }, { "one-short", oneShort },
-             { "longer", longer },     { "wild-timing", wild }, { "empty", {} } };
+    return {{"defaults", defaults}, {"fields", fields},    {"one-short", oneShort},
+            {"longer", longer},     {"wild-timing", wild}, {"empty", {}}};
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -172,20 +170,21 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     check (fileHolds (file, input, size), "a load leaves the file as it is");
 
     auto held = h.held();
-    if (size < (size_t) SettingsBlock::size)
+    if (size < (size_t)SettingsBlock::size)
     {
         check (held == h.defaults, "a file too short gives the defaults");
     }
     else
     {
         check (held.size() == size, "a long enough file is taken whole");
-        const auto velocity = (int) (juce::int8) input[SettingsBlock::keyVelocity];
+        const auto velocity = (int)(juce::int8)input[SettingsBlock::keyVelocity];
         for (size_t i = 0; i < size; ++i)
         {
-            if (i != (size_t) SettingsBlock::keyVelocity)
+            if (i != (size_t)SettingsBlock::keyVelocity)
                 check (held[i] == input[i], "a long enough file is taken byte for byte");
         }
-        check (held[SettingsBlock::keyVelocity] == (velocity < lowestLoadedKeyVelocity ? defaultKeyVelocity : input[SettingsBlock::keyVelocity]),
+        check (held[SettingsBlock::keyVelocity] ==
+                   (velocity < lowestLoadedKeyVelocity ? defaultKeyVelocity : input[SettingsBlock::keyVelocity]),
                "a key velocity below 20 loads as 100");
     }
 
@@ -202,14 +201,17 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
         {
             const auto w = s.getWindowWidth (display);
             const auto hgt = s.getWindowHeight (display);
-            check (w > SettingsBlock::minWindowWidth && w <= SettingsBlock::maxWindowWidth, "the window width stays in range");
-            check (hgt > SettingsBlock::minWindowHeight && hgt <= SettingsBlock::maxWindowHeight, "the window height stays in range");
+            check (w > SettingsBlock::minWindowWidth && w <= SettingsBlock::maxWindowWidth,
+                   "the window width stays in range");
+            check (hgt > SettingsBlock::minWindowHeight && hgt <= SettingsBlock::maxWindowHeight,
+                   "the window height stays in range");
             check (s.getKeyboardTop (display) > hgt, "the keyboard strip starts below the window");
         }
         const auto zoom = s.getUiScale();
         check (zoom >= 0.1f && zoom <= 1.0f, "the zoom stays in range");
         const auto page = s.getPageHeight();
-        check (page >= SettingsBlock::minStoredPageHeight && page <= SettingsBlock::defaultPageHeight, "the page height stays in range");
+        check (page >= SettingsBlock::minStoredPageHeight && page <= SettingsBlock::defaultPageHeight,
+               "the page height stays in range");
         const auto keyboard = s.getKeyboardHeight();
         check (keyboard >= SettingsBlock::keyboardHandleHeight && keyboard <= SettingsBlock::defaultKeyboardHeight,
                "the keyboard height stays in range");

@@ -25,16 +25,14 @@
 //   flag 0x04  of all banks (else of one)
 //   flag 0x08  "THRU: MIDI In Port -> Host" on
 #include "FuzzSupport.h"
-
 #include "core/MidiCntrState.h"
 #include "core/ProgramPacking.h"
 #include "core/VirtualMidiBus.h"
 
-#include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
 
 using namespace vorlix::fuzz;
 
@@ -84,11 +82,11 @@ struct SmallState
     int currentBank = 0, currentProgram = 0, channel = 0, hostOnlyBank = 0, hostOnlyProgram = 0;
     int transferMode = 0, transferBank = 0, transferProgram = 0, transmitMode = 0, currentHostProgram = 0;
     int sequencerPlay = 0, sequencerRec = 0, volume = 0;
-    bool flags[9] {};
-    juce::uint8 nrpnIn[4] {};
-    std::array<juce::uint8, MidiCntrState::numNotes> keysDown {};
-    std::array<bool, 3 * HeldNotes::numChannels * HeldNotes::numNotes> held {};
-    bool anyHeld[3] {}; // of each set of held notes: whether held holds one
+    bool flags[9]{};
+    juce::uint8 nrpnIn[4]{};
+    std::array<juce::uint8, MidiCntrState::numNotes> keysDown{};
+    std::array<bool, 3 * HeldNotes::numChannels * HeldNotes::numNotes> held{};
+    bool anyHeld[3]{}; // of each set of held notes: whether held holds one
     juce::String keyStatus;
     int events = 0, hostQueue = 0;
 
@@ -117,16 +115,22 @@ struct SmallState
         sequencerPlay = link.sequencerPlay();
         sequencerRec = link.sequencerRec();
         volume = link.volume();
-        const bool f[] = { link.transferRunning(), link.bulkReceive(), link.transmitRunning(), link.thruMidiInToHost(),
-                           link.thruHostToMidiOut(), link.midiClockOn(), link.programChangeWithAutomation(),
-                           link.firstProgramPending(), link.useLoadedData() };
+        const bool f[] = {link.transferRunning(),
+                          link.bulkReceive(),
+                          link.transmitRunning(),
+                          link.thruMidiInToHost(),
+                          link.thruHostToMidiOut(),
+                          link.midiClockOn(),
+                          link.programChangeWithAutomation(),
+                          link.firstProgramPending(),
+                          link.useLoadedData()};
         std::copy (std::begin (f), std::end (f), flags);
         const auto r = link.input().nrpnRegisters();
-        const juce::uint8 n[] = { r.numberMsb, r.numberLsb, r.valueMsb, r.valueLsb };
+        const juce::uint8 n[] = {r.numberMsb, r.numberLsb, r.valueMsb, r.valueLsb};
         std::copy (std::begin (n), std::end (n), nrpnIn);
         keysDown = link.computerKeys().notesDown();
         size_t place = 0, set = 0;
-        for (auto* notes : { &link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost() })
+        for (auto* notes : {&link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost()})
         {
             anyHeld[set++] = notes->any();
             for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
@@ -140,15 +144,15 @@ struct SmallState
 
     bool operator== (const SmallState& o) const
     {
-        return workImage == o.workImage && globals == o.globals && settings == o.settings && collector == o.collector
-               && currentBank == o.currentBank && currentProgram == o.currentProgram && channel == o.channel
-               && hostOnlyBank == o.hostOnlyBank && hostOnlyProgram == o.hostOnlyProgram && transferMode == o.transferMode
-               && transferBank == o.transferBank && transferProgram == o.transferProgram && transmitMode == o.transmitMode
-               && currentHostProgram == o.currentHostProgram && sequencerPlay == o.sequencerPlay
-               && sequencerRec == o.sequencerRec && volume == o.volume
-               && std::equal (flags, flags + 9, o.flags) && std::equal (nrpnIn, nrpnIn + 4, o.nrpnIn)
-               && keysDown == o.keysDown && held == o.held && keyStatus == o.keyStatus && events == o.events
-               && hostQueue == o.hostQueue;
+        return workImage == o.workImage && globals == o.globals && settings == o.settings && collector == o.collector &&
+               currentBank == o.currentBank && currentProgram == o.currentProgram && channel == o.channel &&
+               hostOnlyBank == o.hostOnlyBank && hostOnlyProgram == o.hostOnlyProgram &&
+               transferMode == o.transferMode && transferBank == o.transferBank &&
+               transferProgram == o.transferProgram && transmitMode == o.transmitMode &&
+               currentHostProgram == o.currentHostProgram && sequencerPlay == o.sequencerPlay &&
+               sequencerRec == o.sequencerRec && volume == o.volume && std::equal (flags, flags + 9, o.flags) &&
+               std::equal (nrpnIn, nrpnIn + 4, o.nrpnIn) && keysDown == o.keysDown && held == o.held &&
+               keyStatus == o.keyStatus && events == o.events && hostQueue == o.hostQueue;
     }
 
     // Puts the state back into the link.
@@ -156,13 +160,14 @@ struct SmallState
     {
         {
             const auto store = link.lockStore();
-            if (! std::equal (workImage.begin(), workImage.end(), store->hostPrograms->workImage.begin()))
-                store->hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int) workImage.size()));
+            if (!std::equal (workImage.begin(), workImage.end(), store->hostPrograms->workImage.begin()))
+                store->hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int)workImage.size()));
             store->globals.replaceAll (globals.data(), globals.size());
             const auto& block = store->settings.getBlock();
-            if (block.getSize() != settings.size() || std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
+            if (block.getSize() != settings.size() ||
+                std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
                 store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
-            link.input().setCollected (collector.data(), (int) collector.size());
+            link.input().setCollected (collector.data(), (int)collector.size());
         }
         link.setCurrentBank (currentBank);
         link.setCurrentProgram (currentProgram);
@@ -186,18 +191,19 @@ struct SmallState
         link.setProgramChangeWithAutomation (flags[6]);
         link.setFirstProgramPending (flags[7]);
         link.setUseLoadedData (flags[8]);
-        link.input().setNrpnRegisters ({ nrpnIn[0], nrpnIn[1], nrpnIn[2], nrpnIn[3] });
+        link.input().setNrpnRegisters ({nrpnIn[0], nrpnIn[1], nrpnIn[2], nrpnIn[3]});
         // Note by note only where notes are held, now or in this state:
         // each input's reset would otherwise set every note of every
         // channel, three times over.
         size_t place = 0, set = 0;
-        constexpr size_t notesPerSet = (size_t) HeldNotes::numChannels * HeldNotes::numNotes;
-        for (auto* notes : { &link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost() })
+        constexpr size_t notesPerSet = (size_t)HeldNotes::numChannels * HeldNotes::numNotes;
+        for (auto* notes : {&link.thru().notesOnSynth(), &link.thru().notesInHost(), &link.thru().noteOffsForHost()})
         {
             if (anyHeld[set++] || notes->any())
                 for (int heldChannel = 0; heldChannel < HeldNotes::numChannels; ++heldChannel)
                     for (int heldNote = 0; heldNote < HeldNotes::numNotes; ++heldNote)
-                        notes->set (heldChannel, heldNote, held[place + (size_t) (heldChannel * HeldNotes::numNotes + heldNote)]);
+                        notes->set (heldChannel, heldNote,
+                                    held[place + (size_t)(heldChannel * HeldNotes::numNotes + heldNote)]);
             place += notesPerSet;
         }
         // The computer keys' notes and status are compared only: no input
@@ -274,11 +280,11 @@ struct Harness
     PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     VirtualMidiBus bus;
-    MidiCntrState link { PluginKind::instrument, bus.createBackend() };
-    EventRecorder events { link };
-    juce::MidiDataConcatenator assembler { assemblerBuffer };
+    MidiCntrState link{PluginKind::instrument, bus.createBackend()};
+    EventRecorder events{link};
+    juce::MidiDataConcatenator assembler{assemblerBuffer};
     SmallState known;
-    WatchedStore store { link }; // after the link: it stops watching first
+    WatchedStore store{link}; // after the link: it stops watching first
     SelfCheck selfCheck;
 };
 
@@ -293,21 +299,24 @@ Harness& harness()
 // of the plug-in's in HOME, as when the harness was built.
 void checkAgainstFresh (Harness& h)
 {
-    withoutPluginFiles ([&]
-    {
-        MidiCntrState fresh { PluginKind::instrument, h.bus.createBackend() };
-        emptyQueues (fresh);
-        SmallState state, freshState;
-        state.take (h.link);
-        freshState.take (fresh);
-        check (state == freshState, "the reset link's state is a fresh link's");
-        const auto store = h.link.lockStore();
-        const auto freshStore = fresh.lockStore();
-        check (store->bankHolders.size() == freshStore->bankHolders.size(), "as many banks as a fresh link");
-        for (int b = 0; b < freshStore->bankHolders.size(); ++b)
-            check (store->bankHolders[b]->data == freshStore->bankHolders[b]->data, "the reset banks are a fresh link's");
-        check (store->hostPrograms->data == freshStore->hostPrograms->data, "the reset host programs are a fresh link's");
-    });
+    withoutPluginFiles (
+        [&]
+        {
+            MidiCntrState fresh{PluginKind::instrument, h.bus.createBackend()};
+            emptyQueues (fresh);
+            SmallState state, freshState;
+            state.take (h.link);
+            freshState.take (fresh);
+            check (state == freshState, "the reset link's state is a fresh link's");
+            const auto store = h.link.lockStore();
+            const auto freshStore = fresh.lockStore();
+            check (store->bankHolders.size() == freshStore->bankHolders.size(), "as many banks as a fresh link");
+            for (int b = 0; b < freshStore->bankHolders.size(); ++b)
+                check (store->bankHolders[b]->data == freshStore->bankHolders[b]->data,
+                       "the reset banks are a fresh link's");
+            check (store->hostPrograms->data == freshStore->hostPrograms->data,
+                   "the reset host programs are a fresh link's");
+        });
 }
 
 // What the checks compare before and after an input, besides the store.
@@ -321,10 +330,10 @@ struct Snapshot
     void take (MidiCntrState& link)
     {
         const auto store = link.lockStore();
-        editBuffer.resize ((size_t) slotSize);
-        std::memcpy (editBuffer.data(), store->hostPrograms->workImage.data(), (size_t) slotSize);
+        editBuffer.resize ((size_t)slotSize);
+        std::memcpy (editBuffer.data(), store->hostPrograms->workImage.data(), (size_t)slotSize);
         globals.resize (store->globals.getSize());
-        if (! globals.empty())
+        if (!globals.empty())
             std::memcpy (globals.data(), store->globals.getData(), globals.size());
         currentBank = link.currentBank().load();
         currentProgram = link.currentProgram().load();
@@ -347,14 +356,14 @@ struct Deliver
 
 void feed (Harness& h, const juce::uint8* stream, size_t size, size_t slice, bool asMessages)
 {
-    Deliver deliver { h.link };
+    Deliver deliver{h.link};
     for (size_t at = 0; at < size;)
     {
         const auto n = std::min (slice, size - at);
         if (asMessages)
-            h.link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (stream + at, (int) n, 0.0));
+            h.link.handleIncomingMidiMessage (nullptr, juce::MidiMessage (stream + at, (int)n, 0.0));
         else
-            h.assembler.pushMidiData (stream + at, (int) n, 0.0, (void*) nullptr, deliver);
+            h.assembler.pushMidiData (stream + at, (int)n, 0.0, (void*)nullptr, deliver);
         at += n;
     }
 }
@@ -364,15 +373,15 @@ std::vector<Seed> makeSeeds()
     ByteArray image;
     juce::Random r (5);
     for (int i = 0; i < slotSize; ++i)
-        image.add ((juce::uint8) r.nextInt (256));
+        image.add ((juce::uint8)r.nextInt (256));
     const auto program = packProgramDump (image, 3, 7);
     const auto editBuffer = packEditBufferDump (image);
     const auto lastOfBank = packProgramDump (image, 4, 15);
 
-    const auto input = [] (juce::uint8 flags, juce::uint8 slice, juce::uint8 channel, std::initializer_list<const ByteArray*> parts,
-                           Bytes extra = {})
+    const auto input = [] (juce::uint8 flags, juce::uint8 slice, juce::uint8 channel,
+                           std::initializer_list<const ByteArray*> parts, Bytes extra = {})
     {
-        Bytes b { flags, slice, channel };
+        Bytes b{flags, slice, channel};
         for (const auto* p : parts)
             b.insert (b.end(), p->begin(), p->end());
         b.insert (b.end(), extra.begin(), extra.end());
@@ -388,30 +397,32 @@ std::vector<Seed> makeSeeds()
         clocked.add (editBuffer[i]);
     }
 
-    const Bytes globals { 0xf0, 0x01, 0x35, 0x0f, 0x00, 0x01, 0x05, 0x00, 0x10, 0x7f, 0x00, 0xf7 };
+    const Bytes globals{0xf0, 0x01, 0x35, 0x0f, 0x00, 0x01, 0x05, 0x00, 0x10, 0x7f, 0x00, 0xf7};
     Bytes traffic (globals);
-    const Bytes notesAndNrpn { 0x90, 60, 100, 0x80, 60, 0, 0xe0, 0, 64, 0xb0, 99, 0, 0xb0, 98, 40, 0xb0, 6, 1, 0xb0, 38, 5, 0xb0, 7, 90 };
+    const Bytes notesAndNrpn{0x90, 60, 100, 0x80, 60, 0, 0xe0, 0,  64, 0xb0, 99, 0,
+                             0xb0, 98, 40,  0xb0, 6,  1, 0xb0, 38, 5,  0xb0, 7,  90};
     traffic.insert (traffic.end(), notesAndNrpn.begin(), notesAndNrpn.end());
 
-    const Bytes garbage { 0xf0, 0x7e, 0x7f, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x10, 0x12, 0x00, 0x00, 0xf7, // identity reply
-                          0xf0, 0x01, 0x35, 0x02, 0x00, 0x00, 0x11, 0x22, 0xc0, 0x05, 0xf7,                     // cut short, a program change inside
-                          0xf0, 0x01, 0x36, 0x0f, 0x01, 0x02, 0x03, 0xf7,                                       // another device
-                          0x12, 0x34, 0xf7, 0xf8, 0xff, 0xf0, 0x01, 0x35 };                                     // stray bytes, an open message
+    const Bytes garbage{
+        0xf0, 0x7e, 0x7f, 0x06, 0x02, 0x01, 0x35, 0x00, 0x00, 0x00, 0x10, 0x12, 0x00, 0x00, 0xf7, // identity reply
+        0xf0, 0x01, 0x35, 0x02, 0x00, 0x00, 0x11, 0x22, 0xc0, 0x05, 0xf7, // cut short, a program change inside
+        0xf0, 0x01, 0x36, 0x0f, 0x01, 0x02, 0x03, 0xf7,                   // another device
+        0x12, 0x34, 0xf7, 0xf8, 0xff, 0xf0, 0x01, 0x35};                  // stray bytes, an open message
 
     return {
-        { "program-whole", input (0, 0, 0, { &program }) },
-        { "program-split", input (0, 200, 0, { &program }) },
-        { "program-as-slices", input (slicesAsMessages, 128, 0, { &program }) },
-        { "edit-buffer-realtime", input (0, 64, 0, { &clocked }) },
-        { "edit-buffer-realtime-slices", input (slicesAsMessages, 97, 0, { &clocked }) },
-        { "bank-receive-last", input (bankReceive, 0, 0, { &lastOfBank }) },
-        { "globals-and-traffic", input (thruToHost, 3, 2, {}, traffic) },
-        { "globals-and-traffic-slices", input (slicesAsMessages, 3, 2, {}, traffic) },
-        { "garbage", input (0, 5, 0, {}, garbage) },
-        { "garbage-slices", input (slicesAsMessages, 4, 0, {}, garbage) },
+        {"program-whole", input (0, 0, 0, {&program})},
+        {"program-split", input (0, 200, 0, {&program})},
+        {"program-as-slices", input (slicesAsMessages, 128, 0, {&program})},
+        {"edit-buffer-realtime", input (0, 64, 0, {&clocked})},
+        {"edit-buffer-realtime-slices", input (slicesAsMessages, 97, 0, {&clocked})},
+        {"bank-receive-last", input (bankReceive, 0, 0, {&lastOfBank})},
+        {"globals-and-traffic", input (thruToHost, 3, 2, {}, traffic)},
+        {"globals-and-traffic-slices", input (slicesAsMessages, 3, 2, {}, traffic)},
+        {"garbage", input (0, 5, 0, {}, garbage)},
+        {"garbage-slices", input (slicesAsMessages, 4, 0, {}, garbage)},
     };
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -440,7 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
     {
         const auto store = link.lockStore();
         link.setSynthChannel ((head[2] & channelMask) + 1);
-        store->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8) link.synthChannel().load());
+        store->settings.setSettingsByte (SettingsBlock::midiChannel, (juce::uint8)link.synthChannel().load());
     }
 
     static Snapshot before, after;
@@ -457,7 +468,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
         progress = true;
         const auto bank = (code - LinkEvent::BulkReceiveProgress) >> 8;
         const auto slot = code & 0xff;
-        check (bulk && bank < numBanks && slot < MidiCntrState::slotsPerBank, "progress only within a receive, of a slot that exists");
+        check (bulk && bank < numBanks && slot < MidiCntrState::slotsPerBank,
+               "progress only within a receive, of a slot that exists");
     }
     const bool editBufferReplaced = h.events.contains (LinkEvent::EditBufferReplaced);
     const bool stored = h.events.contains (LinkEvent::ProgramStored);
@@ -466,15 +478,16 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
 
     {
         const auto held = link.lockStore();
-        check (editBufferReplaced || after.editBuffer == before.editBuffer, "the edit buffer changes only with its event");
-        check (stored || progress || ! h.store.banksChanged(), "the banks change only with their events");
-        check (! h.store.hostPrograms->changed(), "the host programs never change from MIDI input");
+        check (editBufferReplaced || after.editBuffer == before.editBuffer,
+               "the edit buffer changes only with its event");
+        check (stored || progress || !h.store.banksChanged(), "the banks change only with their events");
+        check (!h.store.hostPrograms->changed(), "the host programs never change from MIDI input");
     }
     // A single program stored and a recall (program change or bank select
     // passed to the host) replace the edit buffer; nothing else moves the
     // current program, and a receive never does.
     const bool thru = (flags & thruToHost) != 0;
-    if ((bulk && ! thru) || ! editBufferReplaced)
+    if ((bulk && !thru) || !editBufferReplaced)
         check (after.currentBank == before.currentBank && after.currentProgram == before.currentProgram,
                "the current program changes only with a program stored or recalled");
     check (online || after.globals == before.globals, "the global block changes only with LinkOnline");
@@ -482,17 +495,18 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t inputSiz
            "the synth channel changes only with ChannelChanged");
     check (after.channel >= 1 && after.channel <= MidiCntrState::highestChannel && after.storedChannel == after.channel,
            "the synth channel is one of 16 and stored as such");
-    check (after.currentBank >= 0 && after.currentBank < numBanks && after.currentProgram >= 0
-               && after.currentProgram < MidiCntrState::slotsPerBank,
+    check (after.currentBank >= 0 && after.currentBank < numBanks && after.currentProgram >= 0 &&
+               after.currentProgram < MidiCntrState::slotsPerBank,
            "the current program exists");
 
     // A single program stored last went to its slot and to the edit buffer.
     const auto lastReplaced = std::find (codes.rbegin(), codes.rend(), LinkEvent::EditBufferReplaced);
-    if (! bulk && lastReplaced != codes.rend() && std::next (lastReplaced) != codes.rend() && *std::next (lastReplaced) == LinkEvent::ProgramStored)
+    if (!bulk && lastReplaced != codes.rend() && std::next (lastReplaced) != codes.rend() &&
+        *std::next (lastReplaced) == LinkEvent::ProgramStored)
     {
         const auto store = link.lockStore();
         const auto slot = store->bankHolders[after.currentBank]->readSlot (after.currentProgram);
-        check (std::memcmp (slot.getData(), after.editBuffer.data(), (size_t) slotSize) == 0,
+        check (std::memcmp (slot.getData(), after.editBuffer.data(), (size_t)slotSize) == 0,
                "a single program lands in its slot and in the edit buffer");
     }
 

@@ -27,10 +27,10 @@ thread_local double waitedOnDisplayMs = 0.0;
 // address is the server's socket in /tmp/.X11-unix (abstract or not).
 bool isDisplay (int fd) noexcept
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     socklen_t size = sizeof (address);
-    if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &size) != 0 || address.sun_family != AF_UNIX
-        || size <= offsetof (sockaddr_un, sun_path) + 1)
+    if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &size) != 0 || address.sun_family != AF_UNIX ||
+        size <= offsetof (sockaddr_un, sun_path) + 1)
         return false;
     const char* path = address.sun_path[0] == 0 ? address.sun_path + 1 : address.sun_path;
     return std::strncmp (path, "/tmp/.X11-unix/", 15) == 0;
@@ -39,7 +39,7 @@ bool isDisplay (int fd) noexcept
 bool allDisplay (const pollfd* fds, nfds_t n) noexcept
 {
     for (nfds_t i = 0; i < n; ++i)
-        if (fds[i].fd >= 0 && ! isDisplay (fds[i].fd))
+        if (fds[i].fd >= 0 && !isDisplay (fds[i].fd))
             return false;
     return n > 0;
 }
@@ -50,7 +50,7 @@ bool allDisplay (int n, const fd_set* read, const fd_set* write) noexcept
     for (int fd = 0; fd < n; ++fd)
         if ((read != nullptr && FD_ISSET (fd, read)) || (write != nullptr && FD_ISSET (fd, write)))
         {
-            if (! isDisplay (fd))
+            if (!isDisplay (fd))
                 return false;
             any = true;
         }
@@ -96,7 +96,7 @@ ssize_t (*nextWrite) (int, const void*, size_t) = nullptr;
 ssize_t (*nextWritev) (int, const iovec*, int) = nullptr;
 ssize_t (*nextSend) (int, const void*, size_t, int) = nullptr;
 ssize_t (*nextSendmsg) (int, const msghdr*, int) = nullptr;
-}
+} // namespace
 
 namespace vorlix::test
 {
@@ -114,76 +114,76 @@ double DisplayWaits::waitedMs() const noexcept
 {
     return waitedOnDisplayMs - atStart;
 }
-}
+} // namespace vorlix::test
 
 extern "C"
 {
 #define VORLIX_EXPORT __attribute__ ((visibility ("default")))
 
-VORLIX_EXPORT int poll (pollfd* fds, nfds_t n, int timeoutMs)
-{
-    // A poll that only looks (no timeout) waits for nothing.
-    const OnDisplay timed (timeoutMs != 0 && watching > 0 && allDisplay (fds, n));
-    return nextCall (nextPoll, "poll") (fds, n, timeoutMs);
-}
+    VORLIX_EXPORT int poll (pollfd* fds, nfds_t n, int timeoutMs)
+    {
+        // A poll that only looks (no timeout) waits for nothing.
+        const OnDisplay timed (timeoutMs != 0 && watching > 0 && allDisplay (fds, n));
+        return nextCall (nextPoll, "poll") (fds, n, timeoutMs);
+    }
 
-VORLIX_EXPORT int ppoll (pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask)
-{
-    const OnDisplay timed (watching > 0 && allDisplay (fds, n));
-    return nextCall (nextPpoll, "ppoll") (fds, n, timeout, mask);
-}
+    VORLIX_EXPORT int ppoll (pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask)
+    {
+        const OnDisplay timed (watching > 0 && allDisplay (fds, n));
+        return nextCall (nextPpoll, "ppoll") (fds, n, timeout, mask);
+    }
 
-VORLIX_EXPORT int select (int n, fd_set* read, fd_set* write, fd_set* error, timeval* timeout)
-{
-    const OnDisplay timed (watching > 0 && allDisplay (n, read, write));
-    return nextCall (nextSelect, "select") (n, read, write, error, timeout);
-}
+    VORLIX_EXPORT int select (int n, fd_set* read, fd_set* write, fd_set* error, timeval* timeout)
+    {
+        const OnDisplay timed (watching > 0 && allDisplay (n, read, write));
+        return nextCall (nextSelect, "select") (n, read, write, error, timeout);
+    }
 
-VORLIX_EXPORT ssize_t read (int fd, void* data, size_t size)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextRead, "read") (fd, data, size);
-}
+    VORLIX_EXPORT ssize_t read (int fd, void* data, size_t size)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextRead, "read") (fd, data, size);
+    }
 
-VORLIX_EXPORT ssize_t readv (int fd, const iovec* pieces, int count)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextReadv, "readv") (fd, pieces, count);
-}
+    VORLIX_EXPORT ssize_t readv (int fd, const iovec* pieces, int count)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextReadv, "readv") (fd, pieces, count);
+    }
 
-VORLIX_EXPORT ssize_t recv (int fd, void* data, size_t size, int flags)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextRecv, "recv") (fd, data, size, flags);
-}
+    VORLIX_EXPORT ssize_t recv (int fd, void* data, size_t size, int flags)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextRecv, "recv") (fd, data, size, flags);
+    }
 
-VORLIX_EXPORT ssize_t recvmsg (int fd, msghdr* message, int flags)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextRecvmsg, "recvmsg") (fd, message, flags);
-}
+    VORLIX_EXPORT ssize_t recvmsg (int fd, msghdr* message, int flags)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextRecvmsg, "recvmsg") (fd, message, flags);
+    }
 
-VORLIX_EXPORT ssize_t write (int fd, const void* data, size_t size)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextWrite, "write") (fd, data, size);
-}
+    VORLIX_EXPORT ssize_t write (int fd, const void* data, size_t size)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextWrite, "write") (fd, data, size);
+    }
 
-VORLIX_EXPORT ssize_t writev (int fd, const iovec* pieces, int count)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextWritev, "writev") (fd, pieces, count);
-}
+    VORLIX_EXPORT ssize_t writev (int fd, const iovec* pieces, int count)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextWritev, "writev") (fd, pieces, count);
+    }
 
-VORLIX_EXPORT ssize_t send (int fd, const void* data, size_t size, int flags)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextSend, "send") (fd, data, size, flags);
-}
+    VORLIX_EXPORT ssize_t send (int fd, const void* data, size_t size, int flags)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextSend, "send") (fd, data, size, flags);
+    }
 
-VORLIX_EXPORT ssize_t sendmsg (int fd, const msghdr* message, int flags)
-{
-    const OnDisplay timed (watched (fd));
-    return nextCall (nextSendmsg, "sendmsg") (fd, message, flags);
-}
+    VORLIX_EXPORT ssize_t sendmsg (int fd, const msghdr* message, int flags)
+    {
+        const OnDisplay timed (watched (fd));
+        return nextCall (nextSendmsg, "sendmsg") (fd, message, flags);
+    }
 }

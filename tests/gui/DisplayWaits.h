@@ -28,4 +28,4 @@ public:
 private:
     double atStart;
 };
-}
+} // namespace vorlix::test

@@ -15,9 +15,9 @@
 #include "support/ThreadWaits.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <cstdlib>
 #include <vector>
 
 namespace vorlix::test
@@ -51,7 +51,7 @@ constexpr double longestIdleWaitAllowedMs = 100.0;
 // AddressSanitizer builds, which make the same calls, stayed under the
 // limit beside it. The count cannot tell those waits from the editor's, so
 // that build prints it and leaves the check to the other two.
-constexpr bool idleWaitsCounted = ! threadSanitizedBuild;
+constexpr bool idleWaitsCounted = !threadSanitizedBuild;
 
 // The editor's limits: any width in this range, its own height.
 constexpr int minWidth = 454, maxWidth = 2760;
@@ -295,8 +295,8 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
                      megabytes (lastHeap - earlyHeap));
     std::printf ("; longest open %.0f ms, idle %.0f ms (waiting for the X server %.0f ms, for anything else %.1f ms), "
                  "close %.0f ms\n",
-                 editor->longestOpenMs, editor->longestIdleMs, editor->longestIdleDisplayWaitMs, editor->longestIdleWaitMs,
-                 editor->longestCloseMs);
+                 editor->longestOpenMs, editor->longestIdleMs, editor->longestIdleDisplayWaitMs,
+                 editor->longestIdleWaitMs, editor->longestCloseMs);
     if (resizesSentAgain > 0)
         std::printf ("host resizes sent again: %d\n", resizesSentAgain);
     RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));

@@ -27,10 +27,10 @@
 #include "support/UiTestSupport.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -108,8 +108,7 @@ constexpr juce::Point<int> parkingSpot (1270, 1010);
 // it handles a press and a release, not where they happened: a pointer
 // moved away before a loaded message thread got to them makes the click
 // nothing.
-template <typename Shown>
-bool clickAndPark (XInput& input, juce::Point<int> at, Shown&& shown)
+template <typename Shown> bool clickAndPark (XInput& input, juce::Point<int> at, Shown&& shown)
 {
     input.clickAt (at.x, at.y);
     const bool ok = shown();
@@ -226,7 +225,7 @@ public:
 
     bool isFinished() const { return finished.load(); }
 
-    ScreenPixels withMenu; // the screen with the menu, once finished
+    ScreenPixels withMenu;           // the screen with the menu, once finished
     std::atomic<bool> closed{false}; // the menu showed and a choice closed it
 
 private:
@@ -251,7 +250,8 @@ private:
               const std::function<void (const ScreenPixels&, juce::Rectangle<int>)>& choose)
     {
         const auto menuIn = [&] (const ScreenPixels& now) { return differingPart (now, before, area); };
-        withMenu = settledScreen ([&] (const ScreenPixels& now) { return !menuIn (now).isEmpty(); }, sleepFor, timeoutMs);
+        withMenu =
+            settledScreen ([&] (const ScreenPixels& now) { return !menuIn (now).isEmpty(); }, sleepFor, timeoutMs);
         const auto menu = menuIn (withMenu);
         bool isClosed = menu.isEmpty();
         for (int attempt = 0; attempt < 5 && !isClosed; ++attempt)
@@ -315,7 +315,8 @@ protected:
         const auto hostSide = [&]
         {
             const auto host = windowGeometry (editor->hostWindow());
-            return host.width == width && host.height == height && editor->editRect() == juce::Point<int> (width, height);
+            return host.width == width && host.height == height &&
+                   editor->editRect() == juce::Point<int> (width, height);
         };
         const auto pluginSide = [&]
         {
@@ -484,7 +485,7 @@ TEST_P (EditorScreenshotsOnScreen, EveryPanelAsTheMusicianOpensAndClosesIt)
         juce::Point<int> size, keyStrip; // from the window's top left
         // A second page of the window, its tab from the window's top left.
         const char* secondName = nullptr;
-        juce::Point<int> secondTab {};
+        juce::Point<int> secondTab{};
     };
     const ToolWindow windows[] = {
         {"F5", "library_window", {1000, 620}, {200, 14}, "library_window_library_tab", {180, 37}},
@@ -536,21 +537,23 @@ TEST_P (EditorScreenshotsOnScreen, TheChannelMenuLeavesNoPictureAndTheLabelFollo
     ASSERT_FALSE (withMenu.empty());
     const auto menuArea = differingPart (withMenu, page, editorArea);
     EXPECT_FALSE (menuArea.isEmpty()) << "no menu showed";
-    EXPECT_TRUE (writePng (toImage (withMenu, editorArea), screenshotFile (juce::String (GetParam()) + "_channel_menu")));
+    EXPECT_TRUE (
+        writePng (toImage (withMenu, editorArea), screenshotFile (juce::String (GetParam()) + "_channel_menu")));
 
     parkPointer();
-    const auto after = settledScreen (showsPage, [this] (int ms) { editor->idle (ms); }, timeoutMs);
+    const auto after = settledScreen (
+        showsPage, [this] (int ms) { editor->idle (ms); }, timeoutMs);
     const auto differing = differingPart (after, page, editorArea);
     EXPECT_TRUE (differing.isEmpty()) << "the menu's picture stays in " << differing.toString();
-    EXPECT_TRUE (writePng (toImage (after, editorArea),
-                          screenshotFile (juce::String (GetParam()) + "_after_channel_menu")));
+    EXPECT_TRUE (
+        writePng (toImage (after, editorArea), screenshotFile (juce::String (GetParam()) + "_after_channel_menu")));
 
     // The synthesizer now sends on channel 5: its globals dump moves the label.
     const juce::Rectangle<int> labelArea (channelLabel.x - 35, 3, 70, 16);
     synth->sim.setGlobal (SynthSimulator::channelGlobal, 5);
     synth->sim.sendGlobalsDump();
-    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), page, labelArea).isEmpty(); },
-                                    timeoutMs))
+    EXPECT_TRUE (
+        editor->idleUntil ([&] { return !differingPart (grabScreen(), page, labelArea).isEmpty(); }, timeoutMs))
         << "the label stayed as it was";
     const auto moved = shoot ("channel_5");
     EXPECT_TRUE (differingPart (moved, page, {0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight}).isEmpty());
@@ -587,12 +590,10 @@ TEST_P (EditorScreenshotsOnScreen, AChosenChannelStaysWhileTheSynthesizerReceive
     const auto before = shoot ("before_channel_5");
 
     {
-        MenuChooser chooser (input, before, {0, 0, pageWidth, pageOnlyHeight},
-                             [&] (const ScreenPixels&, juce::Rectangle<int>)
-                             {
-                                 input.clickAt (channelLabel.x,
-                                                channelLabel.y + firstChannelItemBelowLabel + 4 * channelItemHeight);
-                             });
+        MenuChooser chooser (
+            input, before, {0, 0, pageWidth, pageOnlyHeight},
+            [&] (const ScreenPixels&, juce::Rectangle<int>)
+            { input.clickAt (channelLabel.x, channelLabel.y + firstChannelItemBelowLabel + 4 * channelItemHeight); });
         input.clickAt (channelLabel.x, channelLabel.y);
         EXPECT_TRUE (editor->idleUntil ([&] { return chooser.isFinished(); }, 3 * timeoutMs));
         ASSERT_TRUE (chooser.closed.load()) << "no menu showed, or the click left it open";
@@ -604,8 +605,8 @@ TEST_P (EditorScreenshotsOnScreen, AChosenChannelStaysWhileTheSynthesizerReceive
 
     synth->sim.sendGlobalsDump();
     synth->sim.sendNrpn (1, lfo1AmountNrpn, 200);
-    EXPECT_TRUE (editor->idleUntil ([&] { return !differingPart (grabScreen(), chosen, pageArea).isEmpty(); },
-                                    timeoutMs))
+    EXPECT_TRUE (
+        editor->idleUntil ([&] { return !differingPart (grabScreen(), chosen, pageArea).isEmpty(); }, timeoutMs))
         << "the knob never moved";
     const auto after = shoot ("channel_5_after_globals");
     EXPECT_TRUE (differingPart (after, chosen, labelArea).isEmpty()) << "the channel label changed back";
@@ -699,16 +700,18 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
     input.moveTo (parkingSpot.x, parkingSpot.y);
     const juce::Rectangle<int> pageArea (0, 24, pageWidth, pageOnlyHeight - 24 - stripStatusHeight);
     const auto idle = [&] (int ms) { editor->idle (ms); };
-    const auto page = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
+    const auto page =
+        settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
 
     // The pointer stays on a button until its click has shown (see
     // clickAndPark); the button's hover look is in the top bar.
-    clickAndPark (input, {topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY}, [&]
-    {
-        return editor->idleUntil ([&] { return !differingPart (grabScreen(), page, pageArea).isEmpty(); }, timeoutMs);
-    });
-    const auto bank1 = settledScreen ([&] (const ScreenPixels& now)
-                                      { return !differingPart (now, page, pageArea).isEmpty(); }, idle, timeoutMs);
+    clickAndPark (input, {topBarLeft + topBarButtonWidth * banks + topBarButtonWidth / 2, topBarButtonY},
+                  [&] {
+                      return editor->idleUntil ([&] { return !differingPart (grabScreen(), page, pageArea).isEmpty(); },
+                                                timeoutMs);
+                  });
+    const auto bank1 = settledScreen (
+        [&] (const ScreenPixels& now) { return !differingPart (now, page, pageArea).isEmpty(); }, idle, timeoutMs);
     ASSERT_FALSE (bank1.empty());
 
     {
@@ -734,7 +737,8 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
             input.moveTo (target.x, target.y);
             const juce::Rectangle<int> targetRow (sub.getX() + menuBorder, target.y - menuItemHeight / 2 + 2,
                                                   sub.getWidth() - 2 * menuBorder, menuItemHeight - 4);
-            settledScreen ([&] (const ScreenPixels& now) { return !differingPart (now, withSubMenu, targetRow).isEmpty(); },
+            settledScreen ([&] (const ScreenPixels& now)
+                           { return !differingPart (now, withSubMenu, targetRow).isEmpty(); },
                            sleepFor, timeoutMs);
             input.clickAt (target.x, target.y);
         };
@@ -753,15 +757,20 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
 
     // Shown once the second row's number names another bank (the first
     // row's selection may come and go on its own).
-    EXPECT_TRUE (clickAndPark (input, bankPanelUser5Button, [&]
-    {
-        return editor->idleUntil ([&]
-        {
-            return !differingPart (grabScreen(), bank1, bankGridLabels.translated (0, bankGridRowHeight)).isEmpty();
-        }, timeoutMs);
-    })) << "the banks panel does not show User 5";
-    const auto bank5 = settledScreen ([&] (const ScreenPixels& now)
-                                      { return !differingPart (now, bank1, pageArea).isEmpty(); }, idle, timeoutMs);
+    EXPECT_TRUE (clickAndPark (input, bankPanelUser5Button,
+                               [&]
+                               {
+                                   return editor->idleUntil (
+                                       [&] {
+                                           return !differingPart (grabScreen(), bank1,
+                                                                  bankGridLabels.translated (0, bankGridRowHeight))
+                                                       .isEmpty();
+                                       },
+                                       timeoutMs);
+                               }))
+        << "the banks panel does not show User 5";
+    const auto bank5 = settledScreen (
+        [&] (const ScreenPixels& now) { return !differingPart (now, bank1, pageArea).isEmpty(); }, idle, timeoutMs);
     EXPECT_TRUE (writePng (toImage (bank5, {0, 0, pageWidth, pageOnlyHeight}),
                            screenshotFile ("banks_panel_user_5_after_transmit")));
     // The names and categories of rows 2-9 (the first row was selected in
@@ -772,8 +781,8 @@ TEST (EditorScreenshotsOnScreen, ATransmitIntoAnotherBankShowsWhatTheSynthesizer
             << "row " << row + 1 << " still shows User 1's number";
         const auto names = bankGridNames.translated (0, row * bankGridRowHeight);
         const auto differing = differingPart (bank5, bank1, names);
-        EXPECT_TRUE (differing.isEmpty()) << "User 5's row " << row + 1 << " differs from User 1's in "
-                                          << differing.toString();
+        EXPECT_TRUE (differing.isEmpty())
+            << "User 5's row " << row + 1 << " differs from User 1's in " << differing.toString();
     }
     editor->close();
 }
@@ -813,15 +822,14 @@ protected:
                 juce::Graphics g (candidate);
                 g.setColour (juce::Colours::white);
                 g.setFont (juce::Font ("Arial", 10.0f, juce::Font::plain));
-                g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 400.0f, 12.0f),
-                            juce::Justification::centredLeft, true);
+                g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, 400.0f, 12.0f), juce::Justification::centredLeft,
+                            true);
             }
             int differing = 0;
             for (int y = 0; y < shown.getHeight(); ++y)
                 for (int x = 0; x < shown.getWidth(); ++x)
-                    differing += samePixel (shown.getPixelAt (x, y).getARGB(), candidate.getPixelAt (x, y).getARGB())
-                                     ? 0
-                                     : 1;
+                    differing +=
+                        samePixel (shown.getPixelAt (x, y).getARGB(), candidate.getPixelAt (x, y).getARGB()) ? 0 : 1;
             counts << text << ": " << differing << "; ";
             if (differing < fewest)
             {
@@ -896,12 +904,13 @@ TEST_P (ComputerKeysOnScreen, ShiftedLettersPlayAndNameOctavesAsTheNotesAreNamed
         // the server from making them.
         if (step.holdMs == repeatingMs)
         {
-            EXPECT_TRUE (editor->idleUntil ([&]
-                                            {
-                                                watch.update();
-                                                return watch.presses() > 1;
-                                            },
-                                            timeoutMs))
+            EXPECT_TRUE (editor->idleUntil (
+                [&]
+                {
+                    watch.update();
+                    return watch.presses() > 1;
+                },
+                timeoutMs))
                 << "the held key did not repeat";
         }
         const auto held = grabScreen();
@@ -946,12 +955,13 @@ TEST_P (ComputerKeysOnScreen, AHeldKeysRepeatNeverRestartsItsNote)
     editor->idle (1000);
     // The server's own repeats, waited for as long as a busy machine keeps
     // the server from making them.
-    EXPECT_TRUE (editor->idleUntil ([&]
-                                    {
-                                        watch.update();
-                                        return watch.presses() > 1;
-                                    },
-                                    timeoutMs))
+    EXPECT_TRUE (editor->idleUntil (
+        [&]
+        {
+            watch.update();
+            return watch.presses() > 1;
+        },
+        timeoutMs))
         << "the server did not repeat the held key";
     unsigned long time = 1;
     for (int repeat = 0; repeat < 3; ++repeat)
@@ -992,8 +1002,8 @@ TEST_P (EditorScreenshotsOnScreen, TheMidiSettingsOpenTheGlobalsPanelWhole)
     EXPECT_TRUE (boundsOf (editor->hostWindow()).contains (globalsArea));
     // The panel covers what the settings showed there: the advice and the
     // key table.
-    EXPECT_FALSE (differingPart (before, settings, globalsArea.withHeight (pageOnlyHeight - globalsArea.getY()))
-                      .isEmpty());
+    EXPECT_FALSE (
+        differingPart (before, settings, globalsArea.withHeight (pageOnlyHeight - globalsArea.getY())).isEmpty());
 
     input.clickAt (controllerSwitch.getX() + 10, controllerSwitch.getCentreY());
     parkPointer();
@@ -1044,7 +1054,8 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     const juce::Rectangle<int> statusLine (0, pageOnlyHeight - stripStatusHeight, pageWidth, stripStatusHeight);
     const auto idle = [&] (int ms) { editor->idle (ms); };
     // Once the page is drawn (the window shows black before) and settled.
-    const auto before = settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
+    const auto before =
+        settledScreen ([&] (const ScreenPixels& now) { return isDrawn (now, pageArea); }, idle, timeoutMs);
 
     // Every screen from the click until the status line's notice has
     // settled: the notice stands for a few seconds only, which a loaded
@@ -1062,8 +1073,8 @@ TEST (EditorScreenshotsOnScreen, RecvWithoutAnOutputShowsNoBarOnlyTheStatusLine)
     // once the notice shows.
     const auto statusChanged = [&]
     {
-        const auto strip = grabScreenArea (statusLine.getX(), statusLine.getY(), statusLine.getWidth(),
-                                           statusLine.getHeight());
+        const auto strip =
+            grabScreenArea (statusLine.getX(), statusLine.getY(), statusLine.getWidth(), statusLine.getHeight());
         if (strip.empty())
             return false;
         for (int y = 0; y < strip.height; ++y)
@@ -1155,11 +1166,14 @@ TEST (EditorScreenshotsOnScreen, TheGlobalsPanelWithoutAnOutputShowsNoValuesAndR
     EXPECT_EQ (marked, 0) << "COARSE shows a value the synthesizer never gave";
 
     const juce::Rectangle<int> settingsStatus (20, 36, 400, 14);
-    EXPECT_TRUE (clickAndPark (input, {controllerSwitch.getX() + 10, controllerSwitch.getCentreY()}, [&]
-    {
-        return editor->idleUntil ([&] { return !differingPart (grabScreen(), before, settingsStatus).isEmpty(); },
-                                  timeoutMs);
-    })) << "the refusal is not said";
+    EXPECT_TRUE (clickAndPark (input, {controllerSwitch.getX() + 10, controllerSwitch.getCentreY()},
+                               [&]
+                               {
+                                   return editor->idleUntil (
+                                       [&] { return !differingPart (grabScreen(), before, settingsStatus).isEmpty(); },
+                                       timeoutMs);
+                               }))
+        << "the refusal is not said";
     editor->idle (settleMs);
     const auto after = grabScreen();
     EXPECT_TRUE (writePng (toImage (after, {0, 0, pageWidth, heightWithGlobals}),

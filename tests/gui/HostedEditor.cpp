@@ -15,15 +15,15 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VORLIX_SANITIZER_ALLOCATOR 1
+#define VORLIX_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
-  #define VORLIX_SANITIZER_ALLOCATOR 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's way to say it
+#define VORLIX_SANITIZER_ALLOCATOR 1
+#endif
 #endif
 
 #if defined(VORLIX_SANITIZER_ALLOCATOR)

@@ -3,42 +3,41 @@
 #include "ChoosePorts.h"
 #include "SimClock.h"
 #include "SynthSimulator.h"
-#include "controls/KeyBrd.h"
-#include "controls/KeyState.h"
-#include "controls/MenuRunner.h"
-#include "controls/KeyPlayClass.h"
-#include "controls/ProgBar.h"
 #include "controls/Check_But.h"
 #include "controls/CorButton.h"
+#include "controls/KeyBrd.h"
+#include "controls/KeyPlayClass.h"
+#include "controls/KeyState.h"
+#include "controls/MenuRunner.h"
+#include "controls/ProgBar.h"
 #include "controls/StBut.h"
 #include "controls/StsBut.h"
 #include "controls/StsLabel.h"
-#include "editor/AppBar.h"
-#include "editor/AppSetBarBut.h"
-#include "editor/EditorPanel.h"
-#include "library/LibBut.h"
 #include "core/BankDataFile.h"
 #include "core/LinkEvent.h"
 #include "core/ProgramImage.h"
 #include "core/ProgramPacking.h"
 #include "core/SettingsFile.h"
+#include "editor/AppBar.h"
+#include "editor/AppSetBarBut.h"
+#include "editor/EditorPanel.h"
 #include "editor/MainComp.h"
 #include "editor/MainCompTestSupport.h"
 #include "editor/ToolWindowFactory.h"
 #include "library/ContainerClass.h"
 #include "library/DefaultLibrary.h"
 #include "library/FileChooserHook.h"
+#include "library/LibBut.h"
 #include "library/StsFile.h"
 #include "setup/MIDI_Setup.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
-#include <cxxabi.h>
 #include <cmath>
 #include <condition_variable>
+#include <cxxabi.h>
 #include <deque>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -48,11 +47,10 @@ namespace vorlix::test
 juce::String RandomRunSummary::describe() const
 {
     return juce::String (events) + " events, " + juce::String (checkpoints) + " checkpoints (" +
-           juce::String (segmentsCompared) + " segments compared byte for byte), " + juce::String (menus) +
-           " menus, " + juce::String (fileDialogs) + " file dialogs, " + juce::String (editorsOpened) +
-           " editors opened, " + juce::String (transfersStarted) + " bank transfers, " +
-           juce::String (globalsPanelsOpened) + " globals panels, " +
-           juce::String (seconds, 1) + " s";
+           juce::String (segmentsCompared) + " segments compared byte for byte), " + juce::String (menus) + " menus, " +
+           juce::String (fileDialogs) + " file dialogs, " + juce::String (editorsOpened) + " editors opened, " +
+           juce::String (transfersStarted) + " bank transfers, " + juce::String (globalsPanelsOpened) +
+           " globals panels, " + juce::String (seconds, 1) + " s";
 }
 
 int randomEventsFromEnvironment (int fallback)
@@ -168,7 +166,8 @@ public:
         // The host's volume and the synthesizer's start out apart: one send
         // of the plug-in's own brings them together.
         processor->setParameter (hostIndexOf (ParameterId::volume),
-                                 (float)link().volume().load() / processor->parameterTable.maxValue[ParameterId::volume]);
+                                 (float)link().volume().load() /
+                                     processor->parameterTable.maxValue[ParameterId::volume]);
         if (!quiesce() || !resync (false))
             fail ("the session could not start in step with the synthesizer");
         startThreads();
@@ -331,8 +330,8 @@ private:
     {
         menuScript = std::make_unique<MenuRunner::ScopedScript> (
             [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return answerMenu (menu); });
-        fileHook = std::make_unique<FileChooserHook::ScopedHook> (
-            [this] (const FileChooserHook::Request& request) { return answerFileDialog (request); });
+        fileHook = std::make_unique<FileChooserHook::ScopedHook> ([this] (const FileChooserHook::Request& request)
+                                                                  { return answerFileDialog (request); });
         keyState = std::make_unique<KeyState::ScopedFunction> (
             [this] (int keyCode)
             {
@@ -413,8 +412,8 @@ private:
         {
             chosen = openChoices[(size_t)random.nextInt ((int)openChoices.size())];
         }
-        note (juce::String ("  ") + (request.save ? "save" : "open") + " dialog \"" + request.title + "\": " +
-              chosen.getFileName());
+        note (juce::String ("  ") + (request.save ? "save" : "open") + " dialog \"" + request.title +
+              "\": " + chosen.getFileName());
         return chosen;
     }
 
@@ -515,8 +514,8 @@ private:
         const int simChannel = globals[(size_t)SynthSimulator::channelGlobal];
         if (simChannel != linkChannel)
         {
-            note ("the synthesizer set to channel " + juce::String (linkChannel) + " (was " + juce::String (simChannel) +
-                  ")");
+            note ("the synthesizer set to channel " + juce::String (linkChannel) + " (was " +
+                  juce::String (simChannel) + ")");
             sim.setGlobal (SynthSimulator::channelGlobal, (juce::uint8)linkChannel);
             channelDisturbed = true;
         }
@@ -778,7 +777,8 @@ private:
         if (held.target == nullptr)
             return;
         note ("release " + nameOf (held.target.getComponent()));
-        held.target->mouseUp (ui::mouseEvent (*held.target, held.last, held.mods, 1, held.down, held.last != held.down));
+        held.target->mouseUp (
+            ui::mouseEvent (*held.target, held.last, held.mods, 1, held.down, held.last != held.down));
     }
 
     //--------------------------------------------------------------------------
@@ -814,11 +814,11 @@ private:
     juce::KeyPress randomKey (bool& playsNote)
     {
         playsNote = false;
-        static const int named[] = {
-            juce::KeyPress::escapeKey,   juce::KeyPress::returnKey, juce::KeyPress::upKey,       juce::KeyPress::downKey,
-            juce::KeyPress::leftKey,     juce::KeyPress::rightKey,  juce::KeyPress::tabKey,      juce::KeyPress::spaceKey,
-            juce::KeyPress::backspaceKey, juce::KeyPress::deleteKey, juce::KeyPress::homeKey,    juce::KeyPress::endKey,
-            juce::KeyPress::pageUpKey,   juce::KeyPress::pageDownKey};
+        static const int named[] = {juce::KeyPress::escapeKey, juce::KeyPress::returnKey,  juce::KeyPress::upKey,
+                                    juce::KeyPress::downKey,   juce::KeyPress::leftKey,    juce::KeyPress::rightKey,
+                                    juce::KeyPress::tabKey,    juce::KeyPress::spaceKey,   juce::KeyPress::backspaceKey,
+                                    juce::KeyPress::deleteKey, juce::KeyPress::homeKey,    juce::KeyPress::endKey,
+                                    juce::KeyPress::pageUpKey, juce::KeyPress::pageDownKey};
         static const int functionKeys[] = {juce::KeyPress::F1Key, juce::KeyPress::F2Key, juce::KeyPress::F3Key,
                                            juce::KeyPress::F4Key, juce::KeyPress::F5Key, juce::KeyPress::F6Key,
                                            juce::KeyPress::F7Key, juce::KeyPress::F8Key, juce::KeyPress::F9Key,
@@ -887,7 +887,8 @@ private:
         // another one means the focus moved there, and a key player that
         // had it lost it (which stops its notes, whose releases it would
         // no longer be told).
-        if (auto* player = dynamic_cast<KeyPlayClass*> (lastKeyTarget.getComponent()); player != nullptr && player != target)
+        if (auto* player = dynamic_cast<KeyPlayClass*> (lastKeyTarget.getComponent());
+            player != nullptr && player != target)
             player->focusLost (juce::Component::focusChangedDirectly);
         lastKeyTarget = target;
 
@@ -963,10 +964,11 @@ private:
             const int number = echoedNumbers[(size_t)random.nextInt ((int)echoedNumbers.size())];
             const int id = link().parameterOfNrpn[(size_t)number];
             const auto& table = processor->parameterTable;
-            const int value = random.nextInt (10) == 0
-                                  ? random.nextInt (16384)
-                                  : table.minValue[(size_t)id] +
-                                        random.nextInt (juce::jmax (1, (int)table.maxValue[id] - table.minValue[(size_t)id] + 1));
+            const int value =
+                random.nextInt (10) == 0
+                    ? random.nextInt (16384)
+                    : table.minValue[(size_t)id] +
+                          random.nextInt (juce::jmax (1, (int)table.maxValue[id] - table.minValue[(size_t)id] + 1));
             note ("synthesizer: NRPN " + juce::String (number) + " = " + juce::String (value));
             sim.sendNrpn (channel, number, value);
         }
@@ -1383,7 +1385,8 @@ private:
                 if (n == number)
                     values.add (juce::String (v));
             text << "; NRPN " << number << " applied in the segment: "
-                 << (values.isEmpty() ? juce::String ("none") : values.joinIntoString (" ", juce::jmax (0, values.size() - 12)));
+                 << (values.isEmpty() ? juce::String ("none")
+                                      : values.joinIntoString (" ", juce::jmax (0, values.size() - 12)));
         }
         return text;
     }
@@ -1398,17 +1401,18 @@ private:
                 differences.add (describeParameter (id) + " (plug-in " + juce::String (eb[id]) + ", synthesizer " +
                                  juce::String (simEb[id]) + ")");
         if (!differences.isEmpty())
-            fail ("the edit buffers differ at " + juce::String (differences.size()) + " bytes: " +
-                  differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment() +
+            fail ("the edit buffers differ at " + juce::String (differences.size()) +
+                  " bytes: " + differences.joinIntoString (", ", 0, 12) + "; " + whatTheSynthesizerTookInTheSegment() +
                   receivedValuesOf (eb, simEb));
         if (sim.getVolume() != link().volume().load())
             fail ("volume: plug-in " + juce::String (link().volume().load()) + ", synthesizer " +
                   juce::String (sim.getVolume()));
         if (sim.isSequencerPlaying() != (link().sequencerPlay().load() != 0) ||
             sim.isSequencerRecording() != (link().sequencerRec().load() != 0))
-            fail ("the sequencer's play or record state differs: plug-in " + juce::String (link().sequencerPlay().load()) +
-                  "/" + juce::String (link().sequencerRec().load()) + ", synthesizer " +
-                  juce::String ((int)sim.isSequencerPlaying()) + "/" + juce::String ((int)sim.isSequencerRecording()));
+            fail ("the sequencer's play or record state differs: plug-in " +
+                  juce::String (link().sequencerPlay().load()) + "/" + juce::String (link().sequencerRec().load()) +
+                  ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) + "/" +
+                  juce::String ((int)sim.isSequencerRecording()));
 
         // What the host last set or heard of each parameter is the value
         // the plug-in holds.
@@ -1427,10 +1431,11 @@ private:
             const float heard = t == hostWrote ? written[(size_t)h].load() : reported[(size_t)h].load();
             const auto& table = processor->parameterTable;
             const int held = processor->currentParameterValue (id);
-            const int shown = juce::jlimit (table.minValue[(size_t)id], juce::jmax (table.minValue[(size_t)id], (int)table.maxValue[id]), held);
+            const int shown = juce::jlimit (table.minValue[(size_t)id],
+                                            juce::jmax (table.minValue[(size_t)id], (int)table.maxValue[id]), held);
             if (processor->valueFromHost (id, heard) != shown)
-                hostDifferences.add (juce::String (h) + " (id " + juce::String (id) + ": host " + juce::String (heard, 4) +
-                                     ", plug-in " + juce::String (held) + ")");
+                hostDifferences.add (juce::String (h) + " (id " + juce::String (id) + ": host " +
+                                     juce::String (heard, 4) + ", plug-in " + juce::String (held) + ")");
         }
         if (!hostDifferences.isEmpty())
             fail ("the host's values differ from the plug-in's at " + juce::String (hostDifferences.size()) +
@@ -1545,7 +1550,8 @@ private:
               juce::String (link().sequencerPlay().load()) + "/" + juce::String (link().sequencerRec().load()) + "/" +
               juce::String (link().volume().load()) + ", synthesizer " + juce::String ((int)sim.isSequencerPlaying()) +
               "/" + juce::String ((int)sim.isSequencerRecording()) + "/" + juce::String (sim.getVolume()) +
-              ", channel " + juce::String (channel) + (link().thruMidiInToHost().load() ? ", MIDI in thru to the host" : ""));
+              ", channel " + juce::String (channel) +
+              (link().thruMidiInToHost().load() ? ", MIDI in thru to the host" : ""));
         return false;
     }
 

@@ -7,9 +7,8 @@
 #include "RandomInteraction.h"
 
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <iostream>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace random_interaction_tests
 {

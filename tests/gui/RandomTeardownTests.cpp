@@ -4,8 +4,8 @@
 // sanitizer build runs these), no bank may be lost on either side, a new
 // editor opens clean, and the banks the processor closes with load again.
 #include "controls/StsCont.h"
-#include "editor/EditorPanel.h"
 #include "editor/AppBar.h"
+#include "editor/EditorPanel.h"
 #include "editor/MenuTestSupport.h"
 
 namespace random_teardown_tests
@@ -48,7 +48,7 @@ Slots synthSlots (SynthRig& rig)
 StsBut& topBarButton (MainComp& main, int code)
 {
     auto& bar = main.editorPanel->getTopBar();
-    const int index = code == MainComp::fileCode ? bar.fileButtonIndex
+    const int index = code == MainComp::fileCode   ? bar.fileButtonIndex
                       : code == MainComp::editCode ? bar.editButtonIndex
                                                    : bar.sendButtonIndex;
     return *bar.commandButtons[index];
@@ -59,8 +59,9 @@ StsCont* valueListKnob (juce::Component& root)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* knob = dynamic_cast<StsCont*> (child);
-            knob != nullptr && knob->isVisible() && !knob->getBounds().isEmpty() && knob->controlType == StsCont::valueList)
+        if (auto* knob = dynamic_cast<StsCont*> (child); knob != nullptr && knob->isVisible() &&
+                                                         !knob->getBounds().isEmpty() &&
+                                                         knob->controlType == StsCont::valueList)
             return knob;
         if (!child->isVisible())
             continue;
@@ -141,11 +142,11 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
         {"the bank file menu's save dialog", CloseIn::dialog, banksPanel (&BankComp::fileButton),
          "Save User Program Bank/"},
         {"the top bar's FILE menu, answering About", CloseIn::menu, topBar (MainComp::fileCode), "About"},
-        {"the top bar's FILE menu's load dialog", CloseIn::dialog, topBar (MainComp::fileCode),
-         "Load Single Program"},
+        {"the top bar's FILE menu's load dialog", CloseIn::dialog, topBar (MainComp::fileCode), "Load Single Program"},
         {"the top bar's SEND menu", CloseIn::menu, topBar (MainComp::sendCode), {}},
         {"the top bar's EDIT menu", CloseIn::menu, topBar (MainComp::editCode), {}},
-        {"a knob's value menu", CloseIn::menu,
+        {"a knob's value menu",
+         CloseIn::menu,
          [] (SynthRig& rig)
          {
              auto* knob = valueListKnob (*rig.open->editor);
@@ -238,11 +239,13 @@ TEST (EditorClosedMidway, LosesNoBankAndTouchesNothing)
         ASSERT_TRUE (rig.sim.waitUntilSent (20000));
         constexpr int markerChannel = 16, markerNote = 99;
         rig.sim.sendNoteOff (markerChannel, markerNote);
-        ASSERT_TRUE (rig.runUntil ([&] { return rig.posted->contains (LinkEvent::NoteOff (markerChannel, markerNote)); }));
+        ASSERT_TRUE (
+            rig.runUntil ([&] { return rig.posted->contains (LinkEvent::NoteOff (markerChannel, markerNote)); }));
         const auto pluginAtClose = pluginSlots (rig);
         rig.posted.reset();
         rig.processor.reset();
-        const auto fresh = std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, rig.bus.createBackend(), rig.clock);
+        const auto fresh =
+            std::make_unique<VorlixAudioProcessor> (PluginKind::instrument, rig.bus.createBackend(), rig.clock);
         const auto store = fresh->synthLink.lockStore();
         for (int b = 0; b < MidiCntrState::numBanks / 2; ++b)
             for (int p = 0; p < slots; ++p)

@@ -7,11 +7,11 @@ namespace vorlix::test
 #if defined(__SANITIZE_THREAD__)
 constexpr bool threadSanitizedBuild = true;
 #elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) // clang's way to say it
+#if __has_feature(thread_sanitizer) // clang's way to say it
 constexpr bool threadSanitizedBuild = true;
- #else
+#else
 constexpr bool threadSanitizedBuild = false;
- #endif
+#endif
 #else
 constexpr bool threadSanitizedBuild = false;
 #endif

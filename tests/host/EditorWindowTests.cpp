@@ -156,7 +156,7 @@ protected:
     {
         if (changedFrom != nullptr)
             pumpUntil ([&] { return capture->grab().argb != changedFrom->argb; }, timeoutMs);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
         auto pixels = capture->grab();
         for (;;)
         {

@@ -1,15 +1,14 @@
 // Host automation through the VST2 interface of the built plug-ins, with
 // the synthesizer simulator at the other end of the plug-in's MIDI ports
 // (offered on a socket that the plug-in finds through the environment).
-#include "host/RawVstHost.h"
-#include "core/MidiBackend.h"
 #include "ChoosePorts.h"
 #include "SynthSimulator.h"
+#include "core/MidiBackend.h"
+#include "host/RawVstHost.h"
 #include "support/TestHome.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -17,44 +16,46 @@ namespace vorlix::test
 {
 namespace
 {
-    constexpr int timeoutMs = 20000;
-    constexpr int osc1LevelHost = 9; // id 23, 0-127, NRPN 36
-    constexpr int osc1LevelNrpn = 36;
+constexpr int timeoutMs = 20000;
+constexpr int osc1LevelHost = 9; // id 23, 0-127, NRPN 36
+constexpr int osc1LevelNrpn = 36;
 
-    class HostAutomation : public ::testing::TestWithParam<const char*>
+class HostAutomation : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            const auto socket = testHome().getChildFile ("sim.sock").getFullPathName();
-            ASSERT_TRUE (bus.offerOn (socket));
-            ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
-            vorlix::test::chooseSimulatorPorts();
+        const auto socket = testHome().getChildFile ("sim.sock").getFullPathName();
+        ASSERT_TRUE (bus.offerOn (socket));
+        ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
+        vorlix::test::chooseSimulatorPorts();
 
-            host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
-            ASSERT_TRUE (host->isLoaded()) << host->loadError();
-        }
+        host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
+        ASSERT_TRUE (host->isLoaded()) << host->loadError();
+    }
 
-        void TearDown() override
-        {
-            host.reset();
-            ::unsetenv (MidiBackend::socketVariable);
-        }
+    void TearDown() override
+    {
+        host.reset();
+        ::unsetenv (MidiBackend::socketVariable);
+    }
 
-        bool heard (int number, int value)
-        {
-            return pumpUntil ([&]
+    bool heard (int number, int value)
+    {
+        return pumpUntil (
+            [&]
             {
                 const auto log = sim.nrpnLog();
                 return std::find (log.begin(), log.end(), std::make_pair (number, value)) != log.end();
-            }, timeoutMs);
-        }
+            },
+            timeoutMs);
+    }
 
-        VirtualMidiBus bus;
-        SynthSimulator sim { bus };
-        std::unique_ptr<RawVstHost> host;
-    };
-}
+    VirtualMidiBus bus;
+    SynthSimulator sim{bus};
+    std::unique_ptr<RawVstHost> host;
+};
+} // namespace
 
 TEST_P (HostAutomation, AHostWriteReachesTheSynthesizerAndASynthChangeReachesTheHost)
 {
@@ -66,7 +67,7 @@ TEST_P (HostAutomation, AHostWriteReachesTheSynthesizerAndASynthChangeReachesThe
     // The synthesizer's change comes back inside a gesture that ends by itself.
     host->clearCalls();
     sim.sendNrpn (1, osc1LevelNrpn, 20);
-    ASSERT_TRUE (pumpUntil ([&] { return ! host->callsWithOpcode (audioMasterEndEdit).empty(); }, timeoutMs));
+    ASSERT_TRUE (pumpUntil ([&] { return !host->callsWithOpcode (audioMasterEndEdit).empty(); }, timeoutMs));
     const auto begins = host->callsWithOpcode (audioMasterBeginEdit);
     const auto values = host->callsWithOpcode (audioMasterAutomate);
     const auto ends = host->callsWithOpcode (audioMasterEndEdit);
@@ -87,13 +88,13 @@ TEST_P (HostAutomation, AHostWriteReachesTheSynthesizerAndASynthChangeReachesThe
 TEST (BothPluginsOnOneSynthesizer, AChangeOfEitherReachesItsOwnParameter)
 {
     constexpr int otherHost = 10; // another panel parameter
-    const std::pair<const char*, const char*> orders[] = { { "VorlixInstrument", "VorlixControl" },
-                                                           { "VorlixControl", "VorlixInstrument" } };
+    const std::pair<const char*, const char*> orders[] = {{"VorlixInstrument", "VorlixControl"},
+                                                          {"VorlixControl", "VorlixInstrument"}};
     for (const auto& [first, second] : orders)
     {
         SCOPED_TRACE (std::string (first) + " first");
         VirtualMidiBus bus;
-        SynthSimulator sim { bus };
+        SynthSimulator sim{bus};
         const auto socket = testHome().getChildFile ("both.sock").getFullPathName();
         ASSERT_TRUE (bus.offerOn (socket));
         ::setenv (MidiBackend::socketVariable, socket.toRawUTF8(), 1);
@@ -105,7 +106,7 @@ TEST (BothPluginsOnOneSynthesizer, AChangeOfEitherReachesItsOwnParameter)
         const auto set = [&] (RawVstHost& host, int h, int value)
         {
             const auto before = logSize();
-            host->setParameter (host.get(), h, (float) value / 127.0f);
+            host->setParameter (host.get(), h, (float)value / 127.0f);
             return pumpUntil ([&] { return logSize() > before; }, timeoutMs);
         };
 
@@ -128,4 +129,4 @@ TEST (BothPluginsOnOneSynthesizer, AChangeOfEitherReachesItsOwnParameter)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostAutomation, ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
-}
+} // namespace vorlix::test

@@ -9,14 +9,13 @@
 #include "gui/XHost.h"
 #include "host/RawVstHost.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <spawn.h>
@@ -52,7 +51,7 @@ constexpr int idleIntervalMs = 20;
 // window's timers to run on the plug-in's message thread in between.
 constexpr int idleCalls = 5;
 
-const char* const deliverables[] = { "VorlixInstrument", "VorlixControl" };
+const char* const deliverables[] = {"VorlixInstrument", "VorlixControl"};
 
 // One host process's part: which plug-in, whether its editor is opened,
 // and the steps that end the instance, in order. The host's idle calls
@@ -85,7 +84,7 @@ struct HostRun
 };
 
 // The ways a host ends an instance, as the child makes them.
-const std::vector<std::string> endingSteps = { "edit-close", "suspend", "close", "unload" };
+const std::vector<std::string> endingSteps = {"edit-close", "suspend", "close", "unload"};
 
 // The calls a host makes for one order of the ending steps: once the
 // instance is closed there is nothing to suspend or close an editor of,
@@ -99,7 +98,7 @@ std::vector<std::string> callsFor (const std::vector<std::string>& order)
     {
         if (step == "unload")
         {
-            if (! closed)
+            if (!closed)
                 calls.push_back ("close");
             calls.push_back ("unload");
             break;
@@ -118,7 +117,8 @@ std::string describeStatus (int status)
     if (WIFEXITED (status))
         return "exit " + std::to_string (WEXITSTATUS (status));
     if (WIFSIGNALED (status))
-        return std::string ("signal ") + std::to_string (WTERMSIG (status)) + " (" + strsignal (WTERMSIG (status)) + ")";
+        return std::string ("signal ") + std::to_string (WTERMSIG (status)) + " (" + strsignal (WTERMSIG (status)) +
+               ")";
     return "status " + std::to_string (status);
 }
 
@@ -131,7 +131,8 @@ pid_t startChild (const HostRun& run)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "VORLIX_PRIVATE_DISPLAY=", 23) != 0 && std::strncmp (*e, runVariable, std::strlen (runVariable)) != 0)
+        if (std::strncmp (*e, "VORLIX_PRIVATE_DISPLAY=", 23) != 0 &&
+            std::strncmp (*e, runVariable, std::strlen (runVariable)) != 0)
             environment.emplace_back (*e);
     environment.push_back (std::string (runVariable) + "=" + run.text());
     std::vector<char*> envp;
@@ -143,10 +144,10 @@ pid_t startChild (const HostRun& run)
     const auto length = ::readlink ("/proc/self/exe", self.data(), self.size() - 1);
     if (length <= 0)
         return -1;
-    self.resize ((size_t) length);
+    self.resize ((size_t)length);
     std::string alsoDisabled = "--gtest_also_run_disabled_tests";
     std::string filter = std::string ("--gtest_filter=") + childTest;
-    char* argv[] = { self.data(), alsoDisabled.data(), filter.data(), nullptr };
+    char* argv[] = {self.data(), alsoDisabled.data(), filter.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -172,8 +173,8 @@ pid_t startChild (const HostRun& run)
 // while the ended process still holds its number.
 bool endRun (pid_t pid, int& status)
 {
-    siginfo_t info {};
-    if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+    siginfo_t info{};
+    if (::waitid (P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
         return false;
     ::kill (-pid, SIGKILL);
     return ::waitpid (pid, &status, 0) == pid;
@@ -192,15 +193,15 @@ std::vector<std::string> failedRuns (const std::vector<HostRun>& runs)
     std::map<pid_t, Running> running;
     std::vector<std::string> failures;
     size_t next = 0;
-    while (next < runs.size() || ! running.empty())
+    while (next < runs.size() || !running.empty())
     {
-        while (next < runs.size() && running.size() < (size_t) processesAtOnce)
+        while (next < runs.size() && running.size() < (size_t)processesAtOnce)
         {
             const auto pid = startChild (runs[next]);
             if (pid < 0)
                 failures.push_back (runs[next].text() + ": not started");
             else
-                running[pid] = { next, std::chrono::steady_clock::now() };
+                running[pid] = {next, std::chrono::steady_clock::now()};
             ++next;
         }
         for (auto it = running.begin(); it != running.end();)
@@ -209,12 +210,12 @@ std::vector<std::string> failedRuns (const std::vector<HostRun>& runs)
             int status = 0;
             if (endRun (pid, status))
             {
-                if (! r.killed && (! WIFEXITED (status) || WEXITSTATUS (status) != 0))
+                if (!r.killed && (!WIFEXITED (status) || WEXITSTATUS (status) != 0))
                     failures.push_back (runs[r.run].text() + ": " + describeStatus (status));
                 it = running.erase (it);
                 continue;
             }
-            if (! r.killed && std::chrono::steady_clock::now() - r.started > std::chrono::milliseconds (runTimeoutMs))
+            if (!r.killed && std::chrono::steady_clock::now() - r.started > std::chrono::milliseconds (runTimeoutMs))
             {
                 ::kill (-pid, SIGKILL);
                 r.killed = true;
@@ -244,7 +245,7 @@ TEST (HostCloseOrder, ClosingWithTheEditorOpenAfterIdleCallsNeverCrashes)
     constexpr int runCount = 100;
     std::vector<HostRun> runs;
     for (int i = 0; i < runCount; ++i)
-        runs.push_back ({ deliverables[i % 2], true, { "suspend", "close" } });
+        runs.push_back ({deliverables[i % 2], true, {"suspend", "close"}});
     const auto failures = failedRuns (runs);
     EXPECT_TRUE (failures.empty()) << failures.size() << " of " << runCount << " runs failed:" << joined (failures);
 }
@@ -273,9 +274,9 @@ TEST (HostCloseOrder, EveryOrderOfEndingAnInstanceHolds)
     std::vector<HostRun> runs;
     for (int r = 0; r < repeats; ++r)
         for (const auto* deliverable : deliverables)
-            for (bool editorOpen : { true, false })
+            for (bool editorOpen : {true, false})
                 for (const auto& calls : series)
-                    runs.push_back ({ deliverable, editorOpen, calls });
+                    runs.push_back ({deliverable, editorOpen, calls});
     const auto failures = failedRuns (runs);
     EXPECT_TRUE (failures.empty()) << failures.size() << " of " << runs.size() << " runs failed:" << joined (failures);
 }
@@ -310,14 +311,15 @@ TEST (HostCloseOrderChild, DISABLED_ChildEndsAnInstance)
         ERect* rect = nullptr;
         host.dispatch (effEditGetRect, 0, 0, &rect);
         ASSERT_NE (rect, nullptr);
-        window = std::make_unique<XHostWindow> (std::max (1, rect->right - rect->left), std::max (1, rect->bottom - rect->top));
+        window = std::make_unique<XHostWindow> (std::max (1, rect->right - rect->left),
+                                                std::max (1, rect->bottom - rect->top));
         ASSERT_TRUE (window->isValid());
         ASSERT_NE (host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window->handle())), 0);
         window->show();
         // The editor shows once the host's idle calls have run its first
         // paints.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (editorShownTimeoutMs);
-        while (! windowIsViewable (topChildWindow (window->handle())))
+        while (!windowIsViewable (topChildWindow (window->handle())))
         {
             ASSERT_LT (std::chrono::steady_clock::now(), giveUp) << "the editor never showed";
             idle (1);

@@ -4,19 +4,18 @@
 // tail, keyboard and MIDI channel questions are answered, a host's null
 // pointers are refused, and the plug-in asks the host to update its display
 // when a host program's name or content changes.
-#include "host/RawVstHost.h"
-#include "core/MidiBackend.h"
 #include "ChoosePorts.h"
 #include "SynthSimulator.h"
+#include "core/MidiBackend.h"
+#include "host/RawVstHost.h"
 #include "support/TestHome.h"
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,11 +38,11 @@ constexpr int updateDisplayOpcode = 42;
 
 // The plug-ins' dispatcher was compiled against the same generated
 // interface: a number it gives otherwise would never reach its handler.
-static_assert (effSetBypass == setBypassOpcode && effGetTailSize == getTailSizeOpcode
-               && effKeysRequired == keysRequiredOpcode && effGetNumMidiInputChannels == midiInputChannelsOpcode
-               && effGetNumMidiOutputChannels == midiOutputChannelsOpcode && effVendorSpecific == 50);
-static_assert (audioMasterUpdateDisplay == updateDisplayOpcode && audioMasterIOChanged == 13
-               && audioMasterVendorSpecific == 35);
+static_assert (effSetBypass == setBypassOpcode && effGetTailSize == getTailSizeOpcode &&
+               effKeysRequired == keysRequiredOpcode && effGetNumMidiInputChannels == midiInputChannelsOpcode &&
+               effGetNumMidiOutputChannels == midiOutputChannelsOpcode && effVendorSpecific == 50);
+static_assert (audioMasterUpdateDisplay == updateDisplayOpcode && audioMasterIOChanged == 13 &&
+               audioMasterVendorSpecific == 35);
 
 constexpr int timeoutMs = 20000;
 constexpr int blockSize = 256;
@@ -64,8 +63,8 @@ struct OneEvent
 
     VstEvents* list() { return reinterpret_cast<VstEvents*> (storage); }
 
-    VstMidiEvent event {};
-    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)] {};
+    VstMidiEvent event{};
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)]{};
 };
 
 class HostOpcodes : public ::testing::TestWithParam<const char*>
@@ -99,17 +98,17 @@ protected:
     {
         if (events != nullptr)
             host->dispatch (effProcessEvents, 0, 0, events);
-        float* ins[channels] = { in[0].data(), in[1].data() };
-        float* outs[channels] = { out[0].data(), out[1].data() };
+        float* ins[channels] = {in[0].data(), in[1].data()};
+        float* outs[channels] = {out[0].data(), out[1].data()};
         (*host)->processReplacing (host->get(), ins, outs, blockSize);
     }
 
     VirtualMidiBus bus;
-    SynthSimulator sim { bus };
+    SynthSimulator sim{bus};
     std::unique_ptr<RawVstHost> host;
-    std::array<std::array<float, blockSize>, channels> in {}, out {};
+    std::array<std::array<float, blockSize>, channels> in{}, out{};
 };
-}
+} // namespace
 
 TEST_P (HostOpcodes, TheStandardNumbersAreAnswered)
 {
@@ -139,14 +138,14 @@ TEST_P (HostOpcodes, NullPointersFromTheHostAreRefused)
         intptr_t value;
     };
     const Case cases[] = {
-        { "effSetProgramName", effSetProgramName, 0 },
-        { "effEditGetRect", effEditGetRect, 0 },
-        { "effGetChunk of the bank", effGetChunk, 0 },
-        { "effProcessEvents", effProcessEvents, 0 },
-        { "effGetInputProperties", effGetInputProperties, 0 },
-        { "effGetOutputProperties", effGetOutputProperties, 0 },
-        { "effCanDo", effCanDo, 0 },
-        { "effGetSpeakerArrangement, output null", effGetSpeakerArrangement, reinterpret_cast<intptr_t> (&arrangement) },
+        {"effSetProgramName", effSetProgramName, 0},
+        {"effEditGetRect", effEditGetRect, 0},
+        {"effGetChunk of the bank", effGetChunk, 0},
+        {"effProcessEvents", effProcessEvents, 0},
+        {"effGetInputProperties", effGetInputProperties, 0},
+        {"effGetOutputProperties", effGetOutputProperties, 0},
+        {"effCanDo", effCanDo, 0},
+        {"effGetSpeakerArrangement, output null", effGetSpeakerArrangement, reinterpret_cast<intptr_t> (&arrangement)},
     };
     prepare();
     for (const auto& c : cases)
@@ -178,13 +177,13 @@ TEST_P (HostOpcodes, NullPointersFromTheHostAreRefused)
 TEST_P (HostOpcodes, ASysExEventWithoutItsBytesIsDropped)
 {
     prepare();
-    VstMidiSysexEvent empty {};
+    VstMidiSysexEvent empty{};
     empty.type = kVstSysExType;
     empty.byteSize = sizeof (VstMidiSysexEvent);
     empty.dumpBytes = 6;
     empty.sysexDump = nullptr;
-    OneEvent noteOn ({ 0x90, 60, 100 });
-    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + 2 * sizeof (VstEvent*)] {};
+    OneEvent noteOn ({0x90, 60, 100});
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + 2 * sizeof (VstEvent*)]{};
     auto* list = reinterpret_cast<VstEvents*> (storage);
     list->numEvents = 2;
     list->events[0] = reinterpret_cast<VstEvent*> (&empty);
@@ -194,7 +193,11 @@ TEST_P (HostOpcodes, ASysExEventWithoutItsBytesIsDropped)
 
     if (std::string (GetParam()) == "VorlixInstrument")
     {
-        EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 } }; }, timeoutMs));
+        EXPECT_TRUE (pumpUntil (
+            [&] {
+                return sim.soundingNotes() == std::vector<std::pair<int, int>>{{1, 60}};
+            },
+            timeoutMs));
     }
     host->dispatch (effStopProcess);
     host->dispatch (effMainsChanged, 0, 0);
@@ -208,21 +211,29 @@ using InstrumentOpcodes = HostOpcodes;
 TEST_P (InstrumentOpcodes, BypassEndsWhatThruHolds)
 {
     prepare();
-    OneEvent noteOn ({ 0x90, 60, 100 });
+    OneEvent noteOn ({0x90, 60, 100});
     process (noteOn.list());
-    ASSERT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 60 } }; }, timeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return sim.soundingNotes() == std::vector<std::pair<int, int>>{{1, 60}};
+        },
+        timeoutMs));
 
     ASSERT_EQ (host->dispatch (setBypassOpcode, 0, 1), 1);
-    OneEvent another ({ 0x90, 64, 100 });
+    OneEvent another ({0x90, 64, 100});
     process (another.list());
     EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes().empty(); }, timeoutMs));
 
     // Bypass over: thru plays again, and the note sent while bypassed never
     // sounded.
     ASSERT_EQ (host->dispatch (setBypassOpcode, 0, 0), 1);
-    OneEvent third ({ 0x90, 67, 100 });
+    OneEvent third ({0x90, 67, 100});
     process (third.list());
-    EXPECT_TRUE (pumpUntil ([&] { return sim.soundingNotes() == std::vector<std::pair<int, int>> { { 1, 67 } }; }, timeoutMs));
+    EXPECT_TRUE (pumpUntil (
+        [&] {
+            return sim.soundingNotes() == std::vector<std::pair<int, int>>{{1, 67}};
+        },
+        timeoutMs));
     host->dispatch (effStopProcess);
     host->dispatch (effMainsChanged, 0, 0);
 }
@@ -238,19 +249,20 @@ TEST_P (HostOpcodes, TheHostIsAskedToUpdateItsDisplay)
         std::function<void()> change;
     };
     const Case cases[] = {
-        { "a rename", [&]
-          {
-              char name[] = "Renamed Program";
-              host->dispatch (effSetProgramName, 0, 0, name);
-          } },
-        { "a restored project", [&] { host->setChunk (0, bank); } },
+        {"a rename",
+         [&]
+         {
+             char name[] = "Renamed Program";
+             host->dispatch (effSetProgramName, 0, 0, name);
+         }},
+        {"a restored project", [&] { host->setChunk (0, bank); }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         host->clearCalls();
         c.change();
-        EXPECT_TRUE (pumpUntil ([&] { return ! host->callsWithOpcode (updateDisplayOpcode).empty(); }, timeoutMs));
+        EXPECT_TRUE (pumpUntil ([&] { return !host->callsWithOpcode (updateDisplayOpcode).empty(); }, timeoutMs));
     }
 }
 
@@ -260,7 +272,7 @@ TEST_P (HostOpcodes, TheHostIsAskedToUpdateItsDisplay)
 // comes on the plug-in's message thread, which runs it itself.
 TEST_P (HostOpcodes, AHostCallingBackFromInsideItsAnswerIsServed)
 {
-    std::atomic<int> answered { 0 };
+    std::atomic<int> answered{0};
     host->extraAnswer = [&] (int opcode, int, intptr_t, void*, float) -> std::optional<intptr_t>
     {
         if (opcode != updateDisplayOpcode)

@@ -3,21 +3,20 @@
 // the host's notes reach the synthesizer at their own sample of the block,
 // among the clock's ticks, and the clock goes on through time answers that
 // leave out the position or the tempo, or give nothing usable for a block.
-#include "host/RawVstHost.h"
+#include "ChoosePorts.h"
+#include "SynthSimulator.h"
 #include "core/MidiBackend.h"
 #include "core/SettingsBlock.h"
 #include "core/SettingsFile.h"
-#include "ChoosePorts.h"
-#include "SynthSimulator.h"
+#include "host/RawVstHost.h"
 #include "support/TestHome.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -38,15 +37,22 @@ constexpr double rate = 48000.0;
 // 0, 1000, 2000 and 3000 of each block; at 150 BPM every 800, five a block.
 constexpr int blockSize = 4000;
 
-const Bytes tick { 0xf8 }, stop { 0xfc }, resume { 0xfb };
-Bytes songPosition (int sixteenths) { return { 0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) (sixteenths >> 7) }; }
+const Bytes tick{0xf8}, stop{0xfc}, resume{0xfb};
+Bytes songPosition (int sixteenths)
+{
+    return {0xf2, (juce::uint8) (sixteenths & 0x7f), (juce::uint8) (sixteenths >> 7)};
+}
 
-long ticksIn (const std::vector<Bytes>& messages) { return (long) std::count (messages.begin(), messages.end(), tick); }
+long ticksIn (const std::vector<Bytes>& messages)
+{
+    return (long)std::count (messages.begin(), messages.end(), tick);
+}
 
 std::vector<Bytes> withoutTicks (const std::vector<Bytes>& messages)
 {
     std::vector<Bytes> others;
-    std::copy_if (messages.begin(), messages.end(), std::back_inserter (others), [] (const Bytes& m) { return m != tick; });
+    std::copy_if (messages.begin(), messages.end(), std::back_inserter (others),
+                  [] (const Bytes& m) { return m != tick; });
     return others;
 }
 
@@ -58,17 +64,17 @@ struct NoteOn
         event.type = kVstMidiType;
         event.byteSize = sizeof (VstMidiEvent);
         event.deltaFrames = sample;
-        event.midiData[0] = (char) 0x90;
-        event.midiData[1] = (char) note;
-        event.midiData[2] = (char) 100;
+        event.midiData[0] = (char)0x90;
+        event.midiData[1] = (char)note;
+        event.midiData[2] = (char)100;
         list()->numEvents = 1;
         list()->events[0] = reinterpret_cast<VstEvent*> (&event);
     }
 
     VstEvents* list() { return reinterpret_cast<VstEvents*> (storage); }
 
-    VstMidiEvent event {};
-    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)] {};
+    VstMidiEvent event{};
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)]{};
 };
 
 // The instrument, its transport stopped at 0 until a test plays. The host
@@ -93,18 +99,20 @@ protected:
         time.tempo = 120.0;
         time.flags = kVstPpqPosValid | kVstTempoValid;
         host->timeInfo = &time;
-        host->dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate);
+        host->dispatch (effSetSampleRate, 0, 0, nullptr, (float)rate);
         host->dispatch (effSetBlockSize, 0, blockSize);
         host->dispatch (effMainsChanged, 0, 1);
         host->dispatch (effStartProcess);
         // Stopped blocks until the clock's stop and song position 0 are
         // heard: the output is open and the clock runs.
-        ASSERT_TRUE (pumpUntil ([this]
-        {
-            process();
-            return sim.transportMessages().size() >= 2;
-        }, timeoutMs));
-        ASSERT_EQ (sim.transportMessages(), (std::vector<Bytes> { stop, songPosition (0) }));
+        ASSERT_TRUE (pumpUntil (
+            [this]
+            {
+                process();
+                return sim.transportMessages().size() >= 2;
+            },
+            timeoutMs));
+        ASSERT_EQ (sim.transportMessages(), (std::vector<Bytes>{stop, songPosition (0)}));
     }
 
     void TearDown() override
@@ -122,8 +130,8 @@ protected:
     {
         if (events != nullptr)
             host->dispatch (effProcessEvents, 0, 0, events);
-        float* ins[channels] = { in[0].data(), in[1].data() };
-        float* outs[channels] = { out[0].data(), out[1].data() };
+        float* ins[channels] = {in[0].data(), in[1].data()};
+        float* outs[channels] = {out[0].data(), out[1].data()};
         (*host)->processReplacing (host->get(), ins, outs, blockSize);
     }
 
@@ -148,14 +156,14 @@ protected:
     }
 
     VirtualMidiBus bus;
-    SynthSimulator sim { bus };
+    SynthSimulator sim{bus};
     std::unique_ptr<RawVstHost> host;
-    VstTimeInfo time {};
+    VstTimeInfo time{};
     double bpm = 120.0, ppq = 0.0;
     long ticksSent = 0;
-    std::array<std::array<float, blockSize>, channels> in {}, out {};
+    std::array<std::array<float, blockSize>, channels> in{}, out{};
 };
-}
+} // namespace
 
 // A note reaches the synthesizer after every tick placed before its sample
 // in the same block: it is sent at its own sample, not at the block's start.
@@ -166,12 +174,12 @@ protected:
 TEST_F (HostTiming, ThruNotesReachTheSynthesizerAtTheirSampleOfTheBlock)
 {
     constexpr int ticksPerBlock = 4;
-    const int samples[] = { 1500, 2500, 3999, 500 };
+    const int samples[] = {1500, 2500, 3999, 500};
     startPlaying (120.0);
     ASSERT_NO_FATAL_FAILURE (play (nullptr, ticksPerBlock));
     for (size_t i = 0; i < std::size (samples); ++i)
     {
-        NoteOn note (60 + (int) i, samples[i]);
+        NoteOn note (60 + (int)i, samples[i]);
         ASSERT_NO_FATAL_FAILURE (play (note.list(), ticksPerBlock));
         ASSERT_TRUE (pumpUntil ([&] { return sim.soundingNotes().size() == i + 1; }, timeoutMs));
     }
@@ -180,11 +188,11 @@ TEST_F (HostTiming, ThruNotesReachTheSynthesizerAtTheirSampleOfTheBlock)
     for (size_t i = 0; i < std::size (samples); ++i)
     {
         SCOPED_TRACE ("a note on sample " + juce::String (samples[i]));
-        const Bytes noteOn { 0x90, (juce::uint8) (60 + i), 100 };
+        const Bytes noteOn{0x90, (juce::uint8) (60 + i), 100};
         const auto at = std::find (received.begin(), received.end(), noteOn);
         ASSERT_NE (at, received.end());
         // The blocks before the note's, and its own ticks before its sample.
-        const long ticksAhead = ticksPerBlock * (long) (i + 1) + (samples[i] + 999) / 1000;
+        const long ticksAhead = ticksPerBlock * (long)(i + 1) + (samples[i] + 999) / 1000;
         EXPECT_GE (ticksIn (std::vector<Bytes> (received.begin(), at)), ticksAhead);
     }
 }
@@ -201,7 +209,10 @@ struct Answer
     bool nullAnswer, zeroRate;
 };
 
-void PrintTo (const Answer& answer, std::ostream* os) { *os << answer.name; }
+void PrintTo (const Answer& answer, std::ostream* os)
+{
+    *os << answer.name;
+}
 
 class HostTimeAnswers : public HostTiming, public ::testing::WithParamInterface<Answer>
 {
@@ -229,18 +240,18 @@ TEST_P (HostTimeAnswers, TheClockPlaysOnThroughAnAnswerLackingAField)
     }
 
     const auto all = sim.transportMessages();
-    const std::vector<Bytes> heard (all.begin() + (std::ptrdiff_t) heardAtStart, all.end());
-    std::vector<Bytes> expected { resume };
+    const std::vector<Bytes> heard (all.begin() + (std::ptrdiff_t)heardAtStart, all.end());
+    std::vector<Bytes> expected{resume};
     if (gap)
-        expected.insert (expected.end(), { stop, songPosition ((int) std::ceil (resumedAt * 4.0)), resume });
+        expected.insert (expected.end(), {stop, songPosition ((int)std::ceil (resumedAt * 4.0)), resume});
     EXPECT_EQ (withoutTicks (heard), expected);
-    EXPECT_EQ (ticksIn (heard), (long) ticksPerBlock * (blocks - (gap ? bad : 0)));
+    EXPECT_EQ (ticksIn (heard), (long)ticksPerBlock * (blocks - (gap ? bad : 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Answers, HostTimeAnswers,
-                          ::testing::Values (Answer { "WithoutPosition", kVstPpqPosValid, false, false },
-                                             Answer { "WithoutTempo", kVstTempoValid, false, false },
-                                             Answer { "NullForTwoBlocks", 0, true, false },
-                                             Answer { "SampleRateZeroForTwoBlocks", 0, false, true }),
+                          ::testing::Values (Answer{"WithoutPosition", kVstPpqPosValid, false, false},
+                                             Answer{"WithoutTempo", kVstTempoValid, false, false},
+                                             Answer{"NullForTwoBlocks", 0, true, false},
+                                             Answer{"SampleRateZeroForTwoBlocks", 0, false, true}),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace host_timing_tests

@@ -9,11 +9,10 @@
 #include "core/AllocationGuard.h"
 #include "host/RawVstHost.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <random>
@@ -23,205 +22,215 @@ namespace vorlix::test
 {
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
-    constexpr int numParameters = 862;
-    constexpr int numPrograms = 128;
-    constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
-    constexpr int numChannels = 2;
-    constexpr size_t textBufferSize = 256;
-    constexpr int longestParameterName = 32;  // what the wrapper hands out at most
-    constexpr int longestProgramName = 24;
+constexpr int numParameters = 862;
+constexpr int numPrograms = 128;
+constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
+constexpr int numChannels = 2;
+constexpr size_t textBufferSize = 256;
+constexpr int longestParameterName = 32; // what the wrapper hands out at most
+constexpr int longestProgramName = 24;
 
-    // Host numbers of the plug-in's own parameters, which live beside the
-    // program and so are not part of a program chunk.
-    constexpr int bankNumber = 0, programNumber = 1, volumeNumber = 2, playNumber = 4, recordNumber = 5;
-    constexpr int pluginParameterNumbers[] = { bankNumber, programNumber, volumeNumber, playNumber, recordNumber };
+// Host numbers of the plug-in's own parameters, which live beside the
+// program and so are not part of a program chunk.
+constexpr int bankNumber = 0, programNumber = 1, volumeNumber = 2, playNumber = 4, recordNumber = 5;
+constexpr int pluginParameterNumbers[] = {bankNumber, programNumber, volumeNumber, playNumber, recordNumber};
 
-    bool isPluginParameter (int h)
+bool isPluginParameter (int h)
+{
+    return std::find (std::begin (pluginParameterNumbers), std::end (pluginParameterNumbers), h) !=
+           std::end (pluginParameterNumbers);
+}
+
+// A text the plug-in writes into a host buffer: it must end within the
+// buffer and within maxLength characters.
+::testing::AssertionResult readText (RawVstHost& host, int opcode, int index, size_t maxLength, std::string& text)
+{
+    std::vector<char> buffer (textBufferSize, '\x7f');
+    buffer[0] = 0;
+    host.dispatch (opcode, index, 0, buffer.data());
+    const auto end = std::find (buffer.begin(), buffer.end(), '\0');
+    if (end == buffer.end())
+        return ::testing::AssertionFailure() << "no terminator";
+    text.assign (buffer.begin(), end);
+    if (text.size() > maxLength)
+        return ::testing::AssertionFailure() << "\"" << text << "\" is longer than " << maxLength;
+    return ::testing::AssertionSuccess();
+}
+
+float parameter (RawVstHost& host, int h)
+{
+    return host->getParameter (host.get(), h);
+}
+void setParameter (RawVstHost& host, int h, float x)
+{
+    host->setParameter (host.get(), h, x);
+}
+
+std::vector<float> allParameters (RawVstHost& host)
+{
+    std::vector<float> values;
+    for (int h = 0; h < numParameters; ++h)
+        values.push_back (parameter (host, h));
+    return values;
+}
+
+void randomiseParameters (RawVstHost& host, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (int h = 0; h < numParameters; ++h)
+        setParameter (host, h, unit (random));
+}
+
+//==========================================================================
+// MIDI from the host: a few events of each kind at random positions.
+class HostEvents
+{
+public:
+    void fill (std::mt19937& random, int numSamples)
     {
-        return std::find (std::begin (pluginParameterNumbers), std::end (pluginParameterNumbers), h)
-            != std::end (pluginParameterNumbers);
+        static constexpr uint8_t kinds[][3] = {
+            {0x90, 60, 100}, {0x80, 60, 0}, {0xb0, 1, 64}, {0xb0, 32, 2},
+            {0xc0, 5, 0},    {0xe0, 0, 64}, {0xb0, 7, 90}, {0x90, 64, 0},
+        };
+        for (size_t i = 0; i < std::size (events); ++i)
+        {
+            auto& e = events[i];
+            e = {};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof (VstMidiEvent);
+            e.deltaFrames = (int)(random() % (unsigned)numSamples);
+            std::memcpy (e.midiData, kinds[i % std::size (kinds)], 3);
+            list()->events[i] = reinterpret_cast<VstEvent*> (&e);
+        }
+        // In time order, as hosts send them.
+        std::sort (list()->events, list()->events + std::size (events),
+                   [] (VstEvent* a, VstEvent* b) { return a->deltaFrames < b->deltaFrames; });
+        list()->numEvents = (int)std::size (events);
     }
 
-    // A text the plug-in writes into a host buffer: it must end within the
-    // buffer and within maxLength characters.
-    ::testing::AssertionResult readText (RawVstHost& host, int opcode, int index, size_t maxLength, std::string& text)
+    VstEvents* list() { return reinterpret_cast<VstEvents*> (storage); }
+
+private:
+    static constexpr size_t count = 8;
+    VstMidiEvent events[count]{};
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + count * sizeof (VstEvent*)]{};
+};
+
+//==========================================================================
+// Runs audio blocks as a host does, and checks each block's output.
+class AudioRun
+{
+public:
+    enum class Input
     {
-        std::vector<char> buffer (textBufferSize, '\x7f');
-        buffer[0] = 0;
-        host.dispatch (opcode, index, 0, buffer.data());
-        const auto end = std::find (buffer.begin(), buffer.end(), '\0');
-        if (end == buffer.end())
-            return ::testing::AssertionFailure() << "no terminator";
-        text.assign (buffer.begin(), end);
-        if (text.size() > maxLength)
-            return ::testing::AssertionFailure() << "\"" << text << "\" is longer than " << maxLength;
+        noise,
+        silence
+    };
+
+    AudioRun (RawVstHost& h, int maxSamples) : host (h)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            in[c].resize ((size_t)maxSamples);
+            out[c].resize ((size_t)maxSamples);
+        }
+        time.sampleRate = 48000.0;
+        time.tempo = 120.0;
+        time.timeSigNumerator = 4;
+        time.timeSigDenominator = 4;
+        time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+        host.timeInfo = &time;
+    }
+
+    ~AudioRun() { host.timeInfo = nullptr; }
+
+    // Suspend, new rate and block size, resume: the host's prepare.
+    void prepare (double rate, int blockSize)
+    {
+        host.dispatch (effMainsChanged, 0, 0);
+        host.dispatch (effSetSampleRate, 0, 0, nullptr, (float)rate);
+        host.dispatch (effSetBlockSize, 0, blockSize);
+        host.dispatch (effMainsChanged, 0, 1);
+        host.dispatch (effStartProcess);
+        time.sampleRate = rate;
+    }
+
+    void release()
+    {
+        host.dispatch (effStopProcess);
+        host.dispatch (effMainsChanged, 0, 0);
+    }
+
+    // One block: MIDI, then audio. Counts the allocations the plug-in
+    // makes on this thread meanwhile into allocations.
+    ::testing::AssertionResult process (int numSamples, Input input, bool inPlace = false)
+    {
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        float* ins[numChannels];
+        float* outs[numChannels];
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                in[c][(size_t)i] = input == Input::noise ? noise (random) : 0.0f;
+                // What a plug-in leaves untouched shows up as NaN.
+                out[c][(size_t)i] = std::numeric_limits<float>::quiet_NaN();
+            }
+            ins[c] = in[c].data();
+            outs[c] = inPlace ? in[c].data() : out[c].data();
+        }
+        const auto expected = in;
+        events.fill (random, numSamples);
+
+        {
+            AllocationGuard guard;
+            host.dispatch (effProcessEvents, 0, 0, events.list());
+            host->processReplacing (host.get(), ins, outs, numSamples);
+            allocations += guard.count();
+        }
+        time.samplePos += numSamples;
+        time.ppqPos += numSamples / time.sampleRate * time.tempo / 60.0;
+
+        // Two inputs, two outputs: the audio passes unchanged, so silence
+        // in is silence out.
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto v = outs[c][i];
+                if (!std::isfinite (v))
+                    return ::testing::AssertionFailure() << "channel " << c << " sample " << i << " is " << v;
+                if (v != expected[c][(size_t)i])
+                    return ::testing::AssertionFailure()
+                           << "channel " << c << " sample " << i << " is " << v << ", not " << expected[c][(size_t)i];
+            }
         return ::testing::AssertionSuccess();
     }
 
-    float parameter (RawVstHost& host, int h) { return host->getParameter (host.get(), h); }
-    void setParameter (RawVstHost& host, int h, float x) { host->setParameter (host.get(), h, x); }
+    size_t allocations = 0;
 
-    std::vector<float> allParameters (RawVstHost& host)
+private:
+    RawVstHost& host;
+    std::mt19937 random{11};
+    std::vector<float> in[numChannels], out[numChannels];
+    HostEvents events;
+    VstTimeInfo time{};
+};
+
+//==========================================================================
+class HostValidation : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
     {
-        std::vector<float> values;
-        for (int h = 0; h < numParameters; ++h)
-            values.push_back (parameter (host, h));
-        return values;
+        host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
+        ASSERT_TRUE (host->isLoaded()) << host->loadError();
     }
 
-    void randomiseParameters (RawVstHost& host, std::mt19937& random)
-    {
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        for (int h = 0; h < numParameters; ++h)
-            setParameter (host, h, unit (random));
-    }
-
-    //==========================================================================
-    // MIDI from the host: a few events of each kind at random positions.
-    class HostEvents
-    {
-    public:
-        void fill (std::mt19937& random, int numSamples)
-        {
-            static constexpr uint8_t kinds[][3] = {
-                { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0xb0, 1, 64 }, { 0xb0, 32, 2 },
-                { 0xc0, 5, 0 },    { 0xe0, 0, 64 }, { 0xb0, 7, 90 }, { 0x90, 64, 0 },
-            };
-            for (size_t i = 0; i < std::size (events); ++i)
-            {
-                auto& e = events[i];
-                e = {};
-                e.type = kVstMidiType;
-                e.byteSize = sizeof (VstMidiEvent);
-                e.deltaFrames = (int) (random() % (unsigned) numSamples);
-                std::memcpy (e.midiData, kinds[i % std::size (kinds)], 3);
-                list()->events[i] = reinterpret_cast<VstEvent*> (&e);
-            }
-            // In time order, as hosts send them.
-            std::sort (list()->events, list()->events + std::size (events),
-                       [] (VstEvent* a, VstEvent* b) { return a->deltaFrames < b->deltaFrames; });
-            list()->numEvents = (int) std::size (events);
-        }
-
-        VstEvents* list() { return reinterpret_cast<VstEvents*> (storage); }
-
-    private:
-        static constexpr size_t count = 8;
-        VstMidiEvent events[count] {};
-        alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + count * sizeof (VstEvent*)] {};
-    };
-
-    //==========================================================================
-    // Runs audio blocks as a host does, and checks each block's output.
-    class AudioRun
-    {
-    public:
-        enum class Input { noise, silence };
-
-        AudioRun (RawVstHost& h, int maxSamples) : host (h)
-        {
-            for (int c = 0; c < numChannels; ++c)
-            {
-                in[c].resize ((size_t) maxSamples);
-                out[c].resize ((size_t) maxSamples);
-            }
-            time.sampleRate = 48000.0;
-            time.tempo = 120.0;
-            time.timeSigNumerator = 4;
-            time.timeSigDenominator = 4;
-            time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
-            host.timeInfo = &time;
-        }
-
-        ~AudioRun() { host.timeInfo = nullptr; }
-
-        // Suspend, new rate and block size, resume: the host's prepare.
-        void prepare (double rate, int blockSize)
-        {
-            host.dispatch (effMainsChanged, 0, 0);
-            host.dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate);
-            host.dispatch (effSetBlockSize, 0, blockSize);
-            host.dispatch (effMainsChanged, 0, 1);
-            host.dispatch (effStartProcess);
-            time.sampleRate = rate;
-        }
-
-        void release()
-        {
-            host.dispatch (effStopProcess);
-            host.dispatch (effMainsChanged, 0, 0);
-        }
-
-        // One block: MIDI, then audio. Counts the allocations the plug-in
-        // makes on this thread meanwhile into allocations.
-        ::testing::AssertionResult process (int numSamples, Input input, bool inPlace = false)
-        {
-            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-            float* ins[numChannels];
-            float* outs[numChannels];
-            for (int c = 0; c < numChannels; ++c)
-            {
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    in[c][(size_t) i] = input == Input::noise ? noise (random) : 0.0f;
-                    // What a plug-in leaves untouched shows up as NaN.
-                    out[c][(size_t) i] = std::numeric_limits<float>::quiet_NaN();
-                }
-                ins[c] = in[c].data();
-                outs[c] = inPlace ? in[c].data() : out[c].data();
-            }
-            const auto expected = in;
-            events.fill (random, numSamples);
-
-            {
-                AllocationGuard guard;
-                host.dispatch (effProcessEvents, 0, 0, events.list());
-                host->processReplacing (host.get(), ins, outs, numSamples);
-                allocations += guard.count();
-            }
-            time.samplePos += numSamples;
-            time.ppqPos += numSamples / time.sampleRate * time.tempo / 60.0;
-
-            // Two inputs, two outputs: the audio passes unchanged, so silence
-            // in is silence out.
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto v = outs[c][i];
-                    if (! std::isfinite (v))
-                        return ::testing::AssertionFailure() << "channel " << c << " sample " << i << " is " << v;
-                    if (v != expected[c][(size_t) i])
-                        return ::testing::AssertionFailure() << "channel " << c << " sample " << i << " is " << v << ", not "
-                                                             << expected[c][(size_t) i];
-                }
-            return ::testing::AssertionSuccess();
-        }
-
-        size_t allocations = 0;
-
-    private:
-        RawVstHost& host;
-        std::mt19937 random { 11 };
-        std::vector<float> in[numChannels], out[numChannels];
-        HostEvents events;
-        VstTimeInfo time {};
-    };
-
-    //==========================================================================
-    class HostValidation : public ::testing::TestWithParam<const char*>
-    {
-    protected:
-        void SetUp() override
-        {
-            host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
-            ASSERT_TRUE (host->isLoaded()) << host->loadError();
-        }
-
-        std::unique_ptr<RawVstHost> host;
-    };
-}
+    std::unique_ptr<RawVstHost> host;
+};
+} // namespace
 
 //==============================================================================
 TEST_P (HostValidation, PluginInfo)
@@ -245,7 +254,8 @@ TEST_P (HostValidation, PluginInfo)
         int opcode;
         size_t maxLength;
     };
-    for (const auto& c : { NameCase { effGetEffectName, 32 }, NameCase { effGetVendorString, 64 }, NameCase { effGetProductString, 64 } })
+    for (const auto& c :
+         {NameCase{effGetEffectName, 32}, NameCase{effGetVendorString, 64}, NameCase{effGetProductString, 64}})
     {
         std::string text;
         EXPECT_TRUE (readText (*host, c.opcode, 0, c.maxLength, text)) << c.opcode;
@@ -253,20 +263,20 @@ TEST_P (HostValidation, PluginInfo)
     }
 
     // MIDI in and out, as the deliverables promise.
-    for (const char* can : { "receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent" })
+    for (const char* can : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"})
         EXPECT_EQ (host->dispatch (effCanDo, 0, 0, const_cast<char*> (can)), 1) << can;
     EXPECT_LE (host->dispatch (effCanDo, 0, 0, const_cast<char*> ("noSuchCapability")), 0);
 
     // Pin properties of the two channels; none beyond them.
-    for (const auto opcode : { effGetInputProperties, effGetOutputProperties })
+    for (const auto opcode : {effGetInputProperties, effGetOutputProperties})
     {
         for (int pin = 0; pin < numChannels; ++pin)
         {
-            VstPinProperties properties {};
+            VstPinProperties properties{};
             EXPECT_EQ (host->dispatch (opcode, pin, 0, &properties), 1) << pin;
             EXPECT_NE (std::memchr (properties.label, 0, sizeof (properties.label)), nullptr);
         }
-        VstPinProperties beyond {};
+        VstPinProperties beyond{};
         EXPECT_EQ (host->dispatch (opcode, numChannels, 0, &beyond), 0);
     }
 }
@@ -274,17 +284,17 @@ TEST_P (HostValidation, PluginInfo)
 //==============================================================================
 TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
 {
-    const auto first = (int) host->dispatch (effGetProgram);
+    const auto first = (int)host->dispatch (effGetProgram);
     ASSERT_TRUE (first >= 0 && first < numPrograms);
 
     std::vector<std::string> names (numPrograms);
     for (int i = 0; i < numPrograms; ++i)
     {
-        ASSERT_TRUE (readText (*host, effGetProgramNameIndexed, i, longestProgramName, names[(size_t) i])) << i;
-        EXPECT_FALSE (names[(size_t) i].empty()) << i;
+        ASSERT_TRUE (readText (*host, effGetProgramNameIndexed, i, longestProgramName, names[(size_t)i])) << i;
+        EXPECT_FALSE (names[(size_t)i].empty()) << i;
     }
     // Indexes outside the list are refused and change nothing.
-    for (int outside : { -1, numPrograms, 100000 })
+    for (int outside : {-1, numPrograms, 100000})
     {
         std::string text;
         EXPECT_EQ (host->dispatch (effGetProgramNameIndexed, outside, 0, std::vector<char> (textBufferSize).data()), 0);
@@ -298,7 +308,7 @@ TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
     constexpr int switches = 24;
     for (int n = 0; n < switches; ++n)
     {
-        const auto p = (int) (random() % numPrograms);
+        const auto p = (int)(random() % numPrograms);
         SCOPED_TRACE (p);
         host->dispatch (effBeginSetProgram);
         host->dispatch (effSetProgram, 0, p);
@@ -306,7 +316,7 @@ TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
         EXPECT_EQ (host->dispatch (effGetProgram), p);
         std::string name;
         EXPECT_TRUE (readText (*host, effGetProgramName, 0, longestProgramName, name));
-        EXPECT_EQ (name, names[(size_t) p]);
+        EXPECT_EQ (name, names[(size_t)p]);
     }
 
     // And back: the first program's content is current again, and the list
@@ -319,12 +329,12 @@ TEST_P (HostValidation, ProgramNamesAndRandomProgramsAndBack)
     ASSERT_FALSE (bank.empty());
     constexpr size_t bankHeader = 24, programHeader = 28, imageSize = 4096;
     EXPECT_TRUE (std::equal (program.begin() + programHeader, program.end(),
-                             bank.begin() + (std::ptrdiff_t) (bankHeader + (size_t) first * imageSize)));
+                             bank.begin() + (std::ptrdiff_t) (bankHeader + (size_t)first * imageSize)));
     for (int i = 0; i < numPrograms; ++i)
     {
         std::string name;
         EXPECT_TRUE (readText (*host, effGetProgramNameIndexed, i, longestProgramName, name));
-        EXPECT_EQ (name, names[(size_t) i]) << i;
+        EXPECT_EQ (name, names[(size_t)i]) << i;
     }
 }
 
@@ -351,9 +361,9 @@ TEST_P (HostValidation, StateSurvivesRandomParametersAndResavesIdentically)
     EXPECT_EQ (host->getChunk (programChunk), program);
     const auto after = allParameters (*host);
     for (int h = 0; h < numParameters; ++h)
-        if (! isPluginParameter (h))
+        if (!isPluginParameter (h))
         {
-            EXPECT_EQ (after[(size_t) h], before[(size_t) h]) << "parameter " << h;
+            EXPECT_EQ (after[(size_t)h], before[(size_t)h]) << "parameter " << h;
         }
 
     randomiseParameters (*host, random);
@@ -420,16 +430,16 @@ TEST_P (HostValidation, EveryParameterReadNamedTextedAndSet)
             float x;
             float settlesLike; // NaN: anywhere in range
         };
-        for (const auto& w : { Wild { nan, nan }, Wild { -nan, nan }, Wild { -0.5f, 0.0f }, Wild { 1.5f, 1.0f }, Wild { 2.0f, 1.0f },
-                               Wild { 1000.0f, 1.0f }, Wild { infinity, 1.0f }, Wild { -infinity, 0.0f },
-                               Wild { std::numeric_limits<float>::denorm_min(), 0.0f }, Wild { -1e30f, 0.0f } })
+        for (const auto& w : {Wild{nan, nan}, Wild{-nan, nan}, Wild{-0.5f, 0.0f}, Wild{1.5f, 1.0f}, Wild{2.0f, 1.0f},
+                              Wild{1000.0f, 1.0f}, Wild{infinity, 1.0f}, Wild{-infinity, 0.0f},
+                              Wild{std::numeric_limits<float>::denorm_min(), 0.0f}, Wild{-1e30f, 0.0f}})
         {
             setParameter (*host, h, 0.5f);
             const auto previous = parameter (*host, h);
             setParameter (*host, h, w.x);
             const auto y = parameter (*host, h);
             EXPECT_TRUE (inRange (y)) << w.x << " read back as " << y;
-            if (! std::isnan (w.settlesLike))
+            if (!std::isnan (w.settlesLike))
             {
                 const auto end = w.settlesLike == 0.0f ? atZero : atOne;
                 EXPECT_TRUE (y == end || y == previous) << w.x << " read back as " << y;
@@ -448,8 +458,8 @@ TEST_P (HostValidation, PluginParametersAsTheHostSeesThem)
         int number;
         const char* name;
     };
-    for (const auto& c : { Case { bankNumber, "BANK" }, Case { programNumber, "PROGRAM" }, Case { volumeNumber, "VOLUME" },
-                           Case { playNumber, "SEQUENCER PLAY" }, Case { recordNumber, "SEQUENCER REC" } })
+    for (const auto& c : {Case{bankNumber, "BANK"}, Case{programNumber, "PROGRAM"}, Case{volumeNumber, "VOLUME"},
+                          Case{playNumber, "SEQUENCER PLAY"}, Case{recordNumber, "SEQUENCER REC"}})
     {
         std::string name;
         ASSERT_TRUE (readText (*host, effGetParamName, c.number, longestParameterName, name));
@@ -479,7 +489,7 @@ TEST_P (HostValidation, AudioAtEveryRateAndBlockSize)
 {
     constexpr int largest = 4096;
     AudioRun run (*host, largest);
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         for (int blockSize = 32; blockSize <= largest; blockSize *= 2)
         {
@@ -503,7 +513,7 @@ TEST_P (HostValidation, HostMidiNeverComesBackOut)
 {
     constexpr int blockSize = 512;
     AudioRun run (*host, blockSize);
-    for (const double rate : { 44100.0, 96000.0 })
+    for (const double rate : {44100.0, 96000.0})
     {
         run.prepare (rate, blockSize);
         for (int b = 0; b < 4; ++b)
@@ -524,7 +534,7 @@ TEST_P (HostValidation, ParameterChangesBetweenBlocks)
     for (int b = 0; b < blocks; ++b)
     {
         for (int n = 0; n < 8; ++n)
-            setParameter (*host, (int) (random() % numParameters), unit (random));
+            setParameter (*host, (int)(random() % numParameters), unit (random));
         ASSERT_TRUE (run.process (blockSize, b % 2 == 0 ? AudioRun::Input::noise : AudioRun::Input::silence)) << b;
     }
     run.release();
@@ -540,31 +550,32 @@ TEST_P (HostValidation, ParameterChangesFromASecondThreadWhileProcessing)
     AudioRun run (*host, blockSize);
     run.prepare (96000.0, blockSize);
 
-    std::atomic<bool> audioDone { false };
-    std::atomic<int> badReads { 0 };
-    std::thread automation ([&]
-    {
-        std::mt19937 random (71);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        std::vector<char> text (textBufferSize);
-        while (! audioDone)
+    std::atomic<bool> audioDone{false};
+    std::atomic<int> badReads{0};
+    std::thread automation (
+        [&]
         {
-            const auto h = (int) (random() % numParameters);
-            setParameter (*host, h, unit (random));
-            const auto v = parameter (*host, h);
-            if (! (std::isfinite (v) && v >= 0.0f && v <= 1.0f))
-                ++badReads;
-            host->dispatch (effGetParamDisplay, h, 0, text.data());
-            host->dispatch (effGetProgramNameIndexed, (int) (random() % numPrograms), 0, text.data());
-        }
-    });
+            std::mt19937 random (71);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            std::vector<char> text (textBufferSize);
+            while (!audioDone)
+            {
+                const auto h = (int)(random() % numParameters);
+                setParameter (*host, h, unit (random));
+                const auto v = parameter (*host, h);
+                if (!(std::isfinite (v) && v >= 0.0f && v <= 1.0f))
+                    ++badReads;
+                host->dispatch (effGetParamDisplay, h, 0, text.data());
+                host->dispatch (effGetProgramNameIndexed, (int)(random() % numPrograms), 0, text.data());
+            }
+        });
 
     int failedBlocks = 0;
     std::string firstFailure;
     for (int b = 0; b < blocks; ++b)
     {
         const auto result = run.process (blockSize, b % 3 == 0 ? AudioRun::Input::silence : AudioRun::Input::noise);
-        if (! result && failedBlocks++ == 0)
+        if (!result && failedBlocks++ == 0)
             firstFailure = result.message();
     }
     audioDone = true;
@@ -586,16 +597,16 @@ TEST_P (HostValidation, RateChangesWithoutReleaseAndLargerBlocks)
     run.prepare (44100.0, prepared);
     ASSERT_TRUE (run.process (prepared, AudioRun::Input::noise));
 
-    for (const double rate : { 96000.0, 48000.0, 192000.0, 44100.0 })
+    for (const double rate : {96000.0, 48000.0, 192000.0, 44100.0})
     {
         SCOPED_TRACE (rate);
-        host->dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate);
+        host->dispatch (effSetSampleRate, 0, 0, nullptr, (float)rate);
         host->dispatch (effMainsChanged, 0, 1);
         ASSERT_TRUE (run.process (prepared, AudioRun::Input::noise));
         ASSERT_TRUE (run.process (prepared, AudioRun::Input::silence));
     }
 
-    for (const int larger : { prepared + 1, 4096, largest })
+    for (const int larger : {prepared + 1, 4096, largest})
     {
         SCOPED_TRACE (larger);
         ASSERT_TRUE (run.process (larger, AudioRun::Input::noise));
@@ -626,4 +637,4 @@ TEST_P (HostValidation, AllocationGuardSeesThePluginsAllocations)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostValidation, ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
-}
+} // namespace vorlix::test

@@ -8,39 +8,39 @@ namespace vorlix::test
 {
 namespace
 {
-    struct Deliverable
-    {
-        const char* name;
-        int uniqueId;
-        bool isInstrument;
-    };
+struct Deliverable
+{
+    const char* name;
+    int uniqueId;
+    bool isInstrument;
+};
 
-    const Deliverable deliverables[] = {
-        { "VorlixInstrument", 0x56354964, true },
-        { "VorlixControl", 0x56356364, false },
-    };
+const Deliverable deliverables[] = {
+    {"VorlixInstrument", 0x56354964, true},
+    {"VorlixControl", 0x56356364, false},
+};
 
-    juce::PluginDescription describe (juce::VSTPluginFormat& format, const std::string& name)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, pluginPath (name));
-        return found.size() == 1 ? *found[0] : juce::PluginDescription();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::VSTPluginFormat& format, const juce::PluginDescription& d)
-    {
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (d, 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-
-    class JuceHost : public ::testing::TestWithParam<Deliverable>
-    {
-    protected:
-        juce::VSTPluginFormat format;
-    };
+juce::PluginDescription describe (juce::VSTPluginFormat& format, const std::string& name)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, pluginPath (name));
+    return found.size() == 1 ? *found[0] : juce::PluginDescription();
 }
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::VSTPluginFormat& format, const juce::PluginDescription& d)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (d, 48000.0, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+class JuceHost : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+    juce::VSTPluginFormat format;
+};
+} // namespace
 
 TEST_P (JuceHost, ScanDescribesTheDeliverable)
 {
@@ -75,14 +75,14 @@ TEST_P (JuceHost, InstanceRunsAndSavesState)
     {
         audio.clear();
         midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 10);
         instance->processBlock (audio, midi);
     }
     instance->releaseResources();
 
     juce::MemoryBlock state;
     instance->getStateInformation (state);
-    instance->setStateInformation (state.getData(), (int) state.getSize());
+    instance->setStateInformation (state.getData(), (int)state.getSize());
 }
 
 // A JUCE host keeps the chunks inside its own bank and program records.
@@ -102,9 +102,9 @@ TEST_P (JuceHost, StateSurvivesANewInstance)
 
     auto second = instantiate (format, description);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (bank.getData(), (int) bank.getSize());
+    second->setStateInformation (bank.getData(), (int)bank.getSize());
     second->setCurrentProgram (4);
-    second->setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
+    second->setCurrentProgramStateInformation (program.getData(), (int)program.getSize());
 
     juce::MemoryBlock bankAgain, programAgain;
     second->getStateInformation (bankAgain);
@@ -127,4 +127,4 @@ TEST (JuceHostBoth, LoadSideBySide)
     EXPECT_EQ (instrument->getPluginDescription().uniqueId, 0x56354964);
     EXPECT_EQ (control->getPluginDescription().uniqueId, 0x56356364);
 }
-}
+} // namespace vorlix::test

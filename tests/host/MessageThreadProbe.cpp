@@ -5,9 +5,8 @@
 // a burst of posted messages that lasts until the instance is deleted.
 #include "host/MessageThreadProbe.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 #include <thread>
 
@@ -16,8 +15,7 @@ namespace message_thread_probe
 class ProbeProcessor final : public juce::AudioProcessor, public juce::VSTCallbackHandler, private juce::Timer
 {
 public:
-    ProbeProcessor()
-        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    ProbeProcessor() : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         startTimer (vorlix::test::probeTimerMs);
     }
@@ -30,17 +28,19 @@ public:
             burst.join();
     }
 
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int, void*, float) override
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int, void*,
+                                                           float) override
     {
         switch (index)
         {
-            case vorlix::test::probeTicksIndex:
-                return ticks.load();
-            case vorlix::test::probeBurstIndex:
-                if (! burst.joinable())
-                {
-                    bursting = true;
-                    burst = std::thread ([this]
+        case vorlix::test::probeTicksIndex:
+            return ticks.load();
+        case vorlix::test::probeBurstIndex:
+            if (!burst.joinable())
+            {
+                bursting = true;
+                burst = std::thread (
+                    [this]
                     {
                         // Never more than a few hundred waiting, so that the
                         // queue stays small however slow the message thread.
@@ -57,12 +57,12 @@ public:
                             }
                         }
                     });
-                }
-                return 1;
-            case vorlix::test::probeBurstRunIndex:
-                return burstMessagesRun->load();
-            default:
-                return 0;
+            }
+            return 1;
+        case vorlix::test::probeBurstRunIndex:
+            return burstMessagesRun->load();
+        default:
+            return 0;
         }
     }
 
@@ -86,10 +86,10 @@ public:
 private:
     void timerCallback() override { ++ticks; }
 
-    std::atomic<int> ticks { 0 };
+    std::atomic<int> ticks{0};
     // Shared with the messages, which may outlive the instance in the queue.
     const std::shared_ptr<std::atomic<int>> burstMessagesRun = std::make_shared<std::atomic<int>> (0);
-    std::atomic<bool> bursting { false };
+    std::atomic<bool> bursting{false};
     std::thread burst;
 };
 } // namespace message_thread_probe

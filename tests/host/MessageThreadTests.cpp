@@ -10,8 +10,6 @@
 #include "host/MessageThreadProbe.h"
 #include "host/RawVstHost.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -41,7 +40,10 @@ constexpr long mostIdleWakeUps = 4;
 // machine: ten times the count.
 constexpr int ticksTimeoutMs = 10 * countMs;
 
-std::string probePath() { return std::string (VORLIX_TEST_PLUGIN_DIR) + "/VorlixMessageThreadProbe.so"; }
+std::string probePath()
+{
+    return std::string (VORLIX_TEST_PLUGIN_DIR) + "/VorlixMessageThreadProbe.so";
+}
 
 std::set<std::string> entriesOf (const char* folder)
 {
@@ -56,7 +58,10 @@ std::set<std::string> entriesOf (const char* folder)
     return names;
 }
 
-std::set<std::string> threadIds() { return entriesOf ("/proc/self/task"); }
+std::set<std::string> threadIds()
+{
+    return entriesOf ("/proc/self/task");
+}
 
 // -1 when the thread has gone.
 long wakeUpsOf (const std::string& threadId)
@@ -95,12 +100,15 @@ void resume (RawVstHost& host)
     host.dispatch (effMainsChanged, 0, 1);
 }
 
-intptr_t askProbe (RawVstHost& probe, int index) { return probe.dispatch (effVendorSpecific, index); }
+intptr_t askProbe (RawVstHost& probe, int index)
+{
+    return probe.dispatch (effVendorSpecific, index);
+}
 
 bool waitFor (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! done())
+    while (!done())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -116,18 +124,19 @@ class Watchdog
 public:
     explicit Watchdog (int stepTimeoutMs) : timeout (stepTimeoutMs)
     {
-        watcher = std::thread ([this]
-        {
-            std::unique_lock<std::mutex> l (lock);
-            while (! finished)
-                if (! changed.wait_until (l, deadline, [this] { return finished || stepped; }))
-                {
-                    std::fprintf (stderr, "Hung for %d ms in: %s\n", timeout, step.c_str());
-                    std::abort();
-                }
-                else
-                    stepped = false;
-        });
+        watcher = std::thread (
+            [this]
+            {
+                std::unique_lock<std::mutex> l (lock);
+                while (!finished)
+                    if (!changed.wait_until (l, deadline, [this] { return finished || stepped; }))
+                    {
+                        std::fprintf (stderr, "Hung for %d ms in: %s\n", timeout, step.c_str());
+                        std::abort();
+                    }
+                    else
+                        stepped = false;
+            });
     }
 
     ~Watchdog()
@@ -176,9 +185,9 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
         long before = 0;
     };
     Loaded loaded[] = {
-        { "VorlixInstrument", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixInstrument")), {}, 0 },
-        { "VorlixControl", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixControl")), {}, 0 },
-        { "probe", std::make_unique<RawVstHost> (probePath()), {}, 0 },
+        {"VorlixInstrument", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixInstrument")), {}, 0},
+        {"VorlixControl", std::make_unique<RawVstHost> (vorlix::test::pluginPath ("VorlixControl")), {}, 0},
+        {"probe", std::make_unique<RawVstHost> (probePath()), {}, 0},
     };
     for (auto& l : loaded)
     {
@@ -195,7 +204,8 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for (std::chrono::milliseconds (countMs));
     const auto ticks = askProbe (probe, vorlix::test::probeTicksIndex) - ticksBefore;
-    const auto countedMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    const auto countedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
     std::vector<long> wakeUps;
     for (auto& l : loaded)
         wakeUps.push_back (wakeUpsOf (l.thread) - l.before);
@@ -207,10 +217,11 @@ TEST (PluginMessageThread, SleepsWhileIdleAndWakesForEachTimerCallback)
     // count's ticks arrive, waited for as long as a loaded machine takes.
     // A thread that sleeps through its timers ticks only when something
     // else wakes it, or never.
-    const auto onTime = (long) countedMs.count() / vorlix::test::probeTimerMs;
+    const auto onTime = (long)countedMs.count() / vorlix::test::probeTimerMs;
     EXPECT_LE (ticks, onTime + 1) << "in " << countedMs.count() << " ms";
     EXPECT_LE (wakeUps[2], ticks + mostIdleWakeUps) << "the probe's thread, for " << ticks << " ticks";
-    EXPECT_TRUE (waitFor ([&] { return askProbe (probe, vorlix::test::probeTicksIndex) - ticksBefore >= onTime * 3 / 4; },
+    EXPECT_TRUE (waitFor ([&]
+                          { return askProbe (probe, vorlix::test::probeTicksIndex) - ticksBefore >= onTime * 3 / 4; },
                           ticksTimeoutMs))
         << "ticks stopped";
 }

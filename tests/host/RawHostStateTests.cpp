@@ -2,9 +2,8 @@
 // interface, as a host saves and restores a project.
 #include "host/RawVstHost.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 
@@ -12,73 +11,74 @@ namespace vorlix::test
 {
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
-    constexpr size_t imageSize = 4096;
-    constexpr size_t bankHeaderSize = 24;
-    constexpr size_t programHeaderSize = 28;
-    constexpr size_t bankChunkSize = 528409;
-    constexpr size_t programChunkSize = 4124;
-    constexpr size_t currentArea = bankHeaderSize + 128 * imageSize;
-    constexpr size_t nameOffset = 195;
-    constexpr size_t nameLength = 20;
-    constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
+constexpr size_t imageSize = 4096;
+constexpr size_t bankHeaderSize = 24;
+constexpr size_t programHeaderSize = 28;
+constexpr size_t bankChunkSize = 528409;
+constexpr size_t programChunkSize = 4124;
+constexpr size_t currentArea = bankHeaderSize + 128 * imageSize;
+constexpr size_t nameOffset = 195;
+constexpr size_t nameLength = 20;
+constexpr int bankChunk = 0, programChunk = 1; // effGetChunk / effSetChunk index
 
-    Bytes slotOf (const Bytes& bank, size_t n)
-    {
-        const auto start = bank.begin() + (std::ptrdiff_t) (bankHeaderSize + n * imageSize);
-        return Bytes (start, start + imageSize);
-    }
-
-    Bytes slotArea (const Bytes& bank)
-    {
-        return Bytes (bank.begin() + bankHeaderSize, bank.begin() + currentArea);
-    }
-
-    Bytes imageOf (const Bytes& program)
-    {
-        return Bytes (program.begin() + programHeaderSize, program.end());
-    }
-
-    // A program's name as the host lists it: the 20 name bytes, zero bytes
-    // dropped, trailing blanks removed.
-    std::string nameIn (const Bytes& image)
-    {
-        std::string name;
-        for (size_t i = nameOffset; i < nameOffset + nameLength; ++i)
-            if (image[i] != 0)
-                name += (char) image[i];
-        return name.substr (0, name.find_last_not_of (' ') + 1);
-    }
-
-    Bytes randomBytes (std::mt19937& random, size_t size)
-    {
-        Bytes bytes (size);
-        for (auto& b : bytes)
-            b = (uint8_t) random();
-        return bytes;
-    }
-
-    ::testing::AssertionResult sameBytes (const Bytes& a, const Bytes& b)
-    {
-        if (a == b)
-            return ::testing::AssertionSuccess();
-        const auto mismatch = std::mismatch (a.begin(), a.begin() + (std::ptrdiff_t) std::min (a.size(), b.size()), b.begin());
-        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
-                                             << (mismatch.first - a.begin());
-    }
-
-    class RawHostState : public ::testing::TestWithParam<const char*>
-    {
-    protected:
-        std::unique_ptr<RawVstHost> load()
-        {
-            auto host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
-            EXPECT_TRUE (host->isLoaded()) << host->loadError();
-            return host->isLoaded() ? std::move (host) : nullptr;
-        }
-    };
+Bytes slotOf (const Bytes& bank, size_t n)
+{
+    const auto start = bank.begin() + (std::ptrdiff_t) (bankHeaderSize + n * imageSize);
+    return Bytes (start, start + imageSize);
 }
+
+Bytes slotArea (const Bytes& bank)
+{
+    return Bytes (bank.begin() + bankHeaderSize, bank.begin() + currentArea);
+}
+
+Bytes imageOf (const Bytes& program)
+{
+    return Bytes (program.begin() + programHeaderSize, program.end());
+}
+
+// A program's name as the host lists it: the 20 name bytes, zero bytes
+// dropped, trailing blanks removed.
+std::string nameIn (const Bytes& image)
+{
+    std::string name;
+    for (size_t i = nameOffset; i < nameOffset + nameLength; ++i)
+        if (image[i] != 0)
+            name += (char)image[i];
+    return name.substr (0, name.find_last_not_of (' ') + 1);
+}
+
+Bytes randomBytes (std::mt19937& random, size_t size)
+{
+    Bytes bytes (size);
+    for (auto& b : bytes)
+        b = (uint8_t)random();
+    return bytes;
+}
+
+::testing::AssertionResult sameBytes (const Bytes& a, const Bytes& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    const auto mismatch =
+        std::mismatch (a.begin(), a.begin() + (std::ptrdiff_t)std::min (a.size(), b.size()), b.begin());
+    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
+                                         << (mismatch.first - a.begin());
+}
+
+class RawHostState : public ::testing::TestWithParam<const char*>
+{
+protected:
+    std::unique_ptr<RawVstHost> load()
+    {
+        auto host = std::make_unique<RawVstHost> (pluginPath (GetParam()));
+        EXPECT_TRUE (host->isLoaded()) << host->loadError();
+        return host->isLoaded() ? std::move (host) : nullptr;
+    }
+};
+} // namespace
 
 TEST_P (RawHostState, ChunksHaveTheirSizesAndHeaders)
 {
@@ -162,7 +162,7 @@ TEST_P (RawHostState, AProgramChosenTwiceLoadsWhileARestoredProjectKeepsItsSound
 
     const int edit = (slotOf (bank, program)[osc1Level] + 40) % 128;
     auto* effect = fresh->get();
-    effect->setParameter (effect, osc1LevelHost, (float) edit / 127.0f);
+    effect->setParameter (effect, osc1LevelHost, (float)edit / 127.0f);
     const auto edited = imageOf (fresh->getChunk (programChunk));
     ASSERT_EQ (edited[osc1Level], edit);
     fresh->dispatch (effSetProgram, 0, program);
@@ -196,9 +196,9 @@ TEST_P (RawHostState, SetChunkRestoresAndShortChunksChangeNothing)
 
     const auto bankBefore = host->getChunk (bankChunk);
     const auto programBefore = host->getChunk (programChunk);
-    for (size_t size : { size_t (1), size_t (24), size_t (4124), bankChunkSize - imageSize - 2 })
+    for (size_t size : {size_t (1), size_t (24), size_t (4124), bankChunkSize - imageSize - 2})
         host->setChunk (bankChunk, randomBytes (random, size));
-    for (size_t size : { size_t (1), size_t (28), programChunkSize - 1 })
+    for (size_t size : {size_t (1), size_t (28), programChunkSize - 1})
         host->setChunk (programChunk, randomBytes (random, size));
     EXPECT_TRUE (sameBytes (host->getChunk (bankChunk), bankBefore));
     EXPECT_TRUE (sameBytes (host->getChunk (programChunk), programBefore));
@@ -238,7 +238,7 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
     {
         SCOPED_TRACE (round);
         const auto set = randomBytes (random, bankChunkSize);
-        const auto current = (int) (random() % 128);
+        const auto current = (int)(random() % 128);
 
         saving->setChunk (bankChunk, set);
         saving->dispatch (effSetProgram, 0, current);
@@ -251,7 +251,8 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
         const int restoredIndex = set.back() < 128 ? set.back() : selected;
         selected = current;
         const bool keepsSound = round == 0 || restoredIndex == current;
-        const auto expectedSound = keepsSound ? Bytes (set.begin() + currentArea, set.end() - 1) : slotOf (set, (size_t) current);
+        const auto expectedSound =
+            keepsSound ? Bytes (set.begin() + currentArea, set.end() - 1) : slotOf (set, (size_t)current);
         ASSERT_TRUE (sameBytes (Bytes (saved.begin() + currentArea, saved.end() - 1), expectedSound));
         ASSERT_EQ (saved.back(), current);
 
@@ -270,4 +271,4 @@ TEST_P (RawHostState, HundredRandomProgramSetsSurvive)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RawHostState, ::testing::Values ("VorlixInstrument", "VorlixControl"),
                           [] (const auto& info) { return std::string (info.param); });
-}
+} // namespace vorlix::test

@@ -1,40 +1,39 @@
 // Exact VST2 ABI answers of both deliverables, through the raw host.
 #include "host/RawVstHost.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace vorlix::test
 {
 namespace
 {
-    struct Deliverable
+struct Deliverable
+{
+    const char* name;
+    int32_t uniqueId;
+    int category;
+    bool isSynth;
+};
+
+const Deliverable deliverables[] = {
+    {"VorlixInstrument", 0x56354964, kPlugCategSynth, true},
+    {"VorlixControl", 0x56356364, kPlugCategEffect, false},
+};
+
+class RawHostIdentity : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+    void SetUp() override
     {
-        const char* name;
-        int32_t uniqueId;
-        int category;
-        bool isSynth;
-    };
+        host = std::make_unique<RawVstHost> (pluginPath (GetParam().name));
+        ASSERT_TRUE (host->isLoaded()) << host->loadError();
+    }
 
-    const Deliverable deliverables[] = {
-        { "VorlixInstrument", 0x56354964, kPlugCategSynth, true },
-        { "VorlixControl", 0x56356364, kPlugCategEffect, false },
-    };
-
-    class RawHostIdentity : public ::testing::TestWithParam<Deliverable>
-    {
-    protected:
-        void SetUp() override
-        {
-            host = std::make_unique<RawVstHost> (pluginPath (GetParam().name));
-            ASSERT_TRUE (host->isLoaded()) << host->loadError();
-        }
-
-        std::unique_ptr<RawVstHost> host;
-    };
-}
+    std::unique_ptr<RawVstHost> host;
+};
+} // namespace
 
 TEST_P (RawHostIdentity, EffectRecordAndStrings)
 {
@@ -64,7 +63,7 @@ TEST_P (RawHostIdentity, Flags)
     EXPECT_NE (flags & effFlagsProgramChunks, 0);
     EXPECT_EQ ((flags & effFlagsIsSynth) != 0, GetParam().isSynth);
     // An effect without a tail may be skipped by the host while stopped.
-    EXPECT_EQ ((flags & effFlagsNoSoundInStop) != 0, ! GetParam().isSynth);
+    EXPECT_EQ ((flags & effFlagsNoSoundInStop) != 0, !GetParam().isSynth);
 }
 
 TEST_P (RawHostIdentity, SpeakerArrangementGetAndSet)
@@ -78,8 +77,8 @@ TEST_P (RawHostIdentity, SpeakerArrangementGetAndSet)
     EXPECT_EQ (out->numChannels, 2);
 
     // A host allocates the arrangement with room for 8 speakers.
-    VstSpeakerArrangement stereoIn {}, stereoOut {};
-    for (auto* a : { &stereoIn, &stereoOut })
+    VstSpeakerArrangement stereoIn{}, stereoOut{};
+    for (auto* a : {&stereoIn, &stereoOut})
     {
         a->type = kSpeakerArrStereo;
         a->numChannels = 2;
@@ -101,7 +100,7 @@ TEST_P (RawHostIdentity, ExportsOnlyTheEntryPoints)
 {
     auto names = exportedSymbols (pluginPath (GetParam().name));
     std::sort (names.begin(), names.end());
-    EXPECT_EQ (names, (std::vector<std::string> { "VSTPluginMain", "main" }));
+    EXPECT_EQ (names, (std::vector<std::string>{"VSTPluginMain", "main"}));
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, RawHostIdentity, ::testing::ValuesIn (deliverables),
@@ -121,4 +120,4 @@ TEST (RawHost, BothDeliverablesLoadIntoOneProcess)
     ASSERT_TRUE (second.isLoaded());
     EXPECT_NE (second.get(), instrument.get());
 }
-}
+} // namespace vorlix::test

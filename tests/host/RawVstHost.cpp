@@ -1,10 +1,9 @@
 #include "host/RawVstHost.h"
 
-#include <dlfcn.h>
-#include <elf.h>
-
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,12 +12,12 @@ namespace vorlix::test
 {
 namespace
 {
-    std::mutex registryLock;
-    std::map<AEffect*, RawVstHost*> registry;
-    thread_local RawVstHost* constructing = nullptr;
+std::mutex registryLock;
+std::map<AEffect*, RawVstHost*> registry;
+thread_local RawVstHost* constructing = nullptr;
 
-    using MainProc = AEffect* (*) (audioMasterCallback);
-}
+using MainProc = AEffect* (*)(audioMasterCallback);
+} // namespace
 
 RawVstHost::RawVstHost (const std::string& path)
 {
@@ -105,7 +104,7 @@ std::vector<uint8_t> RawVstHost::getChunk (int index)
 
 void RawVstHost::setChunk (int index, std::vector<uint8_t> chunk)
 {
-    dispatch (effSetChunk, index, (intptr_t) chunk.size(), chunk.data());
+    dispatch (effSetChunk, index, (intptr_t)chunk.size(), chunk.data());
 }
 
 std::vector<RawVstHost::Call> RawVstHost::callsWithOpcode (int opcode) const
@@ -146,7 +145,7 @@ intptr_t RawVstHost::handle (int opcode, int index, intptr_t value, void* ptr, f
     if (opcode != audioMasterGetTime)
     {
         std::lock_guard<std::mutex> l (callsLock);
-        calls.push_back ({ opcode, index, value, opt });
+        calls.push_back ({opcode, index, value, opt});
     }
 
     if (extraAnswer)
@@ -155,11 +154,18 @@ intptr_t RawVstHost::handle (int opcode, int index, intptr_t value, void* ptr, f
 
     switch (opcode)
     {
-        case audioMasterVersion: return kVstVersion;
-        case audioMasterGetTime: return reinterpret_cast<intptr_t> (timeInfo);
-        case audioMasterGetVendorString: std::strcpy (static_cast<char*> (ptr), "Vorlix Tests"); return 1;
-        case audioMasterGetProductString: std::strcpy (static_cast<char*> (ptr), "Raw Host"); return 1;
-        default: return 0;
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetTime:
+        return reinterpret_cast<intptr_t> (timeInfo);
+    case audioMasterGetVendorString:
+        std::strcpy (static_cast<char*> (ptr), "Vorlix Tests");
+        return 1;
+    case audioMasterGetProductString:
+        std::strcpy (static_cast<char*> (ptr), "Raw Host");
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -177,9 +183,7 @@ std::vector<std::string> exportedSymbols (const std::string& path)
         return names;
 
     const auto sectionAt = [&] (size_t i)
-    {
-        return reinterpret_cast<const Elf64_Shdr*> (file.data() + header->e_shoff + i * header->e_shentsize);
-    };
+    { return reinterpret_cast<const Elf64_Shdr*> (file.data() + header->e_shoff + i * header->e_shentsize); };
 
     for (size_t i = 0; i < header->e_shnum; ++i)
     {
@@ -203,4 +207,4 @@ std::string pluginPath (const std::string& name)
 {
     return std::string (VORLIX_PLUGIN_DIR) + "/" + name + ".so";
 }
-}
+} // namespace vorlix::test

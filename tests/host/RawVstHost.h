@@ -82,4 +82,4 @@ std::vector<std::string> exportedSymbols (const std::string& sharedObjectPath);
 
 // The built plug-ins, by deliverable name.
 std::string pluginPath (const std::string& name);
-}
+} // namespace vorlix::test

@@ -14,10 +14,10 @@ TEST (BankNames, ShortAndLongNamesOfEveryKindOfBank)
         const char* longName;
     };
     const Case cases[] = {
-        { 0, "U-1", "USER 1" },    { 8, "U-9", "USER 9" },       { 9, "U-A", "USER A" },
-        { 15, "U-G", "USER G" },   { 16, "F-1", "FACTORY 1" },   { 24, "F-9", "FACTORY 9" },
-        { 25, "F-A", "FACTORY A" }, { 31, "F-G", "FACTORY G" },  { 32, "", "" },
-        { 1000, "", "" },          { -1, "U-0", "USER 0" },      { -5, "U--4", "USER -4" },
+        {0, "U-1", "USER 1"},     {8, "U-9", "USER 9"},     {9, "U-A", "USER A"},
+        {15, "U-G", "USER G"},    {16, "F-1", "FACTORY 1"}, {24, "F-9", "FACTORY 9"},
+        {25, "F-A", "FACTORY A"}, {31, "F-G", "FACTORY G"}, {32, "", ""},
+        {1000, "", ""},           {-1, "U-0", "USER 0"},    {-5, "U--4", "USER -4"},
     };
     for (const auto& c : cases)
     {

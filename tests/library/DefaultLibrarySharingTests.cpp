@@ -4,8 +4,8 @@
 // has written.
 #include "LibraryWindowTestSupport.h"
 #include "core/StoppedPeer.h"
-#include "support/ThreadWaits.h"
 #include "library/LibClass.h"
+#include "support/ThreadWaits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -184,7 +184,9 @@ TEST (DefaultLibrarySharing, TheLaterChangeOfARecordStays)
         {"a rename, then a delete", rename (bass, "Sub Bass"), remove (bass), {"Warm Pad", "Glass Bell"}},
         {"a delete, then a rename", remove (bass), rename (bass, "Sub Bass"), {"Warm Pad", "Glass Bell", "Sub Bass"}},
         {"two renames", rename (bass, "Sub Bass"), rename (bass, "Low Bass"), {"Warm Pad", "Glass Bell", "Low Bass"}},
-        {"the same rename by both", rename (bass, "Sub Bass"), rename (bass, "Sub Bass"),
+        {"the same rename by both",
+         rename (bass, "Sub Bass"),
+         rename (bass, "Sub Bass"),
          {"Warm Pad", "Glass Bell", "Sub Bass"}},
         {"two deletes", remove (bass), remove (bass), {"Warm Pad", "Glass Bell"}},
     };
@@ -192,7 +194,8 @@ TEST (DefaultLibrarySharing, TheLaterChangeOfARecordStays)
     {
         for (const bool earlierWritesFirst : {true, false})
         {
-            SCOPED_TRACE (juce::String (c.what) + (earlierWritesFirst ? ", the earlier written first" : ", the later written first"));
+            SCOPED_TRACE (juce::String (c.what) +
+                          (earlierWritesFirst ? ", the earlier written first" : ", the later written first"));
             defaultLibraryPath().getParentDirectory().deleteRecursively();
             writeDefaultLibrary (Library().file());
             DefaultLibraryFile fileA, fileB; // A changes first, B after

@@ -1,16 +1,15 @@
 // The FX preset (".fxp") and preset bank (".fxb") files: saved through their
 // dialogs, loaded into another instance, refused when they are not ours,
 // and all of it while the synthesizer floods the link with dumps.
+#include "LibraryTestSupport.h"
 #include "core/ChunkFile.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
 #include "library/FileMan.h"
-#include "LibraryTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace fx_file_tests
@@ -54,12 +53,14 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
         savedEditBuffer = s.editBuffer();
         const auto hostDataBeforeSaving = s.hostData();
 
-        FileChooserHook::ScopedScript user ({ presetFolder().getChildFile ("Lead"), presetFolder().getChildFile ("All") });
+        FileChooserHook::ScopedScript user (
+            {presetFolder().getChildFile ("Lead"), presetFolder().getChildFile ("All")});
         FileMan files;
         ASSERT_TRUE (files.saveFxPreset (p).wasDone());
         ASSERT_TRUE (files.saveFxBank (p).wasDone());
-        EXPECT_EQ (user.requests[0], (Request { true, "Save FX Preset", "*.fxp", SettingsFolder::file ("Fat Lead") }));
-        EXPECT_EQ (user.requests[1], (Request { true, "Save FX Preset Bank", "*.fxb", SettingsFolder::file ("Vire5 Preset Bank") }));
+        EXPECT_EQ (user.requests[0], (Request{true, "Save FX Preset", "*.fxp", SettingsFolder::file ("Fat Lead")}));
+        EXPECT_EQ (user.requests[1],
+                   (Request{true, "Save FX Preset Bank", "*.fxb", SettingsFolder::file ("Vire5 Preset Bank")}));
 
         // Saving wrote no host program: the files carry the edit buffer.
         EXPECT_EQ (s.hostData(), hostDataBeforeSaving);
@@ -67,11 +68,11 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
 
         const auto preset = fileBytes (presetFile);
         ASSERT_EQ (preset.size(), 4124);
-        EXPECT_EQ (juce::String::fromUTF8 ((const char*) preset.begin(), 28), "vireVorlixSettingsVersion100");
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*)preset.begin(), 28), "vireVorlixSettingsVersion100");
         EXPECT_EQ (ByteArray (preset.begin() + 28, slotSize), savedEditBuffer);
         const auto bank = fileBytes (bankFile);
         ASSERT_EQ (bank.size(), 528409);
-        EXPECT_EQ (juce::String::fromUTF8 ((const char*) bank.begin(), 24), "vireVorlixBankVersion100");
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*)bank.begin(), 24), "vireVorlixBankVersion100");
         EXPECT_EQ (bank[528408], 6);
     }
 
@@ -82,23 +83,23 @@ TEST (FxFiles, PresetAndBankRoundTripIntoANewProcessor)
     s.events->take();
     const auto editBuffer = s.editBuffer();
 
-    FileChooserHook::ScopedScript user ({ bankFile, presetFile });
+    FileChooserHook::ScopedScript user ({bankFile, presetFile});
     FileMan files;
     ASSERT_TRUE (files.loadFxBank (p).wasDone());
-    EXPECT_EQ (user.requests[0], (Request { false, "Load FX Preset Bank", "*.fxb;", {} }));
+    EXPECT_EQ (user.requests[0], (Request{false, "Load FX Preset Bank", "*.fxb;", {}}));
     EXPECT_EQ (ByteArray (s.hostData().begin(), 128 * slotSize), savedHostData);
     // The bank brings back the sound it was saved with, and its program.
     EXPECT_EQ (s.editBuffer(), savedEditBuffer);
     EXPECT_NE (s.editBuffer(), editBuffer);
     EXPECT_EQ (p.getCurrentProgram(), 6);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 
     s.link().storeParameter (40, 5);
     ASSERT_TRUE (files.loadFxPreset (p).wasDone());
-    EXPECT_EQ (user.requests[1], (Request { false, "Load FX Preset", "*.fxp;", {} }));
+    EXPECT_EQ (user.requests[1], (Request{false, "Load FX Preset", "*.fxp;", {}}));
     EXPECT_EQ (s.editBuffer(), savedEditBuffer);
     EXPECT_EQ (s.hostSlot (6), savedEditBuffer);
-    EXPECT_EQ (s.events->take(), (std::vector<int> { LinkEvent::EditBufferReplaced }));
+    EXPECT_EQ (s.events->take(), (std::vector<int>{LinkEvent::EditBufferReplaced}));
 }
 
 TEST (FxFiles, ACancelledSaveStoresNothing)
@@ -130,8 +131,8 @@ TEST (FxFiles, AFailedSaveStoresNothing)
         int chosenProgram; // -1: none chosen yet
         bool bank;
     };
-    for (const auto& c : { Case { "preset, program 6 chosen", 6, false }, Case { "bank, program 6 chosen", 6, true },
-                           Case { "bank, no program chosen", -1, true } })
+    for (const auto& c : {Case{"preset, program 6 chosen", 6, false}, Case{"bank, program 6 chosen", 6, true},
+                          Case{"bank, no program chosen", -1, true}})
     {
         SCOPED_TRACE (c.what);
         SimulatorProcessor s;
@@ -143,7 +144,7 @@ TEST (FxFiles, AFailedSaveStoresNothing)
 
         const auto target = presetFolder().getChildFile (c.bank ? "Failed.fxb" : "Failed.fxp");
         target.deleteFile();
-        FileChooserHook::ScopedScript user ({ target });
+        FileChooserHook::ScopedScript user ({target});
         FileMan files;
         FileOutcome outcome;
         {
@@ -178,8 +179,9 @@ TEST (FxFiles, FilesThatAreNotOursChangeNothing)
     // "FPCh", version, id, program version, count, a 28-byte name, the size
     // of the chunk, then the chunk.
     ByteArray standard;
-    const auto field = [&standard] (const char* fourBytes) { standard.addArray (reinterpret_cast<const juce::uint8*> (fourBytes), 4); };
-    for (const auto* text : { "CcnK", "\0\0\x10\x50", "FPCh", "\0\0\0\1", "Vrlx", "\0\0\0\1", "\0\0\0\1" })
+    const auto field = [&standard] (const char* fourBytes)
+    { standard.addArray (reinterpret_cast<const juce::uint8*> (fourBytes), 4); };
+    for (const auto* text : {"CcnK", "\0\0\x10\x50", "FPCh", "\0\0\0\1", "Vrlx", "\0\0\0\1", "\0\0\0\1"})
         field (text);
     standard.addArray (repeated ('n', 28));
     field ("\0\0\x10\x1c");
@@ -191,12 +193,12 @@ TEST (FxFiles, FilesThatAreNotOursChangeNothing)
         ByteArray file;
     };
     const Case cases[] = {
-        { "a preset with a wrong header", withByte (presetBytes, 0, 'V') },
-        { "a bank with a wrong header", withByte (bankBytes, 23, '1') },
-        { "a preset one byte short", ByteArray (presetBytes.begin(), 4123) },
-        { "a bank short of its programs", ByteArray (bankBytes.begin(), 524311) },
-        { "a preset in the standard layout", standard },
-        { "empty", {} },
+        {"a preset with a wrong header", withByte (presetBytes, 0, 'V')},
+        {"a bank with a wrong header", withByte (bankBytes, 23, '1')},
+        {"a preset one byte short", ByteArray (presetBytes.begin(), 4123)},
+        {"a bank short of its programs", ByteArray (bankBytes.begin(), 524311)},
+        {"a preset in the standard layout", standard},
+        {"empty", {}},
     };
 
     SimulatorProcessor s;
@@ -211,7 +213,7 @@ TEST (FxFiles, FilesThatAreNotOursChangeNothing)
         EXPECT_EQ (FileMan::loadFxBankFile (p, file).kind, FileOutcome::Kind::refused) << c.what;
         EXPECT_TRUE (StoreSnapshot::of (s) == before) << c.what;
     }
-    for (const auto& file : { testHome().getChildFile ("missing.fxp"), testHome() })
+    for (const auto& file : {testHome().getChildFile ("missing.fxp"), testHome()})
     {
         EXPECT_EQ (FileMan::loadFxPresetFile (p, file).kind, FileOutcome::Kind::refused);
         EXPECT_EQ (FileMan::loadFxBankFile (p, file).kind, FileOutcome::Kind::refused);
@@ -219,7 +221,7 @@ TEST (FxFiles, FilesThatAreNotOursChangeNothing)
 
     // Far larger than a chunk: refused unread, however it starts.
     auto huge = bankBytes;
-    huge.addArray (repeated (0, (int) ChunkFile::maxBankFileSize));
+    huge.addArray (repeated (0, (int)ChunkFile::maxBankFileSize));
     const auto hugeFile = writeTestFile ("huge.fxb", huge);
     EXPECT_EQ (FileMan::loadFxBankFile (p, hugeFile).kind, FileOutcome::Kind::refused);
     EXPECT_TRUE (StoreSnapshot::of (s) == before);
@@ -243,25 +245,26 @@ TEST (FxFiles, SavesAndLoadsWhileTheSynthesizerFloodsDumps)
     const auto presetFile = folder.getChildFile ("flood.fxp");
     const auto bankFile = folder.getChildFile ("flood.fxb");
 
-    std::atomic<bool> stop { false };
-    std::thread synthesizer ([&]
-    {
-        juce::Random random (7);
-        for (int n = 0; ! stop; ++n)
+    std::atomic<bool> stop{false};
+    std::thread synthesizer (
+        [&]
         {
-            s.sim.waitForRoom (8);
-            if (n % 3 == 0)
-                s.sim.sendEditBufferDump();
-            else
-                s.sim.sendProgramDump (random.nextInt (32), random.nextInt (16));
-        }
-    });
+            juce::Random random (7);
+            for (int n = 0; !stop; ++n)
+            {
+                s.sim.waitForRoom (8);
+                if (n % 3 == 0)
+                    s.sim.sendEditBufferDump();
+                else
+                    s.sim.sendProgramDump (random.nextInt (32), random.nextInt (16));
+            }
+        });
 
     constexpr int rounds = 12;
     int dumpsStored = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        FileChooserHook::ScopedScript user ({ presetFile, bankFile, bankFile, presetFile });
+        FileChooserHook::ScopedScript user ({presetFile, bankFile, bankFile, presetFile});
         FileMan files;
         EXPECT_TRUE (files.saveFxPreset (p).wasDone());
         EXPECT_TRUE (files.saveFxBank (p).wasDone());
@@ -271,12 +274,12 @@ TEST (FxFiles, SavesAndLoadsWhileTheSynthesizerFloodsDumps)
         EXPECT_EQ (bankFile.getSize(), 528409);
         pumpMessages (5);
         const auto codes = s.events->take();
-        dumpsStored += (int) std::count (codes.begin(), codes.end(), LinkEvent::ProgramStored);
+        dumpsStored += (int)std::count (codes.begin(), codes.end(), LinkEvent::ProgramStored);
     }
     stop = true;
     synthesizer.join();
-    EXPECT_GT (dumpsStored, rounds); // the dumps did arrive meanwhile
+    EXPECT_GT (dumpsStored, rounds);                                          // the dumps did arrive meanwhile
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // no temporary left
 }
-}
+} // namespace
 } // namespace fx_file_tests

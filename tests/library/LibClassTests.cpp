@@ -35,8 +35,8 @@ struct LibraryPanel
     {
         // Backups another test left would be taken for a missing file.
         if (start != Start::asItIs)
-            for (const auto& f : defaultLibraryPath().getParentDirectory().findChildFiles (
-                     juce::File::findFiles, false, "default_Lib backup*"))
+            for (const auto& f : defaultLibraryPath().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                                           "default_Lib backup*"))
                 f.deleteFile();
         if (start == Start::threeRecords)
             writeDefaultLibrary (libraryFileBytes (defaultRecords()));
@@ -610,7 +610,7 @@ TEST (DefaultLibrary, LinksToNowhereAreKeptAside)
     {
         char target[64] = {};
         return ::readlink (f.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 ? juce::String (target)
-                                                                                            : juce::String();
+                                                                                             : juce::String();
     };
     EXPECT_EQ (linkTarget (firstBackup), "elsewhere");
     EXPECT_EQ (linkTarget (secondBackup), "nowhere");
@@ -665,7 +665,9 @@ constexpr int diskWithinMs = vorlix::test::eventuallyMs;
 // The file's identity: every write (a new file renamed over the old) makes another.
 juce::uint64 fileIdentity (const juce::File& file)
 {
-    struct stat s{};
+    struct stat s
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &s) == 0 ? (juce::uint64)s.st_ino : 0;
 }
 } // namespace
@@ -701,12 +703,14 @@ TEST (DefaultLibraryOnDisk, EveryChangeIsWrittenWhileThePanelIsOpen)
              p.lib->popup()->category = 5;
              p.reply ("OK");
          }},
-        {"LOAD into the library", [] (LibraryPanel& p)
+        {"LOAD into the library",
+         [] (LibraryPanel& p)
          {
              p.load ("Load From User 1");
              p.reply ("YES");
          }},
-        {"CLEAR ALL", [] (LibraryPanel& p)
+        {"CLEAR ALL",
+         [] (LibraryPanel& p)
          {
              p.press ("CLEAR ALL");
              p.reply ("NO");
@@ -774,7 +778,8 @@ TEST (DefaultLibraryOnDisk, ChangesAreCoalescedAndTheLastStateWritten)
     // a second apart at least: a burst of half a second is written twice,
     // one that a busy machine stretched past a second three times.
     const auto burstMs = burstEnd - burstStart;
-    EXPECT_LE (writes.size(), 2u + burstMs / (juce::uint32)LibClass::saveIntervalMs) << "changes over " << burstMs << " ms";
+    EXPECT_LE (writes.size(), 2u + burstMs / (juce::uint32)LibClass::saveIntervalMs)
+        << "changes over " << burstMs << " ms";
     // The interval counts from the start of a write; one seen finishing
     // late (a slow disk, or this thread kept from a core on a busy machine,
     // some tens of ms) brings the next closer, never by three quarters of
@@ -800,7 +805,8 @@ TEST (DefaultLibraryOnDisk, AnEmptiedLibraryStaysEmpty)
         EXPECT_EQ (again.visibleButtons(), juce::StringArray ({"LOAD", "ADD CURRENT", "DONE"}));
         again.list().addProgram ("Added", namedRecord (60, "Added", 6));
     }
-    EXPECT_TRUE (defaultLibraryPath().getParentDirectory()
+    EXPECT_TRUE (defaultLibraryPath()
+                     .getParentDirectory()
                      .findChildFiles (juce::File::findFiles, false, "default_Lib backup*")
                      .isEmpty());
     LibraryPanel third (LibraryPanel::Start::asItIs);
@@ -854,8 +860,9 @@ TEST (DefaultLibraryOnDisk, AFailedWriteLeavesTheOldRecordsAtTheDefaultPath)
 
     // Records left only in a backup (the put-back failed too) are the next
     // start's library, and go back to the default path.
-    path.getParentDirectory().getChildFile ("default_Lib backup.vire5_lib").replaceWithData (theirs.getData(),
-                                                                                           theirs.getSize());
+    path.getParentDirectory()
+        .getChildFile ("default_Lib backup.vire5_lib")
+        .replaceWithData (theirs.getData(), theirs.getSize());
     path.deleteFile();
     LibraryPanel next (LibraryPanel::Start::asItIs);
     EXPECT_EQ (next.list().recordCount(), 2);
@@ -881,14 +888,15 @@ TEST (DefaultLibraryOnDisk, AChangeSurvivesTheProcessBeingKilled)
     ::unsetenv ("VORLIX_LIBRARY_KILL_HOME");
     ASSERT_TRUE (started);
 
-    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) eventuallyMs;
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32)eventuallyMs;
     while (!ready.existsAsFile() && child.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (5);
     ASSERT_TRUE (ready.existsAsFile()) << "the child never had its change on disk";
     ASSERT_TRUE (child.isRunning()) << "the child ended before it could be killed";
     ASSERT_TRUE (child.kill());
 
-    const auto expected = libraryFileBytes (recordBlock ({namedRecord (1, "Warm Pad", 2), namedRecord (3, "Glass Bell", 19)}));
+    const auto expected =
+        libraryFileBytes (recordBlock ({namedRecord (1, "Warm Pad", 2), namedRecord (3, "Glass Bell", 19)}));
     EXPECT_TRUE (sameBlock (fileContent (defaultLibraryPath()), expected));
 }
 

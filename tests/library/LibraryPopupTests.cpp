@@ -264,33 +264,41 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
     LibraryRig rig;
     using MakeBox = std::function<std::unique_ptr<juce::Component> (juce::TextEditor*&)>;
     const std::pair<const char*, MakeBox> boxes[] = {
-        { "the write dialog's name box", [] (juce::TextEditor*& field)
-          {
-              auto box = std::make_unique<RenameCnt> (0, 0, 200, "abc");
-              field = box->nameEditor.get();
-              return std::unique_ptr<juce::Component> (std::move (box));
-          } },
-        { "the question popup's text field", [] (juce::TextEditor*& field)
-          {
-              auto popup = std::make_unique<TextInputCont>();
-              field = &popup->textField;
-              return std::unique_ptr<juce::Component> (std::move (popup));
-          } },
-        { "the set-current popup's name field", [&rig] (juce::TextEditor*& field)
-          {
-              auto popup = std::make_unique<TextSetCurCont> (&rig.processor);
-              field = &popup->nameField;
-              return std::unique_ptr<juce::Component> (std::move (popup));
-          } },
+        {"the write dialog's name box",
+         [] (juce::TextEditor*& field)
+         {
+             auto box = std::make_unique<RenameCnt> (0, 0, 200, "abc");
+             field = box->nameEditor.get();
+             return std::unique_ptr<juce::Component> (std::move (box));
+         }},
+        {"the question popup's text field",
+         [] (juce::TextEditor*& field)
+         {
+             auto popup = std::make_unique<TextInputCont>();
+             field = &popup->textField;
+             return std::unique_ptr<juce::Component> (std::move (popup));
+         }},
+        {"the set-current popup's name field",
+         [&rig] (juce::TextEditor*& field)
+         {
+             auto popup = std::make_unique<TextSetCurCont> (&rig.processor);
+             field = &popup->nameField;
+             return std::unique_ptr<juce::Component> (std::move (popup));
+         }},
     };
-    enum class Answer { remove, dismiss, closeFirst };
+    enum class Answer
+    {
+        remove,
+        dismiss,
+        closeFirst
+    };
     const std::pair<Answer, const char*> answers[] = {
-        { Answer::remove, "" }, { Answer::dismiss, "abc" }, { Answer::closeFirst, nullptr } };
+        {Answer::remove, ""}, {Answer::dismiss, "abc"}, {Answer::closeFirst, nullptr}};
 
     for (const auto& [boxName, make] : boxes)
         for (const auto& [answer, textAfter] : answers)
         {
-            SCOPED_TRACE (juce::String (boxName) + ", answer " + juce::String ((int) answer));
+            SCOPED_TRACE (juce::String (boxName) + ", answer " + juce::String ((int)answer));
             juce::TextEditor* field = nullptr;
             auto owner = make (field);
             field->setSize (200, 20);
@@ -299,20 +307,21 @@ TEST (TextBoxMenus, GoThroughTheMenuRunner)
 
             juce::StringArray seen;
             const auto given = answer; // a lambda cannot capture a structured binding in C++17
-            MenuRunner::ScopedScript script ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
-            {
-                for (const auto& item : MenuRunner::items (menu))
-                    if (! item.isSeparator)
-                        seen.add (item.text);
-                if (given == Answer::closeFirst)
-                    owner.reset();
-                if (given == Answer::dismiss)
-                    return 0;
-                return MenuRunner::find (MenuRunner::items (menu), "Delete")->id;
-            });
+            MenuRunner::ScopedScript script (
+                [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+                {
+                    for (const auto& item : MenuRunner::items (menu))
+                        if (!item.isSeparator)
+                            seen.add (item.text);
+                    if (given == Answer::closeFirst)
+                        owner.reset();
+                    if (given == Answer::dismiss)
+                        return 0;
+                    return MenuRunner::find (MenuRunner::items (menu), "Delete")->id;
+                });
             mouseDown (*field, 5.0f, 5.0f, juce::ModifierKeys::rightButtonModifier);
             EXPECT_EQ (script.menusShown(), 1);
-            EXPECT_EQ (seen, juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo" }));
+            EXPECT_EQ (seen, juce::StringArray ({"Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo"}));
             if (textAfter != nullptr)
             {
                 EXPECT_EQ (field->getText(), textAfter);

@@ -6,10 +6,9 @@
 #include "core/ProgramPacking.h"
 #include "support/TestHome.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace vorlix::test
@@ -27,7 +26,7 @@ inline ByteArray taggedImage (int tag)
 
 inline juce::MemoryBlock blockOf (const ByteArray& bytes)
 {
-    return juce::MemoryBlock (bytes.begin(), (size_t) bytes.size());
+    return juce::MemoryBlock (bytes.begin(), (size_t)bytes.size());
 }
 
 // MemoryBlock's own comparison hands memcmp the null data of an empty block.
@@ -38,7 +37,7 @@ inline bool sameBlock (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 
 inline ByteArray bytesOfBlock (const juce::MemoryBlock& block)
 {
-    return ByteArray (static_cast<const juce::uint8*> (block.getData()), (int) block.getSize());
+    return ByteArray (static_cast<const juce::uint8*> (block.getData()), (int)block.getSize());
 }
 
 inline ByteArray concat (std::initializer_list<ByteArray> pieces)
@@ -65,8 +64,8 @@ inline juce::File writeTestFile (const juce::String& name, const ByteArray& byte
     EXPECT_TRUE (out.openedOk());
     out.setPosition (0);
     out.truncate();
-    if (! bytes.isEmpty())
-        out.write (bytes.begin(), (size_t) bytes.size());
+    if (!bytes.isEmpty())
+        out.write (bytes.begin(), (size_t)bytes.size());
     return file;
 }
 
@@ -100,7 +99,7 @@ public:
     }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
     void (*previousHandler) (int) = nullptr;
 };
-}
+} // namespace vorlix::test

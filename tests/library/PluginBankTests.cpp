@@ -163,24 +163,27 @@ TEST (PresetBankPanel, TheHostHearsOfEveryChangeToItsPrograms)
         std::function<void (PresetPanel&)> act;
     };
     const Case cases[] = {
-        { "SET CURRENT", [] (PresetPanel& p)
-          {
-              p.press ("SET CURRENT");
-              mouseDown (p.bank->setCurrentPopup()->okButton, 5, 5);
-          } },
-        { "RENAME", [] (PresetPanel& p)
-          {
-              p.list().selectRow (4);
-              p.press ("RENAME");
-              p.bank->popup()->textField.setText ("Told");
-              answer (p.bank->popup(), "OK");
-          } },
-        { "a bank loaded", [] (PresetPanel& p) { p.choose ("LOAD", "Load From User 1"); } },
-        { "a program bank file loaded", [&] (PresetPanel& p)
-          {
-              FileChooserHook::ScopedScript user ({ bankFile });
-              p.choose ("LOAD", "Load Program Bank from File");
-          } },
+        {"SET CURRENT",
+         [] (PresetPanel& p)
+         {
+             p.press ("SET CURRENT");
+             mouseDown (p.bank->setCurrentPopup()->okButton, 5, 5);
+         }},
+        {"RENAME",
+         [] (PresetPanel& p)
+         {
+             p.list().selectRow (4);
+             p.press ("RENAME");
+             p.bank->popup()->textField.setText ("Told");
+             answer (p.bank->popup(), "OK");
+         }},
+        {"a bank loaded", [] (PresetPanel& p) { p.choose ("LOAD", "Load From User 1"); }},
+        {"a program bank file loaded",
+         [&] (PresetPanel& p)
+         {
+             FileChooserHook::ScopedScript user ({bankFile});
+             p.choose ("LOAD", "Load Program Bank from File");
+         }},
     };
     for (const auto& c : cases)
     {
@@ -227,8 +230,7 @@ TEST (PresetBankPanel, LoadsFromTheSynthesizersBanks)
     for (int i = 0; i < 16; ++i)
     {
         const auto store = p.rig.link().lockStore();
-        ASSERT_TRUE (sameBlock (store->hostPrograms->readSlot (i), store->bankHolders[31]->readSlot (i)))
-            << i;
+        ASSERT_TRUE (sameBlock (store->hostPrograms->readSlot (i), store->bankHolders[31]->readSlot (i))) << i;
     }
     EXPECT_TRUE (sameBlock (p.rig.hostSlot (16), slot16));
     p.choose ("LOAD", "Load From User 1");

@@ -1,15 +1,14 @@
 // The library store: records, names, rows and counts, staging and
 // committing, and the library file.
+#include "LibraryTestSupport.h"
 #include "core/FileReadCounter.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFolder.h"
 #include "library/FileChooserHook.h"
 #include "library/FileMan.h"
 #include "library/StsFile.h"
-#include "LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
 
 namespace sts_file_tests
@@ -33,7 +32,7 @@ struct Recorder : StsFileListener
 ByteArray imageOf (int tag, int category)
 {
     auto image = taggedImage (tag);
-    image.set (categoryOffset, (juce::uint8) category);
+    image.set (categoryOffset, (juce::uint8)category);
     return image;
 }
 
@@ -41,7 +40,7 @@ juce::MemoryBlock recordsOf (std::initializer_list<ByteArray> images)
 {
     juce::MemoryBlock block;
     for (const auto& image : images)
-        block.append (image.begin(), (size_t) image.size());
+        block.append (image.begin(), (size_t)image.size());
     return block;
 }
 
@@ -63,12 +62,12 @@ struct StoreState
 
     static StoreState of (const StsFile& s)
     {
-        return { s.libraryBlock, s.stagingBlock, s.rowTable, s.selectedRow, s.selectedRecord, s.filterMode };
+        return {s.libraryBlock, s.stagingBlock, s.rowTable, s.selectedRow, s.selectedRecord, s.filterMode};
     }
     bool operator== (const StoreState& o) const
     {
-        return sameBlock (library, o.library) && sameBlock (staging, o.staging) && rows == o.rows && selectedRow == o.selectedRow
-               && selectedRecord == o.selectedRecord && filterMode == o.filterMode;
+        return sameBlock (library, o.library) && sameBlock (staging, o.staging) && rows == o.rows &&
+               selectedRow == o.selectedRow && selectedRecord == o.selectedRecord && filterMode == o.filterMode;
     }
 };
 
@@ -84,7 +83,7 @@ TEST (LibraryStore, AddingAProgramCountsThenSelectsIt)
     store.addProgram ("Pad", blockOf (imageOf (2, 2)));
     EXPECT_EQ (store.recordCount(), 2);
     EXPECT_EQ (store.recordName (1), "Pad             ");
-    EXPECT_EQ (listener.take(), (std::vector<Event> { { 202, 100 }, { 201, 0 }, { 202, 100 }, { 201, 1 } }));
+    EXPECT_EQ (listener.take(), (std::vector<Event>{{202, 100}, {201, 0}, {202, 100}, {201, 1}}));
     EXPECT_EQ (store.selectedRow, 1);
     EXPECT_EQ (store.selectedRecord, 1);
     EXPECT_EQ (store.categoryCounters[9], 1);
@@ -93,7 +92,7 @@ TEST (LibraryStore, AddingAProgramCountsThenSelectsIt)
     // The same program under the same name adds nothing: its own row is
     // selected, and not reported (a report would apply it), whatever was
     // selected before.
-    for (const int before : { 1, -1 })
+    for (const int before : {1, -1})
     {
         if (before >= 0)
             store.selectRecordRow (before);
@@ -120,10 +119,10 @@ TEST (LibraryStore, AddingAProgramCountsThenSelectsIt)
     EXPECT_EQ (store.rowCount, 0);
     EXPECT_EQ (store.selectedRow, -1);
     EXPECT_EQ (store.selectedRecord, -1);
-    EXPECT_EQ (listener.take(), (std::vector<Event> { { 202, 100 } }));
+    EXPECT_EQ (listener.take(), (std::vector<Event>{{202, 100}}));
     store.addProgram ("Soft", blockOf (imageOf (4, 5)));
-    EXPECT_EQ (store.rowTable, juce::Array<int> ({ 4 }));
-    EXPECT_EQ (listener.take(), (std::vector<Event> { { 202, 100 }, { 201, 4 } }));
+    EXPECT_EQ (store.rowTable, juce::Array<int> ({4}));
+    EXPECT_EQ (listener.take(), (std::vector<Event>{{202, 100}, {201, 4}}));
 
     // A block that is no program adds nothing and tells nobody.
     store.addProgram ("Short", blockOf (ByteArray (taggedImage (5).begin(), 100)));
@@ -154,30 +153,32 @@ TEST (LibraryStore, ListenersHearTheLastRegisteredFirst)
     store.addListener (&b);
     store.addListener (&c);
     store.notifyListeners (202, 100);
-    EXPECT_EQ (log, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (log, (std::vector<int>{3, 2, 1}));
 }
 
 TEST (LibraryStore, RowsFiltersAndCounts)
 {
     StsFile store;
-    store.libraryBlock = recordsOf ({ imageOf (1, 5), imageOf (2, 40), imageOf (3, 5), imageOf (4, 29), imageOf (5, 30) });
+    store.libraryBlock =
+        recordsOf ({imageOf (1, 5), imageOf (2, 40), imageOf (3, 5), imageOf (4, 29), imageOf (5, 30)});
 
     store.rebuildRows (0);
-    EXPECT_EQ (store.rowTable, juce::Array<int> ({ 0, 1, 2, 3, 4 })); // byte 40 is listed under "All"
+    EXPECT_EQ (store.rowTable, juce::Array<int> ({0, 1, 2, 3, 4})); // byte 40 is listed under "All"
     EXPECT_EQ (store.categoryCounters[5], 2);
     EXPECT_EQ (store.categoryCounters[29], 1);
-    EXPECT_EQ (std::accumulate (store.categoryCounters.begin(), store.categoryCounters.end(), 0), 3); // 30 and 40 counted nowhere
+    EXPECT_EQ (std::accumulate (store.categoryCounters.begin(), store.categoryCounters.end(), 0),
+               3); // 30 and 40 counted nowhere
 
     store.chosenCategory = 5;
     store.rebuildRows (1);
-    EXPECT_EQ (store.rowTable, juce::Array<int> ({ 0, 2 }));
+    EXPECT_EQ (store.rowTable, juce::Array<int> ({0, 2}));
     store.selectRecordRow (1);
     EXPECT_EQ (store.selectedRecord, 2);
 
     // Deleting removes the selected record and keeps the filter.
     store.deleteSelected();
     EXPECT_EQ (store.recordCount(), 4);
-    EXPECT_EQ (store.rowTable, juce::Array<int> ({ 0 }));
+    EXPECT_EQ (store.rowTable, juce::Array<int> ({0}));
     EXPECT_EQ (store.selectedRow, -1);
     const auto before = StoreState::of (store);
     store.deleteSelected(); // nothing selected
@@ -203,8 +204,8 @@ TEST (LibraryStore, NamesAndCategoriesOfRecords)
     // 20 characters keep their first 16; an accented letter (code 233)
     // becomes a space; codes 20-159 stay as they are; 211-214 keep theirs.
     const auto tail = ByteArray (image.begin() + nameOffset + 16, 4);
-    store.setRecordName (0, juce::String ("Caf") + juce::String::charToString (0xe9) + juce::String::charToString (0x14)
-                                + "_Lead_Twenty_Ch");
+    store.setRecordName (0, juce::String ("Caf") + juce::String::charToString (0xe9) +
+                                juce::String::charToString (0x14) + "_Lead_Twenty_Ch");
     EXPECT_EQ (store.recordName (0), "Caf A_Lead_Twent");
     EXPECT_EQ (store.recordAt (0)[nameOffset + 4], 0x14);
     EXPECT_EQ (ByteArray (static_cast<const juce::uint8*> (store.recordAt (0).getData()) + nameOffset + 16, 4), tail);
@@ -215,7 +216,7 @@ TEST (LibraryStore, NamesAndCategoriesOfRecords)
 
     // Outside the library nothing is read or changed.
     const auto before = store.libraryBlock;
-    for (const int n : { -1, 1, 1000 })
+    for (const int n : {-1, 1, 1000})
     {
         EXPECT_EQ (store.recordName (n), "");
         EXPECT_EQ (store.recordCategory (n), 0);
@@ -234,31 +235,31 @@ TEST (LibraryStore, StagingCollapsesDuplicatesAndCommitsInOrder)
     const auto a = imageOf (1, 1), b = imageOf (2, 1), c = imageOf (3, 2);
 
     // Duplicates within the source stage once; a partial record is ignored.
-    auto source = recordsOf ({ a, b, a, c, b });
+    auto source = recordsOf ({a, b, a, c, b});
     source.append ("partial", 7);
     store.stageRecords (source, 0);
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ a, b, c }));
+    EXPECT_EQ (store.stagingBlock, recordsOf ({a, b, c}));
 
     // Records alike in name and category but for one late byte are not duplicates.
     auto lateDifference = a;
     lateDifference.set (slotSize - 1, (juce::uint8) (a[slotSize - 1] ^ 1));
-    store.stageRecords (recordsOf ({ a, lateDifference, a }), 0);
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ a, lateDifference }));
+    store.stageRecords (recordsOf ({a, lateDifference, a}), 0);
+    EXPECT_EQ (store.stagingBlock, recordsOf ({a, lateDifference}));
 
     // An empty staging commits nothing, whatever the mode.
-    store.libraryBlock = recordsOf ({ c });
+    store.libraryBlock = recordsOf ({c});
     store.stageRecords ({}, 0);
     store.commitStaged (false);
-    EXPECT_EQ (store.libraryBlock, recordsOf ({ c }));
+    EXPECT_EQ (store.libraryBlock, recordsOf ({c}));
 
     // Appending is not checked against the library; replacing is whole.
-    store.stageRecords (recordsOf ({ c, a }), 0);
+    store.stageRecords (recordsOf ({c, a}), 0);
     store.commitStaged (true);
-    EXPECT_EQ (store.libraryBlock, recordsOf ({ c, c, a }));
+    EXPECT_EQ (store.libraryBlock, recordsOf ({c, c, a}));
     EXPECT_EQ (store.rowCount, 3);
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ c, a })); // kept until the next staging
+    EXPECT_EQ (store.stagingBlock, recordsOf ({c, a})); // kept until the next staging
     store.commitStaged (false);
-    EXPECT_EQ (store.libraryBlock, recordsOf ({ c, a }));
+    EXPECT_EQ (store.libraryBlock, recordsOf ({c, a}));
 }
 
 TEST (LibraryStore, StagingABankReadsZerosWhereTheHolderIsShort)
@@ -269,7 +270,7 @@ TEST (LibraryStore, StagingABankReadsZerosWhereTheHolderIsShort)
     holder.writeSlot (1, taggedImage (2));
     holder.writeSlot (2, taggedImage (1));
     store.stageBank (holder, 16);
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ taggedImage (1), taggedImage (2), repeated (0, slotSize) }));
+    EXPECT_EQ (store.stagingBlock, recordsOf ({taggedImage (1), taggedImage (2), repeated (0, slotSize)}));
 
     SimulatorProcessor s;
     {
@@ -278,7 +279,7 @@ TEST (LibraryStore, StagingABankReadsZerosWhereTheHolderIsShort)
             held->bankHolders[31]->writeSlot (slot, taggedImage (slot % 4));
     }
     store.stageBank (s.link(), 31, 16);
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ taggedImage (0), taggedImage (1), taggedImage (2), taggedImage (3) }));
+    EXPECT_EQ (store.stagingBlock, recordsOf ({taggedImage (0), taggedImage (1), taggedImage (2), taggedImage (3)}));
     store.stageBank (s.link(), 32, 16);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
@@ -304,34 +305,35 @@ TEST (LibraryFile, ReaderTable)
     {
         const char* what;
         juce::MemoryBlock file;
-        int staged;           // records loadLibraryFile stages
-        int asLibrary;        // records loadLibraryData takes; -1 refused
+        int staged;    // records loadLibraryFile stages
+        int asLibrary; // records loadLibraryData takes; -1 refused
         juce::MemoryBlock records;
     };
     const Case cases[] = {
-        { "0 bytes", {}, 0, -1, {} },
-        { "12 bytes", zeros (12), 0, -1, {} },
-        { "13 bytes, the marker alone", marked ({}), 0, -1, {} },
-        { "4,108 bytes", marked (zeros (4095)), 0, -1, {} },
-        { "a marked 4,109 bytes", marked (recordsOf ({ one })), 1, 1, recordsOf ({ one }) },
-        { "a record twice: staged once, loaded twice", libraryFileOf (recordsOf ({ one, two, one })), 2, 3, recordsOf ({ one, two, one }) },
-        { "records without the marker", recordsOf ({ one, two, one, two }), 0, -1, {} },
-        { "a 16-dump bank file", blockOf (bank), 16, -1, {} },
+        {"0 bytes", {}, 0, -1, {}},
+        {"12 bytes", zeros (12), 0, -1, {}},
+        {"13 bytes, the marker alone", marked ({}), 0, -1, {}},
+        {"4,108 bytes", marked (zeros (4095)), 0, -1, {}},
+        {"a marked 4,109 bytes", marked (recordsOf ({one})), 1, 1, recordsOf ({one})},
+        {"a record twice: staged once, loaded twice", libraryFileOf (recordsOf ({one, two, one})), 2, 3,
+         recordsOf ({one, two, one})},
+        {"records without the marker", recordsOf ({one, two, one, two}), 0, -1, {}},
+        {"a 16-dump bank file", blockOf (bank), 16, -1, {}},
     };
 
-    const auto earlier = recordsOf ({ imageOf (9, 9) });
+    const auto earlier = recordsOf ({imageOf (9, 9)});
     for (const auto& c : cases)
     {
         const auto file = writeTestFile ("library.vire5_lib", bytesOfBlock (c.file));
 
         StsFile store;
         store.libraryBlock = earlier;
-        store.stageRecords (recordsOf ({ two }), 0);
+        store.stageRecords (recordsOf ({two}), 0);
         const auto outcome = store.loadLibraryFile (file.getFullPathName());
         EXPECT_EQ (StsFile::recordCount (store.stagingBlock), c.staged) << c.what;
         EXPECT_EQ (outcome.wasDone(), c.staged > 0) << c.what;
         EXPECT_EQ (store.libraryBlock, earlier) << c.what;
-        if (! outcome.wasDone())
+        if (!outcome.wasDone())
         {
             EXPECT_TRUE (outcome.message.isNotEmpty()) << c.what;
         }
@@ -357,12 +359,14 @@ TEST (LibraryFile, ReaderTable)
     StsFile store;
     ASSERT_TRUE (store.loadLibraryFile (writeTestFile ("bank.vire5_bank", bank).getFullPathName()).wasDone());
     for (int s = 0; s < 16; ++s)
-        EXPECT_EQ (ByteArray (static_cast<const juce::uint8*> (store.stagingBlock.getData()) + s * slotSize, slotSize), imageOf (10 + s, s));
+        EXPECT_EQ (ByteArray (static_cast<const juce::uint8*> (store.stagingBlock.getData()) + s * slotSize, slotSize),
+                   imageOf (10 + s, s));
 
     // Missing, a folder, a relative path: nothing.
-    for (const auto& path : { testHome().getChildFile ("missing").getFullPathName(), testHome().getFullPathName(), juce::String ("x.vire5_lib") })
+    for (const auto& path : {testHome().getChildFile ("missing").getFullPathName(), testHome().getFullPathName(),
+                             juce::String ("x.vire5_lib")})
     {
-        store.stageRecords (recordsOf ({ one }), 0);
+        store.stageRecords (recordsOf ({one}), 0);
         EXPECT_EQ (store.loadLibraryFile (path).kind, FileOutcome::Kind::refused);
         EXPECT_TRUE (store.stagingBlock.isEmpty());
     }
@@ -371,14 +375,14 @@ TEST (LibraryFile, ReaderTable)
 TEST (LibraryFile, ThreeRecordsRoundTripThroughTheirFile)
 {
     StsFile store;
-    store.libraryBlock = recordsOf ({ imageOf (1, 1), imageOf (2, 2), imageOf (1, 1) });
+    store.libraryBlock = recordsOf ({imageOf (1, 1), imageOf (2, 2), imageOf (1, 1)});
     const auto path = testHome().getChildFile ("lib").getChildFile ("three.vire5_lib");
     ASSERT_TRUE (store.writeLibraryFile (path.getFullPathName()));
 
     const auto bytes = fileBytes (path);
     ASSERT_EQ (bytes.size(), 12314);
-    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.begin(), 13), "PX______Libr>");
-    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.end() - 13, 13), "<PX______Libr");
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*)bytes.begin(), 13), "PX______Libr>");
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*)bytes.end() - 13, 13), "<PX______Libr");
     EXPECT_EQ (blockOf (bytes), libraryFileOf (store.libraryBlock));
 
     StsFile other;
@@ -389,8 +393,8 @@ TEST (LibraryFile, ThreeRecordsRoundTripThroughTheirFile)
 TEST (LibraryFile, AnEmptyLibraryWritesNothing)
 {
     const auto existing = testHome().getChildFile ("default_Lib.vire5_lib");
-    const auto old = bytesOfBlock (libraryFileOf (recordsOf ({ imageOf (1, 1) })));
-    ASSERT_TRUE (existing.replaceWithData (old.begin(), (size_t) old.size()));
+    const auto old = bytesOfBlock (libraryFileOf (recordsOf ({imageOf (1, 1)})));
+    ASSERT_TRUE (existing.replaceWithData (old.begin(), (size_t)old.size()));
     const auto absent = testHome().getChildFile ("absent.vire5_lib");
 
     StsFile store;
@@ -401,7 +405,7 @@ TEST (LibraryFile, AnEmptyLibraryWritesNothing)
     EXPECT_FALSE (absent.exists());
 
     // Save-as of an empty library does not even ask.
-    FileChooserHook::ScopedScript user ({ absent });
+    FileChooserHook::ScopedScript user ({absent});
     EXPECT_EQ (store.saveLibraryAs().kind, FileOutcome::Kind::refused);
     EXPECT_TRUE (user.requests.empty());
     EXPECT_FALSE (absent.exists());
@@ -410,20 +414,22 @@ TEST (LibraryFile, AnEmptyLibraryWritesNothing)
 TEST (LibraryFile, SaveAsProposesUntitledAndReportsAFailedWrite)
 {
     StsFile store;
-    store.libraryBlock = recordsOf ({ imageOf (1, 1), imageOf (2, 2), imageOf (3, 3) });
+    store.libraryBlock = recordsOf ({imageOf (1, 1), imageOf (2, 2), imageOf (3, 3)});
     const auto folder = testHome().getChildFile ("saved");
     folder.createDirectory();
 
-    FileChooserHook::ScopedScript user ({ folder.getChildFile ("Mine"), juce::File(), folder.getChildFile ("Mine.vire5_lib") });
+    FileChooserHook::ScopedScript user (
+        {folder.getChildFile ("Mine"), juce::File(), folder.getChildFile ("Mine.vire5_lib")});
     ASSERT_TRUE (store.saveLibraryAs().wasDone());
-    EXPECT_EQ (user.requests[0], (FileChooserHook::Request { true, "Save VIRE 5 Program Library", "*.vire5_lib", SettingsFolder::file ("Untitled") }));
+    EXPECT_EQ (user.requests[0], (FileChooserHook::Request{true, "Save VIRE 5 Program Library", "*.vire5_lib",
+                                                           SettingsFolder::file ("Untitled")}));
     const auto saved = folder.getChildFile ("Mine.vire5_lib");
     EXPECT_EQ (blockOf (fileBytes (saved)), store.buildLibraryFile());
 
     EXPECT_EQ (store.saveLibraryAs().kind, FileOutcome::Kind::cancelled);
 
     const auto old = fileBytes (saved);
-    store.libraryBlock = recordsOf ({ imageOf (4, 4) });
+    store.libraryBlock = recordsOf ({imageOf (4, 4)});
     {
         const FileSizeLimit limit;
         const auto outcome = store.saveLibraryAs();
@@ -443,14 +449,15 @@ TEST (LibraryFile, BankFilesStagedThroughTheirDialog)
     const auto noDumps = writeTestFile ("none.syx", repeated (0xf0, 5000));
 
     StsFile store;
-    FileChooserHook::ScopedScript user ({ bankFile, juce::File(), noDumps });
+    FileChooserHook::ScopedScript user ({bankFile, juce::File(), noDumps});
     ASSERT_TRUE (store.browseAndStageBankFile().wasDone());
-    EXPECT_EQ (user.requests[0], (FileChooserHook::Request { false, "Load VIRE 5 Program Bank", "*.vire5_bank;*.syx;", {} }));
-    EXPECT_EQ (store.stagingBlock, recordsOf ({ imageOf (0, 0), imageOf (1, 1), imageOf (2, 2) }));
+    EXPECT_EQ (user.requests[0],
+               (FileChooserHook::Request{false, "Load VIRE 5 Program Bank", "*.vire5_bank;*.syx;", {}}));
+    EXPECT_EQ (store.stagingBlock, recordsOf ({imageOf (0, 0), imageOf (1, 1), imageOf (2, 2)}));
 
     EXPECT_EQ (store.browseAndStageBankFile().kind, FileOutcome::Kind::cancelled);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
-    store.stageRecords (recordsOf ({ imageOf (5, 5) }), 0);
+    store.stageRecords (recordsOf ({imageOf (5, 5)}), 0);
     EXPECT_EQ (store.browseAndStageBankFile().kind, FileOutcome::Kind::refused);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
@@ -462,7 +469,7 @@ TEST (LibraryFile, AHugeFileIsRefusedUnread)
         juce::FileOutputStream out (huge);
         out.write ("PX______Libr>", 13);
     }
-    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 2 << 30), 0);
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t)2 << 30), 0);
 
     StsFile store;
     const vorlix::test::FileReadCounter read (huge);
@@ -471,5 +478,5 @@ TEST (LibraryFile, AHugeFileIsRefusedUnread)
     EXPECT_EQ (read.bytes(), 0u);
     EXPECT_TRUE (store.stagingBlock.isEmpty());
 }
-}
+} // namespace
 } // namespace sts_file_tests

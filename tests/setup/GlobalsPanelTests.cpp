@@ -434,7 +434,8 @@ TEST (GlobalsPanel, DumpsArriveWhileThePanelEditsAndPaints)
     for (int item = 0; item < numGlobalItems; ++item)
     {
         EXPECT_EQ (blockByte (*s.link, item), held[(size_t)item]) << item;
-        EXPECT_EQ (globals.control (item)->valueText(), globalValueName (globalItemKey (item), (juce::int8)held[(size_t)item]))
+        EXPECT_EQ (globals.control (item)->valueText(),
+                   globalValueName (globalItemKey (item), (juce::int8)held[(size_t)item]))
             << item;
     }
 }

@@ -4,9 +4,9 @@
 // menu moves the notes to the chosen channel.
 #include "SetupTestSupport.h"
 #include "core/ProgramPacking.h"
-#include "setup/MidiChannelMenu.h"
 #include "setup/GlobalItems.h"
 #include "setup/Global_Container.h"
+#include "setup/MidiChannelMenu.h"
 #include "setup/MidiSetupActions.h"
 
 #include <algorithm>
@@ -136,7 +136,8 @@ TEST (MidiSetupWithTheSimulator, ChosenPortsOpenLightTheirLampsAndBringTheLinkOn
             [&]
             {
                 p.showLinkEvents();
-                return p.sim.requestCount() >= 2 && p.statusTexts[p.statusTexts.size() - 1] == "TALVERIN: VIRE 5 ON-LINE";
+                return p.sim.requestCount() >= 2 &&
+                       p.statusTexts[p.statusTexts.size() - 1] == "TALVERIN: VIRE 5 ON-LINE";
             },
             linkTimeoutMs));
         // Off-line from the opening on, on-line once the synthesizer answers.

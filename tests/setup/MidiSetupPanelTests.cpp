@@ -374,7 +374,8 @@ TEST (MidiSetupPanel, CodesSetTheOptionsAndOkWritesThemWithTheTimingToTheSetting
     EXPECT_EQ (settingsFileByte (SettingsBlock::playNotesWithKeys), 0); // not saved yet
 
     EXPECT_TRUE (MidiSetupActions::handleCode (panel, link, 203, 0)); // OK: close
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return settingsFileByte (SettingsBlock::playNotesWithKeys) == 1; }, 5000));
+    EXPECT_TRUE (
+        vorlix::test::pumpUntil ([&] { return settingsFileByte (SettingsBlock::playNotesWithKeys) == 1; }, 5000));
     SettingsBlock saved;
     saved.takeLoadedData (readFileToBlock (settingsFilePath()));
     EXPECT_EQ (saved.getSettingsInt (SettingsBlock::timingMarker), 333);
@@ -396,9 +397,10 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     const auto fileBytes = []
     {
         const auto block = readFileToBlock (settingsFilePath());
-        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+        return block.isEmpty() ? std::string()
+                               : std::string (static_cast<const char*> (block.getData()), block.getSize());
     };
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !link.fileWritePending(); }, 5000));
     const auto before = fileBytes();
     const auto settingsBefore = link.lockStore()->settings.getBlock();
     const bool clock = link.midiClockOn().load(), inputThru = link.thruMidiInToHost().load(),
@@ -412,7 +414,7 @@ TEST (MidiSetupPanel, TheControlBuildIgnoresTheInstrumentsOptions)
     EXPECT_EQ (link.thruMidiInToHost().load(), inputThru);
     EXPECT_EQ (link.thruHostToMidiOut().load(), hostThru);
     EXPECT_EQ (link.lockStore()->settings.getBlock(), settingsBefore); // both builds share the file
-    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return ! link.fileWritePending(); }, 5000));
+    ASSERT_TRUE (vorlix::test::pumpUntil ([&] { return !link.fileWritePending(); }, 5000));
     EXPECT_EQ (fileBytes(), before);
     EXPECT_TRUE (MidiSetupActions::applyOption (link, 212, 1));
     EXPECT_TRUE (link.programChangeWithAutomation().load());
@@ -426,7 +428,7 @@ TEST (MidiSetupPanel, EveryCloseWritesThePortFileAndTheFlagSurvivesANewStart)
         click (rig.panel->sysExLabel, 50, 8);
         dispatchPendingMessages();
         MidiSetupActions::writePortFile (*rig.link);
-        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return ! rig.link->fileWritePending(); }, 5000));
+        EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return !rig.link->fileWritePending(); }, 5000));
         const auto file = portSelectionFilePath().loadFileAsString();
         EXPECT_EQ (file, juce::String ("NONE") + "\x0f" + "NONE" + "\x10" + "NONE" + "\x11" + "1" + "\x12");
     }
@@ -618,12 +620,14 @@ TEST (MidiSetupFiles, AFailedWriteIsSaidAndLeavesTheFileWhole)
     ASSERT_NE (clock, nullptr);
     click (*clock, 5.0f, 5.0f);
     open->settle();
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::settingsNotSavedNotice; }, 5000))
+    EXPECT_TRUE (vorlix::test::pumpUntil (
+        [&] { return main.keyboardStrip->getCaption() == MidiCntrState::settingsNotSavedNotice; }, 5000))
         << main.keyboardStrip->getCaption();
     link.midiPorts->setSysExBufferOption (1); // the SysEx menu's choice, owed to the port file
     main.toggleMidiSetup();
     open->settle();
-    EXPECT_TRUE (vorlix::test::pumpUntil ([&] { return main.keyboardStrip->getCaption() == MidiCntrState::portNotSavedNotice; }, 5000))
+    EXPECT_TRUE (vorlix::test::pumpUntil (
+        [&] { return main.keyboardStrip->getCaption() == MidiCntrState::portNotSavedNotice; }, 5000))
         << main.keyboardStrip->getCaption();
 
     // A renamed program and the changed option are owed to the files. The

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PortSelection.h"
 #include "SynthSimulator.h"
+#include "core/PortSelection.h"
 
 namespace vorlix::test
 {
@@ -22,4 +22,4 @@ inline void chooseSimulatorPorts()
 {
     choosePorts (SynthSimulator::inputName, SynthSimulator::outputName);
 }
-}
+} // namespace vorlix::test

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SynthSimulator.h"
-
 #include "core/MidiCntrState.h"
 
 #include <limits>
@@ -21,12 +20,12 @@ inline bool linkAndSimulatorQuiet (MidiCntrState& link, SynthSimulator& sim, con
     MidiOutScheduler* scheduler = link.midiPorts != nullptr ? &link.midiPorts->getScheduler() : nullptr;
     const auto schedulerQuiet = [scheduler]
     {
-        return scheduler == nullptr
-               || (scheduler->waitUntilSent (std::numeric_limits<double>::infinity(), 0) && scheduler->trackedPending() == 0);
+        return scheduler == nullptr || (scheduler->waitUntilSent (std::numeric_limits<double>::infinity(), 0) &&
+                                        scheduler->trackedPending() == 0);
     };
     const auto sentByLink = scheduler != nullptr ? scheduler->messagesSent() : 0;
     const auto sentBySim = sim.bytesSent();
-    if (! schedulerQuiet() || ! sim.waitUntilSent (0) || ! bus.waitUntilDelivered (0) || ! schedulerQuiet())
+    if (!schedulerQuiet() || !sim.waitUntilSent (0) || !bus.waitUntilDelivered (0) || !schedulerQuiet())
         return false;
     return (scheduler != nullptr ? scheduler->messagesSent() : 0) == sentByLink && sim.bytesSent() == sentBySim;
 }
@@ -36,4 +35,4 @@ inline bool noLinkEventQueued (MidiCntrState& link)
 {
     return link.events().isEmpty();
 }
-}
+} // namespace vorlix::test

@@ -14,7 +14,7 @@ void RealSimClock::waitUntil (double ms, double maxWaitMs)
 {
     const auto wait = std::min (ms - nowMs(), maxWaitMs);
     if (wait > 0.0)
-        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (wait * 1000.0)));
+        std::this_thread::sleep_for (std::chrono::microseconds ((long long)(wait * 1000.0)));
 }
 
 VirtualSimClock::VirtualSimClock (bool followRealTime, double startMs)
@@ -38,4 +38,4 @@ void VirtualSimClock::waitUntil (double ms, double)
             return;
     }
 }
-}
+} // namespace vorlix::test

@@ -49,6 +49,6 @@ private:
     const bool followsRealTime;
     const double realStart;
     const double start;
-    std::atomic<double> skipped { 0.0 };
+    std::atomic<double> skipped{0.0};
 };
-}
+} // namespace vorlix::test

@@ -68,16 +68,18 @@ juce::uint8 statusFor (Status kind, int channel) noexcept
 
 SynthSimulator::Bytes controllerMessage (int channel, int number, int value)
 {
-    return { statusFor (controller, channel), (juce::uint8) (number & sevenBits), (juce::uint8) (value & sevenBits) };
+    return {statusFor (controller, channel), (juce::uint8) (number & sevenBits), (juce::uint8) (value & sevenBits)};
 }
 
 int dataBytesOf (int status) noexcept
 {
     switch (status & statusMask)
     {
-        case programChange:
-        case channelPressure: return 1;
-        default: return 2;
+    case programChange:
+    case channelPressure:
+        return 1;
+    default:
+        return 2;
     }
 }
 
@@ -89,7 +91,7 @@ SynthSimulator::Bytes toBytes (const ByteArray& array)
 // A piece that starts with a data byte and is this short would not pass as
 // a MIDI message of its own; such a tail joins the piece before it.
 constexpr size_t shortestDataPiece = 4;
-}
+} // namespace
 
 //==============================================================================
 struct SynthSimulator::Impl
@@ -100,25 +102,24 @@ struct SynthSimulator::Impl
         double notBefore = 0.0;
     };
 
-    Impl (VirtualMidiBus& b, Options o)
-        : bus (b), options (o), clock (o.clock != nullptr ? *o.clock : realClock)
+    Impl (VirtualMidiBus& b, Options o) : bus (b), options (o), clock (o.clock != nullptr ? *o.clock : realClock)
     {
         ParameterModel::initNrpnMap (nrpnOfParameter, parameterOfNrpn);
-        store.resize ((size_t) (numBanks * programsPerBank));
+        store.resize ((size_t)(numBanks * programsPerBank));
         for (int bank = 0; bank < numBanks; ++bank)
             for (int program = 0; program < programsPerBank; ++program)
             {
                 juce::Random random (seedBase + bank * programsPerBank + program);
                 auto image = randomImage (random);
-                const auto name = "SIM " + juce::String (bank).paddedLeft ('0', nameDigits) + "-"
-                                  + juce::String (program).paddedLeft ('0', nameDigits);
+                const auto name = "SIM " + juce::String (bank).paddedLeft ('0', nameDigits) + "-" +
+                                  juce::String (program).paddedLeft ('0', nameDigits);
                 const auto codes = ProgramImage::encodeName (name);
                 std::copy (codes.begin(), codes.end(), image.begin() + ProgramImage::nameOffset);
-                store[(size_t) (bank * programsPerBank + program)] = image;
+                store[(size_t)(bank * programsPerBank + program)] = image;
             }
         editBuffer = ProgramImage::defaultProgramBytes();
-        globals.assign ((size_t) defaultGlobalsSize, 0);
-        globals[(size_t) channelGlobal] = 1;
+        globals.assign ((size_t)defaultGlobalsSize, 0);
+        globals[(size_t)channelGlobal] = 1;
     }
 
     void start()
@@ -154,13 +155,13 @@ struct SynthSimulator::Impl
     {
         Outgoing item;
         item.notBefore = notBefore;
-        const bool isSysEx = ! message.empty() && message.front() == sysExStart;
-        if (isSysEx && ! f.strayBytes.empty() && isDump (message))
+        const bool isSysEx = !message.empty() && message.front() == sysExStart;
+        if (isSysEx && !f.strayBytes.empty() && isDump (message))
         {
-            const auto at = (size_t) juce::jlimit (1, (int) message.size() - 1, f.strayOffset);
-            split (Bytes (message.begin(), message.begin() + (std::ptrdiff_t) at), item.pieces);
+            const auto at = (size_t)juce::jlimit (1, (int)message.size() - 1, f.strayOffset);
+            split (Bytes (message.begin(), message.begin() + (std::ptrdiff_t)at), item.pieces);
             item.pieces.push_back (f.strayBytes);
-            split (Bytes (message.begin() + (std::ptrdiff_t) at, message.end()), item.pieces);
+            split (Bytes (message.begin() + (std::ptrdiff_t)at, message.end()), item.pieces);
         }
         else if (isSysEx)
         {
@@ -184,13 +185,14 @@ struct SynthSimulator::Impl
 
     static bool isDump (const Bytes& m)
     {
-        return m.size() > headerSize && (m[3] == ProgramPacking::programDumpType || m[3] == ProgramPacking::editBufferDumpType);
+        return m.size() > headerSize &&
+               (m[3] == ProgramPacking::programDumpType || m[3] == ProgramPacking::editBufferDumpType);
     }
 
     // Cuts a SysEx into the pieces a driver would hand over.
     void split (Bytes bytes, std::vector<Bytes>& pieces) const
     {
-        const auto size = (size_t) options.sysExPieceSize;
+        const auto size = (size_t)options.sysExPieceSize;
         if (size == 0 || bytes.size() <= size)
         {
             pieces.push_back (std::move (bytes));
@@ -200,8 +202,8 @@ struct SynthSimulator::Impl
         for (size_t at = 0; at < bytes.size(); at += size)
         {
             const auto end = std::min (bytes.size(), at + size);
-            Bytes piece (bytes.begin() + (std::ptrdiff_t) at, bytes.begin() + (std::ptrdiff_t) end);
-            if (! cut.empty() && piece.size() < shortestDataPiece && piece.front() < statusBit)
+            Bytes piece (bytes.begin() + (std::ptrdiff_t)at, bytes.begin() + (std::ptrdiff_t)end);
+            if (!cut.empty() && piece.size() < shortestDataPiece && piece.front() < statusBit)
                 cut.back().insert (cut.back().end(), piece.begin(), piece.end());
             else
                 cut.push_back (std::move (piece));
@@ -217,7 +219,7 @@ struct SynthSimulator::Impl
             Outgoing item;
             {
                 std::unique_lock<std::mutex> guard (queueLock);
-                queueSignal.wait (guard, [this] { return quit || ! queue.empty(); });
+                queueSignal.wait (guard, [this] { return quit || !queue.empty(); });
                 if (quit)
                     return;
                 item = std::move (queue.front());
@@ -228,8 +230,8 @@ struct SynthSimulator::Impl
             {
                 if (options.paceAtWireSpeed)
                 {
-                    const auto begin = std::max ({ clock.nowMs(), wireFreeAt, item.notBefore });
-                    const auto end = begin + (double) piece.size() * wireMsPerByte;
+                    const auto begin = std::max ({clock.nowMs(), wireFreeAt, item.notBefore});
+                    const auto end = begin + (double)piece.size() * wireMsPerByte;
                     while (clock.nowMs() < end)
                     {
                         if (stopping())
@@ -238,8 +240,8 @@ struct SynthSimulator::Impl
                     }
                     wireFreeAt = end;
                 }
-                bus.sendToInput (inputId, juce::MidiMessage (piece.data(), (int) piece.size(), 0.0));
-                sentBytes += (juce::int64) piece.size();
+                bus.sendToInput (inputId, juce::MidiMessage (piece.data(), (int)piece.size(), 0.0));
+                sentBytes += (juce::int64)piece.size();
             }
             {
                 std::lock_guard<std::mutex> guard (queueLock);
@@ -261,11 +263,11 @@ struct SynthSimulator::Impl
     Bytes withFaults (Bytes dump, const Faults& f) const
     {
         if (f.dumpLengthChange > 0)
-            dump.insert (dump.end() - 1, (size_t) f.dumpLengthChange, (juce::uint8) 0);
+            dump.insert (dump.end() - 1, (size_t)f.dumpLengthChange, (juce::uint8)0);
         else if (f.dumpLengthChange < 0)
         {
-            const auto cut = std::min ((size_t) -f.dumpLengthChange, dump.size() - headerSize - 1);
-            dump.erase (dump.end() - 1 - (std::ptrdiff_t) cut, dump.end() - 1);
+            const auto cut = std::min ((size_t)-f.dumpLengthChange, dump.size() - headerSize - 1);
+            dump.erase (dump.end() - 1 - (std::ptrdiff_t)cut, dump.end() - 1);
         }
         return dump;
     }
@@ -273,22 +275,19 @@ struct SynthSimulator::Impl
     // Needs lock.
     Bytes programDump (int bank, int program) const
     {
-        auto dump = toBytes (packProgramDump (store[(size_t) (bank * programsPerBank + program)], bank, program));
+        auto dump = toBytes (packProgramDump (store[(size_t)(bank * programsPerBank + program)], bank, program));
         if (faults.bankByte >= 0)
-            dump[ProgramPacking::programPackedOffset - 2] = (juce::uint8) faults.bankByte;
+            dump[ProgramPacking::programPackedOffset - 2] = (juce::uint8)faults.bankByte;
         if (faults.programByte >= 0)
-            dump[ProgramPacking::programPackedOffset - 1] = (juce::uint8) faults.programByte;
+            dump[ProgramPacking::programPackedOffset - 1] = (juce::uint8)faults.programByte;
         return withFaults (std::move (dump), faults);
     }
 
-    Bytes editBufferDump() const
-    {
-        return withFaults (toBytes (packEditBufferDump (editBuffer)), faults);
-    }
+    Bytes editBufferDump() const { return withFaults (toBytes (packEditBufferDump (editBuffer)), faults); }
 
     Bytes globalsDump() const
     {
-        Bytes dump { sysExStart, ProgramPacking::manufacturer, ProgramPacking::device, globalsDumpType };
+        Bytes dump{sysExStart, ProgramPacking::manufacturer, ProgramPacking::device, globalsDumpType};
         dump.insert (dump.end(), globals.begin(), globals.end());
         dump.push_back (sysExEnd);
         return dump;
@@ -301,7 +300,7 @@ struct SynthSimulator::Impl
     {
         {
             std::unique_lock<std::mutex> guard (readLock);
-            readSignal.wait (guard, [this] { return ! readingStopped; });
+            readSignal.wait (guard, [this] { return !readingStopped; });
         }
         // A request is logged and its answer put on the wire in one step:
         // whoever sees the one finds the other.
@@ -332,8 +331,8 @@ struct SynthSimulator::Impl
     {
         if (byte >= firstRealtime)
         {
-            transportLog.push_back ({ byte });
-            arrivalLog.push_back ({ byte });
+            transportLog.push_back ({byte});
+            arrivalLog.push_back ({byte});
             return;
         }
         if (byte == sysExStart)
@@ -366,7 +365,7 @@ struct SynthSimulator::Impl
         }
         if (runningStatus == 0)
         {
-            if (! channelMessage.empty() && channelMessage[0] == songPositionStatus)
+            if (!channelMessage.empty() && channelMessage[0] == songPositionStatus)
             {
                 channelMessage.push_back (byte);
                 if (channelMessage.size() == songPositionSize)
@@ -381,7 +380,7 @@ struct SynthSimulator::Impl
         if (channelMessage.empty())
             channelMessage.assign (1, runningStatus);
         channelMessage.push_back (byte);
-        if ((int) channelMessage.size() == 1 + dataBytesOf (runningStatus))
+        if ((int)channelMessage.size() == 1 + dataBytesOf (runningStatus))
         {
             handleChannelMessage (channelMessage);
             channelMessage.clear();
@@ -400,19 +399,19 @@ struct SynthSimulator::Impl
         if (type == programRequestType && m.size() >= programRequestSize)
         {
             const int bank = m[4], program = m[5];
-            answers.requests.push_back ({ type, bank, program });
+            answers.requests.push_back ({type, bank, program});
             if (faults.answerRequests && bank < numBanks && program < programsPerBank)
                 answers.dumps.emplace_back (programDump (bank, program), answerAt);
         }
         else if (type == editBufferRequestType)
         {
-            answers.requests.push_back ({ type, -1, -1 });
+            answers.requests.push_back ({type, -1, -1});
             if (faults.answerRequests)
                 answers.dumps.emplace_back (editBufferDump(), answerAt);
         }
         else if (type == globalsRequestType)
         {
-            answers.requests.push_back ({ type, -1, -1 });
+            answers.requests.push_back ({type, -1, -1});
             if (faults.answerRequests)
                 answers.dumps.emplace_back (globalsDump(), answerAt);
         }
@@ -422,16 +421,18 @@ struct SynthSimulator::Impl
             logged.bank = m[4];
             logged.program = m.size() > 5 ? m[5] : -1;
             const int bank = logged.bank, program = logged.program;
-            if ((int) m.size() >= ProgramPacking::programDumpSize && bank < numBanks && program >= 0 && program < programsPerBank)
+            if ((int)m.size() >= ProgramPacking::programDumpSize && bank < numBanks && program >= 0 &&
+                program < programsPerBank)
             {
-                unpackInto (m.data() + ProgramPacking::programPackedOffset, store[(size_t) (bank * programsPerBank + program)]);
+                unpackInto (m.data() + ProgramPacking::programPackedOffset,
+                            store[(size_t)(bank * programsPerBank + program)]);
                 logged.stored = true;
             }
         }
         else if (type == ProgramPacking::editBufferDumpType)
         {
             auto& logged = logDump (type);
-            if ((int) m.size() >= ProgramPacking::editBufferDumpSize)
+            if ((int)m.size() >= ProgramPacking::editBufferDumpSize)
             {
                 unpackInto (m.data() + ProgramPacking::editBufferPackedOffset, editBuffer);
                 logged.stored = true;
@@ -460,7 +461,7 @@ struct SynthSimulator::Impl
     void handleChannelMessage (const Bytes& m)
     {
         const int channel = (m[0] & channelMask) + 1;
-        const int receiveChannel = globals[(size_t) channelGlobal];
+        const int receiveChannel = globals[(size_t)channelGlobal];
         if (receiveChannel != 0 && receiveChannel != channel)
             return;
         channelLog.push_back (m);
@@ -468,23 +469,24 @@ struct SynthSimulator::Impl
 
         switch (m[0] & statusMask)
         {
-            case noteOn:
-            case noteOff:
-                if ((m[0] & statusMask) == noteOn && m[2] > 0)
-                    sounding.insert ({ channel, m[1] });
-                else
-                    sounding.erase ({ channel, m[1] });
-                break;
-            case controller:
-                if (m[1] == allSoundOff || m[1] == allNotesOff)
-                    endChannel (channel);
-                handleController (m[1], m[2]);
-                break;
-            case programChange:
-                if (pendingBank < numBanks && m[1] < programsPerBank)
-                    editBuffer = store[(size_t) (pendingBank * programsPerBank + m[1])];
-                break;
-            default: break;
+        case noteOn:
+        case noteOff:
+            if ((m[0] & statusMask) == noteOn && m[2] > 0)
+                sounding.insert ({channel, m[1]});
+            else
+                sounding.erase ({channel, m[1]});
+            break;
+        case controller:
+            if (m[1] == allSoundOff || m[1] == allNotesOff)
+                endChannel (channel);
+            handleController (m[1], m[2]);
+            break;
+        case programChange:
+            if (pendingBank < numBanks && m[1] < programsPerBank)
+                editBuffer = store[(size_t)(pendingBank * programsPerBank + m[1])];
+            break;
+        default:
+            break;
         }
     }
 
@@ -500,16 +502,27 @@ struct SynthSimulator::Impl
     {
         switch (number)
         {
-            case nrpnMsb: numberMsb = value; break;
-            case nrpnLsb: numberLsb = value; break;
-            case dataEntryMsb: valueMsb = value; break;
-            case dataEntryLsb:
-                if (numberMsb >= 0 && numberLsb >= 0)
-                    applyNrpn (numberMsb * sevenBitRange + numberLsb, valueMsb * sevenBitRange + value);
-                break;
-            case volumeController: volume = value; break;
-            case bankSelect: pendingBank = value; break;
-            default: break;
+        case nrpnMsb:
+            numberMsb = value;
+            break;
+        case nrpnLsb:
+            numberLsb = value;
+            break;
+        case dataEntryMsb:
+            valueMsb = value;
+            break;
+        case dataEntryLsb:
+            if (numberMsb >= 0 && numberLsb >= 0)
+                applyNrpn (numberMsb * sevenBitRange + numberLsb, valueMsb * sevenBitRange + value);
+            break;
+        case volumeController:
+            volume = value;
+            break;
+        case bankSelect:
+            pendingBank = value;
+            break;
+        default:
+            break;
         }
     }
 
@@ -524,12 +537,12 @@ struct SynthSimulator::Impl
         else if (number >= firstGlobalNrpn && number <= lastGlobalNrpn)
         {
             const int index = globalIndexOfNrpn (number);
-            if (index >= 0 && index < (int) globals.size())
-                globals[(size_t) index] = (juce::uint8) value;
+            if (index >= 0 && index < (int)globals.size())
+                globals[(size_t)index] = (juce::uint8)value;
         }
         else if (number >= 0 && number < ParameterModel::numNrpnNumbers)
         {
-            const int id = parameterOfNrpn[(size_t) number];
+            const int id = parameterOfNrpn[(size_t)number];
             if (id >= 0 && id < ProgramImage::size)
                 ProgramImage::storeValue (editBuffer.getRawDataPointer(), id, value);
         }
@@ -541,8 +554,8 @@ struct SynthSimulator::Impl
     RealSimClock realClock;
     SimClock& clock;
     juce::String inputId, outputId;
-    ParameterModel::NrpnOfParameter nrpnOfParameter {};
-    ParameterModel::ParameterOfNrpn parameterOfNrpn {};
+    ParameterModel::NrpnOfParameter nrpnOfParameter{};
+    ParameterModel::ParameterOfNrpn parameterOfNrpn{};
 
     mutable std::mutex lock; // everything below up to the queue; taken before queueLock, never after
     std::vector<ByteArray> store;
@@ -578,12 +591,12 @@ struct SynthSimulator::Impl
 
     // The sending thread's own.
     double wireFreeAt = 0.0;
-    std::atomic<juce::int64> sentBytes { 0 };
+    std::atomic<juce::int64> sentBytes{0};
     std::thread sender;
 };
 
 //==============================================================================
-SynthSimulator::SynthSimulator (VirtualMidiBus& b) : SynthSimulator (b, Options {}) {}
+SynthSimulator::SynthSimulator (VirtualMidiBus& b) : SynthSimulator (b, Options{}) {}
 
 SynthSimulator::SynthSimulator (VirtualMidiBus& b, Options options)
     : impl (std::make_shared<Impl> (b, options)), bus (b)
@@ -592,11 +605,12 @@ SynthSimulator::SynthSimulator (VirtualMidiBus& b, Options options)
     // The bus may still be calling the receiver while this object goes; the
     // receiver keeps the state alive.
     std::weak_ptr<Impl> weak = impl;
-    impl->outputId = bus.addOutputDevice (outputName, [weak] (const juce::uint8* data, int size)
-    {
-        if (auto state = weak.lock())
-            state->receive (data, size);
-    });
+    impl->outputId = bus.addOutputDevice (outputName,
+                                          [weak] (const juce::uint8* data, int size)
+                                          {
+                                              if (auto state = weak.lock())
+                                                  state->receive (data, size);
+                                          });
     impl->start();
 }
 
@@ -608,19 +622,25 @@ SynthSimulator::~SynthSimulator()
     bus.removeDevice (impl->inputId);
 }
 
-juce::String SynthSimulator::inputIdentifier() const { return impl->inputId; }
-juce::String SynthSimulator::outputIdentifier() const { return impl->outputId; }
+juce::String SynthSimulator::inputIdentifier() const
+{
+    return impl->inputId;
+}
+juce::String SynthSimulator::outputIdentifier() const
+{
+    return impl->outputId;
+}
 
 ByteArray SynthSimulator::getProgram (int bank, int program) const
 {
     std::lock_guard<std::mutex> guard (impl->lock);
-    return impl->store.at ((size_t) (bank * programsPerBank + program));
+    return impl->store.at ((size_t)(bank * programsPerBank + program));
 }
 
 void SynthSimulator::setProgram (int bank, int program, const ByteArray& image)
 {
     std::lock_guard<std::mutex> guard (impl->lock);
-    impl->store.at ((size_t) (bank * programsPerBank + program)) = image;
+    impl->store.at ((size_t)(bank * programsPerBank + program)) = image;
 }
 
 ByteArray SynthSimulator::getEditBuffer() const
@@ -645,15 +665,15 @@ void SynthSimulator::setGlobals (const Bytes& block)
 {
     std::lock_guard<std::mutex> guard (impl->lock);
     impl->globals = block;
-    if (impl->globals.size() <= (size_t) channelGlobal)
-        impl->globals.resize ((size_t) channelGlobal + 1, 0);
+    if (impl->globals.size() <= (size_t)channelGlobal)
+        impl->globals.resize ((size_t)channelGlobal + 1, 0);
 }
 
 void SynthSimulator::setGlobal (int index, juce::uint8 value)
 {
     std::lock_guard<std::mutex> guard (impl->lock);
-    if (index >= 0 && (size_t) index < impl->globals.size())
-        impl->globals[(size_t) index] = value;
+    if (index >= 0 && (size_t)index < impl->globals.size())
+        impl->globals[(size_t)index] = value;
 }
 
 int SynthSimulator::getVolume() const
@@ -679,19 +699,20 @@ ByteArray SynthSimulator::randomImage (juce::Random& random)
     ByteArray image;
     image.resize (ProgramImage::size);
     for (auto& byte : image)
-        byte = (juce::uint8) random.nextInt (256);
+        byte = (juce::uint8)random.nextInt (256);
     return image;
 }
 
 //==============================================================================
 void SynthSimulator::sendNoteOn (int channel, int note, int velocity)
 {
-    impl->enqueue ({ statusFor (noteOn, channel), (juce::uint8) (note & sevenBits), (juce::uint8) (velocity & sevenBits) });
+    impl->enqueue (
+        {statusFor (noteOn, channel), (juce::uint8) (note & sevenBits), (juce::uint8) (velocity & sevenBits)});
 }
 
 void SynthSimulator::sendNoteOff (int channel, int note)
 {
-    impl->enqueue ({ statusFor (noteOff, channel), (juce::uint8) (note & sevenBits), 0 });
+    impl->enqueue ({statusFor (noteOff, channel), (juce::uint8) (note & sevenBits), 0});
 }
 
 void SynthSimulator::sendController (int channel, int number, int value)
@@ -704,21 +725,22 @@ void SynthSimulator::sendNrpn (int channel, int number, int value)
     // The four controllers leave as one item: a synthesizer puts nothing of
     // its own between them, whichever of our threads turns its knobs.
     Impl::Outgoing item;
-    item.pieces = { controllerMessage (channel, nrpnMsb, number / sevenBitRange),
-                    controllerMessage (channel, nrpnLsb, number % sevenBitRange),
-                    controllerMessage (channel, dataEntryMsb, value / sevenBitRange),
-                    controllerMessage (channel, dataEntryLsb, value % sevenBitRange) };
+    item.pieces = {controllerMessage (channel, nrpnMsb, number / sevenBitRange),
+                   controllerMessage (channel, nrpnLsb, number % sevenBitRange),
+                   controllerMessage (channel, dataEntryMsb, value / sevenBitRange),
+                   controllerMessage (channel, dataEntryLsb, value % sevenBitRange)};
     impl->push (std::move (item));
 }
 
 void SynthSimulator::sendPitchBend (int channel, int value)
 {
-    impl->enqueue ({ statusFor (pitchBend, channel), (juce::uint8) (value & sevenBits), (juce::uint8) ((value / sevenBitRange) & sevenBits) });
+    impl->enqueue ({statusFor (pitchBend, channel), (juce::uint8) (value & sevenBits),
+                    (juce::uint8) ((value / sevenBitRange) & sevenBits)});
 }
 
 void SynthSimulator::sendProgramChange (int channel, int program)
 {
-    impl->enqueue ({ statusFor (programChange, channel), (juce::uint8) (program & sevenBits) });
+    impl->enqueue ({statusFor (programChange, channel), (juce::uint8) (program & sevenBits)});
 }
 
 void SynthSimulator::sendProgramDump (int bank, int program)
@@ -764,17 +786,17 @@ void SynthSimulator::sendRaw (const Bytes& bytes)
 
 void SynthSimulator::sendUnterminatedSysEx (int dataBytes, int pieceSize)
 {
-    sendRaw ({ sysExStart, ProgramPacking::manufacturer, ProgramPacking::device, globalsDumpType });
+    sendRaw ({sysExStart, ProgramPacking::manufacturer, ProgramPacking::device, globalsDumpType});
     const int size = juce::jmax (1, pieceSize);
     for (int sent = 0; sent < dataBytes; sent += size)
-        sendRaw (Bytes ((size_t) juce::jmin (size, dataBytes - sent), (juce::uint8) 0));
+        sendRaw (Bytes ((size_t)juce::jmin (size, dataBytes - sent), (juce::uint8)0));
 }
 
 bool SynthSimulator::waitUntilSent (int timeoutMs)
 {
     std::unique_lock<std::mutex> guard (impl->queueLock);
     return impl->queueSignal.wait_for (guard, std::chrono::milliseconds (timeoutMs),
-                                       [this] { return impl->queue.empty() && ! impl->inFlight; });
+                                       [this] { return impl->queue.empty() && !impl->inFlight; });
 }
 
 void SynthSimulator::waitForRoom (size_t maxWaiting)
@@ -846,7 +868,7 @@ std::vector<SynthSimulator::Bytes> SynthSimulator::channelMessages() const
 std::vector<std::pair<int, int>> SynthSimulator::soundingNotes() const
 {
     std::lock_guard<std::mutex> guard (impl->lock);
-    return { impl->sounding.begin(), impl->sounding.end() };
+    return {impl->sounding.begin(), impl->sounding.end()};
 }
 
 std::vector<SynthSimulator::Bytes> SynthSimulator::transportMessages() const
@@ -885,9 +907,8 @@ void SynthSimulator::clearLogs()
 int SynthSimulator::globalIndexOfNrpn (int number)
 {
     // Indexed by number - firstGlobalNrpn.
-    static constexpr int indexOf[lastGlobalNrpn - firstGlobalNrpn + 1] = {
-        1, 0, 2, 3, 4, 5, 6, 7, 8, 9, -1, 10, -1, 12, -1, 11, 13, 14, 15, 16, 17
-    };
+    static constexpr int indexOf[lastGlobalNrpn - firstGlobalNrpn + 1] = {1,  0,  2,  3,  4,  5,  6,  7,  8,  9, -1,
+                                                                          10, -1, 12, -1, 11, 13, 14, 15, 16, 17};
     if (number < firstGlobalNrpn || number > lastGlobalNrpn)
         return -1;
     return indexOf[number - firstGlobalNrpn];
@@ -900,6 +921,6 @@ juce::int64 SynthSimulator::bytesSent() const
 
 double SynthSimulator::wireTimeMs() const
 {
-    return (double) bytesSent() * wireMsPerByte;
+    return (double)bytesSent() * wireMsPerByte;
 }
-}
+} // namespace vorlix::test

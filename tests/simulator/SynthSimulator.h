@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SimClock.h"
-
 #include "core/ByteArray.h"
 #include "core/VirtualMidiBus.h"
 
@@ -74,8 +73,8 @@ public:
     // A program or edit-buffer dump that arrived, whole or not.
     struct ReceivedDump
     {
-        int type = 0;             // 0x02 program dump, 0x03 edit-buffer dump
-        int bank = -1;            // a program dump's bytes 4 and 5, as received
+        int type = 0;  // 0x02 program dump, 0x03 edit-buffer dump
+        int bank = -1; // a program dump's bytes 4 and 5, as received
         int program = -1;
         Bytes message;            // from F0 to F7, as received
         bool stored = false;      // taken into the simulator's memory
@@ -191,4 +190,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SynthSimulator)
 };
-}
+} // namespace vorlix::test

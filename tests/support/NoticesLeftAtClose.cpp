@@ -17,7 +17,7 @@ class ForgetNoticesLeftAtClose : public ::testing::EmptyTestEventListener
 {
     void OnTestStart (const ::testing::TestInfo&) override
     {
-        for (const auto reader : { ClosingNotices::Reader::statusLine, ClosingNotices::Reader::library })
+        for (const auto reader : {ClosingNotices::Reader::statusLine, ClosingNotices::Reader::library})
             ClosingNotices::forget (reader, ClosingNotices::waiting (reader), SharedFile::waitFor (0));
     }
 };

@@ -4,10 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,17 +15,17 @@ namespace vorlix::test
 {
 namespace
 {
-    // The screen xvfb-run gives by default, which the tests' layouts expect.
-    constexpr const char* screenSize = "1280x1024x24";
-    // A loaded machine of two cores can take a few seconds to start a server.
-    constexpr int startTimeoutMs = 30000;
+// The screen xvfb-run gives by default, which the tests' layouts expect.
+constexpr const char* screenSize = "1280x1024x24";
+// A loaded machine of two cores can take a few seconds to start a server.
+constexpr int startTimeoutMs = 30000;
 
-    [[noreturn]] void fail (const std::string& what)
-    {
-        std::fprintf (stderr, "private display: %s\n", what.c_str());
-        std::exit (1);
-    }
+[[noreturn]] void fail (const std::string& what)
+{
+    std::fprintf (stderr, "private display: %s\n", what.c_str());
+    std::exit (1);
 }
+} // namespace
 
 PrivateDisplay::PrivateDisplay()
 {
@@ -56,8 +55,8 @@ PrivateDisplay::PrivateDisplay()
         // Never reset: a server that resets as its last client leaves drops
         // a client connecting at that moment.
         const auto fd = std::to_string (fds[1]);
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize, "-nolisten", "tcp",
-                "-noreset", (char*) nullptr);
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize, "-nolisten", "tcp", "-noreset",
+                (char*)nullptr);
         _exit (127);
     }
     close (fds[1]);
@@ -99,4 +98,4 @@ PrivateDisplay::~PrivateDisplay()
     {
     }
 }
-}
+} // namespace vorlix::test

@@ -22,4 +22,4 @@ public:
 private:
     pid_t server = -1;
 };
-}
+} // namespace vorlix::test

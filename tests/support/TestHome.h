@@ -26,4 +26,4 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs);
 // cores, under the sanitizers, have taken seven seconds for one such write
 // and its notice. A wait returns as soon as what it waits for is there.
 constexpr int eventuallyMs = 120000;
-}
+} // namespace vorlix::test

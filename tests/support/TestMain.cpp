@@ -4,11 +4,10 @@
 #include "support/PrivateDisplay.h"
 #include "support/TestHome.h"
 
+#include <cstdlib>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <dlfcn.h>
-#include <cstdlib>
 
 namespace
 {
@@ -30,7 +29,7 @@ void prepareXlibLikeAHost()
     if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
         setHandler ([] (void*, void*) { return 0; });
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {

@@ -13,7 +13,7 @@ namespace
 {
 double msOf (const timespec& t) noexcept
 {
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
 }
 
 // The second figure of /proc/thread-self/schedstat: the nanoseconds the
@@ -22,7 +22,7 @@ double msOf (const timespec& t) noexcept
 // a test binary may interpose and time with this).
 double readyNanoseconds() noexcept
 {
-    const auto fd = (int) ::syscall (SYS_openat, AT_FDCWD, "/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, "/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1.0;
     char text[128];
@@ -34,9 +34,9 @@ double readyNanoseconds() noexcept
     unsigned long long ran = 0, ready = 0;
     if (std::sscanf (text, "%llu %llu", &ran, &ready) != 2)
         return -1.0;
-    return (double) ready;
+    return (double)ready;
 }
-}
+} // namespace
 
 ThreadWaits::ThreadWaits() noexcept : start (now()) {}
 
@@ -57,7 +57,7 @@ ThreadWaits::Times ThreadWaits::now() noexcept
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto before = readyNanoseconds();
-        timespec t {};
+        timespec t{};
         ::clock_gettime (CLOCK_MONOTONIC, &t);
         r.wallMs = msOf (t);
         ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
@@ -73,11 +73,11 @@ ThreadWaits::Times ThreadWaits::now() noexcept
 ThreadWaits::Times ThreadWaits::since() const noexcept
 {
     const auto n = now();
-    return { n.wallMs - start.wallMs, n.ranMs - start.ranMs, n.readyMs - start.readyMs };
+    return {n.wallMs - start.wallMs, n.ranMs - start.ranMs, n.readyMs - start.readyMs};
 }
 
 double ThreadWaits::Times::waitedMs() const noexcept
 {
     return std::max (0.0, wallMs - ranMs - readyMs);
 }
-}
+} // namespace vorlix::test

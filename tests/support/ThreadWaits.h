@@ -37,4 +37,4 @@ private:
 
     Times start;
 };
-}
+} // namespace vorlix::test

@@ -52,18 +52,18 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> posi
 
 void mouseDown (juce::Component& c, float x, float y, juce::ModifierKeys mods)
 {
-    c.mouseDown (mouseEvent (c, { x, y }, mods));
+    c.mouseDown (mouseEvent (c, {x, y}, mods));
 }
 
 void mouseDrag (juce::Component& c, float downX, float downY, float x, float y, juce::ModifierKeys mods)
 {
-    c.mouseDrag (mouseEvent (c, { x, y }, mods, 1, { downX, downY }, true));
+    c.mouseDrag (mouseEvent (c, {x, y}, mods, 1, {downX, downY}, true));
 }
 
 void mouseUp (juce::Component& c, float downX, float downY, float x, float y, juce::ModifierKeys mods)
 {
     // JUCE reports the released button among the modifiers of a mouse-up.
-    c.mouseUp (mouseEvent (c, { x, y }, mods, 1, { downX, downY }, downX != x || downY != y));
+    c.mouseUp (mouseEvent (c, {x, y}, mods, 1, {downX, downY}, downX != x || downY != y));
 }
 
 void click (juce::Component& c, float x, float y, juce::ModifierKeys mods)
@@ -81,17 +81,17 @@ void rightClick (juce::Component& c, float x, float y)
 
 void doubleClick (juce::Component& c, float x, float y)
 {
-    c.mouseDoubleClick (mouseEvent (c, { x, y }, juce::ModifierKeys::leftButtonModifier, 2));
+    c.mouseDoubleClick (mouseEvent (c, {x, y}, juce::ModifierKeys::leftButtonModifier, 2));
 }
 
 void mouseMove (juce::Component& c, float x, float y)
 {
-    c.mouseMove (mouseEvent (c, { x, y }, {}, 0));
+    c.mouseMove (mouseEvent (c, {x, y}, {}, 0));
 }
 
 void mouseExit (juce::Component& c, float x, float y)
 {
-    c.mouseExit (mouseEvent (c, { x, y }, {}, 0));
+    c.mouseExit (mouseEvent (c, {x, y}, {}, 0));
 }
 
 void wheel (juce::Component& c, float x, float y, float deltaY, float deltaX)
@@ -102,7 +102,7 @@ void wheel (juce::Component& c, float x, float y, float deltaY, float deltaX)
     details.isReversed = false;
     details.isSmooth = false;
     details.isInertial = false;
-    c.mouseWheelMove (mouseEvent (c, { x, y }, {}, 0), details);
+    c.mouseWheelMove (mouseEvent (c, {x, y}, {}, 0), details);
 }
 
 bool pressKey (juce::Component& c, const juce::KeyPress& key)
@@ -127,7 +127,7 @@ void deliverQueuedMessages (int turns)
     {
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        while (! *delivered)
+        while (!*delivered)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 }

@@ -20,9 +20,8 @@ bool areaHasPixelOtherThan (const juce::Image& image, juce::Rectangle<int> area,
 bool writePng (const juce::Image& image, const juce::File& file);
 
 // A synthetic mouse event at a position in the component's own coordinates.
-juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
-                             juce::ModifierKeys modifiers = {}, int clicks = 1,
-                             juce::Point<float> downPosition = { -1.0f, -1.0f }, bool wasDragged = false);
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = {},
+                             int clicks = 1, juce::Point<float> downPosition = {-1.0f, -1.0f}, bool wasDragged = false);
 
 // One press-release pair, or each step alone, at component coordinates.
 // The modifiers should carry the mouse button (left by default).

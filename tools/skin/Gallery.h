@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <functional>
+#include <juce_graphics/juce_graphics.h>
 #include <vector>
 
 // The gallery's pictures beyond the contact sheet: each family of components

@@ -21,7 +21,7 @@ struct SkinImageSpec
     int width = 0, height = 0;
     SkinFrameGrid frames;
     std::function<void (juce::Graphics&)> paint;
-    std::vector<juce::Rectangle<int>> areas {}; // the parts that are drawn, where not the whole
+    std::vector<juce::Rectangle<int>> areas{}; // the parts that are drawn, where not the whole
 };
 
 const std::vector<SkinImageSpec>& skinImageSpecs();
