@@ -4,17 +4,13 @@
 
 namespace
 {
-constexpr int highestChannel = 16;
 using MidiBytes::sevenBits;
 constexpr int bitsPerDataByte = 7;
 constexpr double msPerSecond = 1000.0;
 
 using MidiBytes::statusFor;
 
-bool channelAccepted (int channel) noexcept
-{
-    return channel >= 0 && channel <= highestChannel;
-}
+using MidiBytes::channelAccepted;
 
 juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {

@@ -54,6 +54,13 @@ constexpr int allSoundOff = 120;
 constexpr int resetAllControllers = 121;
 constexpr int allNotesOff = 123;
 
+// The channels a send takes: 1-16, and 0, which statusFor holds to 1.
+constexpr int highestChannel = 16;
+constexpr bool channelAccepted (int channel) noexcept
+{
+    return channel >= 0 && channel <= highestChannel;
+}
+
 // The status byte of a channel message of kind (a status nibble) on a
 // channel counted from 1; channels out of range are held to 1-16.
 inline juce::uint8 statusFor (int kind, int channel) noexcept

@@ -23,7 +23,6 @@ constexpr int lastProgramId = ProgramImage::size - 1;
 using MidiBytes::sysExStart;
 
 using MidiBytes::channelMask;
-using MidiBytes::highestChannelNibble;
 using MidiBytes::sevenBitRange;
 using MidiBytes::sevenBits;
 using MidiBytes::statusMask;
@@ -35,7 +34,6 @@ using MidiBytes::noteOnStatus;
 using MidiBytes::pitchBendStatus;
 using MidiBytes::programChangeStatus;
 
-using MidiBytes::allNotesOff;
 using MidiBytes::bankSelectLsb;
 using MidiBytes::dataEntryLsb;
 using MidiBytes::dataEntryMsb;
@@ -46,10 +44,7 @@ using MidiBytes::volumeController;
 
 using MidiBytes::statusFor;
 
-bool channelAccepted (int channel) noexcept
-{
-    return (unsigned int)channel <= (unsigned int)MidiCntrState::highestChannel;
-}
+using MidiBytes::channelAccepted;
 
 const juce::uint8* bytesOf (const juce::MemoryBlock& block) noexcept
 {

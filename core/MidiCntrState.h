@@ -16,6 +16,7 @@
 #include "core/LinkJobQueue.h"
 #include "core/LinkWorker.h"
 #include "core/MIDI_PORTS_Control.h"
+#include "core/MidiBytes.h"
 #include "core/PluginKind.h"
 #include "core/PortSelection.h"
 #include "core/ProgramRecall.h"
@@ -95,7 +96,7 @@ public:
     // The global block's byte of the synthesizer's receive channel (0: all).
     static constexpr int globalsChannelByte = 2;
     static constexpr int numNotes = 128;
-    static constexpr int highestChannel = 16;
+    static constexpr int highestChannel = MidiBytes::highestChannel;
 
     // LinkEvent codes kept while no editor drains the queue; past it, see
     // postLinkEvent.

@@ -33,10 +33,7 @@ using MidiBytes::statusFor;
 
 constexpr int notesPerChannel = MidiCntrState::numNotes;
 
-bool hostChannelAccepted (int channel) noexcept
-{
-    return (unsigned int)channel <= (unsigned int)MidiCntrState::highestChannel;
-}
+using MidiBytes::channelAccepted;
 } // namespace
 
 Thru::Thru (MidiCntrState& owner, MidiOutScheduler::Clock& clock) : link (owner), hostBoundMidi (clock) {}
@@ -254,7 +251,7 @@ void Thru::resetHeldNotes()
 
 void Thru::queueHostController (int channel, int controller, int value)
 {
-    if (!hostChannelAccepted (channel) || (unsigned int)controller >= (unsigned int)sevenBitRange)
+    if (!channelAccepted (channel) || (unsigned int)controller >= (unsigned int)sevenBitRange)
         return;
     const juce::uint8 bytes[] = {statusFor (controllerStatus, channel), (juce::uint8)controller,
                                  (juce::uint8) (value & sevenBits)};
@@ -263,7 +260,7 @@ void Thru::queueHostController (int channel, int controller, int value)
 
 void Thru::queueHostProgramChange (int channel, int program)
 {
-    if (!hostChannelAccepted (channel) || (unsigned int)program >= (unsigned int)sevenBitRange)
+    if (!channelAccepted (channel) || (unsigned int)program >= (unsigned int)sevenBitRange)
         return;
     const juce::uint8 bytes[] = {statusFor (programChangeStatus, channel), (juce::uint8)program};
     hostBoundMidi.add (bytes, (int)sizeof (bytes));
@@ -271,7 +268,7 @@ void Thru::queueHostProgramChange (int channel, int program)
 
 void Thru::queueHostNoteOn (int channel, int note, int velocity)
 {
-    if (!hostChannelAccepted (channel))
+    if (!channelAccepted (channel))
         return;
     constexpr int topBit = 0x80;
     const auto v = (juce::uint8)velocity;
