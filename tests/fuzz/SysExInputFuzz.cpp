@@ -163,10 +163,6 @@ struct SmallState
             if (!std::equal (workImage.begin(), workImage.end(), store->hostPrograms->workImage.begin()))
                 store->hostPrograms->setEditBufferBytes (ByteArray (workImage.data(), (int)workImage.size()));
             store->globals.replaceAll (globals.data(), globals.size());
-            const auto& block = store->settings.getBlock();
-            if (block.getSize() != settings.size() ||
-                std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
-                store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
             link.input().setCollected (collector.data(), (int)collector.size());
         }
         link.setCurrentBank (currentBank);
@@ -191,6 +187,14 @@ struct SmallState
         link.setProgramChangeWithAutomation (flags[6]);
         link.setFirstProgramPending (flags[7]);
         link.setUseLoadedData (flags[8]);
+        {
+            // Last: the options' setters above store their settings bytes too.
+            const auto store = link.lockStore();
+            const auto& block = store->settings.getBlock();
+            if (block.getSize() != settings.size() ||
+                std::memcmp (block.getData(), settings.data(), settings.size()) != 0)
+                store->settings.takeLoadedData (juce::MemoryBlock (settings.data(), settings.size()));
+        }
         link.input().setNrpnRegisters ({nrpnIn[0], nrpnIn[1], nrpnIn[2], nrpnIn[3]});
         // Note by note only where notes are held, now or in this state:
         // each input's reset would otherwise set every note of every
