@@ -16,6 +16,7 @@
 #include "core/SettingsFile.h"
 #include "core/VirtualMidiBus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -167,9 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* input, size_t size)
     writeFile (file, input, size);
 
     check (link.syncSettingsFile (0), "a load of an existing file reports no failure");
-    check (fileHolds (file, input, size), "a load leaves the file as it is");
-
     auto held = h.held();
+    // A damaged file is kept aside, and the load asks the link's writer for
+    // a sound one in its place: its thread writes that at once when its last
+    // write of the file began a second ago or more, which may be before the
+    // file is read here.
+    const auto notices = link.takeNotices();
+    const bool keptAside =
+        std::any_of (notices.begin(), notices.end(),
+                     [] (const juce::String& notice) { return notice.startsWith ("Settings file damaged"); });
+    check (fileHolds (file, input, size) || (keptAside && fileHolds (file, held.data(), held.size())),
+           "a load leaves the file as it is (a damaged one may be replaced by the writer's sound one)");
     if (size < (size_t)SettingsBlock::size)
     {
         check (held == h.defaults, "a file too short gives the defaults");
