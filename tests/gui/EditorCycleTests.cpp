@@ -35,7 +35,10 @@ constexpr int quietMs = 30;
 // the host's window for as long, and fails here. What is counted is the
 // time the call waited, off the cores and not ready to run, leaving out its
 // waits for the X server's answers while it draws (support/ThreadWaits.h,
-// gui/DisplayWaits.h). A busy machine stretches an honest call's wall time
+// gui/DisplayWaits.h) and, of the rest, as much as the busy machine kept
+// another thread of the process waiting for a core meanwhile (a lock's
+// holder preempted: 120 ms under AddressSanitizer with six tests and a
+// build on six cores). A busy machine stretches an honest call's wall time
 // without end (2.2 s while the whole test command ran on two cores) and its
 // waits for the server (0.4 s, four cycles at once on two busy cores), but
 // not this: honest calls wait 0.1 ms at most for anything else, loaded or
@@ -293,10 +296,10 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
     if (lastHeap >= 0)
         std::printf ("; heap in use %.2f MB, then %.2f MB (%+.3f MB)", megabytes (earlyHeap), megabytes (lastHeap),
                      megabytes (lastHeap - earlyHeap));
-    std::printf ("; longest open %.0f ms, idle %.0f ms (waiting for the X server %.0f ms, for anything else %.1f ms), "
-                 "close %.0f ms\n",
+    std::printf ("; longest open %.0f ms, idle %.0f ms (waiting for the X server %.0f ms, while another thread stood "
+                 "ready %.1f ms, for anything else %.1f ms), close %.0f ms\n",
                  editor->longestOpenMs, editor->longestIdleMs, editor->longestIdleDisplayWaitMs,
-                 editor->longestIdleWaitMs, editor->longestCloseMs);
+                 editor->longestIdleOthersReadyMs, editor->longestIdleWaitMs, editor->longestCloseMs);
     if (resizesSentAgain > 0)
         std::printf ("host resizes sent again: %d\n", resizesSentAgain);
     RecordProperty ("residentAfterEarlyCycle", std::to_string (earlyResident));
@@ -309,7 +312,9 @@ TEST_P (EditorCyclesOnScreen, OpenResizeAndCloseFiftyTimes)
     else
         EXPECT_LE (lastResident - earlyResident, allowedGrowthBytes);
     if (idleWaitsCounted)
+    {
         EXPECT_LT (editor->longestIdleWaitMs, longestIdleWaitAllowedMs) << "an idle call waited, holding the host up";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (

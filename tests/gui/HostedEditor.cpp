@@ -290,14 +290,19 @@ const char* hostName (HostKind kind)
 
 void HostedEditor::timedIdle (const std::function<void()>& idleCall)
 {
+    const OtherThreadsReady others;
     const ThreadWaits times;
     const DisplayWaits onDisplay;
     idleCall();
     const auto t = times.since();
     const auto onTheServer = juce::jmin (onDisplay.waitedMs(), t.waitedMs());
+    // What is left may be a wait for a lock whose holder a busy machine kept
+    // off the cores meanwhile: that much is the machine's.
+    const auto onOthersReady = juce::jmin (others.longestReadyMs(), t.waitedMs() - onTheServer);
     longestIdleMs = juce::jmax (longestIdleMs, t.wallMs);
     longestIdleDisplayWaitMs = juce::jmax (longestIdleDisplayWaitMs, onTheServer);
-    longestIdleWaitMs = juce::jmax (longestIdleWaitMs, t.waitedMs() - onTheServer);
+    longestIdleOthersReadyMs = juce::jmax (longestIdleOthersReadyMs, onOthersReady);
+    longestIdleWaitMs = juce::jmax (longestIdleWaitMs, t.waitedMs() - onTheServer - onOthersReady);
 }
 
 bool HostedEditor::idleUntil (const std::function<bool()>& condition, int timeoutMs)

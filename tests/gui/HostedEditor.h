@@ -73,11 +73,13 @@ public:
     // calls itself, through the effect's dispatcher, where they are timed).
     double longestOpenMs = 0.0, longestCloseMs = 0.0, longestIdleMs = 0.0;
     // Of the idle calls: the most one waited for the X server (drawing),
-    // and the most one waited for anything else (a lock another thread
-    // held, a condition, a sleep, the disk, another process): see
-    // ThreadWaits and DisplayWaits. Neither counts the time a busy machine
-    // kept the host's thread from a core.
-    double longestIdleDisplayWaitMs = 0.0, longestIdleWaitMs = 0.0;
+    // the most a busy machine kept another thread of the process off the
+    // cores while one waited (a lock's holder, preempted), and the most one
+    // waited for anything else (a lock another thread held, a condition, a
+    // sleep, the disk, another process): see ThreadWaits, OtherThreadsReady
+    // and DisplayWaits. None counts the time a busy machine kept the host's
+    // thread from a core.
+    double longestIdleDisplayWaitMs = 0.0, longestIdleOthersReadyMs = 0.0, longestIdleWaitMs = 0.0;
 
     // Runs one effEditIdle call of the host's, timed as above.
     void timedIdle (const std::function<void()>& idleCall);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -79,5 +80,82 @@ ThreadWaits::Times ThreadWaits::since() const noexcept
 double ThreadWaits::Times::waitedMs() const noexcept
 {
     return std::max (0.0, wallMs - ranMs - readyMs);
+}
+
+namespace
+{
+// The ready nanoseconds of the thread of the process with this id, read
+// like readyNanoseconds; -1 when it has ended.
+double readyNanosecondsOf (long tid) noexcept
+{
+    char path[64];
+    std::snprintf (path, sizeof (path), "/proc/self/task/%ld/schedstat", tid);
+    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1.0;
+    char text[128];
+    const auto n = ::syscall (SYS_read, fd, text, sizeof (text) - 1);
+    ::syscall (SYS_close, fd);
+    if (n <= 0)
+        return -1.0;
+    text[n] = 0;
+    unsigned long long ran = 0, ready = 0;
+    if (std::sscanf (text, "%llu %llu", &ran, &ready) != 2)
+        return -1.0;
+    return (double)ready;
+}
+
+struct DirEntry
+{
+    unsigned long long ino;
+    long long off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+} // namespace
+
+OtherThreadsReady::OtherThreadsReady() noexcept : count (take (start)) {}
+
+int OtherThreadsReady::take (Figure* into) noexcept
+{
+    const auto self = (long)::syscall (SYS_gettid);
+    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, "/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int found = 0;
+    alignas (8) char buffer[8192];
+    for (long n; (n = ::syscall (SYS_getdents64, fd, buffer, sizeof (buffer))) > 0;)
+    {
+        for (long at = 0; at < n;)
+        {
+            const auto* entry = reinterpret_cast<const DirEntry*> (buffer + at);
+            at += entry->reclen;
+            const auto tid = std::strtol (entry->name, nullptr, 10);
+            if (tid <= 0 || tid == self || found >= maxThreads)
+                continue;
+            const auto ready = readyNanosecondsOf (tid);
+            if (ready >= 0.0)
+                into[found++] = {tid, ready};
+        }
+    }
+    ::syscall (SYS_close, fd);
+    return found;
+}
+
+double OtherThreadsReady::longestReadyMs() const noexcept
+{
+    Figure now[maxThreads];
+    const int n = take (now);
+    double longest = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        double before = 0.0;
+        for (int j = 0; j < count; ++j)
+            if (start[j].tid == now[i].tid)
+                before = start[j].readyNs;
+        longest = std::max (longest, (now[i].readyNs - before) / 1.0e6);
+    }
+    return longest;
 }
 } // namespace vorlix::test

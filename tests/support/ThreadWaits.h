@@ -37,4 +37,32 @@ private:
 
     Times start;
 };
+
+// How long the machine kept the process's other threads off the cores
+// since the mark: the largest growth of any one's run-queue time. A thread
+// that waits for a lock while the lock's holder stands ready in a run queue
+// (a busy machine preempted it) waits for the machine, not for its own
+// work: that much of a wait is the machine's. A holder that sleeps, waits
+// for the disk or for another process stands in no run queue, so such a
+// wait stays whole. Threads started since the mark count from zero.
+class OtherThreadsReady
+{
+public:
+    OtherThreadsReady() noexcept;
+
+    double longestReadyMs() const noexcept;
+
+private:
+    static constexpr int maxThreads = 256;
+    struct Figure
+    {
+        long tid = 0;
+        double readyNs = 0.0;
+    };
+    // Every thread of the process but the caller: at most maxThreads.
+    static int take (Figure* into) noexcept;
+
+    Figure start[maxThreads];
+    int count = 0;
+};
 } // namespace vorlix::test
