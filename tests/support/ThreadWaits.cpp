@@ -17,13 +17,14 @@ double msOf (const timespec& t) noexcept
     return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
 }
 
-// The second figure of /proc/thread-self/schedstat: the nanoseconds the
-// thread stood ready in a run queue; -1 when it cannot be read. Read with
-// the system's calls themselves (no allocation, no lock, none of the calls
-// a test binary may interpose and time with this).
-double readyNanoseconds() noexcept
+// The second figure of a thread's schedstat (/proc/thread-self/schedstat
+// for the calling thread): the nanoseconds the thread stood ready in a run
+// queue; -1 when it cannot be read (a thread that has ended). Read with the
+// system's calls themselves (no allocation, no lock, none of the calls a
+// test binary may interpose and time with this).
+double readyNanosecondsAt (const char* path) noexcept
 {
-    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, "/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1.0;
     char text[128];
@@ -36,6 +37,11 @@ double readyNanoseconds() noexcept
     if (std::sscanf (text, "%llu %llu", &ran, &ready) != 2)
         return -1.0;
     return (double)ready;
+}
+
+double readyNanoseconds() noexcept
+{
+    return readyNanosecondsAt ("/proc/thread-self/schedstat");
 }
 } // namespace
 
@@ -84,25 +90,12 @@ double ThreadWaits::Times::waitedMs() const noexcept
 
 namespace
 {
-// The ready nanoseconds of the thread of the process with this id, read
-// like readyNanoseconds; -1 when it has ended.
+// The ready nanoseconds of the thread of the process with this id.
 double readyNanosecondsOf (long tid) noexcept
 {
     char path[64];
     std::snprintf (path, sizeof (path), "/proc/self/task/%ld/schedstat", tid);
-    const auto fd = (int)::syscall (SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1.0;
-    char text[128];
-    const auto n = ::syscall (SYS_read, fd, text, sizeof (text) - 1);
-    ::syscall (SYS_close, fd);
-    if (n <= 0)
-        return -1.0;
-    text[n] = 0;
-    unsigned long long ran = 0, ready = 0;
-    if (std::sscanf (text, "%llu %llu", &ran, &ready) != 2)
-        return -1.0;
-    return (double)ready;
+    return readyNanosecondsAt (path);
 }
 
 struct DirEntry
