@@ -204,6 +204,17 @@ void MidiClockSender::process (const Position& position, juce::MidiBuffer* buffe
         span.hasLoop = span.loopEnd > span.loopStart && hasTickNumber (span.loopStart) && hasTickNumber (span.loopEnd);
     }
 
+    // The loop stop went out for a loop the host no longer plays (switched
+    // off, its end moved) or that it played past without jumping back: the
+    // host plays on, and so must the synthesizer, which stands already.
+    if (wasPlaying && !jumped && (pendingFlags & loopStopSent) != 0 &&
+        (!span.hasLoop || span.loopEnd != loopStopEnd || c >= span.loopEnd))
+    {
+        findNextTick (c, tickLength);
+        sendSongPosition (nextSixteenth, *buffer);
+        pendingFlags = continuePending;
+    }
+
     // A host that does not split its block at the loop end jumps back to
     // the loop start on the sample where the loop end falls.
     int wrapAt = n;
@@ -266,6 +277,7 @@ void MidiClockSender::runSpan (const Span& span, double origin, int from, int to
         {
             buffer.addEvent (stopMessage, (int)stopAt);
             pendingFlags |= loopStopSent;
+            loopStopEnd = span.loopEnd;
         }
     }
 

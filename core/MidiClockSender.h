@@ -26,7 +26,9 @@
 // the last tempo it gave (120 BPM before any). A host that does not split
 // its block at a loop's end jumps back to the loop start inside the block:
 // the loop start's song position and continue go out on that sample, as
-// they would at the start of the next block.
+// they would at the start of the next block. One that switches its loop off
+// or moves its end after the loop stop went out, or plays on past the end,
+// has the synthesizer continued from the next sixteenth, as after a jump.
 //
 // Runs on the audio thread only. process allocates nothing as long as the
 // buffer has room for the block's messages, and takes no lock; its work
@@ -121,6 +123,8 @@ private:
     // of this clock stands, also when the host already plays as the first
     // block runs.
     juce::uint8 pendingFlags = continuePending;
+    // The loop end that the loop stop went out ahead of.
+    double loopStopEnd = 0.0;
     // The tick of the song (k: at k/24 quarter notes) that goes out next
     // while the host runs on without a jump.
     juce::int64 nextTick = 0;

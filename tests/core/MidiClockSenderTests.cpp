@@ -111,6 +111,7 @@ public:
         loopStart = start;
         loopEnd = end;
     }
+    void noLoop() { looping = false; }
     // The host's position drifts ahead by a few samples.
     void nudge (int samples) { since += samples; }
 
@@ -157,6 +158,8 @@ public:
     std::vector<Event> events;
     size_t allocationsInProcess = 0;
     bool splitsAtLoopEnd = true;
+    // Tells its loop and plays on past the end all the same.
+    bool ignoresItsLoop = false;
 
 private:
     double samplesPerQuarter() const { return sampleRate * 60.0 / bpm; }
@@ -193,7 +196,7 @@ private:
         {
             const bool insideLoop = start < loopEnd;
             since += n;
-            if (looping && insideLoop && ppq() >= loopEnd)
+            if (looping && insideLoop && ppq() >= loopEnd && !ignoresItsLoop)
                 locate (loopStart + (ppq() - loopEnd));
         }
     }
@@ -307,6 +310,38 @@ const std::vector<Scenario>& scenarios()
          {stopAt (0), songPositionAt (0, 32), continueAt (1000)},
          every (1000, 1000, 49000)},
 
+        // The loop stop has gone at 7.96 (sample 96000); the host then plays
+        // on from 7.98 (sample 96500) without jumping back at 8.0.
+        {"loop switched off after its stop: song position 32 and continue at 8.0",
+         [] (Host& h)
+         {
+             h.locate (4.0);
+             h.loop (4.0, 8.0);
+             h.run (1000);
+             h.play();
+             h.run (95500);
+             h.noLoop();
+             h.run (48000);
+         },
+         {stopAt (0), songPositionAt (0, 16), continueAt (1000), stopAt (96000), songPositionAt (96500, 32),
+          continueAt (97000)},
+         every (1000, 1000, 144500)},
+
+        {"loop end moved to 12.0 after its stop: continue at 8.0, the next stop a tick before 12.0",
+         [] (Host& h)
+         {
+             h.locate (4.0);
+             h.loop (4.0, 8.0);
+             h.run (1000);
+             h.play();
+             h.run (95500);
+             h.loop (4.0, 12.0);
+             h.run (97500);
+         },
+         {stopAt (0), songPositionAt (0, 16), continueAt (1000), stopAt (96000), songPositionAt (96500, 32),
+          continueAt (97000), stopAt (192000), songPositionAt (193000, 16), continueAt (193000)},
+         every (1000, 1000, 194000)},
+
         {"moved while running to 10.3: stop, song position 42, continue at 10.5",
          [] (Host& h)
          {
@@ -373,6 +408,28 @@ TEST (MidiClockSender, AHostWrappingInsideItsBlocksGetsTheMessagesOfOneThatSplit
             EXPECT_EQ (host.clockSamples(), scenario.clocks);
             EXPECT_EQ (host.allocationsInProcess, 0u);
         }
+    }
+}
+
+// A host that tells its loop, ends a block at the loop end and plays on from
+// there all the same: the synthesizer, stopped a tick before the end, is
+// continued at 8.0 with the host.
+TEST (MidiClockSender, AHostPlayingOnPastItsLoopEndHasTheSynthesizerPlayOn)
+{
+    for (int blockSize : blockSizes)
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        Host host (48000.0, blockSize);
+        host.ignoresItsLoop = true;
+        host.locate (4.0);
+        host.loop (4.0, 8.0);
+        host.run (1000);
+        host.play();
+        host.run (144000);
+        const std::vector<Event> expected{stopAt (0),     songPositionAt (0, 16),     continueAt (1000),
+                                          stopAt (96000), songPositionAt (97000, 32), continueAt (97000)};
+        EXPECT_EQ (host.messagesOtherThanClock(), expected);
+        EXPECT_EQ (host.clockSamples(), every (1000, 1000, 145000));
     }
 }
 
