@@ -1,6 +1,7 @@
 #include "controls/MenuRunner.h"
 #include "controls/PopupLookAndFeel.h"
 #include "controls/SkinLookAndFeel.h"
+#include "support/TestHome.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST (MenuRunner, AClosedMenuHasTheWindowUnderItRepaintItsArea)
         c.look->preparePopupMenuWindow (*menu);
         menu->setBounds (220, 190, 120, 150);
         menu->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        vorlix::test::pumpMessages (20);
         areas.clear();
 
         if (c.hideFirst)

@@ -206,7 +206,7 @@ struct SynthRig
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
         while (!*delivered)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            vorlix::test::pumpMessages (0);
     }
 
     // Runs the message loop while the clock jumps stepMs at each turn, and

@@ -1,5 +1,7 @@
 #include "support/TestHome.h"
 
+#include "support/UiTestSupport.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -64,7 +66,7 @@ void giveEachTestAFreshHome()
 
 void pumpMessages (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    runMessageLoop (ms);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)

@@ -1,5 +1,13 @@
 #include "support/UiTestSupport.h"
 
+namespace juce
+{
+// JUCE's own step of its message loop on Linux: delivers the next message
+// waiting (false at once where none does, when told to return). JUCE's
+// plug-in wrappers run their message thread on it the same way.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vorlix::test
 {
 juce::Image paintComponent (juce::Component& component, float scale)
@@ -118,7 +126,15 @@ void parkMousePointer()
 
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    // Ends by the monotonic clock. JUCE's runDispatchLoopUntil ends by the
+    // wall clock: a step of the system clock back (an hour, say) would hold
+    // it that much longer, whatever the test waits for.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    do
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
 
 void deliverQueuedMessages (int turns)
@@ -128,7 +144,7 @@ void deliverQueuedMessages (int turns)
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
         while (!*delivered)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            runMessageLoop (0);
     }
 }
 
@@ -136,6 +152,6 @@ void dispatchPendingMessages()
 {
     // A short turn of the loop delivers what is queued; timers due within it
     // may fire too.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    runMessageLoop (1);
 }
 } // namespace vorlix::test
