@@ -188,8 +188,12 @@ const KeyCase keyCases[] = {
      [] (DispatchRig& r)
      {
          EXPECT_FALSE (r.main().sequencerOpen);
-         ASSERT_NE (r.main().sequencerWindow, nullptr); // deleted 50 ms later
-         EXPECT_FALSE (r.main().sequencerWindow->isShown());
+         // Hidden at once, deleted by a timer 50 ms later: a loaded machine
+         // can take that long over the settle's turn of the message loop.
+         if (r.main().sequencerWindow != nullptr)
+         {
+             EXPECT_FALSE (r.main().sequencerWindow->isShown());
+         }
      }},
     {"Esc from the library window", library, esc, false, true,
      [] (DispatchRig& r)
